@@ -1,0 +1,72 @@
+#include "app/QuilletApp.h"
+
+#include "app/AppDelegate.h"
+#include "app/IncomingUrl.h"
+#include "platform/LibsecretStore.h"
+#include "platform/SingleInstance.h"
+#include "platform/UnixSignalWatcher.h"
+#include "platform/UserDefaults.h"
+#include "settings/KeychainStorage.h"
+#include "support/Clock.h"
+#include "support/Logging.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+namespace QuilletApp {
+
+int main(int argc, char *argv[], const std::function<void(AppDelegate &)> &onLaunched)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillet"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("quillet"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Quillet, the assistant for live interviews and meetings."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A quillet:// link to open."),
+                                 QStringLiteral("[url]"));
+    parser.process(application);
+
+    // Before anything else: a second copy hands its URL (or a plain "come forward") to the running one
+    // and leaves without creating any window, tray item or state.
+    InstanceMessage message;
+    if (!parser.positionalArguments().isEmpty()) message.url = parser.positionalArguments().constFirst();
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    switch (instance.claim(message.encode())) {
+    case SingleInstance::Role::forwarded:
+        return 0;
+    case SingleInstance::Role::failed:
+        qCWarning(lcApp) << "running without single-instance forwarding";
+        break;
+    case SingleInstance::Role::primary:
+        break;
+    }
+
+    UserDefaults defaults(UserDefaults::defaultFilePath());
+    LibsecretStore secretStore;
+    KeychainStorage keychain(secretStore);
+    AppDelegate delegate(defaults, keychain, Clock::system());
+
+    QObject::connect(&instance, &SingleInstance::messageReceived, &delegate, [&delegate](const QByteArray &line) {
+        const auto received = InstanceMessage::decode(line);
+        if (!received) return;
+        if (received->url)
+            delegate.handleIncomingUrl(*received->url);
+        else
+            delegate.applicationShouldHandleReopen();
+    });
+    UnixSignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &delegate,
+                     [&delegate] { delegate.requestTermination(); });
+
+    delegate.applicationDidFinishLaunching();
+    if (message.url) delegate.handleIncomingUrl(*message.url);
+    if (onLaunched) onLaunched(delegate);
+    return application.exec();
+}
+
+} // namespace QuilletApp

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Where the app keeps its files, following the XDG base directories.
+namespace AppPaths {
+
+QString configDir();   // $XDG_CONFIG_HOME/Quillet: the user defaults
+QString dataBaseDir(); // $XDG_DATA_HOME: holds the application folder
+QString appDataDir();  // $XDG_DATA_HOME/Quillet: records, knowledge, mode files
+QString runtimeDir();  // $XDG_RUNTIME_DIR (user-only), for the single-instance socket
+
+} // namespace AppPaths

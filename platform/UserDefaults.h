@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QVariant>
+
+// The user-defaults domain: one typed value per key, kept in a JSON file and written atomically on every
+// change. Values keep their type (bool, integer, double, string, data, array, dictionary), so a reader
+// can tell a stored 1 from a stored true or "1". Main thread only.
+class UserDefaults : public QObject {
+    Q_OBJECT
+public:
+    // Loads `filePath`; a file that cannot be parsed is kept aside under a ".corrupt-<time>" name and the
+    // domain starts empty.
+    explicit UserDefaults(QString filePath, QObject *parent = nullptr);
+
+    static QString defaultFilePath();
+
+    QString filePath() const { return m_filePath; }
+    bool contains(const QString &key) const { return m_values.contains(key); }
+    QStringList keys() const { return m_values.keys(); }
+    // The stored value with its own type (QMetaType::Bool, LongLong, Double, QString, QByteArray,
+    // QVariantList, QVariantMap); invalid when absent.
+    QVariant value(const QString &key) const { return m_values.value(key); }
+
+    std::optional<bool> boolValue(const QString &key) const;
+    std::optional<qint64> integerValue(const QString &key) const;
+    std::optional<double> doubleValue(const QString &key) const; // a stored integer reads as a number too
+    std::optional<QString> stringValue(const QString &key) const;
+    std::optional<QByteArray> dataValue(const QString &key) const;
+
+    // Values of other types are stored by their closest kind; int and uint become integers.
+    void setValue(const QString &key, const QVariant &value);
+    void remove(const QString &key);
+
+    // False when the last write to disk failed (the values in memory still hold).
+    bool lastWriteSucceeded() const { return m_lastWriteSucceeded; }
+
+signals:
+    void valueChanged(const QString &key);
+
+private:
+    void load();
+    void save();
+
+    QString m_filePath;
+    QVariantMap m_values;
+    bool m_lastWriteSucceeded = true;
+};

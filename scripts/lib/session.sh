@@ -1,0 +1,66 @@
+# Functions that start and stop what the app and its tests need, in private temporary folders:
+# an X display with a window manager, a D-Bus session with an unlocked keyring, a PulseAudio daemon.
+# Source this file; each start_* function registers its own stop in the cleanup list.
+
+SESSION_CLEANUP=()
+session_cleanup() {
+    local i
+    for ((i = ${#SESSION_CLEANUP[@]} - 1; i >= 0; i--)); do eval "${SESSION_CLEANUP[$i]}" || true; done
+    SESSION_CLEANUP=()
+}
+
+stop_pid() { # pid: TERM, wait up to 5 s, then KILL
+    local pid="$1" n
+    kill "$pid" 2>/dev/null || return 0
+    for n in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+}
+
+# Xvfb on a free display, openbox for always-on-top, xcompmgr for translucency.
+start_x11() {
+    local dir="$1" fdfile="$1/display"
+    Xvfb -displayfd 7 -screen 0 1920x1080x24 -nolisten tcp -auth /dev/null 7>"$fdfile" 2>"$dir/xvfb.log" &
+    local xvfb=$!
+    SESSION_CLEANUP+=("stop_pid $xvfb")
+    local n
+    for n in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
+    [ -s "$fdfile" ] || { echo "session: Xvfb did not start" >&2; return 1; }
+    export DISPLAY=":$(head -n1 "$fdfile")"
+    openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+    SESSION_CLEANUP+=("stop_pid $!")
+    xcompmgr >"$dir/xcompmgr.log" 2>&1 &
+    SESSION_CLEANUP+=("stop_pid $!")
+    for n in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+}
+
+# gnome-keyring's secret service, unlocked with a throw-away password. Needs a D-Bus session bus.
+start_keyring() {
+    local dir="$1"
+    echo -n "quillet-test-keyring" | gnome-keyring-daemon --unlock --components=secrets >"$dir/keyring.env" 2>"$dir/keyring.log"
+    local pid
+    pid=$(sed -n 's/^GNOME_KEYRING_PID=//p' "$dir/keyring.env")
+    [ -n "$pid" ] && SESSION_CLEANUP+=("stop_pid $pid")
+}
+
+# PulseAudio with a null sink "ci_sink" as the default output.
+start_pulse() {
+    local dir="$1/pulse"
+    mkdir -p "$dir/run" "$dir/state"
+    chmod 700 "$dir/run"
+    export PULSE_RUNTIME_PATH="$dir/run" PULSE_STATE_PATH="$dir/state" PULSE_SERVER="unix:$dir/run/native"
+    pulseaudio -D -n --exit-idle-time=-1 --system=false --realtime=no --high-priority=no \
+        --log-target="file:$dir/pa.log" \
+        -L "module-native-protocol-unix socket=$dir/run/native auth-anonymous=1" \
+        -L "module-null-sink sink_name=ci_sink rate=48000 channels=2" || { echo "session: pulseaudio did not start" >&2; return 1; }
+    SESSION_CLEANUP+=("stop_pulse '$dir'")
+    local n
+    for n in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl set-default-sink ci_sink
+}
+
+stop_pulse() {
+    local dir="$1" pid
+    pid=$(cat "$dir/run/pid" 2>/dev/null || true)
+    pulseaudio --kill 2>/dev/null || true
+    [ -n "$pid" ] && stop_pid "$pid"
+}

@@ -1,0 +1,123 @@
+#include "support/Clock.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoroSignal>
+
+namespace {
+
+class SystemClock final : public Clock {
+public:
+    SystemClock() { m_started.start(); }
+
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+    qint64 elapsedMs() const override { return m_started.elapsed(); }
+
+    CallId schedule(qint64 delayMs, QObject *context, std::function<void()> action) override
+    {
+        auto *timer = new QTimer;
+        timer->setSingleShot(true);
+        timer->moveToThread(context->thread());
+        timer->setParent(context); // destroyed with its context, which also drops the call
+        QMutexLocker lock(&m_mutex);
+        const CallId id = ++m_nextId;
+        m_timers.insert(id, timer);
+        QObject::connect(timer, &QTimer::timeout, context, [this, id, timer, action = std::move(action)] {
+            {
+                QMutexLocker lock(&m_mutex);
+                m_timers.remove(id);
+            }
+            timer->deleteLater();
+            action();
+        });
+        const int interval = int(std::clamp<qint64>(delayMs, 0, std::numeric_limits<int>::max()));
+        QMetaObject::invokeMethod(timer, [timer, interval] { timer->start(interval); });
+        return id;
+    }
+
+    void cancel(CallId id) override
+    {
+        QMutexLocker lock(&m_mutex);
+        if (QPointer<QTimer> timer = m_timers.take(id)) {
+            timer->disconnect();
+            timer->deleteLater();
+        }
+    }
+
+private:
+    QElapsedTimer m_started;
+    QMutex m_mutex;
+    CallId m_nextId = 0;
+    QHash<CallId, QPointer<QTimer>> m_timers;
+};
+
+class Waker : public QObject {
+    Q_OBJECT
+signals:
+    void woken(bool completed);
+};
+
+} // namespace
+
+Clock &Clock::system()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+QCoro::Task<bool> Clock::sleep(qint64 delayMs, CancelToken token)
+{
+    if (token.isCancelled()) co_return false;
+    // The waker outlives this frame: the coroutine resumes inside its signal emission.
+    auto *waker = new Waker;
+    const CallId id = schedule(delayMs, waker, [waker] { emit waker->woken(true); });
+    token.onCancel(waker, [waker] { emit waker->woken(false); });
+    const bool completed = co_await qCoro(waker, &Waker::woken);
+    cancel(id);
+    waker->disconnect();
+    waker->deleteLater();
+    co_return completed;
+}
+
+ClockTimer::ClockTimer(Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+{
+}
+
+ClockTimer::~ClockTimer()
+{
+    stop();
+}
+
+void ClockTimer::start()
+{
+    stop();
+    m_pending = m_clock.schedule(m_intervalMs, this, [this] { fire(); });
+}
+
+void ClockTimer::start(qint64 ms)
+{
+    m_intervalMs = ms;
+    start();
+}
+
+void ClockTimer::stop()
+{
+    if (m_pending == 0) return;
+    m_clock.cancel(m_pending);
+    m_pending = 0;
+}
+
+void ClockTimer::fire()
+{
+    m_pending = 0;
+    if (!m_singleShot) m_pending = m_clock.schedule(m_intervalMs, this, [this] { fire(); });
+    emit timeout();
+}
+
+#include "Clock.moc"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonValue>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// How stored and exchanged JSON writes dates and identifiers.
+namespace JsonCoding {
+
+// Dates as seconds since 2001-01-01 00:00:00 UTC, fractional.
+double referenceSeconds(const QDateTime &date);
+QDateTime fromReferenceSeconds(double seconds);
+// A JSON number read as such a date; anything else gives nothing.
+std::optional<QDateTime> referenceDate(const QJsonValue &value);
+
+// UUIDs as upper-case text without braces, as other copies of the app write them.
+QString uuidText(const QUuid &uuid);
+QString newUuidText();
+// Accepts either letter case; a malformed text gives nothing.
+std::optional<QUuid> uuidFromText(const QString &text);
+
+// ISO 8601 in UTC with a "Z", with or without milliseconds.
+QString iso8601(const QDateTime &date, bool fractionalSeconds = false);
+
+} // namespace JsonCoding

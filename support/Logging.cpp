@@ -1,0 +1,7 @@
+#include "support/Logging.h"
+
+Q_LOGGING_CATEGORY(lcApp, "com.quillet.app.app")
+Q_LOGGING_CATEGORY(lcMigration, "com.quillet.app.migration")
+Q_LOGGING_CATEGORY(lcKeychain, "com.quillet.app.keychain")
+Q_LOGGING_CATEGORY(lcSettings, "com.quillet.app.settings")
+Q_LOGGING_CATEGORY(lcOverlay, "com.quillet.app.overlay")

@@ -1,0 +1,108 @@
+#include "support/Text.h"
+
+#include "support/IcuString.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<icu::BreakIterator> breakIterator(icu::BreakIterator *(*factory)(const icu::Locale &, UErrorCode &),
+                                                  const icu::UnicodeString &text,
+                                                  const icu::Locale &locale = icu::Locale::getRoot())
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> iterator(factory(locale, status));
+    if (U_FAILURE(status)) return nullptr;
+    iterator->setText(text);
+    return iterator;
+}
+
+// UTF-16 offset after the first `count` grapheme clusters (the whole length when there are fewer).
+qsizetype graphemeOffset(const QString &text, int count)
+{
+    if (count <= 0) return 0;
+    const icu::UnicodeString input = IcuString::alias(text);
+    auto iterator = breakIterator(&icu::BreakIterator::createCharacterInstance, input);
+    if (!iterator) return std::min<qsizetype>(count, text.size());
+    int32_t offset = iterator->first();
+    for (int i = 0; i < count; ++i) {
+        const int32_t next = iterator->next();
+        if (next == icu::BreakIterator::DONE) return text.size();
+        offset = next;
+    }
+    return offset;
+}
+
+} // namespace
+
+namespace Text {
+
+int graphemeCount(const QString &text)
+{
+    const icu::UnicodeString input = IcuString::alias(text);
+    auto iterator = breakIterator(&icu::BreakIterator::createCharacterInstance, input);
+    if (!iterator) return int(text.size());
+    int count = 0;
+    iterator->first();
+    while (iterator->next() != icu::BreakIterator::DONE)
+        ++count;
+    return count;
+}
+
+QString graphemePrefix(const QString &text, int count)
+{
+    return text.left(graphemeOffset(text, count));
+}
+
+QString graphemeSuffix(const QString &text, int count)
+{
+    const int total = graphemeCount(text);
+    if (count >= total) return text;
+    return text.mid(graphemeOffset(text, total - count));
+}
+
+QString lowercased(const QString &text)
+{
+    icu::UnicodeString copy = IcuString::alias(text);
+    return IcuString::toQString(copy.toLower(icu::Locale::getRoot()));
+}
+
+QString uppercased(const QString &text)
+{
+    icu::UnicodeString copy = IcuString::alias(text);
+    return IcuString::toQString(copy.toUpper(icu::Locale::getRoot()));
+}
+
+QStringList sentences(const QString &text)
+{
+    QStringList result;
+    const icu::UnicodeString input = IcuString::alias(text);
+    // English with the standard suppressions, so "Mr." or "e.g." does not end a sentence.
+    static const icu::Locale english("en@ss=standard");
+    auto iterator = breakIterator(&icu::BreakIterator::createSentenceInstance, input, english);
+    if (!iterator) return {text.trimmed()};
+    int32_t start = iterator->first();
+    for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; start = end, end = iterator->next()) {
+        const QString sentence = text.mid(start, end - start).trimmed();
+        if (!sentence.isEmpty()) result.append(sentence);
+    }
+    return result;
+}
+
+QStringList words(const QString &text)
+{
+    QStringList result;
+    const icu::UnicodeString input = IcuString::alias(text);
+    auto iterator = breakIterator(&icu::BreakIterator::createWordInstance, input);
+    if (!iterator) return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int32_t start = iterator->first();
+    for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; start = end, end = iterator->next()) {
+        if (iterator->getRuleStatus() != UBRK_WORD_NONE) result.append(text.mid(start, end - start));
+    }
+    return result;
+}
+
+} // namespace Text

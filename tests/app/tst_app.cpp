@@ -1,0 +1,253 @@
+#include "AppProcess.h"
+#include "FakeSecretStore.h"
+#include "TestEnvironment.h"
+
+#include "app/IncomingUrl.h"
+#include "app/LegacyBrandMigration.h"
+#include "platform/UserDefaults.h"
+#include "settings/KeychainStorage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+class AppTest : public QObject {
+    Q_OBJECT
+private slots:
+    void migrateDefaults_data();
+    void migrateDefaults();
+    void migrateDefaultsTwiceChangesNothing();
+    void migrateSupportFolderMovesWhole();
+    void migrateSupportFolderMerges();
+    void migrateSupportFolderWithoutLegacyFolder();
+    void migrateRebrandedSecrets();
+    void migrateRebrandedSecretsLeavesUnwritableItems();
+
+    void quilletUrlScheme_data();
+    void quilletUrlScheme();
+    void instanceMessageRoundTrip();
+
+    void secondCopyForwardsUrlAndExits();
+    void terminationSignalQuitsCleanly();
+};
+
+void AppTest::migrateDefaults_data()
+{
+    QTest::addColumn<QVariantMap>("before");
+    QTest::addColumn<QVariantMap>("after");
+    QTest::newRow("legacy key moves") << QVariantMap{{"com.tarvole.app.profile.email", "a@b.c"}}
+                                      << QVariantMap{{"com.quillet.app.profile.email", "a@b.c"}};
+    QTest::newRow("current key wins, legacy removed")
+        << QVariantMap{{"com.tarvole.app.profile.name", "old"}, {"com.quillet.app.profile.name", "new"}}
+        << QVariantMap{{"com.quillet.app.profile.name", "new"}};
+    QTest::newRow("type kept") << QVariantMap{{"com.tarvole.flag", true}, {"com.tarvole.count", qint64(3)}}
+                               << QVariantMap{{"com.quillet.flag", true}, {"com.quillet.count", qint64(3)}};
+    QTest::newRow("near misses untouched")
+        << QVariantMap{{"com.tarvoleapp.x", 1},
+                       {"tarvole.y", 2},
+                       {"stealthFromScreenShare", true},
+                       {"COM.TARVOLE.z", 3}}
+        << QVariantMap{
+               {"com.tarvoleapp.x", 1}, {"tarvole.y", 2}, {"stealthFromScreenShare", true}, {"COM.TARVOLE.z", 3}};
+}
+
+void AppTest::migrateDefaults()
+{
+    QFETCH(QVariantMap, before);
+    QFETCH(QVariantMap, after);
+    TestEnvironment environment;
+    const QString path = environment.configHome() + "/defaults.json";
+    {
+        UserDefaults defaults(path);
+        for (auto it = before.begin(); it != before.end(); ++it)
+            defaults.setValue(it.key(), it.value());
+        LegacyBrandMigration::migrateDefaults(defaults);
+    }
+    UserDefaults reloaded(path);
+    QVariantMap stored;
+    for (const QString &key : reloaded.keys())
+        stored.insert(key, reloaded.value(key));
+    QCOMPARE(stored.keys(), after.keys());
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        QCOMPARE(stored.value(it.key()), UserDefaults(path).value(it.key())); // reload is stable
+        QCOMPARE(stored.value(it.key()).toString(), it.value().toString());
+    }
+    QCOMPARE(reloaded.value("com.quillet.flag").typeId(), after.value("com.quillet.flag").typeId());
+}
+
+void AppTest::migrateDefaultsTwiceChangesNothing()
+{
+    TestEnvironment environment;
+    UserDefaults defaults(environment.configHome() + "/defaults.json");
+    defaults.setValue("com.tarvole.app.profile.userID", "u1");
+    LegacyBrandMigration::migrateDefaults(defaults);
+    const QByteArray first = readFile(defaults.filePath());
+    LegacyBrandMigration::migrateDefaults(defaults);
+    QCOMPARE(readFile(defaults.filePath()), first);
+    QCOMPARE(defaults.keys(), QStringList{"com.quillet.app.profile.userID"});
+}
+
+void AppTest::migrateSupportFolderMovesWhole()
+{
+    TestEnvironment environment;
+    const QString base = environment.dataHome();
+    writeFile(base + "/tarvole/Interviews/a.interview", "A");
+    writeFile(base + "/tarvole/Knowledge/index.json", "{}");
+    LegacyBrandMigration::migrateSupportFolder(base);
+    QVERIFY(!QFileInfo::exists(base + "/tarvole"));
+    QCOMPARE(readFile(base + "/Quillet/Interviews/a.interview"), "A");
+    QCOMPARE(readFile(base + "/Quillet/Knowledge/index.json"), "{}");
+}
+
+void AppTest::migrateSupportFolderMerges()
+{
+    TestEnvironment environment;
+    const QString base = environment.dataHome();
+    writeFile(base + "/tarvole/only-legacy.txt", "legacy");
+    writeFile(base + "/tarvole/both.txt", "legacy");
+    writeFile(base + "/tarvole/Interviews/old.interview", "old");
+    writeFile(base + "/tarvole/Interviews/Deeper/x", "x");
+    writeFile(base + "/Quillet/both.txt", "current");
+    writeFile(base + "/Quillet/Interviews/new.interview", "new");
+
+    LegacyBrandMigration::migrateSupportFolder(base);
+
+    QCOMPARE(readFile(base + "/Quillet/only-legacy.txt"), "legacy");
+    QCOMPARE(readFile(base + "/Quillet/both.txt"), "current");
+    QCOMPARE(readFile(base + "/Quillet/Interviews/old.interview"), "old");
+    QCOMPARE(readFile(base + "/Quillet/Interviews/new.interview"), "new");
+    QCOMPARE(readFile(base + "/Quillet/Interviews/Deeper/x"), "x");
+    // The conflicting file stays behind, so the legacy folder stays; emptied sub-folders go.
+    QCOMPARE(readFile(base + "/tarvole/both.txt"), "legacy");
+    QVERIFY(!QFileInfo::exists(base + "/tarvole/Interviews"));
+
+    LegacyBrandMigration::migrateSupportFolder(base); // the next launch: same outcome
+    QCOMPARE(readFile(base + "/tarvole/both.txt"), "legacy");
+    QCOMPARE(readFile(base + "/Quillet/both.txt"), "current");
+}
+
+void AppTest::migrateSupportFolderWithoutLegacyFolder()
+{
+    TestEnvironment environment;
+    LegacyBrandMigration::migrateSupportFolder(environment.dataHome());
+    QVERIFY(!QFileInfo::exists(environment.dataHome() + "/Quillet"));
+    LegacyBrandMigration::migrateSupportFolder(QString());
+}
+
+void AppTest::migrateRebrandedSecrets()
+{
+    FakeSecretStore store;
+    store.items_.insert({"com.tarvole.app.session.v2", "cloud_session"}, "session-json");
+    store.items_.insert({"com.tarvole.app.secrets.v2", "tavily_api_key"}, "old-key");
+    store.items_.insert({"com.quillet.app.secrets.v2", "tavily_api_key"}, "current-key");
+    store.items_.insert({"com.tarvole.app.secrets.v2", "github_token"}, "");
+    store.items_.insert({"com.tarvole.app.secrets", "cloud_refresh_token"}, "oldest-layout");
+    KeychainStorage keychain(store);
+
+    keychain.migrateRebrandedServices();
+
+    const QMap<FakeSecretStore::Key, QByteArray> expected{
+        {{"com.quillet.app.session.v2", "cloud_session"}, "session-json"},
+        {{"com.quillet.app.secrets.v2", "tavily_api_key"}, "current-key"},
+        {{"com.tarvole.app.secrets.v2", "github_token"}, ""},                  // no value: skipped and kept
+        {{"com.tarvole.app.secrets", "cloud_refresh_token"}, "oldest-layout"}, // not a rebranded service
+    };
+    QCOMPARE(store.items_, expected);
+}
+
+void AppTest::migrateRebrandedSecretsLeavesUnwritableItems()
+{
+    FakeSecretStore store;
+    store.items_.insert({"com.tarvole.app.secrets.v2", "openai_api_key"}, "k1");
+    store.items_.insert({"com.tarvole.app.secrets.v2", "claude_api_key"}, "k2");
+    store.failWrites.insert({"com.quillet.app.secrets.v2", "openai_api_key"});
+    KeychainStorage keychain(store);
+    keychain.migrateRebrandedServices();
+    QCOMPARE(store.items_.value({"com.tarvole.app.secrets.v2", "openai_api_key"}), "k1");
+    QCOMPARE(store.items_.value({"com.quillet.app.secrets.v2", "claude_api_key"}), "k2");
+    QVERIFY(!store.items_.contains({"com.tarvole.app.secrets.v2", "claude_api_key"}));
+
+    store.locked = true; // a locked store is left alone entirely
+    keychain.migrateRebrandedServices();
+    store.locked = false;
+    QCOMPARE(store.items_.value({"com.tarvole.app.secrets.v2", "openai_api_key"}), "k1");
+}
+
+void AppTest::quilletUrlScheme_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("handled");
+    QTest::newRow("callback") << "quillet://auth/callback?code=a&state=b" << true;
+    QTest::newRow("upper-case scheme") << "QUILLET://auth/callback?code=a&state=b" << false;
+    QTest::newRow("mixed-case scheme") << "Quillet://auth/callback" << false;
+    QTest::newRow("other scheme") << "https://example.com" << false;
+    QTest::newRow("no scheme") << "auth/callback" << false;
+    QTest::newRow("prefix of another scheme") << "quillets://x" << false;
+}
+
+void AppTest::quilletUrlScheme()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, handled);
+    QCOMPARE(isQuilletUrl(url), handled);
+}
+
+void AppTest::instanceMessageRoundTrip()
+{
+    const InstanceMessage withUrl{QStringLiteral("quillet://auth/callback?code=%20x")};
+    QCOMPARE(InstanceMessage::decode(withUrl.encode())->url, withUrl.url);
+    QVERIFY(!InstanceMessage::decode(InstanceMessage{}.encode())->url);
+    QVERIFY(!withUrl.encode().contains('\n'));
+    QVERIFY(!InstanceMessage::decode("not json"));
+    QVERIFY(!InstanceMessage::decode("{\"url\": 3}"));
+}
+
+void AppTest::secondCopyForwardsUrlAndExits()
+{
+    TestEnvironment environment;
+    AppProcess primary(environment);
+    QVERIFY(primary.start());
+    QTRY_COMPARE_WITH_TIMEOUT(primary.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."),
+                              20000);
+    const QJsonArray windows = primary.state().value("windows").toArray();
+    const auto overlay = std::find_if(windows.begin(), windows.end(), [](const QJsonValue &window) {
+        return window.toObject().value("objectName").toString() == "quillet-main";
+    });
+    QVERIFY(overlay != windows.end());
+    QCOMPARE(overlay->toObject().value("width").toInt(), 680);
+    QCOMPARE(overlay->toObject().value("height").toInt(), 172);
+
+    QProcess second;
+    second.setProcessEnvironment(primary.processEnvironment());
+    second.start(QStringLiteral(QUILLET_EXECUTABLE), {QStringLiteral("quillet://auth/callback?code=a&state=b")});
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(primary.status(),
+                              QStringLiteral("Sign in with the browser is not available in this build yet."), 10000);
+    QCOMPARE(primary.process().state(), QProcess::Running);
+}
+
+void AppTest::terminationSignalQuitsCleanly()
+{
+    TestEnvironment environment;
+    AppProcess app(environment);
+    QVERIFY(app.start());
+    QTRY_VERIFY_WITH_TIMEOUT(!app.status().isEmpty(), 20000);
+    ::kill(pid_t(app.process().processId()), SIGTERM);
+    QVERIFY(app.process().waitForFinished(10000));
+    QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process().exitCode(), 0);
+
+    // The socket of the copy that quit does not stop the next copy from becoming the running one.
+    AppProcess next(environment);
+    QVERIFY(next.start());
+    QTRY_VERIFY_WITH_TIMEOUT(!next.status().isEmpty(), 20000);
+}
+
+QTEST_GUILESS_MAIN(AppTest)
+#include "tst_app.moc"

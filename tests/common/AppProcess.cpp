@@ -1,0 +1,45 @@
+#include "AppProcess.h"
+
+#include "TestEnvironment.h"
+
+#include <QJsonDocument>
+#include <QLocalSocket>
+
+#include <csignal>
+
+AppProcess::AppProcess(const TestEnvironment &environment)
+    : m_environment(QProcessEnvironment::systemEnvironment())
+    , m_inspectSocket(environment.root() + QStringLiteral("/inspect.sock"))
+{
+    m_environment.insert("XDG_CONFIG_HOME", environment.configHome());
+    m_environment.insert("XDG_DATA_HOME", environment.dataHome());
+    m_environment.insert("XDG_RUNTIME_DIR", environment.runtimeDir());
+    m_environment.insert("QUILLET_INSPECT_SOCKET", m_inspectSocket);
+    m_process.setProcessEnvironment(m_environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+AppProcess::~AppProcess()
+{
+    if (m_process.state() == QProcess::NotRunning) return;
+    ::kill(pid_t(m_process.processId()), SIGTERM);
+    if (!m_process.waitForFinished(10000)) m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+bool AppProcess::start(const QStringList &arguments)
+{
+    m_process.start(QStringLiteral(QUILLET_INSPECTABLE_EXECUTABLE), arguments);
+    return m_process.waitForStarted(10000);
+}
+
+QJsonObject AppProcess::state() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_inspectSocket);
+    if (!socket.waitForConnected(1000)) return {};
+    socket.write("state\n");
+    while (!socket.canReadLine())
+        if (!socket.waitForReadyRead(2000)) return {};
+    return QJsonDocument::fromJson(socket.readLine()).object();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/SecretStore.h"
+
+#include <QMap>
+#include <QPair>
+#include <QSet>
+
+// An in-memory secret store whose failures a test can switch on per service and account.
+class FakeSecretStore final : public SecretStore {
+public:
+    using Key = QPair<QString, QString>;
+
+    QMap<Key, QByteArray> items_;
+    bool locked = false;
+    QSet<Key> failWrites;
+    QSet<Key> failRemoves;
+    int unlockCalls = 0;
+
+    Read read(const QString &service, const QString &account) override
+    {
+        if (locked) return {ReadState::readFailed, {}};
+        const auto it = items_.constFind({service, account});
+        if (it == items_.constEnd()) return {ReadState::absent, {}};
+        return {ReadState::present, *it};
+    }
+
+    Listing items(const QString &service) override
+    {
+        if (locked) return {false, {}};
+        Listing listing{true, {}};
+        for (auto it = items_.constBegin(); it != items_.constEnd(); ++it)
+            if (it.key().first == service) listing.items.append({it.key().second, it.value()});
+        return listing;
+    }
+
+    bool write(const QString &service, const QString &account, const QByteArray &value) override
+    {
+        if (locked || failWrites.contains({service, account})) return false;
+        items_.insert({service, account}, value);
+        return true;
+    }
+
+    bool remove(const QString &service, const QString &account) override
+    {
+        if (locked || failRemoves.contains({service, account})) return false;
+        items_.remove({service, account});
+        return true;
+    }
+
+    bool unlock() override
+    {
+        ++unlockCalls;
+        locked = false;
+        return true;
+    }
+};

@@ -1,0 +1,66 @@
+#include "InspectionServer.h"
+
+#include "app/AppDelegate.h"
+#include "app/AppState.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMetaProperty>
+#include <QWindow>
+
+namespace {
+
+QJsonObject propertiesOf(const QObject &object)
+{
+    QJsonObject properties;
+    const QMetaObject *meta = object.metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        properties.insert(QString::fromLatin1(property.name()), QJsonValue::fromVariant(property.read(&object)));
+    }
+    return properties;
+}
+
+QJsonObject snapshot()
+{
+    QJsonObject state;
+    if (AppDelegate *delegate = AppDelegate::current()) state.insert("appState", propertiesOf(delegate->appState()));
+    QJsonArray windows;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        const QRect frame = window->geometry();
+        windows.append(QJsonObject{{"objectName", window->objectName()},
+                                   {"visible", window->isVisible()},
+                                   {"x", frame.x()},
+                                   {"y", frame.y()},
+                                   {"width", frame.width()},
+                                   {"height", frame.height()}});
+    }
+    state.insert("windows", windows);
+    return state;
+}
+
+} // namespace
+
+InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
+    : QObject(parent)
+    , m_server(new QLocalServer(this))
+{
+    QLocalServer::removeServer(socketPath);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->listen(socketPath);
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+                while (socket->canReadLine()) {
+                    if (socket->readLine().trimmed() == "state")
+                        socket->write(QJsonDocument(snapshot()).toJson(QJsonDocument::Compact) + '\n');
+                }
+            });
+        }
+    });
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A private home for one test: XDG config, data and runtime folders under a temporary directory, so
+// tests never touch the user's files and never see each other's.
+class TestEnvironment {
+public:
+    TestEnvironment();
+
+    QString root() const { return m_dir.path(); }
+    QString configHome() const { return root() + QStringLiteral("/config"); }
+    QString dataHome() const { return root() + QStringLiteral("/data"); }
+    QString runtimeDir() const { return root() + QStringLiteral("/runtime"); }
+
+    // Sets the XDG variables of this process to the folders above.
+    void apply() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Writes `bytes` to `path`, creating the folders on the way.
+void writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);

@@ -1,0 +1,112 @@
+#include "TestEnvironment.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+private slots:
+    void userDefaultsKeepTypes_data();
+    void userDefaultsKeepTypes();
+    void userDefaultsStrictReads();
+    void userDefaultsNotifyOnlyOnChange();
+    void userDefaultsCorruptFileKeptAside_data();
+    void userDefaultsCorruptFileKeptAside();
+};
+
+void PlatformTest::userDefaultsKeepTypes_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("storedType");
+    QTest::newRow("bool") << QVariant(true) << int(QMetaType::Bool);
+    QTest::newRow("int becomes integer") << QVariant(42) << int(QMetaType::LongLong);
+    QTest::newRow("large integer exact") << QVariant(qint64(9007199254740993)) << int(QMetaType::LongLong);
+    QTest::newRow("double") << QVariant(1.5) << int(QMetaType::Double);
+    QTest::newRow("whole double stays double") << QVariant(2.0) << int(QMetaType::Double);
+    QTest::newRow("string") << QVariant(QStringLiteral("gemini:gemini-2.5-flash")) << int(QMetaType::QString);
+    QTest::newRow("numeric string stays string") << QVariant(QStringLiteral("1")) << int(QMetaType::QString);
+    QTest::newRow("data") << QVariant(QByteArray("\x00\xff{\"a\":1}", 9)) << int(QMetaType::QByteArray);
+    QTest::newRow("array") << QVariant(QVariantList{true, qint64(1), QStringLiteral("x")})
+                           << int(QMetaType::QVariantList);
+    QTest::newRow("dictionary") << QVariant(QVariantMap{{"a", QVariantList{1.5}}, {"b", QVariantMap{{"c", false}}}})
+                                << int(QMetaType::QVariantMap);
+}
+
+void PlatformTest::userDefaultsKeepTypes()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, storedType);
+    TestEnvironment environment;
+    const QString path = environment.configHome() + "/Quillet/defaults.json";
+    UserDefaults(path).setValue("key", value);
+    const QVariant reloaded = UserDefaults(path).value("key");
+    QCOMPARE(reloaded.typeId(), storedType);
+    QCOMPARE(reloaded, value);
+    if (storedType == QMetaType::QVariantList) QCOMPARE(reloaded.toList().at(1).typeId(), int(QMetaType::LongLong));
+}
+
+void PlatformTest::userDefaultsStrictReads()
+{
+    TestEnvironment environment;
+    UserDefaults defaults(environment.configHome() + "/defaults.json");
+    defaults.setValue("flag", true);
+    defaults.setValue("count", 3);
+    defaults.setValue("ratio", 1.5);
+    defaults.setValue("text", "true");
+    QCOMPARE(defaults.boolValue("flag"), true);
+    QVERIFY(!defaults.boolValue("count"));
+    QVERIFY(!defaults.boolValue("text"));
+    QCOMPARE(defaults.integerValue("count"), 3);
+    QVERIFY(!defaults.integerValue("ratio"));
+    QCOMPARE(defaults.doubleValue("count"), 3.0);
+    QCOMPARE(defaults.doubleValue("ratio"), 1.5);
+    QVERIFY(!defaults.doubleValue("flag"));
+    QCOMPARE(defaults.stringValue("text"), "true");
+    QVERIFY(!defaults.stringValue("missing"));
+    QVERIFY(!defaults.dataValue("text"));
+}
+
+void PlatformTest::userDefaultsNotifyOnlyOnChange()
+{
+    TestEnvironment environment;
+    UserDefaults defaults(environment.configHome() + "/defaults.json");
+    QSignalSpy changed(&defaults, &UserDefaults::valueChanged);
+    defaults.setValue("a", 1);
+    defaults.setValue("a", 1);
+    defaults.setValue("a", 1.0); // another type is another value
+    defaults.remove("a");
+    defaults.remove("a");
+    defaults.setValue("b", QVariant()); // an invalid value removes: nothing to remove
+    QCOMPARE(changed.count(), 3);
+    QVERIFY(defaults.lastWriteSucceeded());
+}
+
+void PlatformTest::userDefaultsCorruptFileKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("truncated json") << QByteArray("{\"version\":1,\"values\":{\"a\":{\"t\":\"bo");
+    QTest::newRow("not an object") << QByteArray("[1,2]");
+    QTest::newRow("untyped value") << QByteArray("{\"version\":1,\"values\":{\"a\":true}}");
+    QTest::newRow("type mismatch") << QByteArray("{\"version\":1,\"values\":{\"a\":{\"t\":\"bool\",\"v\":\"yes\"}}}");
+}
+
+void PlatformTest::userDefaultsCorruptFileKeptAside()
+{
+    QFETCH(QByteArray, content);
+    TestEnvironment environment;
+    const QString path = environment.configHome() + "/defaults.json";
+    writeFile(path, content);
+    UserDefaults defaults(path);
+    QVERIFY(defaults.keys().isEmpty());
+    const QStringList aside = QDir(environment.configHome()).entryList({"defaults.json.corrupt-*"});
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readFile(environment.configHome() + "/" + aside.first()), content);
+    defaults.setValue("fresh", true);
+    QCOMPARE(UserDefaults(path).boolValue("fresh"), true);
+}
+
+QTEST_GUILESS_MAIN(PlatformTest)
+#include "tst_platform.moc"

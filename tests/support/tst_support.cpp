@@ -1,0 +1,422 @@
+#include "support/CancelToken.h"
+#include "support/Clock.h"
+#include "support/IcuRegex.h"
+#include "support/JsonCoding.h"
+#include "support/Text.h"
+#include "support/VirtualClock.h"
+
+#include <QJsonValue>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+class SupportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void graphemeCount_data();
+    void graphemeCount();
+    void graphemeCuts_data();
+    void graphemeCuts();
+    void caseMapping_data();
+    void caseMapping();
+    void sentences_data();
+    void sentences();
+    void words_data();
+    void words();
+
+    void regexMatching_data();
+    void regexMatching();
+    void regexReplacement_data();
+    void regexReplacement();
+    void regexGroupsAndOffsets();
+    void regexInvalidPatternIsAnError();
+    void regexEscapedMatchesLiterally_data();
+    void regexEscapedMatchesLiterally();
+
+    void referenceDates_data();
+    void referenceDates();
+    void referenceDateRejectsNonNumbers();
+    void uuidText();
+    void iso8601();
+
+    void virtualClockRunsCallsInDueOrder();
+    void virtualClockDropsCancelledAndOrphanedCalls();
+    void clockTimerRepeatsAndStops();
+    void sleepCompletesOrIsCancelled();
+    void cancelTokenRunsActionsOnce();
+};
+
+void SupportTest::graphemeCount_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("ascii") << "abc" << 3;
+    QTest::newRow("combining mark") << QString::fromUtf8("e\u0301tude") << 5;
+    QTest::newRow("surrogate pair") << QString::fromUtf8("a\U0001F600b") << 3;
+    QTest::newRow("zwj family") << QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467") << 1;
+    QTest::newRow("flag") << QString::fromUtf8("\U0001F1E9\U0001F1EA!") << 2;
+    QTest::newRow("crlf is one") << "a\r\nb" << 3;
+}
+
+void SupportTest::graphemeCount()
+{
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QCOMPARE(Text::graphemeCount(text), count);
+}
+
+void SupportTest::graphemeCuts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("ascii") << "abcdef" << 2 << "ab"
+                           << "ef";
+    QTest::newRow("combining mark kept whole")
+        << QString::fromUtf8("e\u0301te\u0301") << 1 << QString::fromUtf8("e\u0301") << QString::fromUtf8("e\u0301");
+    QTest::newRow("emoji kept whole") << QString::fromUtf8("\U0001F600x\U0001F600") << 1
+                                      << QString::fromUtf8("\U0001F600") << QString::fromUtf8("\U0001F600");
+    QTest::newRow("count beyond length") << "ab" << 5 << "ab"
+                                         << "ab";
+    QTest::newRow("zero") << "ab" << 0 << ""
+                          << "";
+}
+
+void SupportTest::graphemeCuts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QFETCH(QString, prefix);
+    QFETCH(QString, suffix);
+    QCOMPARE(Text::graphemePrefix(text, count), prefix);
+    QCOMPARE(Text::graphemeSuffix(text, count), suffix);
+}
+
+void SupportTest::caseMapping_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lower");
+    QTest::addColumn<QString>("upper");
+    QTest::newRow("ascii") << "React Hooks"
+                           << "react hooks"
+                           << "REACT HOOKS";
+    // Root locale: the dotted capital I keeps its dot as a combining mark instead of the Turkish rule.
+    QTest::newRow("dotted capital i") << QString::fromUtf8("\u0130") << QString::fromUtf8("i\u0307")
+                                      << QString::fromUtf8("\u0130");
+    QTest::newRow("sharp s expands") << QString::fromUtf8("Stra\u00DFe") << QString::fromUtf8("stra\u00DFe")
+                                     << "STRASSE";
+    QTest::newRow("final sigma") << QString::fromUtf8("\u039F\u0394\u039F\u03A3")
+                                 << QString::fromUtf8("\u03BF\u03B4\u03BF\u03C2")
+                                 << QString::fromUtf8("\u039F\u0394\u039F\u03A3");
+}
+
+void SupportTest::caseMapping()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, lower);
+    QFETCH(QString, upper);
+    QCOMPARE(Text::lowercased(text), lower);
+    QCOMPARE(Text::uppercased(text), upper);
+}
+
+void SupportTest::sentences_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("two questions") << "What is React? How do hooks work?"
+                                   << QStringList{"What is React?", "How do hooks work?"};
+    QTest::newRow("abbreviation kept") << "I met Mr. Smith today. He asked why."
+                                       << QStringList{"I met Mr. Smith today.", "He asked why."};
+    QTest::newRow("no terminator") << "tell me about yourself" << QStringList{"tell me about yourself"};
+    QTest::newRow("blank") << "   " << QStringList{};
+}
+
+void SupportTest::sentences()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(Text::sentences(text), expected);
+}
+
+void SupportTest::words_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("punctuation dropped") << "Hello, world! 42 times." << QStringList{"Hello", "world", "42", "times"};
+    QTest::newRow("apostrophe inside word")
+        << QString::fromUtf8("don\u2019t stop") << QStringList{QString::fromUtf8("don\u2019t"), "stop"};
+    QTest::newRow("empty") << "" << QStringList{};
+}
+
+void SupportTest::words()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(Text::words(text), expected);
+}
+
+void SupportTest::regexMatching_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("options");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("word boundary") << "\\bbee\\b" << 0 << "I have been there" << false;
+    QTest::newRow("word boundary hit") << "\\bbee\\b" << 0 << "a bee flew" << true;
+    // ICU's \b treats letters of every script as word characters.
+    QTest::newRow("unicode word boundary") << "\\bcaf\u00E9\\b" << 0 << QString::fromUtf8("un caf\u00E9 noir") << true;
+    QTest::newRow("case insensitive") << "react" << int(IcuRegex::CaseInsensitive) << "REACT native" << true;
+    QTest::newRow("case sensitive") << "react" << 0 << "REACT native" << false;
+    QTest::newRow("dollar at end only") << "end$" << 0 << "the end\nmore" << false;
+    QTest::newRow("dollar multiline") << "end$" << int(IcuRegex::MultiLine) << "the end\nmore" << true;
+    QTest::newRow("unicode space class") << "a\\sb" << 0 << QString::fromUtf8("a\u00A0b") << true;
+}
+
+void SupportTest::regexMatching()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, options);
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    const auto regex = IcuRegex::compile(pattern, IcuRegex::Options(options));
+    QVERIFY(regex);
+    QCOMPARE(regex->contains(text), found);
+}
+
+void SupportTest::regexReplacement_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("all");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("group reference") << "(\\w+)@(\\w+)"
+                                     << "a@b c@d"
+                                     << "$2 at $1"
+                                     << "b at a d at c"
+                                     << "b at a c@d";
+    QTest::newRow("escaped dollar") << "x"
+                                    << "x x"
+                                    << "\\$"
+                                    << "$ $"
+                                    << "$ x";
+    QTest::newRow("no match keeps text") << "q"
+                                         << "abc"
+                                         << "z"
+                                         << "abc"
+                                         << "abc";
+}
+
+void SupportTest::regexReplacement()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(QString, replacement);
+    QFETCH(QString, all);
+    QFETCH(QString, first);
+    const IcuRegex regex = IcuRegex::fromLiteral(pattern);
+    QCOMPARE(regex.replaceAll(text, replacement), all);
+    QCOMPARE(regex.replaceFirst(text, replacement), first);
+}
+
+void SupportTest::regexGroupsAndOffsets()
+{
+    const IcuRegex regex = IcuRegex::fromLiteral("```(\\w*)\\n|(none)");
+    const QString text = QString::fromUtf8("\U0001F600 ```swift\ncode");
+    const auto match = regex.firstMatch(text);
+    QVERIFY(match);
+    QCOMPARE(match->start(), 3); // UTF-16 offsets: the emoji is two units
+    QCOMPARE(match->captured(1), "swift");
+    QCOMPARE(match->start(2), -1);
+    QCOMPARE(match->captured(2), QString());
+
+    const auto all = IcuRegex::fromLiteral("\\d+").allMatches("a1 b22 c333");
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(all.last().captured(), "333");
+    QVERIFY(!regex.firstMatch(text, text.size() + 1));
+}
+
+void SupportTest::regexInvalidPatternIsAnError()
+{
+    const auto regex = IcuRegex::compile("(unclosed");
+    QVERIFY(!regex);
+    QVERIFY(regex.error().contains("U_REGEX"));
+}
+
+void SupportTest::regexEscapedMatchesLiterally_data()
+{
+    QTest::addColumn<QString>("literal");
+    QTest::newRow("metacharacters") << "c++ (v2.0) [x]*?";
+    QTest::newRow("quote terminator inside") << "a\\Eb.c";
+}
+
+void SupportTest::regexEscapedMatchesLiterally()
+{
+    QFETCH(QString, literal);
+    const IcuRegex regex = IcuRegex::fromLiteral(IcuRegex::escaped(literal));
+    QVERIFY(regex.matchesEntirely(literal));
+    QVERIFY(!regex.matchesEntirely(literal + "x"));
+}
+
+void SupportTest::referenceDates_data()
+{
+    QTest::addColumn<QDateTime>("date");
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("epoch") << QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC) << 0.0;
+    QTest::newRow("before epoch") << QDateTime(QDate(2000, 12, 31), QTime(23, 59, 59), Qt::UTC) << -1.0;
+    QTest::newRow("fractional") << QDateTime(QDate(2001, 1, 1), QTime(0, 0, 1, 500), Qt::UTC) << 1.5;
+    QTest::newRow("2026") << QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC) << 788918400.0;
+}
+
+void SupportTest::referenceDates()
+{
+    QFETCH(QDateTime, date);
+    QFETCH(double, seconds);
+    QCOMPARE(JsonCoding::referenceSeconds(date), seconds);
+    QCOMPARE(JsonCoding::fromReferenceSeconds(seconds), date);
+    QCOMPARE(JsonCoding::referenceDate(QJsonValue(seconds)), date);
+}
+
+void SupportTest::referenceDateRejectsNonNumbers()
+{
+    QVERIFY(!JsonCoding::referenceDate(QJsonValue("788918400")));
+    QVERIFY(!JsonCoding::referenceDate(QJsonValue()));
+}
+
+void SupportTest::uuidText()
+{
+    const QUuid uuid = QUuid::fromString(QStringLiteral("6f1c2b1e-93ab-4c7d-8e2f-0a1b2c3d4e5f"));
+    QCOMPARE(JsonCoding::uuidText(uuid), "6F1C2B1E-93AB-4C7D-8E2F-0A1B2C3D4E5F");
+    QCOMPARE(JsonCoding::uuidFromText("6F1C2B1E-93AB-4C7D-8E2F-0A1B2C3D4E5F"), uuid);
+    QCOMPARE(JsonCoding::uuidFromText("6f1c2b1e-93ab-4c7d-8e2f-0a1b2c3d4e5f"), uuid);
+    QVERIFY(!JsonCoding::uuidFromText("{6f1c2b1e-93ab-4c7d-8e2f-0a1b2c3d4e5f}"));
+    QVERIFY(!JsonCoding::uuidFromText("not-a-uuid"));
+    const QString fresh = JsonCoding::newUuidText();
+    QCOMPARE(fresh, fresh.toUpper());
+    QVERIFY(JsonCoding::uuidFromText(fresh));
+}
+
+void SupportTest::iso8601()
+{
+    const QDateTime date(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC);
+    QCOMPARE(JsonCoding::iso8601(date), "2026-03-04T05:06:07Z");
+    QCOMPARE(JsonCoding::iso8601(date, true), "2026-03-04T05:06:07.089Z");
+    QCOMPARE(JsonCoding::iso8601(date.toOffsetFromUtc(3600)), "2026-03-04T05:06:07Z");
+}
+
+void SupportTest::virtualClockRunsCallsInDueOrder()
+{
+    VirtualClock clock;
+    QObject context;
+    QStringList calls;
+    QList<qint64> times;
+    clock.schedule(300, &context, [&] {
+        calls << "c";
+        times << clock.elapsedMs();
+    });
+    clock.schedule(100, &context, [&] {
+        calls << "a";
+        times << clock.elapsedMs();
+        // Scheduled while advancing and due inside the window: runs in the same advance.
+        clock.schedule(50, &context, [&] {
+            calls << "a2";
+            times << clock.elapsedMs();
+        });
+    });
+    clock.schedule(100, &context, [&] {
+        calls << "b";
+        times << clock.elapsedMs();
+    });
+    clock.advance(299);
+    QCOMPARE(calls, (QStringList{"a", "b", "a2"}));
+    QCOMPARE(times, (QList<qint64>{100, 100, 150}));
+    QCOMPARE(clock.elapsedMs(), 299);
+    clock.advance(1);
+    QCOMPARE(calls.last(), "c");
+    QCOMPARE(clock.now(), VirtualClock().now().addMSecs(300));
+}
+
+void SupportTest::virtualClockDropsCancelledAndOrphanedCalls()
+{
+    VirtualClock clock;
+    int ran = 0;
+    QObject kept;
+    const auto cancelled = clock.schedule(10, &kept, [&] { ++ran; });
+    clock.cancel(cancelled);
+    {
+        QObject gone;
+        clock.schedule(10, &gone, [&] { ++ran; });
+    }
+    clock.advance(100);
+    QCOMPARE(ran, 0);
+    QCOMPARE(clock.pendingCount(), 0);
+}
+
+void SupportTest::clockTimerRepeatsAndStops()
+{
+    VirtualClock clock;
+    ClockTimer timer(clock);
+    QSignalSpy fired(&timer, &ClockTimer::timeout);
+    timer.start(2000);
+    clock.advance(6999);
+    QCOMPARE(fired.count(), 3);
+    timer.stop();
+    QVERIFY(!timer.isActive());
+    clock.advance(10000);
+    QCOMPARE(fired.count(), 3);
+
+    timer.setSingleShot(true);
+    timer.start(100);
+    timer.start(100); // restarting replaces the pending call
+    clock.advance(1000);
+    QCOMPARE(fired.count(), 4);
+    QVERIFY(!timer.isActive());
+}
+
+void SupportTest::sleepCompletesOrIsCancelled()
+{
+    VirtualClock clock;
+    std::optional<bool> first;
+    std::optional<bool> second;
+    CancelToken token;
+    auto a = [&]() -> QCoro::Task<> { first = co_await clock.sleep(1000); }();
+    auto b = [&]() -> QCoro::Task<> { second = co_await clock.sleep(1000, token); }();
+    clock.advance(999);
+    QCoreApplication::processEvents();
+    QVERIFY(!first && !second);
+    token.cancel();
+    QTRY_COMPARE(second, false);
+    QVERIFY(!first);
+    clock.advance(1);
+    QTRY_COMPARE(first, true);
+
+    std::optional<bool> already;
+    auto c = [&]() -> QCoro::Task<> { already = co_await clock.sleep(1000, token); }();
+    QTRY_COMPARE(already, false);
+}
+
+void SupportTest::cancelTokenRunsActionsOnce()
+{
+    CancelToken token;
+    const CancelToken copy = token;
+    int runs = 0;
+    QObject context;
+    QTimer timer;
+    timer.start(100000);
+    token.onCancel(&context, [&] { ++runs; });
+    token.stopOnCancel(&timer);
+    QSignalSpy cancelled(token.state(), &CancelState::cancelled);
+    copy.cancel();
+    copy.cancel();
+    QVERIFY(token.isCancelled());
+    QCOMPARE(runs, 1);
+    QCOMPARE(cancelled.count(), 1);
+    QVERIFY(!timer.isActive());
+    token.onCancel(&context, [&] { ++runs; }); // already cancelled: runs at once
+    QCOMPARE(runs, 2);
+}
+
+QTEST_GUILESS_MAIN(SupportTest)
+#include "tst_support.moc"
