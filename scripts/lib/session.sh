@@ -37,9 +37,15 @@ start_x11() {
 start_keyring() {
     local dir="$1"
     echo -n "quillet-test-keyring" | gnome-keyring-daemon --unlock --components=secrets >"$dir/keyring.env" 2>"$dir/keyring.log"
-    local pid
-    pid=$(sed -n 's/^GNOME_KEYRING_PID=//p' "$dir/keyring.env")
-    [ -n "$pid" ] && SESSION_CLEANUP+=("stop_pid $pid")
+    SESSION_CLEANUP+=("stop_keyring '$dir'")
+}
+
+# The daemon forks away; find it by the session folder in its environment.
+stop_keyring() {
+    local dir="$1" pid
+    for pid in $(pgrep -f gnome-keyring-daemon || true); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "QUILLET_SESSION_INNER=$dir"; then stop_pid "$pid"; fi
+    done
 }
 
 # PulseAudio with a null sink "ci_sink" as the default output.
@@ -62,5 +68,5 @@ stop_pulse() {
     local dir="$1" pid
     pid=$(cat "$dir/run/pid" 2>/dev/null || true)
     pulseaudio --kill 2>/dev/null || true
-    [ -n "$pid" ] && stop_pid "$pid"
+    if [ -n "$pid" ]; then stop_pid "$pid"; fi
 }

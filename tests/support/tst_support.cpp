@@ -375,14 +375,20 @@ void SupportTest::clockTimerRepeatsAndStops()
     QVERIFY(!timer.isActive());
 }
 
+// A coroutine keeps its parameters in its frame; a capturing lambda's captures would dangle.
+static QCoro::Task<> sleepInto(Clock &clock, qint64 ms, CancelToken token, std::optional<bool> *result)
+{
+    *result = co_await clock.sleep(ms, token);
+}
+
 void SupportTest::sleepCompletesOrIsCancelled()
 {
     VirtualClock clock;
     std::optional<bool> first;
     std::optional<bool> second;
     CancelToken token;
-    auto a = [&]() -> QCoro::Task<> { first = co_await clock.sleep(1000); }();
-    auto b = [&]() -> QCoro::Task<> { second = co_await clock.sleep(1000, token); }();
+    auto a = sleepInto(clock, 1000, {}, &first);
+    auto b = sleepInto(clock, 1000, token, &second);
     clock.advance(999);
     QCoreApplication::processEvents();
     QVERIFY(!first && !second);
@@ -393,7 +399,7 @@ void SupportTest::sleepCompletesOrIsCancelled()
     QTRY_COMPARE(first, true);
 
     std::optional<bool> already;
-    auto c = [&]() -> QCoro::Task<> { already = co_await clock.sleep(1000, token); }();
+    auto c = sleepInto(clock, 1000, token, &already);
     QTRY_COMPARE(already, false);
 }
 
