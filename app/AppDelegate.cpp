@@ -6,6 +6,10 @@
 #include "overlay/MainWindowController.h"
 #include "overlay/MenuBarController.h"
 #include "platform/AppPaths.h"
+#include "settings/KeychainStorage.h"
+#include "settings/ModeFileStore.h"
+#include "settings/ModeStore.h"
+#include "settings/SettingsStore.h"
 #include "support/Clock.h"
 #include "support/Logging.h"
 
@@ -15,14 +19,21 @@ namespace {
 QPointer<AppDelegate> currentDelegate;
 }
 
-AppDelegate::AppDelegate(UserDefaults &defaults, KeychainStorage &keychain, Clock &clock, QObject *parent)
+AppDelegate::AppDelegate(UserDefaults &defaults, KeychainStorage &keychain, APIKeysStorage &apiKeys, Clock &clock,
+                         QObject *parent)
     : QObject(parent)
+    , m_keychain(keychain)
     , m_clock(clock)
     , m_menuBar(new MenuBarController(this))
     , m_mainWindow(new MainWindowController(this))
 {
+    // Data of the former name moves before anything reads the defaults, the secrets or the app folder.
     LegacyBrandMigration::run(defaults, keychain, AppPaths::dataBaseDir());
+    m_settings = new SettingsStore(defaults, apiKeys, this);
+    m_modes = new ModeStore(defaults, this);
+    m_modeFiles = new ModeFileStore(ModeFileStore::defaultLibraryFolder(), this);
     m_appState = new AppState(this);
+    connect(m_modes, &ModeStore::statusLineRequested, m_appState, &AppState::setStatus);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -34,6 +45,7 @@ AppDelegate *AppDelegate::current()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    m_keychain.migrateLegacySessionIfNeeded();
     currentDelegate = this;
     m_didFinishLaunching = true;
     m_menuBar->install([this] { requestTermination(); });

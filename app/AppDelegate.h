@@ -3,11 +3,15 @@
 #include <QObject>
 #include <QPointer>
 
+class APIKeysStorage;
 class AppState;
 class Clock;
 class KeychainStorage;
 class MainWindowController;
 class MenuBarController;
+class ModeFileStore;
+class ModeStore;
+class SettingsStore;
 class UserDefaults;
 
 // Owns the long-lived objects of the running app and runs the launch order: migrations first, then
@@ -18,12 +22,15 @@ class AppDelegate : public QObject {
 public:
     static constexpr int deferredLaunchDelayMs = 500;
 
-    AppDelegate(UserDefaults &defaults, KeychainStorage &keychain, Clock &clock, QObject *parent = nullptr);
+    AppDelegate(UserDefaults &defaults, KeychainStorage &keychain, APIKeysStorage &apiKeys, Clock &clock,
+                QObject *parent = nullptr);
     ~AppDelegate() override;
 
     static AppDelegate *current();
 
     AppState &appState() const { return *m_appState; }
+    SettingsStore &settings() const { return *m_settings; }
+    ModeStore &modes() const { return *m_modes; }
     MainWindowController &mainWindow() const { return *m_mainWindow; }
 
     void applicationDidFinishLaunching();
@@ -35,9 +42,13 @@ public:
 private:
     void runDeferredLaunchTask();
 
+    KeychainStorage &m_keychain;
     Clock &m_clock;
     MenuBarController *m_menuBar = nullptr;
     MainWindowController *m_mainWindow = nullptr;
+    SettingsStore *m_settings = nullptr;
+    ModeStore *m_modes = nullptr;
+    ModeFileStore *m_modeFiles = nullptr;
     AppState *m_appState = nullptr;
     bool m_didFinishLaunching = false;
 };

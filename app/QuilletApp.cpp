@@ -6,7 +6,9 @@
 #include "platform/SingleInstance.h"
 #include "platform/UnixSignalWatcher.h"
 #include "platform/UserDefaults.h"
+#include "settings/APIKeysStorage.h"
 #include "settings/KeychainStorage.h"
+#include "settings/SettingValues.h"
 #include "support/Clock.h"
 #include "support/Logging.h"
 
@@ -48,8 +50,10 @@ int main(int argc, char *argv[], const std::function<void(AppDelegate &)> &onLau
 
     UserDefaults defaults(UserDefaults::defaultFilePath());
     LibsecretStore secretStore;
-    KeychainStorage keychain(secretStore);
-    AppDelegate delegate(defaults, keychain, Clock::system());
+    KeychainStorage keychain(secretStore, defaults);
+    keychain.makeShared();
+    APIKeysStorage apiKeys(keychain, defaults);
+    AppDelegate delegate(defaults, keychain, apiKeys, Clock::system());
 
     QObject::connect(&instance, &SingleInstance::messageReceived, &delegate, [&delegate](const QByteArray &line) {
         const auto received = InstanceMessage::decode(line);

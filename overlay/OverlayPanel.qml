@@ -10,6 +10,7 @@ Window {
     objectName: "quillet-main"
     title: "Quillet"
     color: "#1B1D23"
+    opacity: SettingsStore.windowOpacity
     minimumWidth: 360
     minimumHeight: 120
 

@@ -164,6 +164,68 @@ std::optional<QByteArray> UserDefaults::dataValue(const QString &key) const
     return value.toByteArray();
 }
 
+std::optional<QStringList> UserDefaults::stringListValue(const QString &key) const
+{
+    const QVariant value = m_values.value(key);
+    if (value.typeId() != QMetaType::QVariantList) return std::nullopt;
+    QStringList texts;
+    for (const QVariant &item : value.toList()) {
+        if (item.typeId() != QMetaType::QString) return std::nullopt;
+        texts.append(item.toString());
+    }
+    return texts;
+}
+
+bool UserDefaults::plainBool(const QString &key) const
+{
+    const QVariant value = m_values.value(key);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::LongLong:
+        return value.toLongLong() != 0;
+    case QMetaType::Double:
+        return value.toDouble() != 0.0;
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed().toLower();
+        return text == QLatin1String("true") || text == QLatin1String("yes") || text.toDouble() != 0.0;
+    }
+    default:
+        return false;
+    }
+}
+
+qint64 UserDefaults::plainInteger(const QString &key) const
+{
+    const QVariant value = m_values.value(key);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::Double:
+        return qint64(value.toDouble());
+    case QMetaType::QString:
+        return qint64(value.toString().trimmed().toDouble());
+    default:
+        return 0;
+    }
+}
+
+double UserDefaults::plainDouble(const QString &key) const
+{
+    const QVariant value = m_values.value(key);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return value.toDouble();
+    case QMetaType::QString:
+        return value.toString().trimmed().toDouble();
+    default:
+        return 0.0;
+    }
+}
+
 void UserDefaults::setValue(const QString &key, const QVariant &value)
 {
     if (!value.isValid()) {

@@ -27,6 +27,14 @@ public:
     std::optional<double> doubleValue(const QString &key) const; // a stored integer reads as a number too
     std::optional<QString> stringValue(const QString &key) const;
     std::optional<QByteArray> dataValue(const QString &key) const;
+    // A list whose every element is a string; anything else gives nothing.
+    std::optional<QStringList> stringListValue(const QString &key) const;
+
+    // Lenient reads with conversions, giving false or zero when absent or unconvertible: numbers and
+    // booleans convert into each other, and a string holding "true"/"yes" or a number converts too.
+    bool plainBool(const QString &key) const;
+    qint64 plainInteger(const QString &key) const;
+    double plainDouble(const QString &key) const;
 
     // Values of other types are stored by their closest kind; int and uint become integers.
     void setValue(const QString &key, const QVariant &value);

@@ -2,21 +2,61 @@
 
 #include <QString>
 
+#include <optional>
+
 class SecretStore;
+class UserDefaults;
 
 // All access to the app's secrets: the cloud session record, the user's own service keys and the
-// interview storage key, plus the moves of secrets left by earlier versions.
+// interview storage key, plus the moves of secrets left by earlier versions. Nothing here throws or
+// shows anything; failures are false or absent values plus a log line that never contains a secret.
 class KeychainStorage {
 public:
     static inline const QString sessionService = QStringLiteral("com.quillet.app.session.v2");
     static inline const QString secretsService = QStringLiteral("com.quillet.app.secrets.v2");
+    static inline const QString legacySecretsService = QStringLiteral("com.tarvole.app.secrets");
+    static inline const QString sessionAccount = QStringLiteral("cloud_session");
+    static inline const QString interviewStorageKeyAccount = QStringLiteral("interview-storage-key-v1");
 
-    explicit KeychainStorage(SecretStore &store);
+    struct Session {
+        int version = 2;
+        QString refreshToken; // empty: signed out, the device id kept
+        QString deviceId;
 
-    // Moves the items of the services of the app's former name to the current services; an item the
-    // current service already holds keeps the current value.
+        QByteArray encode() const;
+        static std::optional<Session> decode(const QByteArray &json);
+        bool operator==(const Session &) const = default;
+    };
+    enum class SessionReadState { present, absent, readFailed };
+    enum class MigrationOutcome { notNeeded, migrated, requiresSignIn };
+
+    KeychainStorage(SecretStore &store, UserDefaults &defaults);
+
+    static KeychainStorage *shared();
+    void makeShared() { s_shared = this; }
+
+    bool save(const QString &value, const QString &account);
+    std::optional<QString> load(const QString &account);
+
+    bool saveSession(const QString &refreshToken, const QString &deviceId);
+    std::optional<Session> loadRecord();
+    std::optional<Session> loadSession();
+    bool updateRefreshToken(const QString &refreshToken);
+    void clearSession();
+    QString deviceID();
+    SessionReadState sessionReadState();
+    // The one operation that may unlock the secret store (and so show the system's prompt).
+    bool recoverInterviewStorageKey();
+
     void migrateRebrandedServices();
+    MigrationOutcome migrateLegacySessionIfNeeded();
+    void purgeLegacyItemsIfPending();
 
 private:
+    std::optional<QByteArray> read(const QString &service, const QString &account);
+
     SecretStore &m_store;
+    UserDefaults &m_defaults;
+    QString m_unsavedDeviceId; // a device id whose write failed: kept so every call returns the same one
+    static inline KeychainStorage *s_shared = nullptr;
 };

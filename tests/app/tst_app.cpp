@@ -140,13 +140,15 @@ void AppTest::migrateSupportFolderWithoutLegacyFolder()
 
 void AppTest::migrateRebrandedSecrets()
 {
+    TestEnvironment environment;
+    UserDefaults defaults(environment.configHome() + "/defaults.json");
     FakeSecretStore store;
     store.items_.insert({"com.tarvole.app.session.v2", "cloud_session"}, "session-json");
     store.items_.insert({"com.tarvole.app.secrets.v2", "tavily_api_key"}, "old-key");
     store.items_.insert({"com.quillet.app.secrets.v2", "tavily_api_key"}, "current-key");
     store.items_.insert({"com.tarvole.app.secrets.v2", "github_token"}, "");
     store.items_.insert({"com.tarvole.app.secrets", "cloud_refresh_token"}, "oldest-layout");
-    KeychainStorage keychain(store);
+    KeychainStorage keychain(store, defaults);
 
     keychain.migrateRebrandedServices();
 
@@ -161,11 +163,13 @@ void AppTest::migrateRebrandedSecrets()
 
 void AppTest::migrateRebrandedSecretsLeavesUnwritableItems()
 {
+    TestEnvironment environment;
+    UserDefaults defaults(environment.configHome() + "/defaults.json");
     FakeSecretStore store;
     store.items_.insert({"com.tarvole.app.secrets.v2", "openai_api_key"}, "k1");
     store.items_.insert({"com.tarvole.app.secrets.v2", "claude_api_key"}, "k2");
     store.failWrites.insert({"com.quillet.app.secrets.v2", "openai_api_key"});
-    KeychainStorage keychain(store);
+    KeychainStorage keychain(store, defaults);
     keychain.migrateRebrandedServices();
     QCOMPARE(store.items_.value({"com.tarvole.app.secrets.v2", "openai_api_key"}), "k1");
     QCOMPARE(store.items_.value({"com.quillet.app.secrets.v2", "claude_api_key"}), "k2");

@@ -1,0 +1,577 @@
+#include "settings/SettingsStore.h"
+
+#include "platform/UserDefaults.h"
+#include "settings/APIKeysStorage.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <QTimer>
+
+using namespace SettingValues;
+
+namespace {
+
+SettingsStore *sharedStore = nullptr;
+
+const QStringList screenCaptureScopes = {QStringLiteral("activeWindow"), QStringLiteral("codingRegion"),
+                                         QStringLiteral("fullDisplay")};
+
+QStringList sortedUnique(QStringList values)
+{
+    values.sort();
+    values.removeDuplicates();
+    return values;
+}
+
+} // namespace
+
+const QStringList SettingsStore::defaultFallbackChain = {QStringLiteral("gemini:gemini-2.5-flash"),
+                                                         QStringLiteral("openai:gpt-4o-mini"),
+                                                         QStringLiteral("claude:claude-3-5-haiku-20241022"),
+                                                         QStringLiteral("gemini:gemini-2.5-pro"),
+                                                         QStringLiteral("openai:gpt-4o"),
+                                                         QStringLiteral("claude:claude-sonnet-4-20250514"),
+                                                         QStringLiteral("openai:gpt-4.1-mini"),
+                                                         QStringLiteral("claude:claude-opus-4-20250514")};
+
+SettingsStore::SettingsStore(UserDefaults &defaults, APIKeysStorage &apiKeys, QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_apiKeys(apiKeys)
+    , m_captureSystemAudio(true)
+    , m_useCloudAssist(true)
+    , m_liveTranscriptionEnabled(true)
+    , m_easyMode(true)
+{
+    m_isHydratingFromDefaults = true;
+    migrateLegacyOllamaDefaults(m_defaults);
+    load();
+    migrateModelPreferencesIfNeeded();
+    m_isHydratingFromDefaults = false;
+    if (!sharedStore) sharedStore = this;
+}
+
+SettingsStore::~SettingsStore()
+{
+    if (sharedStore == this) sharedStore = nullptr;
+}
+
+SettingsStore *SettingsStore::shared()
+{
+    return sharedStore;
+}
+
+SettingsStore *SettingsStore::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(sharedStore, QJSEngine::CppOwnership);
+    return sharedStore;
+}
+
+void SettingsStore::write(const QString &key, const QVariant &value)
+{
+    m_defaults.setValue(key, value);
+}
+
+// Reads every key once, in this order, with each setting's load rule. No change handler runs here.
+void SettingsStore::load()
+{
+    UserDefaults &d = m_defaults;
+    m_provider = aiProvider(d.stringValue("provider").value_or(QString())).value_or(AIProvider::gemini);
+
+    const auto storedProviderMode = d.stringValue("assistProviderMode");
+    m_assistProviderMode =
+        SettingValues::assistProviderMode(storedProviderMode.value_or(QString())).value_or(AssistProviderMode::single);
+    if (m_assistProviderMode == AssistProviderMode::multi) {
+        m_assistProviderMode = AssistProviderMode::single;
+        d.setValue("assistProviderMode", rawValue(AssistProviderMode::single));
+    }
+
+    QStringList providers;
+    for (const QString &raw : d.stringListValue("multiProviderEnabled").value_or(QStringList()))
+        if (aiProvider(raw)) providers.append(raw);
+    m_multiProviderEnabled = sortedUnique(providers);
+
+    m_geminiModel = d.stringValue("geminiModel").value_or(QStringLiteral("gemini-2.5-flash"));
+    if (m_geminiModel == QLatin1String("gemini-2.0-flash")) m_geminiModel = QStringLiteral("gemini-2.5-flash");
+    m_openAIModel = d.stringValue("openAIModel").value_or(QStringLiteral("gpt-4o"));
+    m_claudeModel = d.stringValue("claudeModel").value_or(QStringLiteral("claude-sonnet-4-20250514"));
+    m_autoSwitchOnRateLimit = d.boolValue("autoSwitchOnRateLimit").value_or(true);
+    m_fallbackChainEnabledKeys = sortedUnique(d.stringListValue("fallbackChainEnabledKeys").value_or(QStringList()));
+    m_primaryModelKey = d.stringValue("primaryModelKey").value_or(rawValue(m_provider) + ':' + modelName(m_provider));
+
+    m_captureSystemAudio = true;
+    d.setValue("captureSystemAudio", true);
+    m_deepAnalysisEnabled = false;
+    d.remove("deepAnalysisEnabled");
+
+    // Not written back: a later assignment stores exactly what was assigned.
+    m_windowOpacity = std::clamp(d.doubleValue("windowOpacity").value_or(0.9), 0.25, 0.95);
+    m_showTooltips = d.boolValue("showTooltips").value_or(true);
+    m_overlayCollapsed = d.boolValue("overlayCollapsed").value_or(false);
+    if (d.plainBool("overlayMiniForSettings")) {
+        d.setValue("overlayMiniMode", false);
+        d.remove("overlayMiniForSettings");
+    }
+    m_overlayMiniMode = d.boolValue("overlayMiniMode").value_or(false);
+    m_overlayChatHeight = d.doubleValue("overlayChatHeightV2").value_or(200);
+    m_overlayWidth = d.doubleValue("overlayPreferredWidthV2").value_or(420);
+    m_stealthFromScreenShare = d.boolValue("stealthFromScreenShare").value_or(true);
+    m_smartMode = d.boolValue("smartMode").value_or(true);
+    m_usesScreen = d.boolValue("usesScreen").value_or(true);
+    const QString scope = d.stringValue("screenCaptureScope").value_or(QString());
+    m_screenCaptureScope = screenCaptureScopes.contains(scope) ? scope : QStringLiteral("fullDisplay");
+    m_screenWatchEnabled = false;
+    d.setValue("screenWatchEnabled", false);
+    m_useKnowledgeBase = d.boolValue("useKnowledgeBase").value_or(true);
+    m_knowledgeAnswersOptedIn = d.plainBool("knowledgeAnswersOptedIn");
+    m_prioritizeResumeInAnswers = d.boolValue("prioritizeResumeInAnswers").value_or(true);
+    m_answerPreferences = d.stringValue("answerPreferences").value_or(QString());
+    m_semanticSearchEnabled = d.boolValue("semanticSearchEnabled").value_or(true);
+    m_useCloudAssist = true;
+
+    const CloudConfig::Resolution base = CloudConfig::resolveBaseURL(d.stringValue("cloudBaseURL"));
+    m_cloudBaseURL = base.resolved;
+    if (base.migrated) d.setValue("cloudBaseURL", m_cloudBaseURL);
+    m_cloudWebURL = d.stringValue("cloudWebURL").value_or(QString());
+    for (const QString &fragment : CloudConfig::retiredBaseURLHosts()) {
+        if (!m_cloudWebURL.contains(fragment)) continue;
+        m_cloudWebURL.clear();
+        d.setValue("cloudWebURL", QString());
+        break;
+    }
+
+    m_useCloudKnowledge = d.boolValue("useCloudKnowledge").value_or(true);
+    m_useCloudSummaryOnExport = d.boolValue("useCloudSummaryOnExport").value_or(true);
+    m_liveMeetingNotes = d.boolValue("liveMeetingNotes").value_or(true);
+    m_customSTTWords = d.stringListValue("customSTTWords").value_or(QStringList());
+    m_useServerPromptLayer = d.boolValue("useServerPromptLayer").value_or(true);
+    m_showPerformanceDetails = d.boolValue("showPerformanceDetails").value_or(false);
+    m_hasCompletedOnboarding = d.boolValue("hasCompletedOnboarding").value_or(false);
+    m_recordingConsentAcknowledged = d.boolValue("recordingConsentAcknowledged").value_or(false);
+    m_permissionOnboardingCompletedVersion = int(d.plainInteger("permissionOnboardingCompletedVersion"));
+    m_permissionOnboardingSeenVersion = int(d.plainInteger("permissionOnboardingSeenVersion"));
+    m_screenRecordingPromptShown = d.plainBool("screenRecordingPromptShown");
+    m_accessibilityPromptShown = d.plainBool("accessibilityPromptShown");
+    m_autoAssistOnQuestions = d.boolValue("autoAssistOnQuestions").value_or(false);
+    m_autoAssistFilter = SettingValues::autoAssistFilter(d.stringValue("autoAssistFilter").value_or(QString()))
+                             .value_or(m_autoAssistOnQuestions ? AutoAssistFilter::automatic : AutoAssistFilter::off);
+    m_answerLengthPreference =
+        SettingValues::answerLengthPreference(d.stringValue("answerLengthPreference").value_or(QString()))
+            .value_or(AnswerLengthPreference::normal);
+    m_autoDrainQueue = false;
+    m_cloudSpeedMode = SettingValues::cloudSpeedMode(d.stringValue("cloudSpeedMode").value_or(QString()))
+                           .value_or(CloudSpeedMode::flash);
+    m_questionPauseSensitivity = SettingValues::questionPauseSensitivity(d.plainDouble("questionPauseSensitivity"))
+                                     .value_or(QuestionPauseSensitivity::normal);
+    m_hasSeenAssistOutlineTip = d.plainBool("hasSeenAssistOutlineTip");
+}
+
+void SettingsStore::migrateLegacyOllamaDefaults(UserDefaults &defaults)
+{
+    for (const char *key : {"ollamaModel", "ollamaURL", "ollamaEmbedModel", "embeddingMode"})
+        defaults.remove(QString::fromLatin1(key));
+    if (const auto provider = defaults.stringValue("provider"); provider && *provider == QLatin1String("ollama"))
+        defaults.setValue("provider", rawValue(AIProvider::gemini));
+    if (const auto key = defaults.stringValue("primaryModelKey"); key && key->startsWith(QLatin1String("ollama:")))
+        defaults.remove("primaryModelKey");
+    if (const auto chain = defaults.stringListValue("fallbackChainEnabledKeys")) {
+        QStringList pruned = prunedFallbackChainKeys(*chain);
+        if (pruned.size() < chain->size()) {
+            pruned.sort();
+            defaults.setValue("fallbackChainEnabledKeys", pruned);
+        }
+    }
+}
+
+QStringList SettingsStore::prunedFallbackChainKeys(const QStringList &keys)
+{
+    QStringList pruned;
+    for (const QString &key : keys)
+        if (!key.startsWith(QLatin1String("ollama:"))) pruned.append(key);
+    return pruned;
+}
+
+void SettingsStore::migrateModelPreferencesIfNeeded()
+{
+    if (!m_defaults.stringValue("primaryModelKey"))
+        setPrimaryModelKey(rawValue(m_provider) + ':' + modelName(m_provider));
+    if (!m_defaults.stringListValue("fallbackChainEnabledKeys")) setFallbackChainEnabledKeys(defaultFallbackChain);
+}
+
+void SettingsStore::ensureListenSTTDefaults()
+{
+    for (const char *key : {"useEnhancedCloudSTT", "listenSTTMode", "useLocalWhisperSTT"})
+        m_defaults.remove(QString::fromLatin1(key));
+}
+
+QString SettingsStore::modelName(AIProvider provider) const
+{
+    switch (provider) {
+    case AIProvider::gemini:
+        return m_geminiModel;
+    case AIProvider::openai:
+        return m_openAIModel;
+    case AIProvider::claude:
+        return m_claudeModel;
+    }
+    return {};
+}
+
+QString SettingsStore::resolvedCloudWebURL() const
+{
+    const QString normalized = CloudConfig::normalizedBaseURL(m_cloudWebURL);
+    if (normalized.isEmpty() || normalized.contains(QStringLiteral("localhost")) ||
+        normalized.contains(QStringLiteral("127.0.0.1")))
+        return CloudConfig::builtInWebURL();
+    return normalized;
+}
+
+std::optional<QString> SettingsStore::tavilyAPIKey() const
+{
+    return m_apiKeys.load(QStringLiteral("tavily_api_key"));
+}
+
+std::optional<QString> SettingsStore::githubToken() const
+{
+    return m_apiKeys.load(QStringLiteral("github_token"));
+}
+
+bool SettingsStore::cloudKnowledgeRequested(const SettingsStore &store)
+{
+    return store.m_knowledgeAnswersOptedIn && store.m_useKnowledgeBase && store.m_useCloudKnowledge;
+}
+
+// Change handlers. Every assignment notifies first, then writes, also when the value is unchanged.
+
+void SettingsStore::setProvider(AIProvider value)
+{
+    m_provider = value;
+    emit providerChanged();
+    write("provider", rawValue(value));
+}
+
+void SettingsStore::setGeminiModel(const QString &value)
+{
+    m_geminiModel = value;
+    emit geminiModelChanged();
+    write("geminiModel", value);
+}
+
+void SettingsStore::setOpenAIModel(const QString &value)
+{
+    m_openAIModel = value;
+    emit openAIModelChanged();
+    write("openAIModel", value);
+}
+
+void SettingsStore::setClaudeModel(const QString &value)
+{
+    m_claudeModel = value;
+    emit claudeModelChanged();
+    write("claudeModel", value);
+}
+
+void SettingsStore::setModelId(const QString &modelId, AIProvider provider)
+{
+    switch (provider) {
+    case AIProvider::gemini:
+        setGeminiModel(modelId);
+        break;
+    case AIProvider::openai:
+        setOpenAIModel(modelId);
+        break;
+    case AIProvider::claude:
+        setClaudeModel(modelId);
+        break;
+    }
+}
+
+void SettingsStore::setPrimaryModelKey(const QString &value)
+{
+    m_primaryModelKey = value;
+    emit primaryModelKeyChanged();
+    write("primaryModelKey", value);
+    syncProviderFromPrimaryKey();
+}
+
+void SettingsStore::syncProviderFromPrimaryKey()
+{
+    const auto choice = AIModelChoice::parse(m_primaryModelKey);
+    if (!choice) return;
+    if (choice->provider != m_provider) setProvider(choice->provider);
+    if (choice->modelId != modelName(choice->provider)) setModelId(choice->modelId, choice->provider);
+}
+
+void SettingsStore::setFallbackChainEnabledKeys(const QStringList &value)
+{
+    m_fallbackChainEnabledKeys = sortedUnique(value);
+    emit fallbackChainEnabledKeysChanged();
+    write("fallbackChainEnabledKeys", m_fallbackChainEnabledKeys);
+}
+
+// The forced settings: an assigned false is answered by assigning true again, so observers see false
+// and then true, and true is what is stored.
+void SettingsStore::setCaptureSystemAudio(bool value)
+{
+    m_captureSystemAudio = value;
+    emit captureSystemAudioChanged();
+    if (!value) setCaptureSystemAudio(true);
+    write("captureSystemAudio", true);
+}
+
+void SettingsStore::setUseCloudAssist(bool value)
+{
+    m_useCloudAssist = value;
+    emit useCloudAssistChanged();
+    if (!value) setUseCloudAssist(true);
+    write("useCloudAssist", true);
+}
+
+void SettingsStore::setLiveTranscriptionEnabled(bool value)
+{
+    m_liveTranscriptionEnabled = value;
+    emit liveTranscriptionEnabledChanged();
+    if (!value) setLiveTranscriptionEnabled(true);
+    write("liveTranscriptionEnabled", true);
+}
+
+void SettingsStore::setEasyMode(bool value)
+{
+    m_easyMode = value;
+    emit easyModeChanged();
+    if (!value) setEasyMode(true);
+    write("listenAssistEasyMode", true);
+}
+
+void SettingsStore::setStealthFromScreenShare(bool value)
+{
+    m_stealthFromScreenShare = value;
+    emit stealthFromScreenShareChanged();
+    write("stealthFromScreenShare", value);
+    if (m_isHydratingFromDefaults) return;
+    // After the assignment has returned, with the value current at that time.
+    QTimer::singleShot(0, this, [this] { emit stealthWindowUpdateRequested(m_stealthFromScreenShare); });
+}
+
+void SettingsStore::setUseKnowledgeBase(bool value)
+{
+    m_useKnowledgeBase = value;
+    emit useKnowledgeBaseChanged();
+    write("useKnowledgeBase", value);
+    setKnowledgeAnswersOptedIn(value);
+}
+
+void SettingsStore::setAnswerLengthPreference(AnswerLengthPreference value)
+{
+    m_answerLengthPreference = value;
+    emit answerLengthPreferenceChanged();
+    write("answerLengthPreference", rawValue(value));
+}
+
+void SettingsStore::setCloudSpeedMode(CloudSpeedMode value)
+{
+    m_cloudSpeedMode = value;
+    emit cloudSpeedModeChanged();
+    write("cloudSpeedMode", rawValue(value));
+}
+
+void SettingsStore::setWindowOpacity(double value)
+{
+    m_windowOpacity = value;
+    emit windowOpacityChanged();
+    write(QStringLiteral("windowOpacity"), value);
+}
+
+void SettingsStore::setOverlayCollapsed(bool value)
+{
+    m_overlayCollapsed = value;
+    emit overlayCollapsedChanged();
+    write(QStringLiteral("overlayCollapsed"), value);
+}
+
+void SettingsStore::setOverlayMiniMode(bool value)
+{
+    m_overlayMiniMode = value;
+    emit overlayMiniModeChanged();
+    write(QStringLiteral("overlayMiniMode"), value);
+}
+
+void SettingsStore::setOverlayChatHeight(double value)
+{
+    m_overlayChatHeight = value;
+    emit overlayChatHeightChanged();
+    write(QStringLiteral("overlayChatHeightV2"), value);
+}
+
+void SettingsStore::setOverlayWidth(double value)
+{
+    m_overlayWidth = value;
+    emit overlayWidthChanged();
+    write(QStringLiteral("overlayPreferredWidthV2"), value);
+}
+
+void SettingsStore::setSmartMode(bool value)
+{
+    m_smartMode = value;
+    emit smartModeChanged();
+    write(QStringLiteral("smartMode"), value);
+}
+
+void SettingsStore::setUsesScreen(bool value)
+{
+    m_usesScreen = value;
+    emit usesScreenChanged();
+    write(QStringLiteral("usesScreen"), value);
+}
+
+void SettingsStore::setScreenWatchEnabled(bool value)
+{
+    m_screenWatchEnabled = value;
+    emit screenWatchEnabledChanged();
+    write(QStringLiteral("screenWatchEnabled"), value);
+}
+
+void SettingsStore::setKnowledgeAnswersOptedIn(bool value)
+{
+    m_knowledgeAnswersOptedIn = value;
+    emit knowledgeAnswersOptedInChanged();
+    write(QStringLiteral("knowledgeAnswersOptedIn"), value);
+}
+
+void SettingsStore::setPrioritizeResumeInAnswers(bool value)
+{
+    m_prioritizeResumeInAnswers = value;
+    emit prioritizeResumeInAnswersChanged();
+    write(QStringLiteral("prioritizeResumeInAnswers"), value);
+}
+
+void SettingsStore::setAnswerPreferences(const QString &value)
+{
+    m_answerPreferences = value;
+    emit answerPreferencesChanged();
+    write(QStringLiteral("answerPreferences"), value);
+}
+
+void SettingsStore::setSemanticSearchEnabled(bool value)
+{
+    m_semanticSearchEnabled = value;
+    emit semanticSearchEnabledChanged();
+    write(QStringLiteral("semanticSearchEnabled"), value);
+}
+
+void SettingsStore::setCloudBaseURL(const QString &value)
+{
+    m_cloudBaseURL = value;
+    emit cloudBaseURLChanged();
+    write(QStringLiteral("cloudBaseURL"), value);
+}
+
+void SettingsStore::setCloudWebURL(const QString &value)
+{
+    m_cloudWebURL = value;
+    emit cloudWebURLChanged();
+    write(QStringLiteral("cloudWebURL"), value);
+}
+
+void SettingsStore::setUseCloudKnowledge(bool value)
+{
+    m_useCloudKnowledge = value;
+    emit useCloudKnowledgeChanged();
+    write(QStringLiteral("useCloudKnowledge"), value);
+}
+
+void SettingsStore::setUseCloudSummaryOnExport(bool value)
+{
+    m_useCloudSummaryOnExport = value;
+    emit useCloudSummaryOnExportChanged();
+    write(QStringLiteral("useCloudSummaryOnExport"), value);
+}
+
+void SettingsStore::setLiveMeetingNotes(bool value)
+{
+    m_liveMeetingNotes = value;
+    emit liveMeetingNotesChanged();
+    write(QStringLiteral("liveMeetingNotes"), value);
+}
+
+void SettingsStore::setCustomSTTWords(const QStringList &value)
+{
+    m_customSTTWords = value;
+    emit customSTTWordsChanged();
+    write(QStringLiteral("customSTTWords"), value);
+}
+
+void SettingsStore::setUseServerPromptLayer(bool value)
+{
+    m_useServerPromptLayer = value;
+    emit useServerPromptLayerChanged();
+    write(QStringLiteral("useServerPromptLayer"), value);
+}
+
+void SettingsStore::setShowPerformanceDetails(bool value)
+{
+    m_showPerformanceDetails = value;
+    emit showPerformanceDetailsChanged();
+    write(QStringLiteral("showPerformanceDetails"), value);
+}
+
+void SettingsStore::setHasCompletedOnboarding(bool value)
+{
+    m_hasCompletedOnboarding = value;
+    emit hasCompletedOnboardingChanged();
+    write(QStringLiteral("hasCompletedOnboarding"), value);
+}
+
+void SettingsStore::setRecordingConsentAcknowledged(bool value)
+{
+    m_recordingConsentAcknowledged = value;
+    emit recordingConsentAcknowledgedChanged();
+    write(QStringLiteral("recordingConsentAcknowledged"), value);
+}
+
+void SettingsStore::setPermissionOnboardingCompletedVersion(int value)
+{
+    m_permissionOnboardingCompletedVersion = value;
+    emit permissionOnboardingCompletedVersionChanged();
+    write(QStringLiteral("permissionOnboardingCompletedVersion"), value);
+}
+
+void SettingsStore::setPermissionOnboardingSeenVersion(int value)
+{
+    m_permissionOnboardingSeenVersion = value;
+    emit permissionOnboardingSeenVersionChanged();
+    write(QStringLiteral("permissionOnboardingSeenVersion"), value);
+}
+
+void SettingsStore::setScreenRecordingPromptShown(bool value)
+{
+    m_screenRecordingPromptShown = value;
+    emit screenRecordingPromptShownChanged();
+    write(QStringLiteral("screenRecordingPromptShown"), value);
+}
+
+void SettingsStore::setAccessibilityPromptShown(bool value)
+{
+    m_accessibilityPromptShown = value;
+    emit accessibilityPromptShownChanged();
+    write(QStringLiteral("accessibilityPromptShown"), value);
+}
+
+void SettingsStore::setHasSeenAssistOutlineTip(bool value)
+{
+    m_hasSeenAssistOutlineTip = value;
+    emit hasSeenAssistOutlineTipChanged();
+    write(QStringLiteral("hasSeenAssistOutlineTip"), value);
+}
+
+void SettingsStore::setPendingSettingsTab(const QString &value)
+{
+    m_pendingSettingsTab = value;
+    emit pendingSettingsTabChanged();
+}
+
+void SettingsStore::setPendingAdvancedSection(const QString &value)
+{
+    m_pendingAdvancedSection = value;
+    emit pendingAdvancedSectionChanged();
+}
