@@ -5,3 +5,6 @@ Q_LOGGING_CATEGORY(lcMigration, "com.quillet.app.migration")
 Q_LOGGING_CATEGORY(lcKeychain, "com.quillet.app.keychain")
 Q_LOGGING_CATEGORY(lcSettings, "com.quillet.app.settings")
 Q_LOGGING_CATEGORY(lcOverlay, "com.quillet.app.overlay")
+Q_LOGGING_CATEGORY(lcAuth, "com.quillet.app.auth")
+// Usage reporting logs under its own subsystem.
+Q_LOGGING_CATEGORY(lcUsage, "app.quillet.usage-session")

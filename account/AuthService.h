@@ -1,0 +1,159 @@
+#pragma once
+
+#include "account/AuthModels.h"
+#include "account/BrowserAuthService.h"
+#include "support/CancelToken.h"
+#include "support/Http.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <expected>
+#include <memory>
+
+class Clock;
+class KeychainStorage;
+class QJSEngine;
+class QNetworkAccessManager;
+class QQmlEngine;
+class SettingsStore;
+class UserDefaults;
+
+// The signed-in account: a short-lived access token in memory, the refresh token in the secret store.
+// Every cloud client takes its base address from baseURL() and a bearer token from validAccessToken()
+// (or sends through authorizedData(), which recovers once from a refused token). Main thread only.
+class AuthService : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
+    Q_PROPERTY(QString email READ emailText NOTIFY profileChanged)
+    Q_PROPERTY(QString displayName READ displayNameText NOTIFY profileChanged)
+    Q_PROPERTY(QString signedInLabel READ signedInLabel NOTIFY profileChanged)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
+    Q_PROPERTY(QString sessionEndedMessage READ sessionEndedMessageText NOTIFY sessionEndedMessageChanged)
+    Q_PROPERTY(bool apiReachable READ apiReachable NOTIFY healthChanged)
+    Q_PROPERTY(QString apiRegion READ apiRegionText NOTIFY healthChanged)
+public:
+    static constexpr qint64 refreshLeadSeconds = 300;
+    static constexpr qint64 loopIntervalMs = 300'000;
+
+    AuthService(SettingsStore &settings, KeychainStorage &keychain, UserDefaults &defaults,
+                QNetworkAccessManager &network, Clock &clock, QObject *parent = nullptr);
+    ~AuthService() override;
+
+    static AuthService *shared();
+    static AuthService *create(QQmlEngine *, QJSEngine *);
+    static QString appBuild();
+
+    void setBrowserSignIn(BrowserAuthService *browser) { m_browser = browser; }
+
+    bool isAuthenticated() const { return m_isAuthenticated; }
+    bool isLoggedIn() const { return m_isAuthenticated; }
+    std::optional<QString> email() const { return m_email; }
+    std::optional<QString> displayName() const { return m_displayName; }
+    std::optional<QString> userID() const { return m_userID; }
+    std::optional<QString> lastError() const { return m_lastError; }
+    std::optional<QString> sessionEndedMessage() const { return m_sessionEndedMessage; }
+    bool apiReachable() const { return m_apiReachable; }
+    std::optional<qint64> apiLatencyMs() const { return m_apiLatencyMs; }
+    bool apiLLMConfigured() const { return m_apiLLMConfigured; }
+    bool apiDeepgramConfigured() const { return m_apiDeepgramConfigured; }
+    std::optional<bool> apiSTTConfigured() const { return m_apiSTTConfigured; }
+    std::optional<QString> apiRegion() const { return m_apiRegion; }
+    QString signedInLabel() const;
+
+    QUrl baseURL() const;
+    bool shouldRefreshAccessToken() const;
+
+    QCoro::Task<std::expected<QString, AuthError>> validAccessToken();
+    // Sends with the bearer token; a 401 answer refreshes once and sends once more. Every other status,
+    // errors included, is the caller's to judge.
+    QCoro::Task<std::expected<HttpResult, AuthError>> authorizedData(QNetworkRequest request, QByteArray verb,
+                                                                     QByteArray body = {}, CancelToken token = {});
+    // One refresh at a time: callers arriving while one runs share its outcome.
+    QCoro::Task<std::expected<void, AuthError>> refresh(QString trigger);
+    QCoro::Task<> logout();
+
+    QCoro::Task<> syncOnLaunch();
+    QCoro::Task<> refreshIfNeeded();
+    QCoro::Task<> checkHealth();
+    QCoro::Task<std::expected<void, AuthError>> adoptTokens(TokenResponse tokens);
+    QCoro::Task<std::expected<void, AuthError>> loginWithBrowser();
+    QCoro::Task<std::expected<void, AuthError>> syncProfile();
+    QCoro::Task<std::expected<void, AuthError>> registerDevice();
+    QCoro::Task<std::expected<QString, AuthError>> fetchSTTTicket();
+    void startProactiveRefreshLoop();
+    void startDeviceHeartbeat();
+    bool refreshLoopRunning() const { return m_refreshLoop != nullptr; }
+    bool heartbeatRunning() const { return m_heartbeatLoop != nullptr; }
+
+    Q_INVOKABLE void signInWithBrowser(); // for views: runs loginWithBrowser and reports into lastError
+    Q_INVOKABLE void signOut();
+
+signals:
+    void isAuthenticatedChanged();
+    void profileChanged();
+    void lastErrorChanged();
+    void sessionEndedMessageChanged();
+    void healthChanged();
+    // The central state redraws its status line for the signed-in or signed-out account.
+    void statusRefreshRequested();
+
+private:
+    struct RefreshFlight;
+
+    // QML reads optional texts as plain strings, empty when absent.
+    QString emailText() const { return m_email.value_or(QString()); }
+    QString displayNameText() const { return m_displayName.value_or(QString()); }
+    QString lastErrorText() const { return m_lastError.value_or(QString()); }
+    QString sessionEndedMessageText() const { return m_sessionEndedMessage.value_or(QString()); }
+    QString apiRegionText() const { return m_apiRegion.value_or(QString()); }
+
+    QCoro::Task<> runRefresh(std::shared_ptr<RefreshFlight> flight, QString trigger);
+    QCoro::Task<std::expected<void, AuthError>> performRefresh(QString trigger);
+    QCoro::Task<> runLoop(CancelToken token, bool heartbeat);
+    // A request with the bearer token whose failed status is an error (no retry after a 401).
+    QCoro::Task<std::expected<HttpResult, AuthError>> sendWithToken(QNetworkRequest http, QByteArray verb,
+                                                                    QByteArray body = {});
+    void persist(const TokenResponse &tokens);
+    void applyProfile(const QString &email, const QString &name, const QString &userID);
+    void clearSession();
+    void stopProactiveRefreshLoop();
+    void stopDeviceHeartbeat();
+    void setLastError(const std::optional<QString> &error);
+    void setSessionEndedMessage(const std::optional<QString> &message);
+    void setAuthenticated(bool authenticated);
+    std::optional<AuthError> credentialsRefused(const QUrl &url) const;
+    QNetworkRequest request(const QString &path, int timeoutMs) const;
+
+    SettingsStore &m_settings;
+    KeychainStorage &m_keychain;
+    UserDefaults &m_defaults;
+    QNetworkAccessManager &m_network;
+    Clock &m_clock;
+    QPointer<BrowserAuthService> m_browser;
+
+    std::optional<QString> m_email;
+    std::optional<QString> m_displayName;
+    std::optional<QString> m_userID;
+    std::optional<QString> m_lastError;
+    std::optional<QString> m_sessionEndedMessage;
+    bool m_apiReachable = false;
+    std::optional<qint64> m_apiLatencyMs;
+    bool m_apiLLMConfigured = false;
+    bool m_apiDeepgramConfigured = false;
+    std::optional<bool> m_apiSTTConfigured;
+    std::optional<QString> m_apiRegion;
+    bool m_isAuthenticated = false;
+
+    QString m_accessToken;                   // never stored, never logged
+    std::optional<qint64> m_accessExpiresAt; // seconds since 1970
+    std::shared_ptr<RefreshFlight> m_inFlightRefresh;
+    std::unique_ptr<CancelToken> m_refreshLoop;
+    std::unique_ptr<CancelToken> m_heartbeatLoop;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "support/CancelToken.h"
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <QCoroTask>
+
+class QNetworkAccessManager;
+
+// One finished HTTP exchange: the status (0 when no HTTP answer came) and the body, or the transport
+// error that stopped it.
+struct HttpResult {
+    int status = 0;
+    QByteArray body;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorText;
+
+    bool isHttp() const { return status != 0; }
+    bool isSuccess() const { return status >= 200 && status <= 299; }
+    bool wasCancelled() const { return error == QNetworkReply::OperationCanceledError && status == 0; }
+};
+
+namespace Http {
+
+// Base address and path joined as strings: QUrl::resolved would drop the base's last path segment.
+QUrl join(const QUrl &base, const QString &path);
+// Credentials (tokens, codes, verifiers) travel only over https or to this machine.
+bool allowsCredentials(const QUrl &url);
+
+QNetworkRequest jsonRequest(const QUrl &url, int timeoutMs);
+
+QCoro::Task<HttpResult> send(QNetworkAccessManager &network, QNetworkRequest request, QByteArray verb,
+                             QByteArray body = {}, CancelToken token = {});
+
+} // namespace Http
