@@ -119,8 +119,8 @@ std::optional<AuthError> AuthService::credentialsRefused(const QUrl &url) const
 bool AuthService::shouldRefreshAccessToken() const
 {
     if (m_accessToken.isEmpty() || !m_accessExpiresAt) return true;
-    const qint64 remaining = *m_accessExpiresAt - m_clock.now().toSecsSinceEpoch();
-    return remaining <= refreshLeadSeconds;
+    const qint64 remainingMs = *m_accessExpiresAt - m_clock.now().toMSecsSinceEpoch();
+    return remainingMs <= refreshLeadSeconds * 1000;
 }
 
 void AuthService::setLastError(const std::optional<QString> &error)
@@ -151,7 +151,7 @@ void AuthService::persist(const TokenResponse &tokens)
         qCCritical(lcAuth).noquote() << "refresh token persist FAILED — session will not survive relaunch build=" +
                                             appBuild();
     applyProfile(tokens.email, tokens.resolvedName(), tokens.userID);
-    m_accessExpiresAt = m_clock.now().toSecsSinceEpoch() + tokens.expiresIn;
+    m_accessExpiresAt = m_clock.now().toMSecsSinceEpoch() + tokens.expiresIn * 1000;
     setAuthenticated(true);
 }
 
@@ -190,7 +190,7 @@ QCoro::Task<std::expected<void, AuthError>> AuthService::refresh(QString trigger
         runRefresh(flight, trigger); // runs on its own; no one caller owns it
     }
     if (!flight->done) co_await qCoro(flight.get(), &RefreshFlight::finished);
-    co_return flight->result;
+    co_return std::expected<void, AuthError>(flight->result); // copied: every waiter reads it
 }
 
 QCoro::Task<> AuthService::runRefresh(std::shared_ptr<RefreshFlight> flight, QString trigger)
@@ -244,14 +244,14 @@ QCoro::Task<std::expected<QString, AuthError>> AuthService::validAccessToken()
     if (shouldRefreshAccessToken()) {
         auto refreshed = co_await refresh(QStringLiteral("access_expired"));
         if (!refreshed) co_return std::unexpected(refreshed.error());
-        if (!m_accessToken.isEmpty()) co_return m_accessToken;
+        if (!m_accessToken.isEmpty()) co_return QString(m_accessToken); // a copy: GCC 12 moves a returned member
     } else if (!m_accessToken.isEmpty()) {
-        co_return m_accessToken;
+        co_return QString(m_accessToken); // a copy: GCC 12 moves a returned member
     }
     auto again = co_await refresh(QStringLiteral("no_access_token"));
     if (!again) co_return std::unexpected(again.error());
     if (m_accessToken.isEmpty()) co_return std::unexpected(AuthError::notLoggedIn());
-    co_return m_accessToken;
+    co_return QString(m_accessToken); // a copy: GCC 12 moves a returned member
 }
 
 QCoro::Task<std::expected<HttpResult, AuthError>> AuthService::authorizedData(QNetworkRequest http, QByteArray verb,

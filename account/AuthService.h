@@ -152,7 +152,7 @@ private:
     bool m_isAuthenticated = false;
 
     QString m_accessToken;                   // never stored, never logged
-    std::optional<qint64> m_accessExpiresAt; // seconds since 1970
+    std::optional<qint64> m_accessExpiresAt; // milliseconds since 1970
     std::shared_ptr<RefreshFlight> m_inFlightRefresh;
     std::unique_ptr<CancelToken> m_refreshLoop;
     std::unique_ptr<CancelToken> m_heartbeatLoop;

@@ -131,7 +131,7 @@ QCoro::Task<std::expected<TokenResponse, BrowserAuthError>> BrowserAuthService::
         recoverBrowserHandoff(attempt);
     }
     if (!attempt->outcome) co_await qCoro(attempt.get(), &Attempt::finished);
-    co_return *attempt->outcome;
+    co_return std::expected<TokenResponse, BrowserAuthError>(*attempt->outcome);
 }
 
 QCoro::Task<std::expected<void, BrowserAuthError>> BrowserAuthService::handleCallback(QString rawUrl)

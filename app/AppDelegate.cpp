@@ -1,5 +1,8 @@
 #include "app/AppDelegate.h"
 
+#include "account/AuthService.h"
+#include "account/BrowserAuthService.h"
+#include "account/UsageSessionReporter.h"
 #include "app/AppState.h"
 #include "app/IncomingUrl.h"
 #include "app/LegacyBrandMigration.h"
@@ -19,21 +22,27 @@ namespace {
 QPointer<AppDelegate> currentDelegate;
 }
 
-AppDelegate::AppDelegate(UserDefaults &defaults, KeychainStorage &keychain, APIKeysStorage &apiKeys, Clock &clock,
-                         QObject *parent)
+AppDelegate::AppDelegate(Platform platform, QObject *parent)
     : QObject(parent)
-    , m_keychain(keychain)
-    , m_clock(clock)
+    , m_platform(platform)
     , m_menuBar(new MenuBarController(this))
     , m_mainWindow(new MainWindowController(this))
 {
     // Data of the former name moves before anything reads the defaults, the secrets or the app folder.
-    LegacyBrandMigration::run(defaults, keychain, AppPaths::dataBaseDir());
-    m_settings = new SettingsStore(defaults, apiKeys, this);
-    m_modes = new ModeStore(defaults, this);
+    LegacyBrandMigration::run(platform.defaults, platform.keychain, AppPaths::dataBaseDir());
+    m_settings = new SettingsStore(platform.defaults, platform.apiKeys, this);
+    m_modes = new ModeStore(platform.defaults, this);
     m_modeFiles = new ModeFileStore(ModeFileStore::defaultLibraryFolder(), this);
-    m_appState = new AppState(this);
+    m_auth = new AuthService(*m_settings, platform.keychain, platform.defaults, platform.network, platform.clock, this);
+    m_browserSignIn = new BrowserAuthService(*m_auth, *m_settings, platform.keychain, platform.network,
+                                             platform.browser, platform.clock, this);
+    m_auth->setBrowserSignIn(m_browserSignIn);
+    m_usage = new UsageSessionReporter(*m_auth, *m_modes, platform.defaults, platform.network, platform.reachability,
+                                       platform.clock, this);
+    m_appState = new AppState(*m_auth, this);
     connect(m_modes, &ModeStore::statusLineRequested, m_appState, &AppState::setStatus);
+    connect(m_auth, &AuthService::statusRefreshRequested, m_appState, &AppState::refreshStatus);
+    connect(m_appState, &AppState::assistClientSessionIDChanged, m_usage, &UsageSessionReporter::sessionChanged);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -45,18 +54,22 @@ AppDelegate *AppDelegate::current()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    m_keychain.migrateLegacySessionIfNeeded();
+    m_platform.keychain.migrateLegacySessionIfNeeded();
     currentDelegate = this;
     m_didFinishLaunching = true;
     m_menuBar->install([this] { requestTermination(); });
     m_mainWindow->installOverlay(*m_appState, !m_menuBar->isInstalled());
-    m_clock.schedule(deferredLaunchDelayMs, this, [this] { runDeferredLaunchTask(); });
+    m_platform.clock.schedule(deferredLaunchDelayMs, this, [this] { runDeferredLaunchTask(); });
 }
 
-void AppDelegate::runDeferredLaunchTask()
+QCoro::Task<> AppDelegate::runDeferredLaunchTask()
 {
+    QPointer self(this);
     m_mainWindow->bringToFront();
+    if (m_settings->useCloudAssist()) co_await m_auth->syncOnLaunch();
+    if (!self) co_return;
     m_appState->refreshStatus();
+    m_usage->start(m_appState->assistClientSessionID(), false);
 }
 
 void AppDelegate::handleIncomingUrl(const QString &rawUrl)
@@ -66,8 +79,20 @@ void AppDelegate::handleIncomingUrl(const QString &rawUrl)
         return;
     }
     m_mainWindow->bringToFront();
-    // Browser sign-in is not part of this build yet, so no callback can complete one.
-    m_appState->setStatus(QStringLiteral("Sign in with the browser is not available in this build yet."));
+    completeSignIn(rawUrl);
+}
+
+QCoro::Task<> AppDelegate::completeSignIn(QString rawUrl)
+{
+    QPointer self(this);
+    const auto outcome = co_await m_browserSignIn->handleCallback(rawUrl);
+    if (!self) co_return;
+    if (!outcome) {
+        m_appState->setStatus(outcome.error().description());
+        co_return;
+    }
+    m_appState->setStatus(QStringLiteral("Signed in successfully."));
+    m_appState->refreshStatus();
 }
 
 void AppDelegate::applicationShouldHandleReopen()
@@ -78,5 +103,6 @@ void AppDelegate::applicationShouldHandleReopen()
 void AppDelegate::requestTermination()
 {
     qCInfo(lcApp) << "quitting";
+    m_usage->appWillTerminate();
     QCoreApplication::quit();
 }

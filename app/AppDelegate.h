@@ -3,15 +3,23 @@
 #include <QObject>
 #include <QPointer>
 
+#include <QCoroTask>
+
 class APIKeysStorage;
 class AppState;
+class AuthService;
+class BrowserAuthService;
+class BrowserLauncher;
 class Clock;
 class KeychainStorage;
 class MainWindowController;
 class MenuBarController;
 class ModeFileStore;
 class ModeStore;
+class NetworkReachability;
+class QNetworkAccessManager;
 class SettingsStore;
+class UsageSessionReporter;
 class UserDefaults;
 
 // Owns the long-lived objects of the running app and runs the launch order: migrations first, then
@@ -22,8 +30,18 @@ class AppDelegate : public QObject {
 public:
     static constexpr int deferredLaunchDelayMs = 500;
 
-    AppDelegate(UserDefaults &defaults, KeychainStorage &keychain, APIKeysStorage &apiKeys, Clock &clock,
-                QObject *parent = nullptr);
+    // What the delegate is given rather than makes: the platform's doors, so tests can hand in their own.
+    struct Platform {
+        UserDefaults &defaults;
+        KeychainStorage &keychain;
+        APIKeysStorage &apiKeys;
+        QNetworkAccessManager &network;
+        NetworkReachability &reachability;
+        BrowserLauncher &browser;
+        Clock &clock;
+    };
+
+    explicit AppDelegate(Platform platform, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     static AppDelegate *current();
@@ -31,6 +49,8 @@ public:
     AppState &appState() const { return *m_appState; }
     SettingsStore &settings() const { return *m_settings; }
     ModeStore &modes() const { return *m_modes; }
+    AuthService &auth() const { return *m_auth; }
+    BrowserAuthService &browserSignIn() const { return *m_browserSignIn; }
     MainWindowController &mainWindow() const { return *m_mainWindow; }
 
     void applicationDidFinishLaunching();
@@ -40,15 +60,18 @@ public:
     void requestTermination();
 
 private:
-    void runDeferredLaunchTask();
+    QCoro::Task<> runDeferredLaunchTask();
+    QCoro::Task<> completeSignIn(QString rawUrl);
 
-    KeychainStorage &m_keychain;
-    Clock &m_clock;
+    Platform m_platform;
     MenuBarController *m_menuBar = nullptr;
     MainWindowController *m_mainWindow = nullptr;
     SettingsStore *m_settings = nullptr;
     ModeStore *m_modes = nullptr;
     ModeFileStore *m_modeFiles = nullptr;
+    AuthService *m_auth = nullptr;
+    BrowserAuthService *m_browserSignIn = nullptr;
+    UsageSessionReporter *m_usage = nullptr;
     AppState *m_appState = nullptr;
     bool m_didFinishLaunching = false;
 };

@@ -2,7 +2,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/IncomingUrl.h"
+#include "platform/BrowserLauncher.h"
 #include "platform/LibsecretStore.h"
+#include "platform/NetworkReachability.h"
 #include "platform/SingleInstance.h"
 #include "platform/UnixSignalWatcher.h"
 #include "platform/UserDefaults.h"
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QNetworkAccessManager>
 
 namespace QuilletApp {
 
@@ -31,7 +34,18 @@ int main(int argc, char *argv[], const std::function<void(AppDelegate &)> &onLau
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A quillet:// link to open."),
                                  QStringLiteral("[url]"));
+#ifdef QUILLET_DEVELOPMENT
+    const QCommandLineOption cloudUrl(
+        QStringLiteral("cloud-url"),
+        QStringLiteral("Use this cloud address (API and sign-in page) as the built-in one "
+                       "for this run."),
+        QStringLiteral("address"));
+    parser.addOption(cloudUrl);
+#endif
     parser.process(application);
+#ifdef QUILLET_DEVELOPMENT
+    if (parser.isSet(cloudUrl)) CloudConfig::overrideBuiltInAddresses(parser.value(cloudUrl));
+#endif
 
     // Before anything else: a second copy hands its URL (or a plain "come forward") to the running one
     // and leaves without creating any window, tray item or state.
@@ -53,7 +67,10 @@ int main(int argc, char *argv[], const std::function<void(AppDelegate &)> &onLau
     KeychainStorage keychain(secretStore, defaults);
     keychain.makeShared();
     APIKeysStorage apiKeys(keychain, defaults);
-    AppDelegate delegate(defaults, keychain, apiKeys, Clock::system());
+    QNetworkAccessManager network;
+    SystemNetworkReachability reachability;
+    DesktopBrowserLauncher browser;
+    AppDelegate delegate({defaults, keychain, apiKeys, network, reachability, browser, Clock::system()});
 
     QObject::connect(&instance, &SingleInstance::messageReceived, &delegate, [&delegate](const QByteArray &line) {
         const auto received = InstanceMessage::decode(line);

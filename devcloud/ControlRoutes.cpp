@@ -48,6 +48,8 @@ void answer(DevCloudServer &server, const RecordedRequest &request, ResponseWrit
     } else if (command == u"reset" && request.method == "POST") {
         server.reset();
         writer.sendJson(200, QJsonObject{{"status", "ok"}});
+    } else if (const HttpHandler handler = server.controlHandler(command); handler && request.method == "POST") {
+        handler(request, writer);
     } else {
         writer.sendJson(404, detail(QStringLiteral("Not found")));
     }

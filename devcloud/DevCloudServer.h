@@ -34,6 +34,12 @@ public:
     void route(const QByteArray &method, const QString &path, HttpHandler handler);
     void routePrefix(const QByteArray &method, const QString &prefix, HttpHandler handler);
     void routeWebSocket(const QString &path, WebSocketHandler handler);
+    // A further command of the control interface: POST /_devcloud/<command>.
+    void routeControl(const QString &command, HttpHandler handler)
+    {
+        m_controlHandlers.insert(command, std::move(handler));
+    }
+    HttpHandler controlHandler(const QString &command) const { return m_controlHandlers.value(command); }
 
     // Queued per (method, path); the next matching request gets the first one queued.
     void script(ScriptedReply reply);
@@ -67,6 +73,7 @@ private:
     QTcpServer *m_tcpServer;
     QWebSocketServer *m_webSocketServer;
     RouteTable m_routes;
+    QHash<QString, HttpHandler> m_controlHandlers;
     QList<ScriptedReply> m_scripts;
     QList<RecordedRequest> m_requests;
     QHash<quint16, PendingUpgrade> m_pendingUpgrades; // by the client's port, until the handshake is done

@@ -1,5 +1,6 @@
 #include "devcloud/StandardRoutes.h"
 
+#include "devcloud/AccountRoutes.h"
 #include "devcloud/HealthRoutes.h"
 
 namespace devcloud {
@@ -7,6 +8,7 @@ namespace devcloud {
 void installStandardRoutes(DevCloudServer &server)
 {
     installHealthRoutes(server);
+    installAccountRoutes(server);
 }
 
 } // namespace devcloud

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Window
 import Quillet
 
@@ -38,6 +39,38 @@ Window {
             anchors.left: logo.right
             anchors.leftMargin: 10
             anchors.verticalCenter: logo.verticalCenter
+        }
+
+        // Until the welcome window exists, signing in starts here.
+        Row {
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 12
+            spacing: 8
+            visible: !AuthService.isAuthenticated
+
+            Button {
+                objectName: "signInButton"
+                text: BrowserAuthService.isWaiting ? "Cancel sign-in" : "Sign in with browser"
+                onClicked: BrowserAuthService.isWaiting ? BrowserAuthService.cancelPendingSignIn()
+                                                        : AuthService.signInWithBrowser()
+            }
+        }
+
+        Text {
+            objectName: "accountError"
+            text: AuthService.lastError
+            textFormat: Text.PlainText
+            visible: text.length > 0 && !AuthService.isAuthenticated
+            color: "#F29D8B"
+            font.pixelSize: 12
+            elide: Text.ElideRight
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.topMargin: 52
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
         }
 
         Text {

@@ -35,7 +35,16 @@ cloud_url=$(sed -n 's/^listening on //p' "$run_dir/devcloud.log" | head -n1)
 [ -n "$cloud_url" ] || { echo "run: the cloud stand-in did not start" >&2; cat "$run_dir/devcloud.log" >&2; exit 1; }
 echo "run: cloud stand-in at $cloud_url"
 
-"$build_dir/quillet" &
+# A desktop session hands quillet:// links (the browser's sign-in redirect) to this build.
+if [ "$headless" = 0 ] && command -v xdg-mime >/dev/null 2>&1; then
+    apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+    mkdir -p "$apps"
+    sed "s|^Exec=.*|Exec=$repo/$build_dir/quillet %u|; s|^Name=.*|Name=Quillet (development build)|" \
+        packaging/quillet.desktop >"$apps/quillet-dev.desktop"
+    xdg-mime default quillet-dev.desktop x-scheme-handler/quillet || true
+fi
+
+"$build_dir/quillet" --cloud-url "$cloud_url" &
 app_pid=$!
 SESSION_CLEANUP+=("stop_pid $app_pid")
 

@@ -19,7 +19,7 @@ packages=(
     libtesseract-dev tesseract-ocr-eng libleptonica-dev
     libxcb1-dev libx11-dev libxi-dev libxcb-xinput-dev
     xvfb xauth openbox xcompmgr xdotool trayer x11-utils
-    espeak-ng sox fonts-dejavu-core imagemagick
+    espeak-ng sox fonts-dejavu-core imagemagick xdg-utils curl
 )
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 

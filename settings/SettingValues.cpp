@@ -133,7 +133,7 @@ std::optional<AIModelChoice> AIModelChoice::parse(const QString &modelKey)
 namespace CloudConfig {
 
 namespace {
-QString &builtInBaseOverride()
+QString &builtInOverride()
 {
     static QString address;
     return address;
@@ -147,13 +147,14 @@ bool isLoopbackAddress(const QString &address)
 
 QString builtInBaseURL()
 {
-    const QString &override = builtInBaseOverride();
+    const QString &override = builtInOverride();
     return override.isEmpty() ? QStringLiteral(QUILLET_DEFAULT_CLOUD_URL) : override;
 }
 
 QString builtInWebURL()
 {
-    return QStringLiteral(QUILLET_DEFAULT_CLOUD_WEB_URL);
+    const QString &override = builtInOverride();
+    return override.isEmpty() ? QStringLiteral(QUILLET_DEFAULT_CLOUD_WEB_URL) : override;
 }
 
 QStringList retiredBaseURLHosts()
@@ -191,9 +192,9 @@ QString normalizedBaseURL(const QString &address)
     return result.mid(begin, end - begin);
 }
 
-void overrideBuiltInBaseURL(const QString &address)
+void overrideBuiltInAddresses(const QString &address)
 {
-    builtInBaseOverride() = address;
+    builtInOverride() = address;
 }
 
 } // namespace CloudConfig

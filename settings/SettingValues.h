@@ -74,7 +74,8 @@ Resolution resolveBaseURL(const std::optional<QString> &saved);
 // Trims white space, then "/" characters, from both ends.
 QString normalizedBaseURL(const QString &address);
 
-// Development builds may replace the built-in API address for one run (for the local cloud stand-in).
-void overrideBuiltInBaseURL(const QString &address);
+// Development builds may replace the built-in addresses for one run: the local cloud stand-in serves
+// both the API and the sign-in page.
+void overrideBuiltInAddresses(const QString &address);
 
 } // namespace CloudConfig

@@ -72,12 +72,15 @@ Clock &Clock::system()
 QCoro::Task<bool> Clock::sleep(qint64 delayMs, CancelToken token)
 {
     if (token.isCancelled()) co_return false;
-    // The waker outlives this frame: the coroutine resumes inside its signal emission.
+    // The waker outlives this frame (the coroutine may resume inside its signal emission), and nothing
+    // after the await touches the clock, which may be gone by the time a cancelled sleep resumes.
     auto *waker = new Waker;
     const CallId id = schedule(delayMs, waker, [waker] { emit waker->woken(true); });
-    token.onCancel(waker, [waker] { emit waker->woken(false); });
+    token.onCancel(waker, [this, waker, id] {
+        cancel(id);
+        emit waker->woken(false);
+    });
     const bool completed = co_await qCoro(waker, &Waker::woken);
-    cancel(id);
     waker->disconnect();
     waker->deleteLater();
     co_return completed;

@@ -3,9 +3,9 @@
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 
-#include <QCoroNetworkReply>
+#include <QCoroSignal>
 
-#include <memory>
+#include <QPointer>
 
 namespace Http {
 
@@ -49,14 +49,28 @@ QCoro::Task<HttpResult> send(QNetworkAccessManager &network, QNetworkRequest req
         result.errorText = QStringLiteral("Operation canceled");
         co_return result;
     }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network.sendCustomRequest(request, verb, body),
-                                                                    [](QNetworkReply *r) { r->deleteLater(); });
-    token.abortOnCancel(reply.get());
-    if (!reply->isFinished()) co_await qCoro(reply.get()).waitForFinished();
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // The manager owns its replies and may delete this one first (when it goes away itself).
+    const QPointer<QNetworkReply> reply = network.sendCustomRequest(request, verb, body);
+    token.abortOnCancel(reply);
+    if (!reply->isFinished()) co_await qCoro(reply.data(), &QNetworkReply::finished);
+    if (!reply) {
+        result.error = QNetworkReply::OperationCanceledError;
+        result.errorText = QStringLiteral("Operation canceled");
+        co_return result;
+    }
+    reply->deleteLater();
     result.body = reply->readAll();
+    // Codes below 100 are transport failures (refused, closed, timed out, cancelled...): whatever head
+    // arrived before the connection broke, there is no answer to judge.
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError) {
+        result.error = error;
+        result.errorText = reply->errorString();
+        co_return result;
+    }
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (result.status == 0) {
-        result.error = reply->error();
+        result.error = error;
         result.errorText = reply->errorString();
     }
     co_return result;

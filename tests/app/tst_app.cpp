@@ -4,6 +4,8 @@
 
 #include "app/IncomingUrl.h"
 #include "app/LegacyBrandMigration.h"
+#include "devcloud/DevCloudServer.h"
+#include "devcloud/StandardRoutes.h"
 #include "platform/UserDefaults.h"
 #include "settings/KeychainStorage.h"
 
@@ -33,6 +35,7 @@ private slots:
 
     void secondCopyForwardsUrlAndExits();
     void terminationSignalQuitsCleanly();
+    void signsInThroughTheBrowser();
 };
 
 void AppTest::migrateDefaults_data()
@@ -231,8 +234,8 @@ void AppTest::secondCopyForwardsUrlAndExits()
     QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(primary.status(),
-                              QStringLiteral("Sign in with the browser is not available in this build yet."), 10000);
+    // No sign-in is waiting for that link, so the running copy says so.
+    QTRY_COMPARE_WITH_TIMEOUT(primary.status(), QStringLiteral("Invalid sign-in callback from browser."), 10000);
     QCOMPARE(primary.process().state(), QProcess::Running);
 }
 
@@ -251,6 +254,30 @@ void AppTest::terminationSignalQuitsCleanly()
     AppProcess next(environment);
     QVERIFY(next.start());
     QTRY_VERIFY_WITH_TIMEOUT(!next.status().isEmpty(), 20000);
+}
+
+void AppTest::signsInThroughTheBrowser()
+{
+    // The desktop's own link opening (xdg-open) needs a real display.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (scripts/test.sh provides one)");
+    devcloud::DevCloudServer cloud;
+    devcloud::installStandardRoutes(cloud);
+    QVERIFY(cloud.listen());
+    TestEnvironment environment;
+    AppProcess app(environment);
+    app.setEnvironment("QT_QPA_PLATFORM", "xcb");
+    app.setEnvironment("BROWSER", QStringLiteral(QUILLET_TEST_BROWSER));
+    app.setEnvironment("QUILLET_EXECUTABLE_FOR_BROWSER", QStringLiteral(QUILLET_EXECUTABLE));
+    QVERIFY(app.start({"--cloud-url", cloud.baseUrl()}));
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."), 20000);
+
+    // The sign-in button opens the page in the browser, the page sends the browser back to
+    // quillet://auth/callback, a second copy hands that link over, and the code becomes tokens.
+    QVERIFY(app.click("signInButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(),
+                              QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter."), 20000);
+    QCOMPARE(cloud.requests("POST", "/v1/auth/mac/token").size(), 1);
+    QCOMPARE(cloud.requests("POST", "/v1/auth/device").size(), 1);
 }
 
 QTEST_GUILESS_MAIN(AppTest)

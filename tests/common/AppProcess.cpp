@@ -27,19 +27,37 @@ AppProcess::~AppProcess()
     m_process.waitForFinished(5000);
 }
 
+void AppProcess::setEnvironment(const QString &name, const QString &value)
+{
+    m_environment.insert(name, value);
+    m_process.setProcessEnvironment(m_environment);
+}
+
 bool AppProcess::start(const QStringList &arguments)
 {
     m_process.start(QStringLiteral(QUILLET_INSPECTABLE_EXECUTABLE), arguments);
     return m_process.waitForStarted(10000);
 }
 
-QJsonObject AppProcess::state() const
+namespace {
+QByteArray ask(const QString &socketPath, const QByteArray &command)
 {
     QLocalSocket socket;
-    socket.connectToServer(m_inspectSocket);
+    socket.connectToServer(socketPath);
     if (!socket.waitForConnected(1000)) return {};
-    socket.write("state\n");
+    socket.write(command + '\n');
     while (!socket.canReadLine())
         if (!socket.waitForReadyRead(2000)) return {};
-    return QJsonDocument::fromJson(socket.readLine()).object();
+    return socket.readLine();
+}
+} // namespace
+
+QJsonObject AppProcess::state() const
+{
+    return QJsonDocument::fromJson(ask(m_inspectSocket, "state")).object();
+}
+
+bool AppProcess::click(const QString &objectName) const
+{
+    return ask(m_inspectSocket, "click " + objectName.toUtf8()).startsWith("ok");
 }

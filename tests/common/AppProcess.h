@@ -14,10 +14,12 @@ public:
     ~AppProcess();
 
     QProcessEnvironment processEnvironment() const { return m_environment; }
+    void setEnvironment(const QString &name, const QString &value);
     bool start(const QStringList &arguments = {});
     // The app's state, or an empty object while it does not answer.
     QJsonObject state() const;
     QString status() const { return state().value("appState").toObject().value("status").toString(); }
+    bool click(const QString &objectName) const;
     QProcess &process() { return m_process; }
 
 private:

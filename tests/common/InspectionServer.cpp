@@ -43,6 +43,16 @@ QJsonObject snapshot()
     return state;
 }
 
+// Presses a button of any window by its objectName, as a user's click would.
+bool click(const QString &objectName)
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        QObject *button = window->objectName() == objectName ? window : window->findChild<QObject *>(objectName);
+        if (button && QMetaObject::invokeMethod(button, "clicked")) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
@@ -57,8 +67,11 @@ InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, socket, [socket] {
                 while (socket->canReadLine()) {
-                    if (socket->readLine().trimmed() == "state")
+                    const QByteArray line = socket->readLine().trimmed();
+                    if (line == "state")
                         socket->write(QJsonDocument(snapshot()).toJson(QJsonDocument::Compact) + '\n');
+                    else if (line.startsWith("click "))
+                        socket->write(click(QString::fromUtf8(line.mid(6))) ? "ok\n" : "missing\n");
                 }
             });
         }

@@ -447,10 +447,10 @@ void SettingsTest::rawValues()
     QCOMPARE(rawValue(AnswerLengthPreference::brief), "short");
     QCOMPARE(shortName(AIProvider::openai), "OpenAI");
     // A development build pointed at the local stand-in keeps its loopback address.
-    CloudConfig::overrideBuiltInBaseURL("http://127.0.0.1:9999");
+    CloudConfig::overrideBuiltInAddresses("http://127.0.0.1:9999");
     QVERIFY(!CloudConfig::retiredBaseURLHosts().contains("localhost"));
     QCOMPARE(CloudConfig::resolveBaseURL(std::optional<QString>("http://127.0.0.1:9999")).migrated, false);
-    CloudConfig::overrideBuiltInBaseURL(QString());
+    CloudConfig::overrideBuiltInAddresses(QString());
     QCOMPARE(CloudConfig::retiredBaseURLHosts().mid(6), (QStringList{"127.0.0.1", "localhost"}));
 }
 

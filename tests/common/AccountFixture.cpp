@@ -1,0 +1,78 @@
+#include "AccountFixture.h"
+
+#include "devcloud/StandardRoutes.h"
+
+#include <QNetworkReply>
+#include <QTest>
+
+#include <QCoroTask>
+
+bool FollowingBrowser::open(const QUrl &url)
+{
+    openedPage = url;
+    if (!starts) return false;
+    if (!visit) return true;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = m_network.get(request);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
+        callback = QString::fromUtf8(reply->rawHeader("Location"));
+        reply->deleteLater();
+    });
+    return true;
+}
+
+AccountFixture::AccountFixture()
+{
+    devcloud::installStandardRoutes(cloud);
+    account = cloud.findChild<devcloud::AccountState *>();
+    cloud.listen();
+    CloudConfig::overrideBuiltInAddresses(cloud.baseUrl());
+    relaunch();
+}
+
+AccountFixture::~AccountFixture()
+{
+    CloudConfig::overrideBuiltInAddresses(QString());
+}
+
+void AccountFixture::relaunch()
+{
+    browserSignIn.reset();
+    auth.reset();
+    settings.reset();
+    apiKeys.reset();
+    keychain.reset();
+    defaults = std::make_unique<UserDefaults>(environment.configHome() + "/defaults.json");
+    keychain = std::make_unique<KeychainStorage>(secrets, *defaults);
+    apiKeys = std::make_unique<APIKeysStorage>(*keychain, *defaults);
+    settings = std::make_unique<SettingsStore>(*defaults, *apiKeys);
+    auth = std::make_unique<AuthService>(*settings, *keychain, *defaults, network, clock);
+    browserSignIn = std::make_unique<BrowserAuthService>(*auth, *settings, *keychain, network, browser, clock);
+    auth->setBrowserSignIn(browserSignIn.get());
+}
+
+bool AccountFixture::signIn()
+{
+    // The first poll must not race the page's approval: this sign-in goes through the callback.
+    cloud.script({.method = "POST", .path = "/v1/auth/mac/complete", .status = 202});
+    auto task = browserSignIn->signIn();
+    if (!QTest::qWaitFor([this] { return !browser.callback.isEmpty(); }, 10000)) return false;
+    const auto handled = deliverCallback(browser.callback);
+    const auto outcome = QCoro::waitFor(task);
+    browser.callback.clear();
+    if (!handled) qWarning() << "callback failed:" << handled.error().description();
+    if (!outcome) qWarning() << "sign-in failed:" << outcome.error().description();
+    return handled.has_value() && outcome.has_value();
+}
+
+std::expected<void, BrowserAuthError> AccountFixture::deliverCallback(const QString &url)
+{
+    // A callback that arrives while a poll is in flight waits in 50 ms steps of the virtual clock.
+    auto handling = browserSignIn->handleCallback(url);
+    while (!handling.isReady()) {
+        clock.advance(BrowserAuthService::exchangeWaitMs);
+        QTest::qWait(1);
+    }
+    return QCoro::waitFor(handling);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "FakeSecretStore.h"
+#include "TestEnvironment.h"
+
+#include "account/AuthService.h"
+#include "account/BrowserAuthService.h"
+#include "devcloud/AccountRoutes.h"
+#include "devcloud/DevCloudServer.h"
+#include "platform/BrowserLauncher.h"
+#include "platform/NetworkReachability.h"
+#include "platform/UserDefaults.h"
+#include "settings/APIKeysStorage.h"
+#include "settings/KeychainStorage.h"
+#include "settings/SettingsStore.h"
+#include "support/VirtualClock.h"
+
+#include <QNetworkAccessManager>
+
+#include <memory>
+
+// A browser that loads the sign-in page and keeps the link it is sent back to, as a desktop browser
+// would hand it to the app; `deliver` false stands for a redirect that never reaches the app.
+class FollowingBrowser final : public BrowserLauncher {
+public:
+    explicit FollowingBrowser(QNetworkAccessManager &network)
+        : m_network(network)
+    {
+    }
+    bool visit = true;
+    bool starts = true;
+    QUrl openedPage;
+    QString callback;
+
+    bool open(const QUrl &url) override;
+
+private:
+    QNetworkAccessManager &m_network;
+};
+
+class FakeReachability final : public NetworkReachability {
+public:
+    bool online = true;
+    bool isOnline() const override { return online; }
+    void set(bool value)
+    {
+        online = value;
+        emit onlineChanged(value);
+    }
+};
+
+// The account service against an in-process cloud stand-in, with a private defaults file, an in-memory
+// secret store and a virtual clock.
+struct AccountFixture {
+    TestEnvironment environment;
+    devcloud::DevCloudServer cloud;
+    devcloud::AccountState *account = nullptr;
+    VirtualClock clock{QDateTime::currentDateTimeUtc()};
+    QNetworkAccessManager network;
+    FollowingBrowser browser{network};
+    FakeReachability reachability;
+    std::unique_ptr<UserDefaults> defaults;
+    FakeSecretStore secrets;
+    std::unique_ptr<KeychainStorage> keychain;
+    std::unique_ptr<APIKeysStorage> apiKeys;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<BrowserAuthService> browserSignIn;
+
+    AccountFixture();
+    ~AccountFixture();
+    // A new AuthService (and the rest) over the same files and secrets, as at a relaunch.
+    void relaunch();
+    // Signs in through the callback path and waits until done.
+    bool signIn();
+    std::expected<void, BrowserAuthError> deliverCallback(const QString &url);
+};
