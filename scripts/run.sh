@@ -53,8 +53,9 @@ if [ "$headless" = 0 ]; then
     exit 0
 fi
 
-for n in $(seq 200); do xwininfo -root -tree 2>/dev/null | grep -q '"Quillet"' && break; sleep 0.1; done
-xwininfo -root -tree | grep -q '"Quillet"' || { echo "run: the overlay did not appear" >&2; exit 1; }
+overlay_shown() { [[ "$(xwininfo -root -tree 2>/dev/null)" == *'"Quillet": ("quillet"'* ]]; }
+for n in $(seq 200); do overlay_shown && break; sleep 0.1; done
+overlay_shown || { echo "run: the overlay did not appear" >&2; exit 1; }
 sleep 1.5 # the deferred launch task runs half a second after start; let it write its status line
 mkdir -p "$repo/$build_dir/screenshots"
 shot="$repo/$build_dir/screenshots/overlay-$(date +%Y%m%d-%H%M%S).png"
