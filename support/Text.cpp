@@ -105,4 +105,23 @@ QStringList words(const QString &text)
     return result;
 }
 
+QStringList whitespaceWords(const QString &text)
+{
+    return text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+bool codePointLess(const QString &a, const QString &b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const QChar l = a.at(i);
+        const QChar r = b.at(i);
+        if (l == r) continue;
+        // Surrogates (U+D800..U+DFFF) stand for code points above U+FFFF, so they rank above the rest.
+        if (l.isSurrogate() != r.isSurrogate()) return r.isSurrogate();
+        return l < r;
+    }
+    return a.size() < b.size();
+}
+
 } // namespace Text
