@@ -20,7 +20,9 @@ std::shared_ptr<Race> makeRace()
 QCoro::Task<> runDeadline(Clock &clock, qint64 milliseconds, std::shared_ptr<Race> race)
 {
     // Cancelled early, the sleep ends too; the race is then settled already and this changes nothing.
-    co_await clock.sleep(milliseconds, race->deadline);
+    const CancelToken token = race->deadline;
+    QCoro::Task<bool> sleeping = clock.sleep(milliseconds, token);
+    co_await sleeping;
     race->settle();
 }
 

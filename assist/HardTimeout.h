@@ -49,7 +49,10 @@ template <typename T>
 QCoro::Task<> runOperation(HardTimeoutOperation<T> operation, std::shared_ptr<Race> race,
                            std::shared_ptr<std::optional<T>> result)
 {
-    T value = co_await operation(race->operation);
+    // Named rather than temporary inside the co_await: GCC 12 can destroy such temporaries twice.
+    const CancelToken token = race->operation;
+    QCoro::Task<T> running = operation(token);
+    T value = co_await running;
     if (race->isSettled()) co_return; // lost the race: the value is dropped
     *result = std::move(value);
     race->settle();

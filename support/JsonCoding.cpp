@@ -32,6 +32,11 @@ std::optional<QDateTime> referenceDate(const QJsonValue &value)
     return fromReferenceSeconds(value.toDouble());
 }
 
+bool isAbsent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
 std::optional<QStringList> stringArray(const QJsonValue &value)
 {
     if (!value.isArray()) return std::nullopt;

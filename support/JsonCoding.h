@@ -17,6 +17,8 @@ QDateTime fromReferenceSeconds(double seconds);
 // A JSON number read as such a date; anything else gives nothing.
 std::optional<QDateTime> referenceDate(const QJsonValue &value);
 
+// A member that is missing or null: how an optional key reads when it is not given.
+bool isAbsent(const QJsonValue &value);
 // An array whose every element is a string; any other value (null, a mixed array) gives nothing.
 std::optional<QStringList> stringArray(const QJsonValue &value);
 

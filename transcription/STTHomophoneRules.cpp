@@ -19,24 +19,19 @@ struct Entry {
     QString fix;
 };
 
-bool isAbsent(const QJsonValue &value)
-{
-    return value.isUndefined() || value.isNull();
-}
-
 bool isOptionalString(const QJsonValue &value)
 {
-    return isAbsent(value) || value.isString();
+    return JsonCoding::isAbsent(value) || value.isString();
 }
 
 bool isValidMeta(const QJsonValue &value)
 {
-    if (isAbsent(value)) return true;
+    if (JsonCoding::isAbsent(value)) return true;
     if (!value.isObject()) return false;
     const QJsonObject meta = value.toObject();
     return isOptionalString(meta.value("description")) && isOptionalString(meta.value("engine")) &&
            isOptionalString(meta.value("domain")) &&
-           (isAbsent(meta.value("stack")) || JsonCoding::stringArray(meta.value("stack")));
+           (JsonCoding::isAbsent(meta.value("stack")) || JsonCoding::stringArray(meta.value("stack")));
 }
 
 // Every entry of every group in file order, or nothing when any part of the file has the wrong shape.

@@ -13,14 +13,9 @@
 
 namespace {
 
-bool isAbsent(const QJsonValue &value)
-{
-    return value.isUndefined() || value.isNull();
-}
-
 std::optional<QList<HomophoneFix>> decodeHomophones(const QJsonValue &value)
 {
-    if (isAbsent(value)) return QList<HomophoneFix>();
+    if (JsonCoding::isAbsent(value)) return QList<HomophoneFix>();
     if (!value.isArray()) return std::nullopt;
     QList<HomophoneFix> fixes;
     for (const QJsonValue &element : value.toArray()) {
@@ -45,9 +40,9 @@ std::optional<STTVocabularyCatalog::Root> STTVocabularyCatalog::decode(const QBy
     if (!document.isObject()) return std::nullopt;
     const QJsonObject object = document.object();
     const QJsonValue version = object.value("version");
-    if (!isAbsent(version) && !version.isString()) return std::nullopt;
+    if (!JsonCoding::isAbsent(version) && !version.isString()) return std::nullopt;
     const QJsonValue templates = object.value("phrase_templates");
-    if (!isAbsent(templates) && !JsonCoding::stringArray(templates)) return std::nullopt;
+    if (!JsonCoding::isAbsent(templates) && !JsonCoding::stringArray(templates)) return std::nullopt;
 
     Root root;
     const auto core = JsonCoding::stringArray(object.value("core"));

@@ -115,7 +115,9 @@ HardTimeoutOperation<int> sleeper(Clock &clock, qint64 ms, int value, bool *canc
     return [&clock, ms, value, cancelled, honourCancel](CancelToken token) -> QCoro::Task<int> {
         return [](Clock &clock, qint64 ms, int value, bool *cancelled, bool honourCancel,
                   CancelToken token) -> QCoro::Task<int> {
-            const bool finished = co_await clock.sleep(ms, honourCancel ? token : CancelToken());
+            // A named token: GCC 12 mishandles a temporary built inside a co_await expression.
+            const CancelToken sleepToken = honourCancel ? token : CancelToken();
+            const bool finished = co_await clock.sleep(ms, sleepToken);
             *cancelled = !finished || token.isCancelled();
             co_return value;
         }(clock, ms, value, cancelled, honourCancel, token);

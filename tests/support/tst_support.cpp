@@ -6,6 +6,7 @@
 #include "support/VirtualClock.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QSignalSpy>
 #include <QTest>
@@ -45,6 +46,7 @@ private slots:
     void iso8601();
     void stringArray_data();
     void stringArray();
+    void absentMembers();
 
     void virtualClockRunsCallsInDueOrder();
     void virtualClockDropsCancelledAndOrphanedCalls();
@@ -383,6 +385,15 @@ void SupportTest::stringArray()
     const auto strings = JsonCoding::stringArray(value);
     QCOMPARE(strings.has_value(), valid);
     if (valid) QCOMPARE(*strings, expected);
+}
+
+void SupportTest::absentMembers()
+{
+    const QJsonObject object{{"null", QJsonValue()}, {"empty", ""}, {"zero", 0}};
+    QVERIFY(JsonCoding::isAbsent(object.value("missing")));
+    QVERIFY(JsonCoding::isAbsent(object.value("null")));
+    QVERIFY(!JsonCoding::isAbsent(object.value("empty")));
+    QVERIFY(!JsonCoding::isAbsent(object.value("zero")));
 }
 
 void SupportTest::virtualClockRunsCallsInDueOrder()
