@@ -59,10 +59,15 @@ IcuRegex IcuRegex::fromLiteral(const QString &pattern, Options options)
 
 QString IcuRegex::escaped(const QString &literal)
 {
-    // \Q...\E quotes everything except a literal "\E", which is split out.
-    QString quoted = literal;
-    quoted.replace(QStringLiteral("\\E"), QStringLiteral("\\E\\\\E\\Q"));
-    return QStringLiteral("\\Q") + quoted + QStringLiteral("\\E");
+    // A backslash before each metacharacter, so the pattern text reads like the literal ("node\.js").
+    static const QString metacharacters = QStringLiteral("\\*?+[](){}^$|./");
+    QString pattern;
+    pattern.reserve(literal.size() * 2);
+    for (const QChar c : literal) {
+        if (metacharacters.contains(c)) pattern.append(QLatin1Char('\\'));
+        pattern.append(c);
+    }
+    return pattern;
 }
 
 bool IcuRegex::contains(const QString &text) const

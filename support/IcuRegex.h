@@ -39,6 +39,7 @@ public:
     static std::expected<IcuRegex, QString> compile(const QString &pattern, Options options = NoOption);
     // For patterns fixed in the source: an invalid one is a programming error and aborts.
     static IcuRegex fromLiteral(const QString &pattern, Options options = NoOption);
+    // `literal` with a backslash before every metacharacter: a pattern that matches exactly that text.
     static QString escaped(const QString &literal);
 
     bool contains(const QString &text) const;

@@ -1,5 +1,7 @@
 #include "support/JsonCoding.h"
 
+#include <QJsonArray>
+
 #include <cmath>
 
 namespace {
@@ -28,6 +30,22 @@ std::optional<QDateTime> referenceDate(const QJsonValue &value)
 {
     if (!value.isDouble() || !std::isfinite(value.toDouble())) return std::nullopt;
     return fromReferenceSeconds(value.toDouble());
+}
+
+bool isAbsent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+std::optional<QStringList> stringArray(const QJsonValue &value)
+{
+    if (!value.isArray()) return std::nullopt;
+    QStringList strings;
+    for (const QJsonValue &element : value.toArray()) {
+        if (!element.isString()) return std::nullopt;
+        strings.append(element.toString());
+    }
+    return strings;
 }
 
 QString uuidText(const QUuid &uuid)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -15,6 +16,11 @@ double referenceSeconds(const QDateTime &date);
 QDateTime fromReferenceSeconds(double seconds);
 // A JSON number read as such a date; anything else gives nothing.
 std::optional<QDateTime> referenceDate(const QJsonValue &value);
+
+// A member that is missing or null: how an optional key reads when it is not given.
+bool isAbsent(const QJsonValue &value);
+// An array whose every element is a string; any other value (null, a mixed array) gives nothing.
+std::optional<QStringList> stringArray(const QJsonValue &value);
 
 // UUIDs as upper-case text without braces, as other copies of the app write them.
 QString uuidText(const QUuid &uuid);

@@ -8,3 +8,4 @@ Q_LOGGING_CATEGORY(lcOverlay, "com.quillet.app.overlay")
 Q_LOGGING_CATEGORY(lcAuth, "com.quillet.app.auth")
 // Usage reporting logs under its own subsystem.
 Q_LOGGING_CATEGORY(lcUsage, "app.quillet.usage-session")
+Q_LOGGING_CATEGORY(lcChatLatency, "com.quillet.app.chatLatency")

@@ -9,15 +9,34 @@
 
 namespace {
 
-std::unique_ptr<icu::BreakIterator> breakIterator(icu::BreakIterator *(*factory)(const icu::Locale &, UErrorCode &),
-                                                  const icu::UnicodeString &text,
-                                                  const icu::Locale &locale = icu::Locale::getRoot())
+enum class Unit { character, word, sentence };
+
+// One iterator per unit and thread, built once and pointed at each new text: building one (a sentence
+// iterator with its abbreviation list above all) costs far more than the splitting itself. No caller
+// keeps an iterator across another call.
+icu::BreakIterator *breakIterator(Unit unit, const icu::UnicodeString &text)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> iterator(factory(locale, status));
-    if (U_FAILURE(status)) return nullptr;
+    thread_local std::unique_ptr<icu::BreakIterator> iterators[3];
+    std::unique_ptr<icu::BreakIterator> &iterator = iterators[int(unit)];
+    if (!iterator) {
+        UErrorCode status = U_ZERO_ERROR;
+        switch (unit) {
+        case Unit::character:
+            iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+            break;
+        case Unit::word:
+            iterator.reset(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+            break;
+        case Unit::sentence:
+            // English with the standard suppressions, so "Mr." or "e.g." does not end a sentence.
+            iterator.reset(icu::BreakIterator::createSentenceInstance(icu::Locale("en@ss=standard"), status));
+            break;
+        }
+        if (U_FAILURE(status)) iterator.reset();
+        if (!iterator) return nullptr;
+    }
     iterator->setText(text);
-    return iterator;
+    return iterator.get();
 }
 
 // UTF-16 offset after the first `count` grapheme clusters (the whole length when there are fewer).
@@ -25,7 +44,7 @@ qsizetype graphemeOffset(const QString &text, int count)
 {
     if (count <= 0) return 0;
     const icu::UnicodeString input = IcuString::alias(text);
-    auto iterator = breakIterator(&icu::BreakIterator::createCharacterInstance, input);
+    icu::BreakIterator *iterator = breakIterator(Unit::character, input);
     if (!iterator) return std::min<qsizetype>(count, text.size());
     int32_t offset = iterator->first();
     for (int i = 0; i < count; ++i) {
@@ -43,7 +62,7 @@ namespace Text {
 int graphemeCount(const QString &text)
 {
     const icu::UnicodeString input = IcuString::alias(text);
-    auto iterator = breakIterator(&icu::BreakIterator::createCharacterInstance, input);
+    icu::BreakIterator *iterator = breakIterator(Unit::character, input);
     if (!iterator) return int(text.size());
     int count = 0;
     iterator->first();
@@ -80,9 +99,7 @@ QStringList sentences(const QString &text)
 {
     QStringList result;
     const icu::UnicodeString input = IcuString::alias(text);
-    // English with the standard suppressions, so "Mr." or "e.g." does not end a sentence.
-    static const icu::Locale english("en@ss=standard");
-    auto iterator = breakIterator(&icu::BreakIterator::createSentenceInstance, input, english);
+    icu::BreakIterator *iterator = breakIterator(Unit::sentence, input);
     if (!iterator) return {text.trimmed()};
     int32_t start = iterator->first();
     for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; start = end, end = iterator->next()) {
@@ -96,13 +113,32 @@ QStringList words(const QString &text)
 {
     QStringList result;
     const icu::UnicodeString input = IcuString::alias(text);
-    auto iterator = breakIterator(&icu::BreakIterator::createWordInstance, input);
+    icu::BreakIterator *iterator = breakIterator(Unit::word, input);
     if (!iterator) return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     int32_t start = iterator->first();
     for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; start = end, end = iterator->next()) {
         if (iterator->getRuleStatus() != UBRK_WORD_NONE) result.append(text.mid(start, end - start));
     }
     return result;
+}
+
+QStringList whitespaceWords(const QString &text)
+{
+    return text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+bool codePointLess(const QString &a, const QString &b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const QChar l = a.at(i);
+        const QChar r = b.at(i);
+        if (l == r) continue;
+        // Surrogates (U+D800..U+DFFF) stand for code points above U+FFFF, so they rank above the rest.
+        if (l.isSurrogate() != r.isSurrogate()) return r.isSurrogate();
+        return l < r;
+    }
+    return a.size() < b.size();
 }
 
 } // namespace Text

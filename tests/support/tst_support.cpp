@@ -5,6 +5,8 @@
 #include "support/Text.h"
 #include "support/VirtualClock.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,6 +25,10 @@ private slots:
     void sentences();
     void words_data();
     void words();
+    void whitespaceWords_data();
+    void whitespaceWords();
+    void codePointOrder_data();
+    void codePointOrder();
 
     void regexMatching_data();
     void regexMatching();
@@ -38,6 +44,9 @@ private slots:
     void referenceDateRejectsNonNumbers();
     void uuidText();
     void iso8601();
+    void stringArray_data();
+    void stringArray();
+    void absentMembers();
 
     void virtualClockRunsCallsInDueOrder();
     void virtualClockDropsCancelledAndOrphanedCalls();
@@ -157,6 +166,49 @@ void SupportTest::words()
     QCOMPARE(Text::words(text), expected);
 }
 
+void SupportTest::whitespaceWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("punctuation stays") << "  Hello, world!  " << QStringList{"Hello,", "world!"};
+    QTest::newRow("tabs and line breaks") << "a\tb\r\nc" << QStringList{"a", "b", "c"};
+    QTest::newRow("no-break space") << QString::fromUtf8("a\u00A0b") << QStringList{"a", "b"};
+    QTest::newRow("blank") << " \n " << QStringList{};
+}
+
+void SupportTest::whitespaceWords()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(Text::whitespaceWords(text), expected);
+}
+
+void SupportTest::codePointOrder_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("less");
+    QTest::newRow("ascii") << "api"
+                           << "react" << true;
+    QTest::newRow("reverse") << "react"
+                             << "api" << false;
+    QTest::newRow("equal") << "dom"
+                           << "dom" << false;
+    QTest::newRow("prefix first") << "dom"
+                                  << "domain" << true;
+    // U+FF41 is one code unit; U+1D41A needs a surrogate pair, which sorts below it by code unit.
+    QTest::newRow("astral after bmp") << QString::fromUtf8("\uFF41") << QString::fromUtf8("\U0001D41A") << true;
+    QTest::newRow("bmp before astral") << QString::fromUtf8("\U0001D41A") << QString::fromUtf8("\uFF41") << false;
+}
+
+void SupportTest::codePointOrder()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, less);
+    QCOMPARE(Text::codePointLess(a, b), less);
+}
+
 void SupportTest::regexMatching_data()
 {
     QTest::addColumn<QString>("pattern");
@@ -248,13 +300,20 @@ void SupportTest::regexInvalidPatternIsAnError()
 void SupportTest::regexEscapedMatchesLiterally_data()
 {
     QTest::addColumn<QString>("literal");
-    QTest::newRow("metacharacters") << "c++ (v2.0) [x]*?";
-    QTest::newRow("quote terminator inside") << "a\\Eb.c";
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("metacharacters") << "c++ (v2.0) [x]*?"
+                                    << "c\\+\\+ \\(v2\\.0\\) \\[x\\]\\*\\?";
+    QTest::newRow("backslash and quote terminator") << "a\\Eb.c"
+                                                    << "a\\\\Eb\\.c";
+    QTest::newRow("plain words untouched") << "use effect"
+                                           << "use effect";
 }
 
 void SupportTest::regexEscapedMatchesLiterally()
 {
     QFETCH(QString, literal);
+    QFETCH(QString, pattern);
+    QCOMPARE(IcuRegex::escaped(literal), pattern);
     const IcuRegex regex = IcuRegex::fromLiteral(IcuRegex::escaped(literal));
     QVERIFY(regex.matchesEntirely(literal));
     QVERIFY(!regex.matchesEntirely(literal + "x"));
@@ -304,6 +363,37 @@ void SupportTest::iso8601()
     QCOMPARE(JsonCoding::iso8601(date), "2026-03-04T05:06:07Z");
     QCOMPARE(JsonCoding::iso8601(date, true), "2026-03-04T05:06:07.089Z");
     QCOMPARE(JsonCoding::iso8601(date.toOffsetFromUtc(3600)), "2026-03-04T05:06:07Z");
+}
+
+void SupportTest::stringArray_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("strings") << QJsonValue(QJsonArray{"a", "B"}) << true << QStringList{"a", "B"};
+    QTest::newRow("empty array") << QJsonValue(QJsonArray{}) << true << QStringList{};
+    QTest::newRow("mixed") << QJsonValue(QJsonArray{"a", 1}) << false << QStringList{};
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << false << QStringList{};
+    QTest::newRow("string") << QJsonValue("a") << false << QStringList{};
+}
+
+void SupportTest::stringArray()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(bool, valid);
+    QFETCH(QStringList, expected);
+    const auto strings = JsonCoding::stringArray(value);
+    QCOMPARE(strings.has_value(), valid);
+    if (valid) QCOMPARE(*strings, expected);
+}
+
+void SupportTest::absentMembers()
+{
+    const QJsonObject object{{"null", QJsonValue()}, {"empty", ""}, {"zero", 0}};
+    QVERIFY(JsonCoding::isAbsent(object.value("missing")));
+    QVERIFY(JsonCoding::isAbsent(object.value("null")));
+    QVERIFY(!JsonCoding::isAbsent(object.value("empty")));
+    QVERIFY(!JsonCoding::isAbsent(object.value("zero")));
 }
 
 void SupportTest::virtualClockRunsCallsInDueOrder()

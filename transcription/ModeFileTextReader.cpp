@@ -1,0 +1,74 @@
+#include "transcription/ModeFileTextReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+std::optional<QString> pdfText(const QString &path)
+{
+    QPdfDocument document;
+    if (document.load(path) != QPdfDocument::Error::None) return std::nullopt;
+    QStringList pages;
+    for (int page = 0; page < document.pageCount(); ++page)
+        pages.append(document.getAllText(page).text());
+    return pages.join(QLatin1Char('\n')).normalized(QString::NormalizationForm_KC);
+}
+
+std::optional<QString> plainText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+std::optional<QString> fileText(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) return std::nullopt;
+    const QString suffix = info.suffix().toLower();
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    std::optional<QString> text;
+    if (suffix == QLatin1String("pdf") || type.inherits(QStringLiteral("application/pdf")))
+        text = pdfText(path);
+    else if (QStringList{"md", "markdown", "txt", "text"}.contains(suffix) ||
+             type.inherits(QStringLiteral("text/plain")))
+        text = plainText(path);
+    if (!text || text->trimmed().isEmpty()) return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+namespace ModeFileTextReader {
+
+QStringList readAll(const QStringList &paths)
+{
+    QStringList texts;
+    for (const QString &path : paths) {
+        if (auto text = fileText(path)) texts.append(*std::move(text));
+    }
+    return texts;
+}
+
+QFuture<QStringList> readInBackground(const QStringList &paths)
+{
+    auto promise = std::make_shared<QPromise<QStringList>>();
+    QFuture<QStringList> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, paths] {
+        promise->addResult(readAll(paths));
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace ModeFileTextReader

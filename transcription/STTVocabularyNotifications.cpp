@@ -1,0 +1,7 @@
+#include "transcription/STTVocabularyNotifications.h"
+
+STTVocabularyNotifications *STTVocabularyNotifications::instance()
+{
+    static STTVocabularyNotifications *notifications = new STTVocabularyNotifications; // lives for the process
+    return notifications;
+}
