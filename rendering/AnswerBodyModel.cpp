@@ -117,42 +117,37 @@ void AnswerBodyModel::fill(QObject *block, const Entry &entry)
 void AnswerBodyModel::refresh()
 {
     const QList<Entry> wanted = entries();
-    const qsizetype common = std::min(m_rows.size(), wanted.size());
-    for (qsizetype row = 0; row < common; ++row) {
-        Row &current = m_rows[row];
-        const Entry &entry = wanted.at(row);
-        QList<int> changedRoles;
-        if (current.kind != entry.kind) {
-            current.block->deleteLater();
-            current.block = makeBlock(entry.kind);
-            current.kind = entry.kind;
-            changedRoles << KindRole << BlockRole;
+    // Rows keep their blocks while their kinds stay; from the first row whose kind changes on, the rows
+    // are made anew, so a view never sees a block of the other kind in its place.
+    qsizetype kept = 0;
+    while (kept < std::min(m_rows.size(), wanted.size()) && m_rows.at(kept).kind == wanted.at(kept).kind)
+        ++kept;
+    for (qsizetype row = 0; row < kept; ++row) {
+        fill(m_rows.at(row).block, wanted.at(row));
+        if (m_rows.at(row).opacity != wanted.at(row).opacity) {
+            m_rows[row].opacity = wanted.at(row).opacity;
+            emit dataChanged(index(int(row)), index(int(row)), {BlockOpacityRole});
         }
-        if (current.opacity != entry.opacity) {
-            current.opacity = entry.opacity;
-            changedRoles << BlockOpacityRole;
-        }
-        fill(current.block, entry);
-        if (!changedRoles.isEmpty()) emit dataChanged(index(int(row)), index(int(row)), changedRoles);
     }
-    if (wanted.size() > m_rows.size()) {
-        beginInsertRows({}, int(m_rows.size()), int(wanted.size() - 1));
-        for (qsizetype row = m_rows.size(); row < wanted.size(); ++row) {
+    const qsizetype previousCount = m_rows.size();
+    if (m_rows.size() > kept) {
+        beginRemoveRows({}, int(kept), int(m_rows.size() - 1));
+        for (qsizetype row = kept; row < m_rows.size(); ++row)
+            m_rows.at(row).block->deleteLater();
+        m_rows.resize(kept);
+        endRemoveRows();
+    }
+    if (wanted.size() > kept) {
+        beginInsertRows({}, int(kept), int(wanted.size() - 1));
+        for (qsizetype row = kept; row < wanted.size(); ++row) {
             const Entry &entry = wanted.at(row);
             QObject *block = makeBlock(entry.kind);
             fill(block, entry);
             m_rows.append({entry.kind, entry.opacity, block});
         }
         endInsertRows();
-        emit countChanged();
-    } else if (wanted.size() < m_rows.size()) {
-        beginRemoveRows({}, int(wanted.size()), int(m_rows.size() - 1));
-        for (qsizetype row = wanted.size(); row < m_rows.size(); ++row)
-            m_rows.at(row).block->deleteLater();
-        m_rows.resize(wanted.size());
-        endRemoveRows();
-        emit countChanged();
     }
+    if (m_rows.size() != previousCount) emit countChanged();
 }
 
 QObject *AnswerBodyModel::block(int row) const

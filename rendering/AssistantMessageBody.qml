@@ -24,13 +24,13 @@ Column {
             Component {
                 id: codeView
                 CodeBlockView {
-                    block: entry.block as CodeBlockModel
+                    block: entry.block
                 }
             }
             Component {
                 id: proseView
                 RenderedProseView {
-                    prose: entry.block as ProseLinesModel
+                    prose: entry.block
                 }
             }
         }

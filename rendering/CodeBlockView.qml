@@ -6,6 +6,7 @@ import Quillet
 // answer streams, highlighted rows once it is finished; long code scrolls in a body of capped height.
 Item {
     id: root
+    objectName: "codeBlock"
 
     required property CodeBlockModel block
     readonly property real cornerRadius: 16
@@ -58,6 +59,7 @@ Item {
                     height: Math.max(19, code.implicitHeight)
 
                     Text {
+                        objectName: "lineNumber"
                         width: 32
                         text: codeRow.number
                         textFormat: Text.PlainText
@@ -68,6 +70,7 @@ Item {
                     }
                     TextEdit {
                         id: code
+                        objectName: "codeLine"
                         x: 36
                         width: parent.width - x
                         rightPadding: 14

@@ -24,14 +24,14 @@ void ProseLinesModel::setLines(const ProseLines &lines)
     for (qsizetype row = 0; row < common; ++row) {
         if (m_lines.at(row) == lines.at(row)) continue;
         m_lines[row] = lines.at(row);
-        m_html[row] = RichTextMarkup::html(lines.at(row).attributed);
+        m_html[row] = RichTextMarkup::html(lines.at(row).attributed, lineSpacing);
         emit dataChanged(index(int(row)), index(int(row)));
     }
     if (lines.size() > m_lines.size()) {
         beginInsertRows({}, int(m_lines.size()), int(lines.size() - 1));
         for (qsizetype row = m_lines.size(); row < lines.size(); ++row) {
             m_lines.append(lines.at(row));
-            m_html.append(RichTextMarkup::html(lines.at(row).attributed));
+            m_html.append(RichTextMarkup::html(lines.at(row).attributed, lineSpacing));
         }
         endInsertRows();
     } else if (lines.size() < m_lines.size()) {

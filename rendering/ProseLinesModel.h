@@ -16,10 +16,13 @@ class ProseLinesModel : public QAbstractListModel {
     Q_PROPERTY(bool subdued READ subdued WRITE setSubdued NOTIFY styleChanged)
     Q_PROPERTY(bool trailing READ trailing WRITE setTrailing NOTIFY styleChanged)
     Q_PROPERTY(QColor textColor READ textColor NOTIFY styleChanged)
+    // Rich text adds the spacing below the last line too; the view takes that back off each row.
+    Q_PROPERTY(qreal lineSpacing MEMBER lineSpacing CONSTANT)
 public:
     enum Role { HtmlRole = Qt::UserRole + 1, BulletRole, IndentRole, TopGapRole };
 
     static constexpr qreal bulletIndentPerDepth = 22;
+    static constexpr qreal lineSpacing = 6;
 
     using QAbstractListModel::QAbstractListModel;
 

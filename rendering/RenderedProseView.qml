@@ -4,6 +4,7 @@ import Quillet
 // The lines of one prose segment with their gaps, bullets and list indentation.
 Column {
     id: root
+    objectName: "proseView"
 
     required property ProseLinesModel prose
 
@@ -17,9 +18,10 @@ Column {
             required property real topGap
 
             width: root.width
-            height: topGap + lineText.height
+            height: topGap + lineText.height - root.prose.lineSpacing
 
             Text {
+                objectName: "bulletMarker"
                 visible: line.isBullet
                 x: line.indent
                 width: 24
@@ -31,6 +33,7 @@ Column {
             }
             TextEdit {
                 id: lineText
+                objectName: "proseLine"
                 x: line.isBullet ? line.indent + 34 : 0
                 y: line.topGap
                 width: line.width - x

@@ -65,10 +65,13 @@ QColor colorOf(TextRole role)
     return {};
 }
 
-QString html(const StyledText &text)
+QString html(const StyledText &text, qreal lineSpacing)
 {
+    QString html;
+    if (lineSpacing > 0)
+        html += QStringLiteral("<div style=\"line-height:%1px;-qt-line-height-type:line-distance;\">").arg(lineSpacing);
     // pre-wrap keeps indentation and runs of spaces, and still wraps long lines.
-    QString html = QStringLiteral("<span style=\"white-space:pre-wrap;\">");
+    html += QStringLiteral("<span style=\"white-space:pre-wrap;\">");
     for (const TextRun &run : text.runs()) {
         if (run.role == TextRole::unstyled) {
             html += escaped(run.text);
@@ -78,6 +81,7 @@ QString html(const StyledText &text)
         }
     }
     html += QStringLiteral("</span>");
+    if (lineSpacing > 0) html += QStringLiteral("</div>");
     return html;
 }
 

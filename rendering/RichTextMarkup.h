@@ -10,7 +10,8 @@
 // so nothing in an answer can become a link, an image or a remote load. Main thread (reads fonts).
 namespace RichTextMarkup {
 
-QString html(const StyledText &text);
+// `lineSpacing`: extra space between the wrapped lines of the text, in pixels.
+QString html(const StyledText &text, qreal lineSpacing = 0);
 QColor colorOf(TextRole role); // invalid for unstyled text
 
 } // namespace RichTextMarkup

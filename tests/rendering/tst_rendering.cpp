@@ -893,9 +893,11 @@ void RenderingTest::answerBodyUpdatesBlocksInPlace()
     QCOMPARE(body.block(1), code);
     QCOMPARE(lineTexts(*qobject_cast<CodeBlockModel *>(code)), (QStringList{"x = 1", "y = 2"}));
 
-    // A row whose kind changes gets a new block of the other kind.
+    // A row whose kind changes is made anew, with a block of the other kind.
+    QSignalSpy removed(&body, &QAbstractItemModel::rowsRemoved);
     body.setText(t("≡python¶x"));
     QCOMPARE(body.count(), 1);
+    QCOMPARE(removed.count(), 1);
     QCOMPARE(body.index(0).data(AnswerBodyModel::KindRole).toString(), QStringLiteral("code"));
     QVERIFY(qobject_cast<CodeBlockModel *>(body.block(0)));
 }
