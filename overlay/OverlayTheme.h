@@ -33,31 +33,31 @@ public:
     using QObject::QObject;
 
     // Code highlighting.
-    static QColor synKeyword() { return QColor(86, 156, 214); }
-    static QColor synControl() { return QColor(197, 134, 192); }
-    static QColor synString() { return QColor(206, 145, 120); }
-    static QColor synComment() { return QColor(106, 153, 85); }
-    static QColor synMethod() { return QColor(220, 220, 170); }
-    static QColor synNumber() { return QColor(181, 206, 168); }
-    static QColor synVariable() { return QColor(156, 220, 254); }
-    static QColor synDefault() { return QColor(212, 212, 212); }
-    static QColor synType() { return QColor(78, 201, 176); }
+    static QColor synKeyword();
+    static QColor synControl();
+    static QColor synString();
+    static QColor synComment();
+    static QColor synMethod();
+    static QColor synNumber();
+    static QColor synVariable();
+    static QColor synDefault();
+    static QColor synType();
 
-    static QColor textPrimary() { return QColor(253, 253, 254); }
-    static QColor textSecondary() { return QColor(184, 190, 198); }
-    static QColor textMuted() { return QColor(152, 159, 169); }
+    static QColor textPrimary();
+    static QColor textSecondary();
+    static QColor textMuted();
 
-    static QColor brandOnyxDark() { return QColor(16, 18, 21); }
-    static QColor codingPanelBackground() { return brandOnyxDark(); }
-    static QColor codeBlockBackground() { return QColor(16, 18, 21); }
-    static QColor inlineCodeBackground() { return QColor(28, 30, 34); }
+    static QColor brandOnyxDark();
+    static QColor codingPanelBackground();
+    static QColor codeBlockBackground();
+    static QColor inlineCodeBackground();
 
     // Chat text: prose runs and code line numbers.
-    static QColor chatBody() { return white(0.92); }
-    static QColor chatLineNumber() { return white(0.30); }
+    static QColor chatBody();
+    static QColor chatLineNumber();
 
     // Confirmation marks such as "Copied".
-    static QColor success() { return QColor::fromRgbF(48 / 255.0f, 209 / 255.0f, 88 / 255.0f, 0.9f); }
+    static QColor success();
 
-    static QColor white(qreal opacity) { return QColor::fromRgbF(1, 1, 1, float(opacity)); }
+    static QColor white(qreal opacity);
 };

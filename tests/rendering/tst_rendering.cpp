@@ -42,9 +42,9 @@ QJsonObject json(const char *text)
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
 
-QStringList lineTexts(const CodeBlockModel &block)
+QStringList lineTexts(CodeBlockModel &block)
 {
-    return const_cast<CodeBlockModel &>(block).lines()->lines();
+    return block.lines()->lines();
 }
 
 } // namespace
