@@ -9,3 +9,4 @@ Q_LOGGING_CATEGORY(lcAuth, "com.quillet.app.auth")
 // Usage reporting logs under its own subsystem.
 Q_LOGGING_CATEGORY(lcUsage, "app.quillet.usage-session")
 Q_LOGGING_CATEGORY(lcChatLatency, "com.quillet.app.chatLatency")
+Q_LOGGING_CATEGORY(lcRendering, "com.quillet.app.rendering")

@@ -4,6 +4,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 
 #include <memory>
 
@@ -139,6 +140,47 @@ bool codePointLess(const QString &a, const QString &b)
         return l < r;
     }
     return a.size() < b.size();
+}
+
+bool isTrimmed(char32_t codePoint, Trim set)
+{
+    const bool newline =
+        (codePoint >= 0x0A && codePoint <= 0x0D) || codePoint == 0x85 || codePoint == 0x2028 || codePoint == 0x2029;
+    const bool whitespace = codePoint == 0x09 || u_charType(UChar32(codePoint)) == U_SPACE_SEPARATOR;
+    switch (set) {
+    case Trim::whitespaces:
+        return whitespace;
+    case Trim::newlines:
+        return newline;
+    case Trim::whitespacesAndNewlines:
+        return whitespace || newline;
+    }
+    return false;
+}
+
+QString trimmed(const QString &text, Trim set)
+{
+    // Every member of the sets is a single UTF-16 unit, so surrogates never need pairing here.
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isTrimmed(text.at(start).unicode(), set))
+        ++start;
+    while (end > start && isTrimmed(text.at(end - 1).unicode(), set))
+        --end;
+    return start == 0 && end == text.size() ? text : text.sliced(start, end - start);
+}
+
+bool isBlank(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!isTrimmed(c.unicode(), Trim::whitespacesAndNewlines)) return false;
+    }
+    return true;
+}
+
+bool canonicallyEqual(const QString &a, const QString &b)
+{
+    return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
 }
 
 } // namespace Text

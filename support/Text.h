@@ -23,4 +23,14 @@ QStringList whitespaceWords(const QString &text);
 // Ordering by Unicode code points (UTF-16 code-unit order differs above U+D7FF).
 bool codePointLess(const QString &a, const QString &b);
 
+// The character sets that trimming rules name: `whitespaces` is Unicode category Zs plus the tab,
+// `newlines` is U+000A to U+000D, U+0085, U+2028 and U+2029.
+enum class Trim { whitespaces, newlines, whitespacesAndNewlines };
+bool isTrimmed(char32_t codePoint, Trim set);
+QString trimmed(const QString &text, Trim set);
+bool isBlank(const QString &text); // nothing left after trimming whitespacesAndNewlines
+
+// Equal as a reader sees it: the same characters up to canonical equivalence (NFC).
+bool canonicallyEqual(const QString &a, const QString &b);
+
 } // namespace Text

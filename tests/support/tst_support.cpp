@@ -1,5 +1,6 @@
 #include "support/CancelToken.h"
 #include "support/Clock.h"
+#include "support/Graphemes.h"
 #include "support/IcuRegex.h"
 #include "support/JsonCoding.h"
 #include "support/Text.h"
@@ -29,6 +30,11 @@ private slots:
     void whitespaceWords();
     void codePointOrder_data();
     void codePointOrder();
+    void trimmingSets_data();
+    void trimmingSets();
+    void graphemeSequence_data();
+    void graphemeSequence();
+    void characterClasses();
 
     void regexMatching_data();
     void regexMatching();
@@ -207,6 +213,74 @@ void SupportTest::codePointOrder()
     QFETCH(QString, b);
     QFETCH(bool, less);
     QCOMPARE(Text::codePointLess(a, b), less);
+}
+
+void SupportTest::trimmingSets_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("set");
+    QTest::addColumn<QString>("expected");
+    const int spaces = int(Text::Trim::whitespaces);
+    const int newlines = int(Text::Trim::newlines);
+    const int both = int(Text::Trim::whitespacesAndNewlines);
+    QTest::newRow("spaces keep line ends") << " \t\u00a0a\n " << spaces << "a\n";
+    QTest::newRow("newlines keep indentation") << "\r\n  a  \u2028\u0085" << newlines << "  a  ";
+    QTest::newRow("both") << "\u3000\n a b \r" << both << "a b";
+    QTest::newRow("all trimmed") << " \n\t" << both << "";
+}
+
+void SupportTest::trimmingSets()
+{
+    QFETCH(QString, text);
+    QFETCH(int, set);
+    QFETCH(QString, expected);
+    QCOMPARE(Text::trimmed(text, Text::Trim(set)), expected);
+    QCOMPARE(Text::isBlank(text), expected.isEmpty() && Text::Trim(set) == Text::Trim::whitespacesAndNewlines);
+}
+
+void SupportTest::graphemeSequence_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("characters");
+    QTest::newRow("empty") << QString() << QStringList{};
+    QTest::newRow("ascii with crlf") << "a\r\nb" << QStringList{"a", "\r\n", "b"};
+    QTest::newRow("combining mark") << QString::fromUtf8("`e\u0301`")
+                                    << QStringList{"`", QString::fromUtf8("e\u0301"), "`"};
+    QTest::newRow("emoji family") << QString::fromUtf8("*\U0001F468\u200D\U0001F469*")
+                                  << QStringList{"*", QString::fromUtf8("\U0001F468\u200D\U0001F469"), "*"};
+}
+
+void SupportTest::graphemeSequence()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, characters);
+    const Graphemes graphemes(text);
+    QStringList actual;
+    for (qsizetype i = 0; i < graphemes.size(); ++i)
+        actual.append(graphemes.at(i).toString());
+    QCOMPARE(actual, characters);
+    QCOMPARE(graphemes.mid(0, graphemes.size()), text);
+    QCOMPARE(graphemes.offset(graphemes.size()), text.size());
+}
+
+void SupportTest::characterClasses()
+{
+    // A marker with a combining mark on it is another character.
+    const Graphemes marked(QString::fromUtf8("*\u0301*"));
+    QCOMPARE(marked.size(), 2);
+    QVERIFY(!marked.is(0, u'*'));
+    QCOMPARE(marked.indexOf(u'*', 0), 1);
+    QVERIFY(!marked.isBoundary(1));
+
+    QVERIFY(Graphemes::isLetter(u"\u00e9"));
+    QVERIFY(!Graphemes::isLetter(u"_"));
+    QVERIFY(Graphemes::isNumeral(u"7"));
+    QVERIFY(Graphemes::isNumeral(u"\u00bd"));
+    QVERIFY(Graphemes::isWhitespace(u"\u00a0"));
+    QVERIFY(Graphemes::isUppercase(u"\u00c9"));
+    QVERIFY(Graphemes::isUppercase(u"E\u0301"));
+    QVERIFY(!Graphemes::isUppercase(u"e\u0301"));
+    QVERIFY(!Graphemes::isUppercase(u"1"));
 }
 
 void SupportTest::regexMatching_data()

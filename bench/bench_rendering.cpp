@@ -1,0 +1,209 @@
+// Time to re-render a 10 kB answer: per streamed delta (as the streaming view does on every update) and
+// when finished, with the render caches cold and warm. The goal is well under one 16 ms frame.
+#include "rendering/AnswerBodyModel.h"
+#include "rendering/CodeHighlightCache.h"
+#include "rendering/MessageMarkdownParser.h"
+#include "rendering/MessageRenderCache.h"
+#include "rendering/MessageRenderModel.h"
+#include "rendering/ProseLineCache.h"
+#include "support/Text.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(QuilletPlugin)
+
+namespace {
+
+constexpr qsizetype answerSize = 10 * 1024;
+constexpr qsizetype deltaSize = 24; // a typical streamed chunk
+constexpr int repeats = 30;
+
+QString answerText()
+{
+    const QString section = QStringLiteral(
+        "The function below keeps a **running total** and returns early when the input is empty. It uses "
+        "`reduce` with an explicit start value, which avoids the `TypeError` on empty arrays.\n"
+        "\n"
+        "- Validate the input first\n"
+        "- Keep the accumulator **immutable**\n"
+        "  - copy before you change it\n"
+        "- Return the total\n"
+        "\n"
+        "```typescript\n"
+        "export interface Order { id: string; amount: number; paid: boolean }\n"
+        "\n"
+        "export function totalPaid(orders: Order[]): number {\n"
+        "    if (orders.length === 0) return 0; // nothing to add\n"
+        "    return orders\n"
+        "        .filter((order) => order.paid)\n"
+        "        .reduce((sum, order) => sum + order.amount, 0);\n"
+        "}\n"
+        "\n"
+        "const orders: Order[] = [{ id: \"a1\", amount: 12.5, paid: true }, { id: \"b2\", amount: 3, paid: false }];\n"
+        "console.log(totalPaid(orders));\n"
+        "```\n"
+        "In Python the same reads:\n"
+        "```python\n"
+        "def total_paid(orders):\n"
+        "    # Skip unpaid orders\n"
+        "    return sum(order[\"amount\"] for order in orders if order[\"paid\"])\n"
+        "```\n");
+    QString text;
+    while (text.size() < answerSize)
+        text += section;
+    return text;
+}
+
+struct Stats {
+    double mean = 0, p50 = 0, p95 = 0, max = 0;
+};
+
+Stats statsOf(QList<double> microseconds)
+{
+    std::sort(microseconds.begin(), microseconds.end());
+    Stats stats;
+    for (double value : microseconds)
+        stats.mean += value;
+    stats.mean /= double(microseconds.size());
+    stats.p50 = microseconds.at(microseconds.size() / 2);
+    stats.p95 = microseconds.at(std::min(microseconds.size() - 1, qsizetype(double(microseconds.size()) * 0.95)));
+    stats.max = microseconds.last();
+    return stats;
+}
+
+double timeOnce(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1000.0;
+}
+
+void printRow(const char *scenario, const Stats &stats)
+{
+    std::printf("%-58s %9.1f %9.1f %9.1f %9.1f\n", scenario, stats.mean, stats.p50, stats.p95, stats.max);
+}
+
+QList<QString> streamedPrefixes(const QString &text)
+{
+    QList<QString> prefixes;
+    for (qsizetype end = deltaSize; end < text.size() + deltaSize; end += deltaSize)
+        prefixes.append(text.left(end));
+    return prefixes;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+
+    const QString text = answerText();
+    const QList<QString> prefixes = streamedPrefixes(text);
+    std::printf("answer: %lld characters, %lld deltas of %lld characters\n\n", qlonglong(text.size()),
+                qlonglong(prefixes.size()), qlonglong(deltaSize));
+    std::printf("%-58s %9s %9s %9s %9s\n", "scenario (microseconds)", "mean", "p50", "p95", "max");
+
+    // Streaming: every delta parses the whole text again and updates the body in place.
+    {
+        QList<double> parse;
+        for (const QString &prefix : prefixes)
+            parse.append(timeOnce([&] { MessageMarkdownParser::orderedSegments(prefix); }));
+        printRow("streaming delta: parse only", statsOf(parse));
+
+        CodeHighlightCache codes;
+        ProseLineCache prose;
+        AnswerBodyModel body(codes, prose);
+        body.setUseHighlightedCode(false);
+        QList<double> deltas;
+        for (const QString &prefix : prefixes)
+            deltas.append(timeOnce([&] { body.setText(prefix); }));
+        printRow("streaming delta: parse + prose + view models", statsOf(deltas));
+        printRow("  the last 40 deltas (text near 10 kB)", statsOf(deltas.sliced(deltas.size() - 40)));
+    }
+
+    // Streaming with the scene: the QML items updated and one frame drawn (software renderer).
+    {
+        QQmlEngine engine;
+        QQuickWindow window;
+        window.resize(560, 1200);
+        QQmlComponent component(
+            &engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/rendering/StreamingAssistantMessageView.qml")));
+        auto *view = qobject_cast<QQuickItem *>(component.create());
+        if (!view) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return 1;
+        }
+        view->setParentItem(window.contentItem());
+        view->setWidth(528);
+        window.show();
+        QList<double> frames;
+        for (const QString &prefix : prefixes) {
+            frames.append(timeOnce([&] {
+                view->setProperty("text", prefix);
+                window.grabWindow();
+            }));
+        }
+        printRow("streaming delta: + QML items + one frame (software)", statsOf(frames));
+        printRow("  the last 40 deltas (text near 10 kB)", statsOf(frames.sliced(frames.size() - 40)));
+        delete view;
+    }
+
+    // Finished answer, caches cold: the background build, and the view with fresh caches.
+    {
+        QList<double> build;
+        QList<double> coldView;
+        for (int i = 0; i < repeats; ++i) {
+            build.append(timeOnce([&] { MessageRenderModel::build(text); }));
+            CodeHighlightCache codes;
+            ProseLineCache prose;
+            AnswerBodyModel body(codes, prose);
+            coldView.append(timeOnce([&] { body.setText(text); }));
+        }
+        printRow("finished: render model build (background thread)", statsOf(build));
+        printRow("finished, caches cold: parse + highlight + prose + views", statsOf(coldView));
+    }
+
+    // Finished answer, caches warm: the model was stored when the answer finished.
+    {
+        CodeHighlightCache codes;
+        ProseLineCache prose;
+        MessageRenderCache renders(codes);
+        renders.store(MessageRenderModel::build(text), text);
+        AnswerBodyModel warmUp(codes, prose);
+        warmUp.setText(text);
+
+        QList<double> redraw;
+        QList<double> freshView;
+        for (int i = 0; i < repeats; ++i) {
+            redraw.append(timeOnce([&] {
+                for (const MessageSegment &segment : MessageMarkdownParser::orderedSegments(text)) {
+                    if (segment.isCode()) {
+                        warmUp.highlightCache(segment.language, segment.body);
+                    } else {
+                        warmUp.resolvedProseLines(Text::trimmed(segment.text, Text::Trim::whitespacesAndNewlines));
+                    }
+                }
+            }));
+            AnswerBodyModel body(codes, prose);
+            freshView.append(timeOnce([&] { body.setText(text); }));
+        }
+        printRow("finished, caches warm: redraw (parse + cache lookups)", statsOf(redraw));
+        printRow("finished, caches warm: new view (parse + lookups + views)", statsOf(freshView));
+    }
+
+    std::printf("\none frame: 16000 microseconds\n");
+    return 0;
+}

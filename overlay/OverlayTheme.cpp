@@ -1,0 +1,101 @@
+#include "overlay/OverlayTheme.h"
+
+QColor OverlayTheme::synKeyword()
+{
+    return QColor(86, 156, 214);
+}
+
+QColor OverlayTheme::synControl()
+{
+    return QColor(197, 134, 192);
+}
+
+QColor OverlayTheme::synString()
+{
+    return QColor(206, 145, 120);
+}
+
+QColor OverlayTheme::synComment()
+{
+    return QColor(106, 153, 85);
+}
+
+QColor OverlayTheme::synMethod()
+{
+    return QColor(220, 220, 170);
+}
+
+QColor OverlayTheme::synNumber()
+{
+    return QColor(181, 206, 168);
+}
+
+QColor OverlayTheme::synVariable()
+{
+    return QColor(156, 220, 254);
+}
+
+QColor OverlayTheme::synDefault()
+{
+    return QColor(212, 212, 212);
+}
+
+QColor OverlayTheme::synType()
+{
+    return QColor(78, 201, 176);
+}
+
+QColor OverlayTheme::textPrimary()
+{
+    return QColor(253, 253, 254);
+}
+
+QColor OverlayTheme::textSecondary()
+{
+    return QColor(184, 190, 198);
+}
+
+QColor OverlayTheme::textMuted()
+{
+    return QColor(152, 159, 169);
+}
+
+QColor OverlayTheme::brandOnyxDark()
+{
+    return QColor(16, 18, 21);
+}
+
+QColor OverlayTheme::codingPanelBackground()
+{
+    return brandOnyxDark();
+}
+
+QColor OverlayTheme::codeBlockBackground()
+{
+    return QColor(16, 18, 21);
+}
+
+QColor OverlayTheme::inlineCodeBackground()
+{
+    return QColor(28, 30, 34);
+}
+
+QColor OverlayTheme::chatBody()
+{
+    return white(0.92);
+}
+
+QColor OverlayTheme::chatLineNumber()
+{
+    return white(0.30);
+}
+
+QColor OverlayTheme::success()
+{
+    return QColor::fromRgbF(48 / 255.0f, 209 / 255.0f, 88 / 255.0f, 0.9f);
+}
+
+QColor OverlayTheme::white(qreal opacity)
+{
+    return QColor::fromRgbF(1, 1, 1, float(opacity));
+}

@@ -1,0 +1,182 @@
+#include "rendering/AnswerBodyModel.h"
+
+#include "rendering/CodeBlockModel.h"
+#include "rendering/CodeHighlightCache.h"
+#include "rendering/MessageMarkdownParser.h"
+#include "rendering/ProseLineCache.h"
+#include "rendering/ProseLinesModel.h"
+#include "rendering/ProseMarkdownRenderer.h"
+#include "support/Text.h"
+
+AnswerBodyModel::AnswerBodyModel(QObject *parent)
+    : AnswerBodyModel(CodeHighlightCache::shared(), ProseLineCache::shared(), parent)
+{
+}
+
+AnswerBodyModel::AnswerBodyModel(CodeHighlightCache &codes, ProseLineCache &prose, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_codes(codes)
+    , m_prose(prose)
+{
+}
+
+void AnswerBodyModel::setText(const QString &text)
+{
+    // The same text draws the same answer: nothing to parse again.
+    if (text == m_text) return;
+    m_text = text;
+    setSegments(MessageMarkdownParser::orderedSegments(text));
+    emit textChanged();
+}
+
+void AnswerBodyModel::setSegments(const MessageSegments &segments)
+{
+    m_segments = segments;
+    refresh();
+}
+
+void AnswerBodyModel::setUseHighlightedCode(bool use)
+{
+    if (use == m_useHighlightedCode) return;
+    m_useHighlightedCode = use;
+    refresh();
+    emit optionsChanged();
+}
+
+void AnswerBodyModel::setShowIncompleteCode(bool show)
+{
+    if (show == m_showIncompleteCode) return;
+    m_showIncompleteCode = show;
+    refresh();
+    emit optionsChanged();
+}
+
+void AnswerBodyModel::setAlignment(Qt::Alignment alignment)
+{
+    if (alignment == m_alignment) return;
+    m_alignment = alignment;
+    emit optionsChanged();
+}
+
+bool AnswerBodyModel::alignedTrailing() const
+{
+    return m_alignment & (Qt::AlignTrailing | Qt::AlignRight);
+}
+
+MessageRenderModel::CodeBlock AnswerBodyModel::highlightCache(const QString &language, const QString &code)
+{
+    if (auto cached = m_codes.get(language, code)) return *std::move(cached);
+    MessageRenderModel::CodeBlock block = MessageRenderModel::highlightedBlock(language, code);
+    m_codes.put(block, language, code);
+    return block;
+}
+
+ProseLines AnswerBodyModel::resolvedProseLines(const QString &text)
+{
+    if (auto cached = m_prose.get(text)) return *std::move(cached);
+    ProseLines lines = ProseMarkdownRenderer::proseLines(text);
+    m_prose.put(lines, text);
+    return lines;
+}
+
+QList<AnswerBodyModel::Entry> AnswerBodyModel::entries() const
+{
+    QList<Entry> result;
+    for (qsizetype position = 0; position < m_segments.size(); ++position) {
+        const MessageSegment &segment = m_segments.at(position);
+        if (segment.isCode()) {
+            const bool incomplete = m_showIncompleteCode && position == 0;
+            result.append({Kind::code, incomplete ? incompleteCodeOpacity : 1.0, &segment});
+        } else if (!Text::isBlank(segment.text)) {
+            // Prose of only spaces and line breaks (between two code blocks, say) draws nothing.
+            result.append({Kind::prose, 1.0, &segment});
+        }
+    }
+    return result;
+}
+
+QObject *AnswerBodyModel::makeBlock(Kind kind)
+{
+    if (kind == Kind::code) return new CodeBlockModel(this);
+    return new ProseLinesModel(this);
+}
+
+void AnswerBodyModel::fill(QObject *block, const Entry &entry)
+{
+    const MessageSegment &segment = *entry.segment;
+    if (entry.kind == Kind::prose) {
+        const QString text = Text::trimmed(segment.text, Text::Trim::whitespacesAndNewlines);
+        static_cast<ProseLinesModel *>(block)->setLines(resolvedProseLines(text));
+    } else if (m_useHighlightedCode) {
+        static_cast<CodeBlockModel *>(block)->showHighlighted(highlightCache(segment.language, segment.body));
+    } else {
+        static_cast<CodeBlockModel *>(block)->showPlain(segment.language, segment.body);
+    }
+}
+
+void AnswerBodyModel::refresh()
+{
+    const QList<Entry> wanted = entries();
+    // Rows keep their blocks while their kinds stay; from the first row whose kind changes on, the rows
+    // are made anew, so a view never sees a block of the other kind in its place.
+    qsizetype kept = 0;
+    while (kept < std::min(m_rows.size(), wanted.size()) && m_rows.at(kept).kind == wanted.at(kept).kind)
+        ++kept;
+    for (qsizetype row = 0; row < kept; ++row) {
+        fill(m_rows.at(row).block, wanted.at(row));
+        if (m_rows.at(row).opacity != wanted.at(row).opacity) {
+            m_rows[row].opacity = wanted.at(row).opacity;
+            emit dataChanged(index(int(row)), index(int(row)), {BlockOpacityRole});
+        }
+    }
+    const qsizetype previousCount = m_rows.size();
+    if (m_rows.size() > kept) {
+        beginRemoveRows({}, int(kept), int(m_rows.size() - 1));
+        for (qsizetype row = kept; row < m_rows.size(); ++row)
+            m_rows.at(row).block->deleteLater();
+        m_rows.resize(kept);
+        endRemoveRows();
+    }
+    if (wanted.size() > kept) {
+        beginInsertRows({}, int(kept), int(wanted.size() - 1));
+        for (qsizetype row = kept; row < wanted.size(); ++row) {
+            const Entry &entry = wanted.at(row);
+            QObject *block = makeBlock(entry.kind);
+            fill(block, entry);
+            m_rows.append({entry.kind, entry.opacity, block});
+        }
+        endInsertRows();
+    }
+    if (m_rows.size() != previousCount) emit countChanged();
+}
+
+QObject *AnswerBodyModel::block(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).block : nullptr;
+}
+
+int AnswerBodyModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant AnswerBodyModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const Row &row = m_rows.at(index.row());
+    switch (role) {
+    case KindRole:
+        return row.kind == Kind::code ? QStringLiteral("code") : QStringLiteral("prose");
+    case BlockRole:
+        return QVariant::fromValue(row.block);
+    case BlockOpacityRole:
+        return row.opacity;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> AnswerBodyModel::roleNames() const
+{
+    return {{KindRole, "kind"}, {BlockRole, "block"}, {BlockOpacityRole, "blockOpacity"}};
+}

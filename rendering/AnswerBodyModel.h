@@ -1,0 +1,89 @@
+#pragma once
+
+#include "rendering/MessageRenderModel.h"
+#include "rendering/MessageSegment.h"
+
+#include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
+
+class CodeHighlightCache;
+class ProseLineCache;
+
+// The stack of prose and code blocks of an answer. Each row holds a child model (ProseLinesModel or
+// CodeBlockModel) that is updated in place when the answer text changes, so a streamed delta redraws only
+// what it changed. Prose and highlighted code come from the render caches. Main thread only.
+class AnswerBodyModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    // Setting the text parses it into segments; the structured answer sets its segments directly.
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(bool useHighlightedCode READ useHighlightedCode WRITE setUseHighlightedCode NOTIFY optionsChanged)
+    Q_PROPERTY(bool showIncompleteCode READ showIncompleteCode WRITE setShowIncompleteCode NOTIFY optionsChanged)
+    Q_PROPERTY(Qt::Alignment alignment READ alignment WRITE setAlignment NOTIFY optionsChanged)
+    Q_PROPERTY(bool alignedTrailing READ alignedTrailing NOTIFY optionsChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role { KindRole = Qt::UserRole + 1, BlockRole, BlockOpacityRole };
+    static constexpr qreal incompleteCodeOpacity = 0.85;
+
+    explicit AnswerBodyModel(QObject *parent = nullptr);
+    AnswerBodyModel(CodeHighlightCache &codes, ProseLineCache &prose, QObject *parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+    void setSegments(const MessageSegments &segments);
+    const MessageSegments &segments() const { return m_segments; }
+
+    bool useHighlightedCode() const { return m_useHighlightedCode; }
+    void setUseHighlightedCode(bool use);
+    bool showIncompleteCode() const { return m_showIncompleteCode; }
+    void setShowIncompleteCode(bool show);
+    Qt::Alignment alignment() const { return m_alignment; }
+    void setAlignment(Qt::Alignment alignment);
+    bool alignedTrailing() const;
+    int count() const { return rowCount(); }
+
+    // The highlighted block of this code, from the cache or highlighted now and cached.
+    MessageRenderModel::CodeBlock highlightCache(const QString &language, const QString &code);
+    // The rendered lines of this prose text, from the cache or rendered now and cached.
+    ProseLines resolvedProseLines(const QString &text);
+
+    // The child model of a row (a ProseLinesModel or a CodeBlockModel).
+    QObject *block(int row) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void textChanged();
+    void optionsChanged();
+    void countChanged();
+
+private:
+    enum class Kind { prose, code };
+    struct Entry {
+        Kind kind;
+        qreal opacity;
+        const MessageSegment *segment;
+    };
+    struct Row {
+        Kind kind;
+        qreal opacity;
+        QObject *block;
+    };
+
+    QList<Entry> entries() const;
+    QObject *makeBlock(Kind kind);
+    void fill(QObject *block, const Entry &entry);
+    void refresh();
+
+    CodeHighlightCache &m_codes;
+    ProseLineCache &m_prose;
+    QString m_text;
+    MessageSegments m_segments;
+    bool m_useHighlightedCode = true;
+    bool m_showIncompleteCode = false;
+    Qt::Alignment m_alignment = Qt::AlignLeading;
+    QList<Row> m_rows;
+};

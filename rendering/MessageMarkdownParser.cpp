@@ -1,0 +1,259 @@
+#include "rendering/MessageMarkdownParser.h"
+
+#include "support/Graphemes.h"
+#include "support/IcuRegex.h"
+#include "support/Text.h"
+
+namespace MessageMarkdownParser {
+
+namespace {
+
+const QString fence = QStringLiteral("```");
+constexpr qsizetype fenceLength = 3;
+constexpr int minimumRepeatCharacters = 24;
+
+QString nfc(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+// `prefix` begins `text` and ends on one of its character boundaries.
+bool beginsWithCharacters(const QString &text, const QString &prefix)
+{
+    const QString whole = nfc(text);
+    const QString start = nfc(prefix);
+    return whole.startsWith(start) && Graphemes(whole).isBoundary(start.size());
+}
+
+bool isFenceLine(const QString &line)
+{
+    return Text::trimmed(line, Text::Trim::whitespaces) == fence;
+}
+
+} // namespace
+
+const QSet<QString> &knownLanguageTags()
+{
+    static const QSet<QString> tags{
+        QStringLiteral("javascript"), QStringLiteral("js"),    QStringLiteral("jsx"),    QStringLiteral("typescript"),
+        QStringLiteral("ts"),         QStringLiteral("tsx"),   QStringLiteral("python"), QStringLiteral("py"),
+        QStringLiteral("swift"),      QStringLiteral("java"),  QStringLiteral("kotlin"), QStringLiteral("go"),
+        QStringLiteral("rust"),       QStringLiteral("ruby"),  QStringLiteral("php"),    QStringLiteral("sql"),
+        QStringLiteral("bash"),       QStringLiteral("shell"), QStringLiteral("json"),   QStringLiteral("html"),
+        QStringLiteral("css"),        QStringLiteral("c"),     QStringLiteral("cpp"),    QStringLiteral("csharp"),
+        QStringLiteral("cs"),
+    };
+    return tags;
+}
+
+bool isLanguageTag(const QString &word)
+{
+    if (knownLanguageTags().contains(Text::lowercased(word))) return true;
+    const Graphemes characters(word);
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const QStringView character = characters.at(i);
+        if (!Graphemes::isLetter(character) && !Graphemes::isNumeral(character) && !characters.is(i, u'-') &&
+            !characters.is(i, u'_'))
+            return false;
+    }
+    return true;
+}
+
+std::pair<QString, QString> splitLanguage(const QString &raw)
+{
+    const QString text = Text::trimmed(raw, Text::Trim::whitespacesAndNewlines);
+    if (text.isEmpty()) return {};
+    const qsizetype lineFeed = text.indexOf(u'\n');
+    if (lineFeed >= 0) {
+        const QString firstLine = Text::trimmed(text.left(lineFeed), Text::Trim::whitespaces);
+        const QString rest = Text::trimmed(text.sliced(lineFeed + 1), Text::Trim::newlines);
+        if (!firstLine.isEmpty() && !firstLine.contains(u' ') && isLanguageTag(firstLine))
+            return {Text::lowercased(firstLine), rest};
+        const qsizetype space = firstLine.indexOf(u' ');
+        if (space >= 0) {
+            const QString word = firstLine.left(space);
+            if (isLanguageTag(word)) {
+                QString body = firstLine.sliced(space + 1);
+                if (!rest.isEmpty()) body += u'\n' + rest;
+                return {Text::lowercased(word), body};
+            }
+        }
+        return {QString(), text};
+    }
+    const qsizetype space = text.indexOf(u' ');
+    if (space >= 0) {
+        const QString word = text.left(space);
+        if (isLanguageTag(word)) return {Text::lowercased(word), text.sliced(space + 1)};
+    }
+    return {QString(), text};
+}
+
+QString cleanCodeBody(const QString &body)
+{
+    const QStringList lines = body.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (isFenceLine(lines.at(i))) return lines.first(i).join(u'\n');
+    }
+    return body;
+}
+
+bool fenceIsReopener(const QString &text, qsizetype closingFenceStart)
+{
+    const qsizetype from = closingFenceStart + fenceLength;
+    const qsizetype lineEnd = text.indexOf(u'\n', from);
+    const QString piece = Text::trimmed(text.mid(from, lineEnd < 0 ? -1 : lineEnd - from), Text::Trim::whitespaces);
+    return !piece.isEmpty() && !piece.contains(u' ') && knownLanguageTags().contains(Text::lowercased(piece));
+}
+
+MessageSegments segments(const QString &text)
+{
+    MessageSegments output;
+    qsizetype cursor = 0;
+    while (true) {
+        const qsizetype open = text.indexOf(fence, cursor);
+        if (open < 0) break;
+        const QString before = text.sliced(cursor, open - cursor);
+        if (!Text::isBlank(before)) output.append(MessageSegment::prose(before));
+
+        const qsizetype afterOpen = open + fenceLength;
+        const qsizetype close = text.indexOf(fence, afterOpen);
+        if (close >= 0) {
+            auto [language, body] = splitLanguage(text.sliced(afterOpen, close - afterOpen));
+            output.append(MessageSegment::code(std::move(language), cleanCodeBody(body)));
+            // A fence that carries a known tag closes this block and is read again as the next opening.
+            cursor = fenceIsReopener(text, close) ? close : close + fenceLength;
+            continue;
+        }
+
+        // Unclosed: the answer is still streaming.
+        const QString rest = text.sliced(afterOpen);
+        cursor = text.size();
+        if (Text::isBlank(rest)) break;
+        const QString trimmedRest = Text::trimmed(rest, Text::Trim::whitespacesAndNewlines);
+        if (!trimmedRest.contains(u'\n') && !trimmedRest.contains(u' ') && isLanguageTag(trimmedRest))
+            break; // only the tag, or its beginning, has arrived
+        auto [language, body] = splitLanguage(rest);
+        if (!Text::isBlank(body)) output.append(MessageSegment::code(std::move(language), cleanCodeBody(body)));
+        break;
+    }
+    const QString tail = text.sliced(cursor);
+    if (!Text::isBlank(tail)) output.append(MessageSegment::prose(tail));
+    if (output.isEmpty()) output.append(MessageSegment::prose(text));
+    return output;
+}
+
+MessageSegments orderedSegments(const QString &text)
+{
+    return segments(text);
+}
+
+QString codeKey(const QString &body)
+{
+    static const IcuRegex trailingBlanks = IcuRegex::fromLiteral(QStringLiteral("[ \\t\\r]+$"));
+    QStringList lines = body.split(u'\n');
+    for (QString &line : lines)
+        line = trailingBlanks.replaceAll(line, QString());
+    return Text::trimmed(lines.join(u'\n'), Text::Trim::newlines);
+}
+
+MessageSegments dedupeCodeSegments(const MessageSegments &segments)
+{
+    if (segments.size() < 2) return segments;
+    QSet<QString> seen;
+    MessageSegments kept;
+    for (const MessageSegment &segment : segments) {
+        if (!segment.isCode()) continue;
+        const QString key = codeKey(segment.body);
+        if (key.isEmpty()) continue;
+        const QString comparable = nfc(key);
+        if (seen.contains(comparable)) continue;
+        seen.insert(comparable);
+        kept.append(segment);
+    }
+    if (kept.isEmpty()) return {segments.first()};
+    return kept;
+}
+
+QString normalizeForCompare(const QString &text)
+{
+    const QString lower = Text::lowercased(text);
+    QStringList pieces;
+    QString piece;
+    for (const QChar c : lower) {
+        if (Text::isTrimmed(c.unicode(), Text::Trim::whitespacesAndNewlines)) {
+            if (!piece.isEmpty()) pieces.append(std::exchange(piece, QString()));
+        } else {
+            piece.append(c);
+        }
+    }
+    if (!piece.isEmpty()) pieces.append(piece);
+    return pieces.join(u' ');
+}
+
+QString stripFencedRegions(const QString &text)
+{
+    static const auto regions = IcuRegex::compile(QStringLiteral("```[\\s\\S]*?```"));
+    if (!regions) return text;
+    QStringList lines = regions->replaceAll(text, QString()).split(u'\n');
+    lines.removeIf(isFenceLine);
+    QString result = lines.join(u'\n');
+    const qsizetype unpaired = result.indexOf(fence);
+    if (unpaired >= 0) result.truncate(unpaired);
+    return Text::trimmed(result, Text::Trim::whitespacesAndNewlines);
+}
+
+QString sanitizeProseAfterCode(const QString &prose, const QStringList &codeBodies)
+{
+    QStringList lines = stripFencedRegions(prose).split(u'\n');
+    lines.removeIf([](const QString &line) {
+        return knownLanguageTags().contains(Text::lowercased(Text::trimmed(line, Text::Trim::whitespaces)));
+    });
+    QString result = lines.join(u'\n');
+
+    QStringList codeForms;
+    for (const QString &body : codeBodies) {
+        QString form = normalizeForCompare(body);
+        if (!form.isEmpty()) codeForms.append(std::move(form));
+    }
+    if (!codeForms.isEmpty()) {
+        QStringList kept;
+        for (const QString &paragraph : result.split(QStringLiteral("\n\n"))) {
+            const QString form = normalizeForCompare(paragraph);
+            // Short paragraphs stay even when they match: a line like "def add(a, b):" is worth keeping.
+            const bool repeatsCode = Text::graphemeCount(form) >= minimumRepeatCharacters &&
+                                     std::any_of(codeForms.cbegin(), codeForms.cend(), [&form](const QString &code) {
+                                         return beginsWithCharacters(code, form);
+                                     });
+            if (!repeatsCode) kept.append(paragraph);
+        }
+        result = kept.join(QStringLiteral("\n\n"));
+    }
+    return Text::trimmed(result, Text::Trim::whitespacesAndNewlines);
+}
+
+MessageSegments segmentsCodeFirst(const QString &text)
+{
+    const MessageSegments parsed = segments(text);
+    MessageSegments codes;
+    QStringList proseParts;
+    for (const MessageSegment &segment : parsed) {
+        if (segment.isCode()) {
+            codes.append(segment);
+        } else {
+            QString part = Text::trimmed(segment.text, Text::Trim::whitespacesAndNewlines);
+            if (!part.isEmpty()) proseParts.append(std::move(part));
+        }
+    }
+    MessageSegments result = dedupeCodeSegments(codes);
+    if (result.isEmpty()) return parsed;
+    if (!proseParts.isEmpty()) {
+        QStringList bodies;
+        for (const MessageSegment &code : result)
+            bodies.append(code.body);
+        const QString prose = sanitizeProseAfterCode(proseParts.join(QStringLiteral("\n\n")), bodies);
+        if (!prose.isEmpty()) result.append(MessageSegment::prose(prose));
+    }
+    return result;
+}
+
+} // namespace MessageMarkdownParser

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "rendering/MessageSegment.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <utility>
+
+// Cuts answer text into prose and fenced code segments. Written for exactly the text the answer service
+// sends, including text that is still streaming (an unclosed fence, a fence line holding only part of
+// its tag), a fence that closes one block and opens the next, and a tag with short code on the fence
+// line. Pure functions; safe on any thread.
+namespace MessageMarkdownParser {
+
+const QSet<QString> &knownLanguageTags();
+
+// The segments in document order; never empty.
+MessageSegments orderedSegments(const QString &text);
+MessageSegments segments(const QString &text);
+// The distinct code blocks first, then at most one prose segment cleaned of what repeats the code.
+MessageSegments segmentsCodeFirst(const QString &text);
+// Prose that accompanies code, without fenced regions, stray tag lines and paragraphs that only
+// repeat one of `codeBodies`; trimmed.
+QString sanitizeProseAfterCode(const QString &prose, const QStringList &codeBodies);
+
+QString stripFencedRegions(const QString &text);
+// (language, body) of the text between two fences.
+std::pair<QString, QString> splitLanguage(const QString &raw);
+QString cleanCodeBody(const QString &body);
+// Whether the closing fence at `closingFenceStart` in `text` also opens a new block.
+bool fenceIsReopener(const QString &text, qsizetype closingFenceStart);
+QString codeKey(const QString &body);
+MessageSegments dedupeCodeSegments(const MessageSegments &segments);
+bool isLanguageTag(const QString &word);
+QString normalizeForCompare(const QString &text);
+
+} // namespace MessageMarkdownParser

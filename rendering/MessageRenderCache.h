@@ -1,0 +1,33 @@
+#pragma once
+
+#include "rendering/BoundedCache.h"
+#include "rendering/MessageRenderModel.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+class CodeHighlightCache;
+
+// Render models of finished answers, at most 64, the most recently stored kept. Storing a model primes
+// the code-highlight cache with its code blocks, which is where the answer views find them. Main thread
+// only.
+class MessageRenderCache {
+public:
+    static constexpr qsizetype capacity = 64;
+
+    explicit MessageRenderCache(CodeHighlightCache &codes);
+    static MessageRenderCache &shared();
+
+    // Stores or replaces the model under `key`, which becomes the newest.
+    void store(const MessageRenderModel &model, const QString &key);
+    // Builds the model of a finished answer on the thread pool and stores it under the answer's text.
+    QCoro::Task<> buildAndStore(QString answerText);
+
+    const QList<QString> &keys() const { return m_cache.keys(); }
+    std::optional<MessageRenderModel> model(const QString &key) const;
+
+private:
+    CodeHighlightCache &m_codes;
+    BoundedCache<MessageRenderModel> m_cache{capacity};
+};

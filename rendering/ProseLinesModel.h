@@ -1,0 +1,53 @@
+#pragma once
+
+#include "rendering/ProseLine.h"
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+// The rows of one prose segment: rich text, bullet or paragraph, indentation and the gap above each
+// row. Updating it touches only the rows that changed.
+class ProseLinesModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Prose lines are made by the answer body")
+    Q_PROPERTY(bool subdued READ subdued WRITE setSubdued NOTIFY styleChanged)
+    Q_PROPERTY(bool trailing READ trailing WRITE setTrailing NOTIFY styleChanged)
+    Q_PROPERTY(QColor textColor READ textColor NOTIFY styleChanged)
+    // Rich text adds the spacing below the last line too; the view takes that back off each row.
+    Q_PROPERTY(qreal lineSpacing MEMBER lineSpacing CONSTANT)
+public:
+    enum Role { HtmlRole = Qt::UserRole + 1, BulletRole, IndentRole, TopGapRole };
+
+    static constexpr qreal bulletIndentPerDepth = 22;
+    static constexpr qreal lineSpacing = 6;
+
+    using QAbstractListModel::QAbstractListModel;
+
+    static qreal gap(ProseGapBefore gap);
+
+    void setLines(const ProseLines &lines);
+    const ProseLines &lines() const { return m_lines; }
+
+    bool subdued() const { return m_subdued; }
+    void setSubdued(bool subdued);
+    bool trailing() const { return m_trailing; }
+    void setTrailing(bool trailing);
+    // The default colour of the text; styled runs carry their own.
+    QColor textColor() const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void styleChanged();
+
+private:
+    ProseLines m_lines;
+    QStringList m_html;
+    bool m_subdued = false;
+    bool m_trailing = false;
+};

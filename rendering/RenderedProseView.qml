@@ -1,0 +1,52 @@
+import QtQuick
+import Quillet
+
+// The lines of one prose segment with their gaps, bullets and list indentation.
+Column {
+    id: root
+    objectName: "proseView"
+
+    required property ProseLinesModel prose
+
+    Repeater {
+        model: root.prose
+        delegate: Item {
+            id: line
+            required property string html
+            required property bool isBullet
+            required property real indent
+            required property real topGap
+
+            width: root.width
+            height: topGap + lineText.height - root.prose.lineSpacing
+
+            Text {
+                objectName: "bulletMarker"
+                visible: line.isBullet
+                x: line.indent
+                width: 24
+                anchors.baseline: lineText.baseline
+                horizontalAlignment: Text.AlignRight
+                text: "\u2022"
+                font.pixelSize: 12
+                color: OverlayTheme.textSecondary
+            }
+            TextEdit {
+                id: lineText
+                objectName: "proseLine"
+                x: line.isBullet ? line.indent + 34 : 0
+                y: line.topGap
+                width: line.width - x
+                text: line.html
+                textFormat: TextEdit.RichText
+                horizontalAlignment: root.prose.trailing && !line.isBullet ? TextEdit.AlignRight : TextEdit.AlignLeft
+                color: root.prose.textColor
+                font.pixelSize: 12
+                wrapMode: TextEdit.Wrap
+                readOnly: true
+                selectByMouse: true
+                selectionColor: Qt.rgba(1, 1, 1, 0.2)
+            }
+        }
+    }
+}
