@@ -147,12 +147,24 @@ void AuthService::setAuthenticated(bool authenticated)
 void AuthService::persist(const TokenResponse &tokens)
 {
     m_accessToken = tokens.accessToken;
-    if (!m_keychain.updateRefreshToken(tokens.refreshToken))
+    if (m_keychain.updateRefreshToken(tokens.refreshToken)) {
+        m_unsavedRefreshToken.clear();
+    } else {
+        // Never a plaintext fallback: the session lives in memory only, and the user is told so.
         qCCritical(lcAuth).noquote() << "refresh token persist FAILED — session will not survive relaunch build=" +
                                             appBuild();
+        m_unsavedRefreshToken = tokens.refreshToken;
+        setLastError(QStringLiteral("No system keyring is available, so this sign-in lasts only until Quillet quits."));
+    }
     applyProfile(tokens.email, tokens.resolvedName(), tokens.userID);
     m_accessExpiresAt = m_clock.now().toMSecsSinceEpoch() + tokens.expiresIn * 1000;
     setAuthenticated(true);
+}
+
+QString AuthService::currentRefreshToken()
+{
+    if (const auto session = m_keychain.loadSession()) return session->refreshToken;
+    return m_unsavedRefreshToken;
 }
 
 void AuthService::applyProfile(const QString &email, const QString &name, const QString &userID)
@@ -171,6 +183,7 @@ void AuthService::clearSession()
     stopDeviceHeartbeat();
     m_accessToken.clear();
     m_accessExpiresAt.reset();
+    m_unsavedRefreshToken.clear();
     m_keychain.clearSession();
     for (const QString &key : {profileEmailKey, profileNameKey, profileUserIDKey})
         m_defaults.remove(key);
@@ -205,8 +218,8 @@ QCoro::Task<> AuthService::runRefresh(std::shared_ptr<RefreshFlight> flight, QSt
 
 QCoro::Task<std::expected<void, AuthError>> AuthService::performRefresh(QString trigger)
 {
-    const auto session = m_keychain.loadSession();
-    if (!session) {
+    const QString refreshToken = currentRefreshToken();
+    if (refreshToken.isEmpty()) {
         qCCritical(lcAuth).noquote() << QStringLiteral("refresh aborted: no readable refresh token trigger=%1 build=%2")
                                             .arg(trigger, appBuild());
         co_return std::unexpected(AuthError::notLoggedIn());
@@ -217,7 +230,7 @@ QCoro::Task<std::expected<void, AuthError>> AuthService::performRefresh(QString 
     http.setRawHeader("X-Client-Request-Id", requestID.toUtf8());
     QPointer self(this);
     // Built before the await: GCC 12 cannot keep an initializer list alive across a suspension.
-    const QByteArray body = jsonBody({{"refresh_token", session->refreshToken}});
+    const QByteArray body = jsonBody({{"refresh_token", refreshToken}});
     const HttpResult answer = co_await Http::send(m_network, http, "POST", body);
     if (!self) co_return std::unexpected(AuthError::notLoggedIn());
     if (!answer.isHttp()) co_return std::unexpected(AuthError::server(answer.errorText));
@@ -283,10 +296,10 @@ QCoro::Task<std::expected<HttpResult, AuthError>> AuthService::authorizedData(QN
 QCoro::Task<> AuthService::logout()
 {
     QPointer self(this);
-    if (const auto session = m_keychain.loadSession()) {
+    if (const QString refreshToken = currentRefreshToken(); !refreshToken.isEmpty()) {
         const QNetworkRequest http = request(QStringLiteral("v1/auth/logout"), defaultTimeoutMs);
         // The server is told when it can be reached; signing out never depends on it.
-        const QByteArray body = jsonBody({{"refresh_token", session->refreshToken}});
+        const QByteArray body = jsonBody({{"refresh_token", refreshToken}});
         if (Http::allowsCredentials(http.url())) co_await Http::send(m_network, http, "POST", body);
     }
     if (!self) co_return;
@@ -328,8 +341,7 @@ QCoro::Task<> AuthService::syncOnLaunch()
 
 QCoro::Task<> AuthService::refreshIfNeeded()
 {
-    const auto session = m_keychain.loadSession();
-    if (!session || !shouldRefreshAccessToken()) co_return;
+    if (currentRefreshToken().isEmpty() || !shouldRefreshAccessToken()) co_return;
     QPointer self(this);
     auto refreshed = co_await refresh(QStringLiteral("proactive"));
     if (self && !refreshed) setLastError(refreshed.error().description());

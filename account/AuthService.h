@@ -121,6 +121,7 @@ private:
     QCoro::Task<std::expected<HttpResult, AuthError>> sendWithToken(QNetworkRequest http, QByteArray verb,
                                                                     QByteArray body = {});
     void persist(const TokenResponse &tokens);
+    QString currentRefreshToken(); // the stored one, else the one kept in memory when storing failed
     void applyProfile(const QString &email, const QString &name, const QString &userID);
     void clearSession();
     void stopProactiveRefreshLoop();
@@ -152,6 +153,7 @@ private:
     bool m_isAuthenticated = false;
 
     QString m_accessToken;                   // never stored, never logged
+    QString m_unsavedRefreshToken;           // only when the secret store refused it
     std::optional<qint64> m_accessExpiresAt; // milliseconds since 1970
     std::shared_ptr<RefreshFlight> m_inFlightRefresh;
     std::unique_ptr<CancelToken> m_refreshLoop;

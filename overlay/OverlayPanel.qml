@@ -61,7 +61,7 @@ Window {
             objectName: "accountError"
             text: AuthService.lastError
             textFormat: Text.PlainText
-            visible: text.length > 0 && !AuthService.isAuthenticated
+            visible: text.length > 0
             color: "#F29D8B"
             font.pixelSize: 12
             elide: Text.ElideRight

@@ -67,6 +67,7 @@ private slots:
     void signOutWorksOffline();
     void loopsRunEveryFiveMinutes();
     void tokensNeverGoToPlainHttp();
+    void sessionLivesInMemoryWithoutKeyring();
 
     void usageMarksTrimAndBatch();
     void usageMarksSurviveRestartAndFailures();
@@ -273,6 +274,7 @@ void AccountTest::secondSignInCancelsTheFirst()
     auto second = f.browserSignIn->signIn();
     QCOMPARE(QCoro::waitFor(first).error().description(), "Sign in was cancelled.");
     QTRY_VERIFY(!recorded(f, "DELETE", "/v1/auth/mac/start/" + firstState).isEmpty());
+    QTRY_VERIFY(f.browserSignIn->isWaiting()); // the second attempt, once the cloud accepted it
     f.browserSignIn->cancelPendingSignIn();
     QCOMPARE(QCoro::waitFor(second).error().kind, BrowserAuthError::Kind::cancelled);
 }
@@ -582,6 +584,21 @@ void AccountTest::tokensNeverGoToPlainHttp()
     QVERIFY(Http::allowsCredentials(QUrl("https://cloud.example.org")));
     QVERIFY(Http::allowsCredentials(QUrl("http://[::1]:8080")));
     QVERIFY(!Http::allowsCredentials(QUrl("http://127.0.0.1.example.org")));
+}
+
+void AccountTest::sessionLivesInMemoryWithoutKeyring()
+{
+    AccountFixture f;
+    f.secrets.failWrites.insert({KeychainStorage::sessionService, KeychainStorage::sessionAccount});
+    QVERIFY(f.signIn());
+    QVERIFY(f.auth->isAuthenticated());
+    QCOMPARE(f.auth->lastError(), "No system keyring is available, so this sign-in lasts only until Quillet quits.");
+    QVERIFY(f.secrets.items_.isEmpty()); // nothing written anywhere in the clear
+    QVERIFY(!f.defaults->keys().join(' ').contains("rt_"));
+    f.clock.advance(3600 * 1000);
+    QVERIFY(QCoro::waitFor(f.auth->validAccessToken())); // refreshed with the token kept in memory
+    f.relaunch();
+    QVERIFY(!f.auth->isAuthenticated());
 }
 
 void AccountTest::usageMarksTrimAndBatch()
