@@ -1,0 +1,14 @@
+#include "app/ChatMessage.h"
+
+#include "records/ContextNoteText.h"
+
+QString ChatMessage::responseText() const
+{
+    return ContextNoteText::split(text).response;
+}
+
+std::optional<QString> ChatMessage::contextNote() const
+{
+    if (savedContextNote) return savedContextNote;
+    return ContextNoteText::split(text).note;
+}
