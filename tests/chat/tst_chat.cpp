@@ -1,4 +1,5 @@
 #include "chat/HistoryDayGroup.h"
+#include "chat/StatusBanner.h"
 
 #include <QTest>
 
@@ -19,6 +20,8 @@ QList<HistoryDayGroup<Record>> grouped(const QList<Record> &records, const QDate
 const HistoryCalendar utcEnglish{QTimeZone::utc(), QLocale(QLocale::English, QLocale::UnitedStates)};
 } // namespace
 
+Q_DECLARE_METATYPE(StatusBannerInputs)
+
 class ChatTest : public QObject {
     Q_OBJECT
 private slots:
@@ -26,6 +29,12 @@ private slots:
     void historyTitles_data();
     void historyTitles();
     void historyTimeZoneMovesDayBoundaries();
+
+    void bannerPrecedence_data();
+    void bannerPrecedence();
+    void statusFooter_data();
+    void statusFooter();
+    void interviewNotices();
 };
 
 void ChatTest::historyGrouping()
@@ -83,6 +92,128 @@ void ChatTest::historyTimeZoneMovesDayBoundaries()
     QCOMPARE(groups.size(), 1);
     QCOMPARE(groups.first().title, QString::fromUtf8("Yesterday · December 13"));
     QCOMPARE(groups.first().day, QDateTime(QDate(2026, 12, 13), QTime(0, 0), QTimeZone(7200)));
+}
+
+void ChatTest::bannerPrecedence_data()
+{
+    using In = StatusBannerInputs;
+    using Kind = StatusBanner::Kind;
+    QTest::addColumn<StatusBannerInputs>("inputs");
+    QTest::addColumn<int>("kind"); // -1: no banner
+    QTest::addColumn<QString>("message");
+
+    In issueAndExport;
+    issueAndExport.meetingMode = true;
+    issueAndExport.meetingPermissionIssue = In::MeetingIssue::screenRecordingDenied;
+    issueAndExport.showExportPrompt = true;
+    QTest::newRow("issue before export") << issueAndExport << int(Kind::meetingPermission)
+                                         << StatusBannerRules::meetingIssueText(
+                                                In::MeetingIssue::screenRecordingDenied);
+    In exportOnly = issueAndExport;
+    exportOnly.meetingPermissionIssue = In::MeetingIssue::none;
+    QTest::newRow("export without notes")
+        << exportOnly << int(Kind::exportPrompt) << "Session ended — save meeting notes?";
+
+    In hintScreenOff;
+    hintScreenOff.meetingMode = true;
+    hintScreenOff.permissionHint = QStringLiteral("Allow screen capture.");
+    QTest::newRow("hint with screen use off") << hintScreenOff << -1 << QString();
+    In hintScreenOffExport = hintScreenOff;
+    hintScreenOffExport.showExportPrompt = true;
+    hintScreenOffExport.hasNotes = true;
+    // One rule decides both whether the slot shows and what is in it.
+    QTest::newRow("hint skipped, export shown")
+        << hintScreenOffExport << int(Kind::exportPrompt) << "Meeting ended — your notes are ready.";
+    In hintShown = hintScreenOff;
+    hintShown.usesScreen = true;
+    QTest::newRow("hint with screen use") << hintShown << int(Kind::permissionHint) << "Allow screen capture.";
+    In hintDismissed = hintShown;
+    hintDismissed.permissionBannerDismissed = true;
+    QTest::newRow("hint dismissed") << hintDismissed << -1 << QString();
+
+    In listening;
+    listening.meetingMode = true;
+    listening.meetingStatusMessage = QStringLiteral("Audio ERROR — Reconnecting…");
+    QTest::newRow("reconnecting error") << listening << -1 << QString();
+    listening.meetingStatusMessage = QStringLiteral("Enable a sound output to listen.");
+    QTest::newRow("enable") << listening << int(Kind::listeningProblem) << "Enable a sound output to listen.";
+    In listeningOn = listening;
+    listeningOn.meetingListening = true;
+    QTest::newRow("while listening") << listeningOn << -1 << QString();
+
+    In suggestion;
+    suggestion.suggestedModeName = QStringLiteral("Coding");
+    QTest::newRow("mode suggestion") << suggestion << int(Kind::modeSuggestion)
+                                     << "Sounds like coding — switch mode for better answers?";
+
+    In recording;
+    recording.captureSystemAudio = true;
+    recording.meetingMode = true;
+    recording.needsScreenRecording = true;
+    recording.screenRecordingHint = QStringLiteral("Turn on capture.");
+    QTest::newRow("recording hint") << recording << int(Kind::screenRecordingHint) << "Turn on capture.";
+    recording.systemAudioActive = true;
+    QTest::newRow("recording hint while audio flows") << recording << -1 << QString();
+}
+
+void ChatTest::bannerPrecedence()
+{
+    QFETCH(StatusBannerInputs, inputs);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    const auto banner = StatusBannerRules::banner(inputs);
+    QCOMPARE(banner.has_value(), kind >= 0);
+    if (!banner) return;
+    QCOMPARE(int(banner->kind), kind);
+    QCOMPARE(banner->message, message);
+}
+
+void ChatTest::statusFooter_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("listening progress") << "Listening to the meeting…" << false;
+    QTest::newRow("hearing") << "Hearing the meeting" << false;
+    QTest::newRow("listening cancelled") << "Listening cancelled." << true;
+    QTest::newRow("answering") << "Answering: what is React?" << false;
+    QTest::newRow("ready") << "Ready — Quillet Cloud (cloud). Type below and press Enter." << false;
+    QTest::newRow("already") << "You are already signed in on this device." << true;
+    QTest::newRow("ready with error") << "Ready, but an error occurred" << true;
+    QTest::newRow("sign in") << "Sign in to Quillet Cloud (Settings → Account)." << true;
+    QTest::newRow("open settings") << "Open Settings (Ctrl+,) and sign in to Quillet Cloud." << false;
+    QTest::newRow("export") << "Exported Markdown notes: /tmp/x.md" << true;
+}
+
+void ChatTest::statusFooter()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, shown);
+    QCOMPARE(StatusBannerRules::showsStatusFooter({status, false, false, false, std::nullopt}), shown);
+}
+
+void ChatTest::interviewNotices()
+{
+    using Rules = StatusBannerRules::InterviewNoticeInputs;
+    QVERIFY(!StatusBannerRules::interviewNotice(Rules{false, QStringLiteral("disk full"), {}, true, true}));
+    QVERIFY(!StatusBannerRules::interviewNotice(Rules{true, {}, {}, false, false}));
+    const auto both = StatusBannerRules::interviewNotice(Rules{true, QStringLiteral("disk full"), {}, true, true});
+    QCOMPARE(both->line, "disk full");
+    QCOMPARE(both->tone, StatusBannerRules::InterviewNotice::Tone::red);
+    QVERIFY(both->offersEnd);
+    const auto silence = StatusBannerRules::interviewNotice(Rules{true, {}, {}, true, false});
+    QCOMPARE(silence->line, "No meeting audio detected. Check your audio settings.");
+    const auto endOnly = StatusBannerRules::interviewNotice(Rules{true, {}, {}, false, true});
+    QVERIFY(!endOnly->line && endOnly->offersEnd);
+
+    StatusBannerRules::FooterInputs footer{"Error occurred", false, false, false,
+                                           QStringLiteral("Error: Error occurred")};
+    QVERIFY(!StatusBannerRules::showsStatusFooter(footer)); // not repeated under its own chat entry
+    footer.lastMessageText.reset();
+    footer.isLoading = true;
+    QVERIFY(!StatusBannerRules::showsStatusFooter(footer));
+    footer.showsStandaloneLoadingRow = true;
+    QVERIFY(StatusBannerRules::showsStatusFooter(footer));
 }
 
 QTEST_GUILESS_MAIN(ChatTest)

@@ -1,0 +1,99 @@
+#include "chat/StatusBanner.h"
+
+#include "support/IcuRegex.h"
+#include "support/Text.h"
+
+namespace StatusBannerRules {
+
+QString meetingIssueText(StatusBannerInputs::MeetingIssue issue)
+{
+    switch (issue) {
+    case StatusBannerInputs::MeetingIssue::screenRecordingDenied:
+        return QStringLiteral("Quillet cannot record the meeting’s audio: the sound server offers no monitor of the "
+                              "output. Check the sound settings, then press Retry.");
+    case StatusBannerInputs::MeetingIssue::none:
+        break;
+    }
+    return {};
+}
+
+std::optional<StatusBanner> banner(const StatusBannerInputs &in)
+{
+    using Kind = StatusBanner::Kind;
+    using Accent = StatusBanner::Accent;
+    const bool hasIssue = in.meetingPermissionIssue != StatusBannerInputs::MeetingIssue::none;
+    if (in.meetingMode && hasIssue)
+        return StatusBanner{Kind::meetingPermission, meetingIssueText(in.meetingPermissionIssue), Accent::orange,
+                            QStringLiteral("Open Settings"), QStringLiteral("Retry")};
+    if (in.permissionHint && !in.permissionBannerDismissed && in.meetingMode && in.usesScreen)
+        return StatusBanner{Kind::permissionHint, *in.permissionHint, Accent::brandMist, QStringLiteral("Permissions"),
+                            QStringLiteral("Dismiss")};
+    const QString listening = Text::lowercased(in.meetingStatusMessage);
+    if (in.meetingMode && !in.meetingListening && !listening.isEmpty() && !hasIssue &&
+        (listening.contains(QLatin1String("enable")) ||
+         (listening.contains(QLatin1String("error")) && !listening.contains(QLatin1String("reconnecting")))))
+        return StatusBanner{Kind::listeningProblem, in.meetingStatusMessage, Accent::orange, QStringLiteral("Retry"),
+                            QStringLiteral("Stop")};
+    if (in.showMeetingAudioNudge && in.meetingAudioBannerMessage)
+        return StatusBanner{Kind::meetingAudio, *in.meetingAudioBannerMessage, Accent::accentBlue,
+                            in.meetingAudioState == StatusBannerInputs::AudioState::needsScreenRecording
+                                ? QStringLiteral("Open Settings")
+                                : QStringLiteral("Settings"),
+                            QStringLiteral("Dismiss")};
+    if (in.suggestedModeName)
+        return StatusBanner{Kind::modeSuggestion,
+                            QStringLiteral("Sounds like %1 — switch mode for better answers?")
+                                .arg(Text::lowercased(*in.suggestedModeName)),
+                            Accent::accentBlue, QStringLiteral("Switch"), QStringLiteral("Dismiss")};
+    if (in.showExportPrompt)
+        return StatusBanner{Kind::exportPrompt,
+                            in.hasNotes ? QStringLiteral("Meeting ended — your notes are ready.")
+                                        : QStringLiteral("Session ended — save meeting notes?"),
+                            Accent::accentBlue, QStringLiteral("Export notes"),
+                            in.hasNotes ? QStringLiteral("View notes") : QStringLiteral("Dismiss")};
+    if (in.captureSystemAudio && in.meetingMode && in.needsScreenRecording && !in.screenRecordingHint.isEmpty() &&
+        !in.systemAudioActive)
+        return StatusBanner{Kind::screenRecordingHint, in.screenRecordingHint, Accent::accentBlue,
+                            QStringLiteral("Open Settings"), QStringLiteral("Dismiss")};
+    return std::nullopt;
+}
+
+bool showsStatusFooter(const FooterInputs &in)
+{
+    if (in.isLoading && !in.showsStandaloneLoadingRow) return false;
+    if (in.hasInterruptedQuestion) return false;
+    if (in.lastMessageText && *in.lastMessageText == QStringLiteral("Error: ") + in.status) return false;
+    const QString status = Text::lowercased(in.status);
+    if (status.isEmpty() || status.contains(QLatin1String("answering"))) return false;
+    // "Listening…" and "Hearing…" report progress and stay hidden; a line that reports how listening
+    // ended ("Listening cancelled.") is an outcome the user needs to see.
+    static const IcuRegex outcome = IcuRegex::fromLiteral(QStringLiteral("\\b(cancel(l)?ed|failed|error|stopped)\\b"));
+    if ((status.startsWith(QLatin1String("listening")) || status.startsWith(QLatin1String("hearing"))) &&
+        !outcome.contains(status))
+        return false;
+    // The word "ready", not the letters inside "already".
+    static const IcuRegex ready = IcuRegex::fromLiteral(QStringLiteral("\\bready\\b"));
+    if (ready.contains(status) && !status.contains(QLatin1String("error")) &&
+        !status.contains(QLatin1String("sign in")))
+        return false;
+    if (status.startsWith(QLatin1String("open settings"))) return false;
+    return true;
+}
+
+std::optional<InterviewNotice> interviewNotice(const InterviewNoticeInputs &in)
+{
+    if (!in.meetingLive || (!in.storageError && !in.warning && !in.silenceWarning && !in.suggestEnd))
+        return std::nullopt;
+    InterviewNotice notice;
+    if (in.storageError)
+        notice = {in.storageError, InterviewNotice::Tone::red, false};
+    else if (in.warning)
+        notice = {in.warning, InterviewNotice::Tone::orange, false};
+    else if (in.silenceWarning)
+        notice = {QStringLiteral("No meeting audio detected. Check your audio settings."),
+                  InterviewNotice::Tone::orange, false};
+    notice.offersEnd = in.suggestEnd;
+    return notice;
+}
+
+} // namespace StatusBannerRules
