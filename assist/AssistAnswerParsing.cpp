@@ -81,8 +81,7 @@ std::expected<void, CloudAssistError> validateStreamCompletion(bool receivedDone
 
 std::optional<QString> providerFailureMessage(const QJsonObject &event)
 {
-    if (!event.contains(QLatin1String("error")) || boolean(event, QStringLiteral("done")) != true)
-        return std::nullopt;
+    if (!event.contains(QLatin1String("error")) || boolean(event, QStringLiteral("done")) != true) return std::nullopt;
     return string(event, QStringLiteral("message"))
         .value_or(QStringLiteral("No AI provider is currently available. Please try again shortly."));
 }
@@ -122,9 +121,8 @@ std::optional<CodingPayload> codingPayload(const QJsonObject &event, const std::
         qCWarning(lcAssist, "[CloudAssistClient] WARNING: coding_payload present but failed to parse — keys: %s",
                   qPrintable(object->keys().join(QLatin1Char(','))));
     }
-    const std::optional<QString> text = string(event, QStringLiteral("text_final")).or_else([&] {
-        return fallbackText;
-    });
+    const std::optional<QString> text =
+        string(event, QStringLiteral("text_final")).or_else([&] { return fallbackText; });
     if (!text) return std::nullopt;
     return CodingPayload::fromMarkdown(*text);
 }

@@ -29,7 +29,8 @@ qsizetype codePoints(const QString &text)
 
 bool AssistEvidence::isEmpty() const
 {
-    for (const QString *text : {&resume, &role, &company, &jobDescription, &liveSearch, &transcript, &previousSelection})
+    for (const QString *text :
+         {&resume, &role, &company, &jobDescription, &liveSearch, &transcript, &previousSelection})
         if (!Text::isBlank(*text)) return false;
     return std::all_of(documents.begin(), documents.end(), [](const Document &d) { return Text::isBlank(d.text); });
 }
@@ -66,8 +67,10 @@ QJsonObject AssistEvidence::payload(bool supportsFullDocuments) const
 QString AssistEvidence::legacyContext(int maxChars) const
 {
     QStringList profile;
-    const std::pair<const char *, const QString *> fields[] = {
-        {"Candidate resume", &resume}, {"Target role", &role}, {"Company", &company}, {"Job description", &jobDescription}};
+    const std::pair<const char *, const QString *> fields[] = {{"Candidate resume", &resume},
+                                                               {"Target role", &role},
+                                                               {"Company", &company},
+                                                               {"Job description", &jobDescription}};
     for (const auto &[title, value] : fields)
         if (!Text::isBlank(*value)) profile.append(QLatin1String(title) + QStringLiteral(":\n") + trimmed(*value));
 

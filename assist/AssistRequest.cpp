@@ -55,7 +55,8 @@ QJsonObject revisionFields(const AssistRequest &request)
 {
     if (!request.revision) return {};
     QJsonObject fields{{"revision", *request.revision}};
-    const QString previous = Text::trimmed(request.previousAnswer.value_or(QString()), Text::Trim::whitespacesAndNewlines);
+    const QString previous =
+        Text::trimmed(request.previousAnswer.value_or(QString()), Text::Trim::whitespacesAndNewlines);
     if (!previous.isEmpty()) fields.insert(QStringLiteral("previous_answer"), Text::graphemePrefix(previous, 8000));
     return fields;
 }

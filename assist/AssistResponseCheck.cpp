@@ -17,7 +17,8 @@ std::optional<CloudAssistError> errorFor(int status, const QByteArray &body, con
         detail = detailValue.toObject().value(QLatin1String("message")).toString();
     if (status == 429) return CloudAssistError::quota(detail);
     const QJsonValue message = object.value(QLatin1String("message"));
-    if (object.value(QLatin1String("error")) == QJsonValue(QStringLiteral("provider_unavailable")) && message.isString())
+    if (object.value(QLatin1String("error")) == QJsonValue(QStringLiteral("provider_unavailable")) &&
+        message.isString())
         return CloudAssistError::provider(message.toString());
     return CloudAssistError::http(status, detail, retryAfterSeconds(retryAfterHeader));
 }

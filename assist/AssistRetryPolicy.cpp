@@ -10,7 +10,8 @@ namespace AssistRetryPolicy {
 Action shouldRetry(const AssistFailure &failure, int attempt, int conflicts)
 {
     using Kind = Action::Kind;
-    const Action transient = attempt == 0 ? Action{Kind::retryAfterMilliseconds, 300} : Action{Kind::fallBackToNonStream};
+    const Action transient =
+        attempt == 0 ? Action{Kind::retryAfterMilliseconds, 300} : Action{Kind::fallBackToNonStream};
     if (AssistErrorPolicy::isCancellation(failure)) return {Kind::giveUp};
     if (std::holds_alternative<AssistTransportError>(failure)) return transient;
     const auto *cloud = std::get_if<CloudAssistError>(&failure);

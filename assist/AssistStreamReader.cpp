@@ -72,7 +72,8 @@ void AssistStreamReader::readFinalEvent(const QJsonObject &event)
     m_final.finalEqualsStream = false;
     if (capabilities.isArray()) {
         const QJsonArray names = capabilities.toArray();
-        const bool allStrings = std::all_of(names.begin(), names.end(), [](const QJsonValue &v) { return v.isString(); });
+        const bool allStrings =
+            std::all_of(names.begin(), names.end(), [](const QJsonValue &v) { return v.isString(); });
         m_final.finalEqualsStream = allStrings && names.contains(QJsonValue(QStringLiteral("final_equals_stream")));
     }
     m_codingPayload = codingPayload(event, m_textFinal ? m_textFinal : std::optional(fullText()));

@@ -30,9 +30,9 @@ public:
     }
 
     struct LineOutcome {
-        QList<AssistStreamDelta> deltas;    // in stream order; to hand out before the next line is read
+        QList<AssistStreamDelta> deltas;       // in stream order; to hand out before the next line is read
         std::optional<QJsonObject> finalEvent; // a final event, for the capability record
-        bool stop = false;                  // "[DONE]": the rest of the body is not read
+        bool stop = false;                     // "[DONE]": the rest of the body is not read
     };
     LineOutcome readLine(QByteArrayView line, qint64 nowMs);
 

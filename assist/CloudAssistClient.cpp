@@ -159,8 +159,8 @@ QCoro::Task<std::expected<void, AssistFailure>> CloudAssistClient::negotiateCapa
 {
     if (!m_capabilities.needsNegotiation(baseURL)) co_return {};
     QPointer self(this);
-    const QNetworkRequest http = Http::jsonRequest(Http::join(baseURL, QStringLiteral("v1/assist/capabilities")),
-                                                   capabilitiesTimeoutMs);
+    const QNetworkRequest http =
+        Http::jsonRequest(Http::join(baseURL, QStringLiteral("v1/assist/capabilities")), capabilitiesTimeoutMs);
     const auto answer = co_await m_auth.authorizedData(http, "GET");
     if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
     if (!answer) co_return std::unexpected(AssistFailure(AssistOtherError{answer.error().description()}));
@@ -170,8 +170,8 @@ QCoro::Task<std::expected<void, AssistFailure>> CloudAssistClient::negotiateCapa
         co_return {};
     }
     if (!answer->isSuccess())
-        co_return std::unexpected(AssistFailure(CloudAssistError::http(
-            answer->status, QStringLiteral("Could not negotiate Assist API capabilities."))));
+        co_return std::unexpected(AssistFailure(
+            CloudAssistError::http(answer->status, QStringLiteral("Could not negotiate Assist API capabilities."))));
     const QJsonDocument document = QJsonDocument::fromJson(answer->body);
     if (!document.isObject() || !document.object().value(QLatin1String("capabilities")).isArray())
         co_return std::unexpected(
@@ -225,8 +225,8 @@ QCoro::Task<Outcome> CloudAssistClient::streamAssistWithRetry(QNetworkRequest ht
     }
 }
 
-QCoro::Task<std::expected<QNetworkRequest, AssistFailure>> CloudAssistClient::authorizedAssistRequest(
-    QNetworkRequest http)
+QCoro::Task<std::expected<QNetworkRequest, AssistFailure>>
+CloudAssistClient::authorizedAssistRequest(QNetworkRequest http)
 {
     if (!Http::allowsCredentials(http.url()))
         co_return std::unexpected(
@@ -264,7 +264,8 @@ QCoro::Task<Outcome> CloudAssistClient::streamAssist(QNetworkRequest http, QByte
         if (status == 0) {
             if (token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
             if (watch.timedOut)
-                co_return std::unexpected(AssistFailure(AssistTransportError{QNetworkReply::TimeoutError, timedOutText}));
+                co_return std::unexpected(
+                    AssistFailure(AssistTransportError{QNetworkReply::TimeoutError, timedOutText}));
             co_return std::unexpected(AssistFailure(AssistTransportError{reply->error(), reply->errorString()}));
         }
         if (status == 401 && !refreshed) {
@@ -336,8 +337,8 @@ QCoro::Task<Outcome> CloudAssistClient::singleResponse(QNetworkRequest http, QBy
                                                        Callbacks callbacks, CancelToken token, bool fallback)
 {
     QPointer self(this);
-    const auto retargeted = fallback ? AssistRetryPolicy::retargetPayloadForNonStream(body)
-                                     : std::expected<QByteArray, QString>(body);
+    const auto retargeted =
+        fallback ? AssistRetryPolicy::retargetPayloadForNonStream(body) : std::expected<QByteArray, QString>(body);
     if (!retargeted) co_return std::unexpected(AssistFailure(AssistOtherError{retargeted.error()}));
     const qint64 startMs = m_clock.elapsedMs();
     const auto answer = co_await m_auth.authorizedData(withAttempt(http, attempt), "POST", *retargeted, token);
@@ -351,12 +352,11 @@ QCoro::Task<Outcome> CloudAssistClient::singleResponse(QNetworkRequest http, QBy
     const QJsonDocument document = QJsonDocument::fromJson(answer->body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         co_return std::unexpected(AssistFailure(AssistOtherError{parseError.errorString()}));
-    const std::optional<QJsonObject> object =
-        document.isObject() ? std::optional(document.object()) : std::nullopt;
+    const std::optional<QJsonObject> object = document.isObject() ? std::optional(document.object()) : std::nullopt;
     m_capabilities.record(object);
     const QByteArray region = answer->header("fly-region");
-    AssistResult result = AssistAnswerParsing::singleResponseResult(
-        object, clientMs, optionalHeader(region, !region.isNull()));
+    AssistResult result =
+        AssistAnswerParsing::singleResponseResult(object, clientMs, optionalHeader(region, !region.isNull()));
     if (fallback) {
         result.retried = true;
         if (!result.text.isEmpty()) {

@@ -52,11 +52,12 @@ AssistState *installAssistRoutes(DevCloudServer &server)
         return false;
     };
 
-    server.route("GET", QStringLiteral("/v1/assist/capabilities"),
-                 [state, authorized](const RecordedRequest &request, ResponseWriter writer) {
-                     if (!authorized(request, writer)) return;
-                     writer.sendJson(200, QJsonObject{{"capabilities", QJsonArray::fromStringList(state->capabilities)}});
-                 });
+    server.route(
+        "GET", QStringLiteral("/v1/assist/capabilities"),
+        [state, authorized](const RecordedRequest &request, ResponseWriter writer) {
+            if (!authorized(request, writer)) return;
+            writer.sendJson(200, QJsonObject{{"capabilities", QJsonArray::fromStringList(state->capabilities)}});
+        });
 
     server.route("POST", QStringLiteral("/v1/assist"),
                  [state, authorized](const RecordedRequest &request, ResponseWriter writer) {
