@@ -26,7 +26,9 @@ namespace {
 using Outcome = CloudAssistClient::Outcome;
 
 // Wakes the reading loop when the reply has news (head, data, end) and enforces the stream's two limits
-// on the injected clock: no data for 90 s, or 180 s in all, aborts the reply.
+// on the injected clock: no data for 90 s, or 180 s in all, aborts the reply. It wakes at most once per
+// wait(): an awaited signal resumes through a queued call, and a second queued call would resume a
+// coroutine that is no longer waiting.
 class StreamWatch : public QObject {
     Q_OBJECT
 public:
@@ -34,9 +36,9 @@ public:
         : m_idle(clock, this)
         , m_total(clock, this)
     {
-        connect(reply, &QNetworkReply::metaDataChanged, this, &StreamWatch::progressed);
-        connect(reply, &QNetworkReply::readyRead, this, &StreamWatch::progressed);
-        connect(reply, &QNetworkReply::finished, this, &StreamWatch::progressed);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &StreamWatch::wake);
+        connect(reply, &QNetworkReply::readyRead, this, &StreamWatch::wake);
+        connect(reply, &QNetworkReply::finished, this, &StreamWatch::wake);
         connect(reply, &QNetworkReply::readyRead, this, [this] { m_idle.start(); });
         const QPointer<QNetworkReply> target(reply);
         const auto expire = [this, target] {
@@ -55,10 +57,23 @@ public:
 
     bool timedOut = false;
 
+    QCoro::Task<> wait()
+    {
+        m_armed = true;
+        co_await qCoro(this, &StreamWatch::progressed);
+    }
+
 signals:
     void progressed();
 
 private:
+    void wake()
+    {
+        if (!std::exchange(m_armed, false)) return;
+        emit progressed();
+    }
+
+    bool m_armed = false;
     ClockTimer m_idle;
     ClockTimer m_total;
 };
@@ -257,7 +272,7 @@ QCoro::Task<Outcome> CloudAssistClient::streamAssist(QNetworkRequest http, QByte
         StreamWatch watch(reply.get(), m_clock);
         const auto statusOf = [&] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); };
         while (!reply->isFinished() && !statusOf().isValid()) {
-            co_await qCoro(&watch, &StreamWatch::progressed);
+            co_await watch.wait();
             if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
         }
         const int status = statusOf().toInt();
@@ -278,7 +293,7 @@ QCoro::Task<Outcome> CloudAssistClient::streamAssist(QNetworkRequest http, QByte
         }
         if (status < 200 || status > 299) {
             while (!reply->isFinished()) {
-                co_await qCoro(&watch, &StreamWatch::progressed);
+                co_await watch.wait();
                 if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
             }
             if (token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
@@ -319,7 +334,7 @@ QCoro::Task<Outcome> CloudAssistClient::streamAssist(QNetworkRequest http, QByte
                 if (!self || token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
                 break;
             }
-            co_await qCoro(&watch, &StreamWatch::progressed);
+            co_await watch.wait();
             if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
         }
         if (!done && reply->error() != QNetworkReply::NoError) {
