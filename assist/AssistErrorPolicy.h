@@ -9,17 +9,23 @@
 #include <variant>
 
 // The request's CancelToken was cancelled (the user stopped it, or a newer request replaced it).
-struct AssistCancelled {};
+struct AssistCancelled {
+    bool operator==(const AssistCancelled &) const = default;
+};
 
 // A failure of the network layer itself, as QNetworkReply reports it.
 struct AssistTransportError {
     QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError;
     QString description;
+
+    bool operator==(const AssistTransportError &) const = default;
 };
 
 // Any other component's error on the answer path (for example the account's "Not signed in" error).
 struct AssistOtherError {
     QString description;
+
+    bool operator==(const AssistOtherError &) const = default;
 };
 
 using AssistFailure = std::variant<CloudAssistError, AssistTransportError, AssistCancelled, AssistOtherError>;

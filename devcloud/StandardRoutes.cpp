@@ -1,7 +1,9 @@
 #include "devcloud/StandardRoutes.h"
 
 #include "devcloud/AccountRoutes.h"
+#include "devcloud/AssistRoutes.h"
 #include "devcloud/HealthRoutes.h"
+#include "devcloud/SearchRoutes.h"
 
 namespace devcloud {
 
@@ -9,6 +11,8 @@ void installStandardRoutes(DevCloudServer &server)
 {
     installHealthRoutes(server);
     installAccountRoutes(server);
+    installAssistRoutes(server); // after the accounts: it checks their tokens
+    installSearchRoutes(server);
 }
 
 } // namespace devcloud

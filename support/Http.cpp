@@ -7,6 +7,13 @@
 
 #include <QPointer>
 
+QByteArray HttpResult::header(QByteArrayView name) const
+{
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    return {};
+}
+
 namespace Http {
 
 QUrl join(const QUrl &base, const QString &path)
@@ -69,6 +76,7 @@ QCoro::Task<HttpResult> send(QNetworkAccessManager &network, QNetworkRequest req
         co_return result;
     }
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.headers = reply->rawHeaderPairs();
     if (result.status == 0) {
         result.error = error;
         result.errorText = reply->errorString();

@@ -17,7 +17,9 @@ struct HttpResult {
     QByteArray body;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorText;
+    QList<QNetworkReply::RawHeaderPair> headers; // of the HTTP answer
 
+    QByteArray header(QByteArrayView name) const; // case-insensitive; empty when absent
     bool isHttp() const { return status != 0; }
     bool isSuccess() const { return status >= 200 && status <= 299; }
     bool wasCancelled() const { return error == QNetworkReply::OperationCanceledError && status == 0; }

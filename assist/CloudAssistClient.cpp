@@ -1,0 +1,386 @@
+#include "assist/CloudAssistClient.h"
+
+#include "account/AuthService.h"
+#include "assist/AssistAnswerParsing.h"
+#include "assist/AssistEventLineReader.h"
+#include "assist/AssistResponseCheck.h"
+#include "assist/AssistRetryPolicy.h"
+#include "assist/AssistStreamReader.h"
+#include "assist/ServerCapabilities.h"
+#include "support/Clock.h"
+#include "support/Http.h"
+#include "support/Logging.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include <QCoroSignal>
+
+#include <memory>
+
+namespace {
+
+using Outcome = CloudAssistClient::Outcome;
+
+// Wakes the reading loop when the reply has news (head, data, end) and enforces the stream's two limits
+// on the injected clock: no data for 90 s, or 180 s in all, aborts the reply. It wakes at most once per
+// wait(): an awaited signal resumes through a queued call, and a second queued call would resume a
+// coroutine that is no longer waiting.
+class StreamWatch : public QObject {
+    Q_OBJECT
+public:
+    StreamWatch(QNetworkReply *reply, Clock &clock)
+        : m_idle(clock, this)
+        , m_total(clock, this)
+    {
+        connect(reply, &QNetworkReply::metaDataChanged, this, &StreamWatch::wake);
+        connect(reply, &QNetworkReply::readyRead, this, &StreamWatch::wake);
+        connect(reply, &QNetworkReply::finished, this, &StreamWatch::wake);
+        connect(reply, &QNetworkReply::readyRead, this, [this] { m_idle.start(); });
+        const QPointer<QNetworkReply> target(reply);
+        const auto expire = [this, target] {
+            timedOut = true;
+            if (target) target->abort();
+        };
+        m_idle.setSingleShot(true);
+        m_idle.setInterval(CloudAssistClient::streamIdleTimeoutMs);
+        connect(&m_idle, &ClockTimer::timeout, this, expire);
+        m_total.setSingleShot(true);
+        m_total.setInterval(CloudAssistClient::streamTotalTimeoutMs);
+        connect(&m_total, &ClockTimer::timeout, this, expire);
+        m_idle.start();
+        m_total.start();
+    }
+
+    bool timedOut = false;
+
+    QCoro::Task<> wait()
+    {
+        m_armed = true;
+        co_await qCoro(this, &StreamWatch::progressed);
+    }
+
+signals:
+    void progressed();
+
+private:
+    void wake()
+    {
+        if (!std::exchange(m_armed, false)) return;
+        emit progressed();
+    }
+
+    bool m_armed = false;
+    ClockTimer m_idle;
+    ClockTimer m_total;
+};
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const
+    {
+        if (reply) reply->deleteLater();
+    }
+};
+using ReplyHandle = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+const QString timedOutText = QStringLiteral("The answer took too long to arrive.");
+
+AssistFailure transportFailure(const HttpResult &answer)
+{
+    if (answer.wasCancelled()) return AssistCancelled{};
+    return AssistTransportError{answer.error, answer.errorText};
+}
+
+std::optional<QString> optionalHeader(const QByteArray &value, bool present)
+{
+    if (!present) return std::nullopt;
+    return QString::fromUtf8(value);
+}
+
+void deliver(const AssistStreamDelta &delta, const CloudAssistClient::Callbacks &callbacks)
+{
+    switch (delta.kind) {
+    case AssistStreamDelta::Kind::plain:
+        callbacks.onDelta(delta.text);
+        break;
+    case AssistStreamDelta::Kind::code:
+        if (callbacks.onStructuredDelta) callbacks.onStructuredDelta(QStringLiteral("code"), delta.text);
+        break;
+    case AssistStreamDelta::Kind::prose:
+        if (callbacks.onStructuredDelta) callbacks.onStructuredDelta(QStringLiteral("prose"), delta.text);
+        break;
+    }
+}
+
+} // namespace
+
+CloudAssistClient::CloudAssistClient(AuthService &auth, QNetworkAccessManager &network, Clock &clock,
+                                     ServerCapabilities &capabilities, QObject *parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_network(network)
+    , m_clock(clock)
+    , m_capabilities(capabilities)
+{
+}
+
+QNetworkRequest CloudAssistClient::withAttempt(QNetworkRequest request, int attempt)
+{
+    request.setRawHeader("X-Quillet-Attempt", QByteArray::number(attempt));
+    return request;
+}
+
+void CloudAssistClient::cancelActiveStream()
+{
+    if (!m_activeStream) return;
+    m_activeStream->cancel();
+    m_activeStream.reset();
+}
+
+QCoro::Task<Outcome> CloudAssistClient::complete(Request request, Callbacks callbacks)
+{
+    QPointer self(this);
+    const QUrl baseURL = m_auth.baseURL();
+    const auto negotiated = co_await negotiateCapabilities(baseURL);
+    if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+    if (!negotiated) co_return std::unexpected(negotiated.error());
+
+    const bool streamed = request.stream && bool(callbacks.onDelta);
+    const QJsonObject bodyObject = AssistRequestBody::build(request, streamed, m_capabilities.supportsEvidence(),
+                                                            m_capabilities.supportsFullDocuments());
+    const QByteArray body = QJsonDocument(bodyObject).toJson(QJsonDocument::Compact);
+    QNetworkRequest http(Http::join(baseURL, QStringLiteral("v1/assist")));
+    http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+
+    if (!streamed) {
+        http.setTransferTimeout(requestTimeoutMs);
+        co_return co_await singleResponse(http, body, 1, Callbacks(), CancelToken(), false);
+    }
+
+    if (m_activeStream) m_activeStream->cancel();
+    const CancelToken token;
+    m_activeStream = token;
+    const quint64 generation = ++m_activeStreamToken;
+    Outcome outcome = co_await streamAssistWithRetry(http, body, callbacks, token);
+    // A newer request has replaced the handle by now: leave it alone.
+    if (self && m_activeStreamToken == generation) m_activeStream.reset();
+    co_return outcome;
+}
+
+QCoro::Task<std::expected<void, AssistFailure>> CloudAssistClient::negotiateCapabilities(QUrl baseURL)
+{
+    if (!m_capabilities.needsNegotiation(baseURL)) co_return {};
+    QPointer self(this);
+    const QNetworkRequest http =
+        Http::jsonRequest(Http::join(baseURL, QStringLiteral("v1/assist/capabilities")), capabilitiesTimeoutMs);
+    const auto answer = co_await m_auth.authorizedData(http, "GET");
+    if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+    if (!answer) co_return std::unexpected(AssistFailure(AssistOtherError{answer.error().description()}));
+    if (!answer->isHttp()) co_return std::unexpected(transportFailure(*answer));
+    if (answer->status == 404 || answer->status == 405) {
+        m_capabilities.replaceCapabilities(std::nullopt, baseURL);
+        co_return {};
+    }
+    if (!answer->isSuccess())
+        co_return std::unexpected(AssistFailure(
+            CloudAssistError::http(answer->status, QStringLiteral("Could not negotiate Assist API capabilities."))));
+    const QJsonDocument document = QJsonDocument::fromJson(answer->body);
+    if (!document.isObject() || !document.object().value(QLatin1String("capabilities")).isArray())
+        co_return std::unexpected(
+            AssistFailure(CloudAssistError::server(QStringLiteral("The Assist API returned invalid capabilities."))));
+    const QJsonArray names = document.object().value(QLatin1String("capabilities")).toArray();
+    if (!std::all_of(names.begin(), names.end(), [](const QJsonValue &name) { return name.isString(); }))
+        co_return std::unexpected(
+            AssistFailure(CloudAssistError::server(QStringLiteral("The Assist API returned invalid capabilities."))));
+    m_capabilities.replaceCapabilities(document.object(), baseURL);
+    co_return {};
+}
+
+QCoro::Task<Outcome> CloudAssistClient::streamAssistWithRetry(QNetworkRequest http, QByteArray body,
+                                                              Callbacks callbacks, CancelToken token)
+{
+    QPointer self(this);
+    int attempt = 0;
+    int transientRepeats = 0;
+    int conflictRepeats = 0;
+    for (;;) {
+        if (attempt > 0 && callbacks.onStreamReset) callbacks.onStreamReset();
+        if (!self || token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+        ++attempt;
+        Outcome outcome = co_await streamAssist(withAttempt(http, attempt), body, callbacks, token);
+        if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+        if (outcome) {
+            outcome->retried = attempt > 1;
+            co_return outcome;
+        }
+        const AssistRetryPolicy::Action action =
+            AssistRetryPolicy::shouldRetry(outcome.error(), transientRepeats, conflictRepeats);
+        using Kind = AssistRetryPolicy::Action::Kind;
+        switch (action.kind) {
+        case Kind::giveUp:
+            co_return outcome;
+        case Kind::fallBackToNonStream: {
+            http.setTransferTimeout(requestTimeoutMs);
+            co_return co_await singleResponse(http, body, attempt + 1, callbacks, token, true);
+        }
+        case Kind::retryAfterMilliseconds:
+        case Kind::retryAfterSeconds: {
+            const bool seconds = action.kind == Kind::retryAfterSeconds;
+            qCInfo(lcAssist, "[CloudAssistClient] retrying attempt=%d after=%d%s", attempt, action.amount,
+                   seconds ? "s" : "ms");
+            const bool waited = co_await m_clock.sleep(seconds ? action.amount * 1000 : action.amount, token);
+            if (!self || !waited) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+            ++(seconds ? conflictRepeats : transientRepeats);
+            break;
+        }
+        }
+    }
+}
+
+QCoro::Task<std::expected<QNetworkRequest, AssistFailure>>
+CloudAssistClient::authorizedAssistRequest(QNetworkRequest http)
+{
+    if (!Http::allowsCredentials(http.url()))
+        co_return std::unexpected(
+            AssistFailure(AssistOtherError{QStringLiteral("The Quillet Cloud address must use https.")}));
+    const auto token = co_await m_auth.validAccessToken();
+    if (!token) co_return std::unexpected(AssistFailure(AssistOtherError{token.error().description()}));
+    http.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    co_return http;
+}
+
+QCoro::Task<Outcome> CloudAssistClient::streamAssist(QNetworkRequest http, QByteArray body, Callbacks callbacks,
+                                                     CancelToken token)
+{
+    QPointer self(this);
+    const qint64 startMs = m_clock.elapsedMs();
+    http.setRawHeader("Accept", "text/event-stream");
+    http.setRawHeader("Cache-Control", "no-cache");
+    http.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
+    http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    bool refreshed = false;
+    for (;;) {
+        const auto authorized = co_await authorizedAssistRequest(http);
+        if (!self || token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+        if (!authorized) co_return std::unexpected(authorized.error());
+
+        ReplyHandle reply(m_network.post(*authorized, body));
+        token.abortOnCancel(reply.get());
+        StreamWatch watch(reply.get(), m_clock);
+        const auto statusOf = [&] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); };
+        while (!reply->isFinished() && !statusOf().isValid()) {
+            co_await watch.wait();
+            if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+        }
+        const int status = statusOf().toInt();
+        if (status == 0) {
+            if (token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+            if (watch.timedOut)
+                co_return std::unexpected(
+                    AssistFailure(AssistTransportError{QNetworkReply::TimeoutError, timedOutText}));
+            co_return std::unexpected(AssistFailure(AssistTransportError{reply->error(), reply->errorString()}));
+        }
+        if (status == 401 && !refreshed) {
+            refreshed = true;
+            reply->abort();
+            const auto renewed = co_await m_auth.refresh(QStringLiteral("unknown"));
+            if (!self || token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+            if (!renewed) co_return std::unexpected(AssistFailure(AssistOtherError{renewed.error().description()}));
+            continue;
+        }
+        if (status < 200 || status > 299) {
+            while (!reply->isFinished()) {
+                co_await watch.wait();
+                if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+            }
+            if (token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+            co_return std::unexpected(AssistFailure(
+                *AssistResponseCheck::errorFor(status, reply->readAll(), reply->rawHeader("Retry-After"))));
+        }
+
+        const std::optional<QString> flyRegion =
+            optionalHeader(reply->rawHeader("fly-region"), reply->hasRawHeader("fly-region"));
+        AssistStreamReader reader(startMs);
+        AssistEventLineReader lines;
+        bool done = false;
+        // Hands out one batch of lines; false when the reading must stop ("[DONE]").
+        const auto readLines = [&](const QList<QByteArray> &batch) {
+            for (const QByteArray &line : batch) {
+                AssistStreamReader::LineOutcome outcome = reader.readLine(line, m_clock.elapsedMs());
+                if (outcome.finalEvent) m_capabilities.record(outcome.finalEvent);
+                for (const AssistStreamDelta &delta : outcome.deltas) {
+                    deliver(delta, callbacks);
+                    if (!self || token.isCancelled()) return false;
+                }
+                if (outcome.stop) {
+                    done = true;
+                    return false;
+                }
+            }
+            return true;
+        };
+        for (;;) {
+            if (reply->bytesAvailable() > 0) {
+                const bool goOn = readLines(lines.feed(reply->readAll()));
+                if (!self || token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+                if (!goOn) break;
+                continue;
+            }
+            if (reply->isFinished()) {
+                if (reply->error() == QNetworkReply::NoError) readLines(lines.finish());
+                if (!self || token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+                break;
+            }
+            co_await watch.wait();
+            if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+        }
+        if (!done && reply->error() != QNetworkReply::NoError) {
+            if (token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+            co_return std::unexpected(
+                AssistFailure(reader.readFailure(watch.timedOut ? timedOutText : reply->errorString())));
+        }
+        const auto result = reader.finish(m_clock.elapsedMs(), flyRegion);
+        if (!result) co_return std::unexpected(AssistFailure(result.error()));
+        co_return Outcome(*result);
+    }
+}
+
+QCoro::Task<Outcome> CloudAssistClient::singleResponse(QNetworkRequest http, QByteArray body, int attempt,
+                                                       Callbacks callbacks, CancelToken token, bool fallback)
+{
+    QPointer self(this);
+    const auto retargeted =
+        fallback ? AssistRetryPolicy::retargetPayloadForNonStream(body) : std::expected<QByteArray, QString>(body);
+    if (!retargeted) co_return std::unexpected(AssistFailure(AssistOtherError{retargeted.error()}));
+    const qint64 startMs = m_clock.elapsedMs();
+    const auto answer = co_await m_auth.authorizedData(withAttempt(http, attempt), "POST", *retargeted, token);
+    if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+    if (!answer) co_return std::unexpected(AssistFailure(AssistOtherError{answer.error().description()}));
+    if (!answer->isHttp()) co_return std::unexpected(transportFailure(*answer));
+    if (auto error = AssistResponseCheck::errorFor(answer->status, answer->body, answer->header("Retry-After")))
+        co_return std::unexpected(AssistFailure(*error));
+    const qint64 clientMs = m_clock.elapsedMs() - startMs;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(answer->body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        co_return std::unexpected(AssistFailure(AssistOtherError{parseError.errorString()}));
+    const std::optional<QJsonObject> object = document.isObject() ? std::optional(document.object()) : std::nullopt;
+    m_capabilities.record(object);
+    const QByteArray region = answer->header("fly-region");
+    AssistResult result =
+        AssistAnswerParsing::singleResponseResult(object, clientMs, optionalHeader(region, !region.isNull()));
+    if (fallback) {
+        result.retried = true;
+        if (!result.text.isEmpty()) {
+            if (callbacks.onStreamReset) callbacks.onStreamReset();
+            if (!self || token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+            callbacks.onDelta(result.text);
+        }
+    }
+    co_return Outcome(result);
+}
+
+#include "CloudAssistClient.moc"

@@ -1,0 +1,420 @@
+#include "AccountFixture.h"
+
+#include "assist/CloudAssistClient.h"
+#include "assist/ServerCapabilities.h"
+#include "devcloud/AssistRoutes.h"
+#include "devcloud/StandInAnswer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+#include <QCoroTask>
+
+using devcloud::RecordedRequest;
+using devcloud::ScriptedEvent;
+using devcloud::ScriptedReply;
+
+Q_DECLARE_METATYPE(QList<ScriptedReply>)
+
+namespace {
+
+const QString assistPath = QStringLiteral("/v1/assist");
+const QString interrupted =
+    QStringLiteral("Answer interrupted. Partial text is preserved; use Retry answer to try again.");
+
+QByteArray sse(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+ScriptedReply stream(QList<ScriptedEvent> events, std::optional<int> dropAfter = std::nullopt)
+{
+    return {.method = "POST", .path = assistPath, .events = std::move(events), .dropAfterEvents = dropAfter};
+}
+
+ScriptedReply status(int code, QByteArray body = {}, devcloud::HttpHeaders headers = {})
+{
+    return {
+        .method = "POST", .path = assistPath, .status = code, .headers = std::move(headers), .body = std::move(body)};
+}
+
+// The client against the signed-in stand-in, with everything the callbacks saw in order.
+struct ClientFixture {
+    AccountFixture account;
+    std::unique_ptr<ServerCapabilities> capabilities;
+    std::unique_ptr<CloudAssistClient> client;
+    QStringList calls;
+    int baseline = 0;
+
+    ClientFixture()
+    {
+        if (!account.signIn()) qFatal("sign-in against the stand-in failed");
+        capabilities = std::make_unique<ServerCapabilities>(*account.defaults);
+        client = std::make_unique<CloudAssistClient>(*account.auth, account.network, account.clock, *capabilities);
+        baseline = account.clock.pendingCount();
+    }
+
+    CloudAssistClient::Callbacks callbacks()
+    {
+        return {.onDelta = [this](const QString &text) { calls << "delta:" + text; },
+                .onStructuredDelta = [this](const QString &kind, const QString &text) { calls << kind + ":" + text; },
+                .onStreamReset = [this] { calls << QStringLiteral("reset"); }};
+    }
+
+    static AssistRequest request(const QString &message = QStringLiteral("How do you scale a queue?"))
+    {
+        AssistRequest request;
+        request.message = message;
+        request.inputSource = QStringLiteral("typed");
+        request.requestID = QStringLiteral("00000000-0000-0000-0000-0000000000AA");
+        request.modeID = QStringLiteral("interview");
+        request.speedMode = QStringLiteral("flash");
+        request.clientSessionID = QStringLiteral("session-1");
+        request.useCloudKB = true;
+        return request;
+    }
+
+    QList<RecordedRequest> posts() const { return account.cloud.requests("POST", assistPath); }
+
+    // Runs the request to its end. While the client waits before a repeat (only its sleep is pending on
+    // the virtual clock), time moves on in 100 ms steps; the waits seen are returned in `waits`.
+    CloudAssistClient::Outcome run(QCoro::Task<CloudAssistClient::Outcome> task, QList<qint64> *waits = nullptr)
+    {
+        qint64 waited = 0;
+        while (!task.isReady()) {
+            if (account.clock.pendingCount() == baseline + 1) {
+                account.clock.advance(100);
+                waited += 100;
+                continue;
+            }
+            if (waited > 0 && waits) waits->append(waited);
+            waited = 0;
+            QTest::qWait(2);
+        }
+        return QCoro::waitFor(task);
+    }
+};
+
+QString describe(const CloudAssistClient::Outcome &outcome)
+{
+    if (outcome) return QStringLiteral("ok:") + outcome->text;
+    return std::visit(
+        [](const auto &error) -> QString {
+            using Error = std::decay_t<decltype(error)>;
+            if constexpr (std::is_same_v<Error, CloudAssistError>)
+                return QStringLiteral("cloud%1:").arg(int(error.kind)) + error.text;
+            else if constexpr (std::is_same_v<Error, AssistCancelled>)
+                return QStringLiteral("cancelled");
+            else if constexpr (std::is_same_v<Error, AssistTransportError>)
+                return QStringLiteral("transport");
+            else
+                return QStringLiteral("other:") + error.description;
+        },
+        outcome.error());
+}
+
+} // namespace
+
+class AnswerClientTest : public QObject {
+    Q_OBJECT
+private slots:
+    void streamsTheStandInAnswer();
+    void sendsTheBodyFieldByField();
+    void structuredAnswerWithMetrics();
+    void attemptsRetriesAndErrors_data();
+    void attemptsRetriesAndErrors();
+    void fallbackAsksForTheWholeAnswer();
+    void singleResponseWithoutDeltaCallback();
+    void newerRequestCancelsTheOlder();
+    void idleStreamTimesOut();
+    void capabilityNegotiation_data();
+    void capabilityNegotiation();
+    void capabilitiesNegotiatedAgainAtLaunch();
+};
+
+void AnswerClientTest::streamsTheStandInAnswer()
+{
+    ClientFixture f;
+    const auto outcome = f.run(f.client->complete(ClientFixture::request(), f.callbacks()));
+    QVERIFY2(outcome, qPrintable(describe(outcome)));
+    const QString answer = devcloud::standInAnswer(QStringLiteral("How do you scale a queue?"));
+    QCOMPARE(outcome->text, answer);
+    QStringList expected;
+    for (const QString &piece : devcloud::standInDeltas(answer))
+        expected << "delta:" + piece;
+    QCOMPARE(f.calls, expected);
+    QCOMPARE(outcome->model, QStringLiteral("devcloud"));
+    QCOMPARE(outcome->flyRegion, QStringLiteral("local"));
+    QCOMPARE(outcome->retried, false);
+    QVERIFY(outcome->clientFirstTokenMs.has_value());
+    QVERIFY(outcome->clientCompleteMs.has_value());
+    QVERIFY(!f.client->hasActiveStream());
+
+    const auto negotiations = f.account.cloud.requests("GET", "/v1/assist/capabilities");
+    QCOMPARE(negotiations.size(), 1);
+    QVERIFY(negotiations[0].header("authorization").startsWith("Bearer "));
+    QCOMPARE(f.posts().size(), 1);
+    QCOMPARE(f.posts()[0].header("x-quillet-attempt"), "1");
+    QCOMPARE(f.posts()[0].header("accept"), "text/event-stream");
+    QVERIFY(f.account.account->isValidAccessToken(f.posts()[0].header("authorization")));
+
+    // Negotiated once per run and base address.
+    QVERIFY(f.run(f.client->complete(ClientFixture::request(), f.callbacks())));
+    QCOMPARE(f.account.cloud.requests("GET", "/v1/assist/capabilities").size(), 1);
+}
+
+void AnswerClientTest::sendsTheBodyFieldByField()
+{
+    ClientFixture f;
+    AssistRequest request = ClientFixture::request();
+    request.transcriptTail = QString();
+    request.profile = QStringLiteral("Deep");
+    request.action = QStringLiteral("direct_chat");
+    request.evidence = AssistEvidence{};
+    request.evidence->company = QStringLiteral("Acme");
+    request.evidence->liveSearch = QStringLiteral("LIVE WEB SEARCH");
+    QVERIFY(f.run(f.client->complete(request, f.callbacks())));
+    const QJsonObject body = f.posts()[0].json().toObject();
+    QCOMPARE(body, (QJsonObject{{"message", "How do you scale a queue?"},
+                                {"stream", true},
+                                {"use_cloud_kb", true},
+                                {"uses_screen", false},
+                                {"input_source", "typed"},
+                                {"request_id", "00000000-0000-0000-0000-0000000000AA"},
+                                {"mode_id", "interview"},
+                                {"transcript_tail", ""},
+                                {"speed_mode", "flash"},
+                                {"client_session_id", "session-1"},
+                                {"profile", "deep"},
+                                {"context", ""},
+                                {"evidence", QJsonObject{{"company", "Acme"}, {"live_search", "LIVE WEB SEARCH"}}}}));
+}
+
+void AnswerClientTest::structuredAnswerWithMetrics()
+{
+    ClientFixture f;
+    f.account.cloud.script(stream({
+        {sse({{"model", "m-1"}, {"code_delta", "print(1)"}})},
+        {sse({{"prose_delta", "Prints one."}, {"delta", "ignored"}})},
+        {sse({{"done", true},
+              {"input_tokens", 10},
+              {"output_tokens", 20},
+              {"t_first_token_ms", 30},
+              {"latency_ms", 40},
+              {"coding_payload", QJsonObject{{"language", "Python"}, {"code", "print(1)"}, {"prose", "Prints one."}}},
+              {"capabilities", QJsonArray{"final_equals_stream", "extra"}}})},
+        {"[DONE]"},
+    }));
+    const auto outcome = f.run(f.client->complete(ClientFixture::request(), f.callbacks()));
+    QVERIFY2(outcome, qPrintable(describe(outcome)));
+    QCOMPARE(f.calls, (QStringList{"code:print(1)", "prose:Prints one."}));
+    QCOMPARE(outcome->text, QStringLiteral("print(1)Prints one."));
+    QCOMPARE(outcome->model, QStringLiteral("m-1"));
+    QCOMPARE(outcome->inputTokens, 10);
+    QCOMPARE(outcome->completeMs, 40);
+    QVERIFY(outcome->finalEqualsStream);
+    QVERIFY(outcome->codingPayload.has_value());
+    QCOMPARE(outcome->codingPayload->language, QStringLiteral("python"));
+    QVERIFY(f.capabilities->advertised().contains(QStringLiteral("extra")));
+}
+
+void AnswerClientTest::attemptsRetriesAndErrors_data()
+{
+    QTest::addColumn<QList<ScriptedReply>>("replies");
+    QTest::addColumn<QStringList>("attempts");
+    QTest::addColumn<QList<qint64>>("waits");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("outcome");
+
+    const ScriptedReply answer = stream({{sse({{"delta", "Fine"}})}, {sse({{"done", true}})}, {"[DONE]"}});
+    const QString ok = QStringLiteral("ok:Fine");
+    const auto conflict = [](QByteArray after) { return status(409, {}, {{"Retry-After", after}}); };
+
+    QTest::newRow("busy twice, then the answer")
+        << QList<ScriptedReply>{conflict("10"), conflict(" 2 "), answer} << QStringList{"1", "2", "3"}
+        << QList<qint64>{3000, 2000} << QStringList{"reset", "reset", "delta:Fine"} << ok;
+    QTest::newRow("busy three times") << QList<ScriptedReply>{conflict("0"), conflict("-1"), conflict("soon")}
+                                      << QStringList{"1", "2", "3"} << QList<qint64>{1000, 1000}
+                                      << QStringList{"reset", "reset"} << QStringLiteral("cloud2:HTTP 409");
+    QTest::newRow("bad gateway twice") << QList<ScriptedReply>{status(502), status(502)} << QStringList{"1", "2"}
+                                       << QList<qint64>{300} << QStringList{"reset"}
+                                       << QStringLiteral("cloud2:HTTP 502");
+    QTest::newRow("gateway time-out, then the answer")
+        << QList<ScriptedReply>{status(504), answer} << QStringList{"1", "2"} << QList<qint64>{300}
+        << QStringList{"reset", "delta:Fine"} << ok;
+    QTest::newRow("busy does not use up the transient repeat")
+        << QList<ScriptedReply>{status(502), conflict("1"), answer} << QStringList{"1", "2", "3"}
+        << QList<qint64>{300, 1000} << QStringList{"reset", "reset", "delta:Fine"} << ok;
+    QTest::newRow("quota") << QList<ScriptedReply>{status(429, R"({"detail":"Daily limit reached"})")}
+                           << QStringList{"1"} << QList<qint64>{} << QStringList{}
+                           << QStringLiteral("cloud0:Daily limit reached");
+    QTest::newRow("no provider") << QList<ScriptedReply>{status(
+                                        503, R"({"error":"provider_unavailable","message":"No model"})")}
+                                 << QStringList{"1"} << QList<qint64>{} << QStringList{}
+                                 << QStringLiteral("cloud5:No model");
+    QTest::newRow("server error") << QList<ScriptedReply>{status(500, R"({"detail":{"message":"Boom"}})")}
+                                  << QStringList{"1"} << QList<qint64>{} << QStringList{}
+                                  << QStringLiteral("cloud2:Boom");
+    QTest::newRow("stream dropped after text")
+        << QList<ScriptedReply>{stream({{sse({{"delta", "Half"}})}}, 1)} << QStringList{"1"} << QList<qint64>{}
+        << QStringList{"delta:Half"} << "cloud4:" + interrupted;
+    QTest::newRow("stream ended after text without final event")
+        << QList<ScriptedReply>{stream({{sse({{"delta", "Half"}})}})} << QStringList{"1"} << QList<qint64>{}
+        << QStringList{"delta:Half"} << "cloud4:" + interrupted;
+    QTest::newRow("empty stream, then the answer")
+        << QList<ScriptedReply>{stream({{": nothing"}}), answer} << QStringList{"1", "2"} << QList<qint64>{300}
+        << QStringList{"reset", "delta:Fine"} << ok;
+    QTest::newRow("provider failure after text is incomplete")
+        << QList<ScriptedReply>{stream({{sse({{"delta", "Half"}})},
+                                        {sse({{"done", true}, {"error", "upstream"}, {"message", "Overloaded"}})},
+                                        {"[DONE]"}})}
+        << QStringList{"1"} << QList<qint64>{} << QStringList{"delta:Half"} << "cloud4:" + interrupted;
+    QTest::newRow("provider failure before text")
+        << QList<ScriptedReply>{stream({{sse({{"done", true}, {"error", true}})}, {"[DONE]"}})} << QStringList{"1"}
+        << QList<qint64>{} << QStringList{}
+        << QStringLiteral("cloud5:No AI provider is currently available. Please try again shortly.");
+    QTest::newRow("refused token renewed within the attempt")
+        << QList<ScriptedReply>{status(401, R"({"detail":"Token expired"})"), answer} << QStringList{"1", "1"}
+        << QList<qint64>{} << QStringList{"delta:Fine"} << ok;
+}
+
+void AnswerClientTest::attemptsRetriesAndErrors()
+{
+    QFETCH(QList<ScriptedReply>, replies);
+    QFETCH(QStringList, attempts);
+    QFETCH(QList<qint64>, waits);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, outcome);
+    ClientFixture f;
+    for (const ScriptedReply &reply : replies)
+        f.account.cloud.script(reply);
+    QList<qint64> seenWaits;
+    const auto result = f.run(f.client->complete(ClientFixture::request(), f.callbacks()), &seenWaits);
+    QCOMPARE(describe(result), outcome);
+    QStringList seenAttempts;
+    for (const RecordedRequest &post : f.posts())
+        seenAttempts << QString::fromUtf8(post.header("x-quillet-attempt"));
+    QCOMPARE(seenAttempts, attempts);
+    QCOMPARE(seenWaits, waits);
+    QCOMPARE(f.calls, calls);
+    if (result) QCOMPARE(result->retried, attempts.last() != "1");
+}
+
+void AnswerClientTest::fallbackAsksForTheWholeAnswer()
+{
+    ClientFixture f;
+    f.account.cloud.script({.method = "POST", .path = assistPath, .drop = true});
+    f.account.cloud.script(stream({}, 0));
+    QList<qint64> waits;
+    const auto outcome = f.run(f.client->complete(ClientFixture::request(), f.callbacks()), &waits);
+    QVERIFY2(outcome, qPrintable(describe(outcome)));
+    const QString answer = devcloud::standInAnswer(QStringLiteral("How do you scale a queue?"));
+    QCOMPARE(waits, QList<qint64>{300});
+    QCOMPARE(f.calls, (QStringList{"reset", "reset", "delta:" + answer}));
+    QCOMPARE(f.posts().size(), 3);
+    QCOMPARE(f.posts()[2].header("x-quillet-attempt"), "3");
+    QCOMPARE(f.posts()[2].json().toObject().value("stream"), QJsonValue(false));
+    QCOMPARE(outcome->text, answer);
+    QVERIFY(outcome->retried);
+    QCOMPARE(outcome->clientFirstTokenMs, outcome->clientCompleteMs);
+}
+
+void AnswerClientTest::singleResponseWithoutDeltaCallback()
+{
+    ClientFixture f;
+    CloudAssistClient::Callbacks none;
+    const auto outcome = f.run(f.client->complete(ClientFixture::request(), none));
+    QVERIFY2(outcome, qPrintable(describe(outcome)));
+    QCOMPARE(f.posts()[0].json().toObject().value("stream"), QJsonValue(false));
+    QCOMPARE(f.posts()[0].header("x-quillet-attempt"), "1");
+    QCOMPARE(outcome->text, devcloud::standInAnswer(QStringLiteral("How do you scale a queue?")));
+    QVERIFY(!outcome->retried);
+}
+
+void AnswerClientTest::newerRequestCancelsTheOlder()
+{
+    ClientFixture f;
+    f.account.cloud.script(stream({{sse({{"delta", "Old"}})}, {sse({{"delta", " never"}}), 5000}}));
+    auto first = f.client->complete(ClientFixture::request(), f.callbacks());
+    QTRY_COMPARE(f.calls, QStringList{"delta:Old"});
+    auto second = f.client->complete(ClientFixture::request(QStringLiteral("Newer?")), f.callbacks());
+    const auto newer = f.run(std::move(second));
+    QVERIFY2(newer, qPrintable(describe(newer)));
+    QCOMPARE(describe(f.run(std::move(first))), QStringLiteral("cancelled"));
+    QVERIFY(!f.client->hasActiveStream());
+    f.client->cancelActiveStream(); // nothing in flight: nothing happens
+}
+
+void AnswerClientTest::idleStreamTimesOut()
+{
+    ClientFixture f;
+    f.account.cloud.script(stream({{sse({{"delta", "Started"}})}, {sse({{"delta", " late"}}), 60000}}));
+    auto task = f.client->complete(ClientFixture::request(), f.callbacks());
+    QTRY_COMPARE(f.calls, QStringList{"delta:Started"});
+    f.account.clock.advance(CloudAssistClient::streamIdleTimeoutMs - 1);
+    QTest::qWait(20);
+    QVERIFY(!task.isReady());
+    f.account.clock.advance(1);
+    QCOMPARE(describe(f.run(std::move(task))), "cloud4:" + interrupted);
+}
+
+void AnswerClientTest::capabilityNegotiation_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<bool>("evidenceSent");
+    QTest::newRow("advertised") << 200 << QByteArray(R"({"capabilities":["evidence"]})") << QString() << true;
+    QTest::newRow("none") << 200 << QByteArray(R"({"capabilities":[]})") << QString() << false;
+    QTest::newRow("missing endpoint") << 404 << QByteArray() << QString() << false;
+    QTest::newRow("method refused") << 405 << QByteArray() << QString() << false;
+    QTest::newRow("failing") << 500 << QByteArray()
+                             << QStringLiteral("cloud2:Could not negotiate Assist API capabilities.") << false;
+    QTest::newRow("empty object") << 200 << QByteArray("{}")
+                                  << QStringLiteral("cloud1:The Assist API returned invalid capabilities.") << false;
+    QTest::newRow("array") << 200 << QByteArray("[]")
+                           << QStringLiteral("cloud1:The Assist API returned invalid capabilities.") << false;
+}
+
+void AnswerClientTest::capabilityNegotiation()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, outcome);
+    QFETCH(bool, evidenceSent);
+    ClientFixture f;
+    f.account.cloud.script({.method = "GET", .path = "/v1/assist/capabilities", .status = code, .body = body});
+    AssistRequest request = ClientFixture::request();
+    request.evidence = AssistEvidence{};
+    request.evidence->role = QStringLiteral("Engineer");
+    const auto result = f.run(f.client->complete(request, f.callbacks()));
+    if (!outcome.isEmpty()) {
+        QCOMPARE(describe(result), outcome);
+        QVERIFY(f.posts().isEmpty());
+        QVERIFY(f.capabilities->needsNegotiation(f.account.auth->baseURL()));
+        return;
+    }
+    QVERIFY2(result, qPrintable(describe(result)));
+    const QJsonObject sent = f.posts()[0].json().toObject();
+    QCOMPARE(sent.contains("evidence"), evidenceSent);
+    QCOMPARE(sent.value("context").toString(), evidenceSent ? QString() : QStringLiteral("Target role:\nEngineer"));
+}
+
+void AnswerClientTest::capabilitiesNegotiatedAgainAtLaunch()
+{
+    ClientFixture f;
+    devcloud::AssistState *service = f.account.cloud.findChild<devcloud::AssistState *>();
+    QVERIFY(f.run(f.client->complete(ClientFixture::request(), f.callbacks())));
+    QVERIFY(f.capabilities->supportsRevision());
+    // The service no longer takes revisions; a new launch must find that out rather than trust the old set.
+    service->capabilities = {QStringLiteral("evidence")};
+    ServerCapabilities relaunched(*f.account.defaults);
+    CloudAssistClient client(*f.account.auth, f.account.network, f.account.clock, relaunched);
+    QVERIFY(f.run(client.complete(ClientFixture::request(), f.callbacks())));
+    QCOMPARE(f.account.cloud.requests("GET", "/v1/assist/capabilities").size(), 2);
+    QVERIFY(!relaunched.supportsRevision());
+}
+
+QTEST_GUILESS_MAIN(AnswerClientTest)
+#include "tst_answer_client.moc"
