@@ -6,9 +6,11 @@
 #include "app/AppState.h"
 #include "app/IncomingUrl.h"
 #include "app/LegacyBrandMigration.h"
+#include "app/UpdateSessionGate.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/MenuBarController.h"
 #include "platform/AppPaths.h"
+#include "platform/UpdateController.h"
 #include "settings/KeychainStorage.h"
 #include "settings/ModeFileStore.h"
 #include "settings/ModeStore.h"
@@ -17,6 +19,10 @@
 #include "support/Logging.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QQmlComponent>
+#include <QUrl>
+#include <QVersionNumber>
 
 namespace {
 QPointer<AppDelegate> currentDelegate;
@@ -43,6 +49,22 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     connect(m_modes, &ModeStore::statusLineRequested, m_appState, &AppState::setStatus);
     connect(m_auth, &AuthService::statusRefreshRequested, m_appState, &AppState::refreshStatus);
     connect(m_appState, &AppState::assistClientSessionIDChanged, m_usage, &UsageSessionReporter::sessionChanged);
+
+    // The updater starts at once; its prompts wait while a meeting or an answer is live.
+    m_updates = new UpdateController(
+        platform.network, platform.clock,
+        [this] { return QUrl(m_settings->resolvedCloudWebURL() + QStringLiteral("/updates/feed.json")); },
+        QVersionNumber::fromString(QStringLiteral(QUILLET_VERSION)), UpdateController::builtInPublicKey(), this);
+    m_updateGate =
+        new UpdateSessionGate(platform.clock,
+                              {[] { return false; }, // no meeting, listening or answer can be live in this build yet
+                               [this](bool active) { m_mainWindow->setUpdaterPresentationActive(active); },
+                               [this] { m_updates->checkForUpdates(true); }},
+                              this);
+    m_updates->setUserDriver(m_updateGate);
+    connect(m_updates, &UpdateController::openPageRequested, this,
+            [](const QUrl &page) { QDesktopServices::openUrl(page); });
+    m_updates->start();
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -59,7 +81,19 @@ void AppDelegate::applicationDidFinishLaunching()
     m_didFinishLaunching = true;
     m_menuBar->install([this] { requestTermination(); });
     m_mainWindow->installOverlay(*m_appState, !m_menuBar->isInstalled());
+    installUpdatePrompt();
     m_platform.clock.schedule(deferredLaunchDelayMs, this, [this] { runDeferredLaunchTask(); });
+}
+
+void AppDelegate::installUpdatePrompt()
+{
+    QQmlComponent component(&m_mainWindow->engine(), QUrl(QStringLiteral("qrc:/qt/qml/Quillet/app/UpdatePrompt.qml")));
+    QObject *prompt =
+        component.createWithInitialProperties({{QStringLiteral("updates"), QVariant::fromValue(m_updates)}});
+    if (!prompt)
+        qCCritical(lcApp) << "update prompt failed to load:" << component.errorString();
+    else
+        prompt->setParent(this);
 }
 
 QCoro::Task<> AppDelegate::runDeferredLaunchTask()

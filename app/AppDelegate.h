@@ -19,6 +19,8 @@ class ModeStore;
 class NetworkReachability;
 class QNetworkAccessManager;
 class SettingsStore;
+class UpdateController;
+class UpdateSessionGate;
 class UsageSessionReporter;
 class UserDefaults;
 
@@ -51,6 +53,8 @@ public:
     ModeStore &modes() const { return *m_modes; }
     AuthService &auth() const { return *m_auth; }
     BrowserAuthService &browserSignIn() const { return *m_browserSignIn; }
+    UpdateController &updates() const { return *m_updates; }
+    UpdateSessionGate &updateGate() const { return *m_updateGate; }
     MainWindowController &mainWindow() const { return *m_mainWindow; }
 
     void applicationDidFinishLaunching();
@@ -61,6 +65,7 @@ public:
 
 private:
     QCoro::Task<> runDeferredLaunchTask();
+    void installUpdatePrompt();
     QCoro::Task<> completeSignIn(QString rawUrl);
 
     Platform m_platform;
@@ -72,6 +77,8 @@ private:
     AuthService *m_auth = nullptr;
     BrowserAuthService *m_browserSignIn = nullptr;
     UsageSessionReporter *m_usage = nullptr;
+    UpdateController *m_updates = nullptr;
+    UpdateSessionGate *m_updateGate = nullptr;
     AppState *m_appState = nullptr;
     bool m_didFinishLaunching = false;
 };

@@ -50,3 +50,8 @@ void MainWindowController::bringToFront()
     m_window->raise();
     m_window->requestActivate();
 }
+
+void MainWindowController::setUpdaterPresentationActive(bool active)
+{
+    if (m_window) m_window->setFlag(Qt::WindowStaysOnTopHint, !active);
+}

@@ -21,6 +21,9 @@ public:
     void installOverlay(AppState &appState, bool keepTaskbarEntry);
     void bringToFront();
     QQuickWindow *mainWindow() const { return m_window; }
+    QQmlEngine &engine() const { return *m_engine; }
+    // While update prompts show, the panel leaves the always-on-top level so it does not cover them.
+    void setUpdaterPresentationActive(bool active);
 
 private:
     QQmlEngine *m_engine = nullptr;
