@@ -129,6 +129,7 @@ private slots:
     void singleResponseWithoutDeltaCallback();
     void newerRequestCancelsTheOlder();
     void idleStreamTimesOut();
+    void slowStreamHitsTheTotalLimit();
     void capabilityNegotiation_data();
     void capabilityNegotiation();
     void capabilitiesNegotiatedAgainAtLaunch();
@@ -361,7 +362,30 @@ void AnswerClientTest::idleStreamTimesOut()
     QTest::qWait(20);
     QVERIFY(!task.isReady());
     f.account.clock.advance(1);
-    QCOMPARE(describe(f.run(std::move(task))), "cloud4:" + interrupted);
+    QTRY_VERIFY(task.isReady());
+    QCOMPARE(describe(QCoro::waitFor(task)), "cloud4:" + interrupted);
+}
+
+void AnswerClientTest::slowStreamHitsTheTotalLimit()
+{
+    ClientFixture f;
+    // Data keeps coming within the idle limit, but the whole answer takes too long.
+    f.account.cloud.script(stream({{sse({{"delta", "a"}})},
+                                   {sse({{"delta", "b"}}), 600},
+                                   {sse({{"delta", "c"}}), 600},
+                                   {sse({{"delta", "d"}}), 60000}}));
+    auto task = f.client->complete(ClientFixture::request(), f.callbacks());
+    QTRY_COMPARE(f.calls, QStringList{"delta:a"});
+    f.account.clock.advance(80'000);
+    QTRY_COMPARE(f.calls, (QStringList{"delta:a", "delta:b"}));
+    f.account.clock.advance(80'000);
+    QTRY_COMPARE(f.calls, (QStringList{"delta:a", "delta:b", "delta:c"}));
+    f.account.clock.advance(CloudAssistClient::streamTotalTimeoutMs - 160'000 - 1);
+    QTest::qWait(20);
+    QVERIFY(!task.isReady());
+    f.account.clock.advance(1);
+    QTRY_VERIFY(task.isReady());
+    QCOMPARE(describe(QCoro::waitFor(task)), "cloud4:" + interrupted);
 }
 
 void AnswerClientTest::capabilityNegotiation_data()
