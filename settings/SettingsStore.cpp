@@ -33,6 +33,9 @@ const QStringList SettingsStore::defaultFallbackChain = {QStringLiteral("gemini:
                                                          QStringLiteral("claude:claude-sonnet-4-20250514"),
                                                          QStringLiteral("openai:gpt-4.1-mini"),
                                                          QStringLiteral("claude:claude-opus-4-20250514")};
+const QString SettingsStore::defaultWebSearchBaseURL = QStringLiteral("https://api.tavily.com");
+const QString SettingsStore::defaultInstantAnswerBaseURL = QStringLiteral("https://api.duckduckgo.com");
+const QString SettingsStore::defaultCodeSearchBaseURL = QStringLiteral("https://api.github.com");
 
 SettingsStore::SettingsStore(UserDefaults &defaults, APIKeysStorage &apiKeys, QObject *parent)
     : QObject(parent)
@@ -164,6 +167,14 @@ void SettingsStore::load()
     m_questionPauseSensitivity = SettingValues::questionPauseSensitivity(d.plainDouble("questionPauseSensitivity"))
                                      .value_or(QuestionPauseSensitivity::normal);
     m_hasSeenAssistOutlineTip = d.plainBool("hasSeenAssistOutlineTip");
+    // A blank address means the built-in one; not written back.
+    const auto searchAddress = [&d](const char *key, const QString &builtIn) {
+        const QString stored = CloudConfig::normalizedBaseURL(d.stringValue(QLatin1String(key)).value_or(QString()));
+        return stored.isEmpty() ? builtIn : stored;
+    };
+    m_webSearchBaseURL = searchAddress("webSearchBaseURL", defaultWebSearchBaseURL);
+    m_instantAnswerBaseURL = searchAddress("instantAnswerBaseURL", defaultInstantAnswerBaseURL);
+    m_codeSearchBaseURL = searchAddress("codeSearchBaseURL", defaultCodeSearchBaseURL);
 }
 
 void SettingsStore::migrateLegacyOllamaDefaults(UserDefaults &defaults)
@@ -471,6 +482,27 @@ void SettingsStore::setCloudWebURL(const QString &value)
     m_cloudWebURL = value;
     emit cloudWebURLChanged();
     write(QStringLiteral("cloudWebURL"), value);
+}
+
+void SettingsStore::setWebSearchBaseURL(const QString &value)
+{
+    m_webSearchBaseURL = value;
+    emit webSearchBaseURLChanged();
+    write(QStringLiteral("webSearchBaseURL"), value);
+}
+
+void SettingsStore::setInstantAnswerBaseURL(const QString &value)
+{
+    m_instantAnswerBaseURL = value;
+    emit instantAnswerBaseURLChanged();
+    write(QStringLiteral("instantAnswerBaseURL"), value);
+}
+
+void SettingsStore::setCodeSearchBaseURL(const QString &value)
+{
+    m_codeSearchBaseURL = value;
+    emit codeSearchBaseURLChanged();
+    write(QStringLiteral("codeSearchBaseURL"), value);
 }
 
 void SettingsStore::setUseCloudKnowledge(bool value)

@@ -59,6 +59,11 @@ class SettingsStore : public QObject {
     Q_PROPERTY(bool useCloudAssist READ useCloudAssist WRITE setUseCloudAssist NOTIFY useCloudAssistChanged)
     Q_PROPERTY(QString cloudBaseURL READ cloudBaseURL WRITE setCloudBaseURL NOTIFY cloudBaseURLChanged)
     Q_PROPERTY(QString cloudWebURL READ cloudWebURL WRITE setCloudWebURL NOTIFY cloudWebURLChanged)
+    Q_PROPERTY(QString webSearchBaseURL READ webSearchBaseURL WRITE setWebSearchBaseURL NOTIFY webSearchBaseURLChanged)
+    Q_PROPERTY(QString instantAnswerBaseURL READ instantAnswerBaseURL WRITE setInstantAnswerBaseURL NOTIFY
+                   instantAnswerBaseURLChanged)
+    Q_PROPERTY(
+        QString codeSearchBaseURL READ codeSearchBaseURL WRITE setCodeSearchBaseURL NOTIFY codeSearchBaseURLChanged)
     Q_PROPERTY(bool useCloudKnowledge READ useCloudKnowledge WRITE setUseCloudKnowledge NOTIFY useCloudKnowledgeChanged)
     Q_PROPERTY(bool useCloudSummaryOnExport READ useCloudSummaryOnExport WRITE setUseCloudSummaryOnExport NOTIFY
                    useCloudSummaryOnExportChanged)
@@ -99,6 +104,10 @@ class SettingsStore : public QObject {
                    pendingAdvancedSectionChanged)
 public:
     static const QStringList defaultFallbackChain;
+    // The outside search services' built-in base addresses (web search, instant answers, code search).
+    static const QString defaultWebSearchBaseURL;
+    static const QString defaultInstantAnswerBaseURL;
+    static const QString defaultCodeSearchBaseURL;
 
     SettingsStore(UserDefaults &defaults, APIKeysStorage &apiKeys, QObject *parent = nullptr);
     ~SettingsStore() override;
@@ -136,6 +145,9 @@ public:
     bool useCloudAssist() const { return m_useCloudAssist; }
     QString cloudBaseURL() const { return m_cloudBaseURL; }
     QString cloudWebURL() const { return m_cloudWebURL; }
+    QString webSearchBaseURL() const { return m_webSearchBaseURL; }
+    QString instantAnswerBaseURL() const { return m_instantAnswerBaseURL; }
+    QString codeSearchBaseURL() const { return m_codeSearchBaseURL; }
     bool useCloudKnowledge() const { return m_useCloudKnowledge; }
     bool useCloudSummaryOnExport() const { return m_useCloudSummaryOnExport; }
     bool liveMeetingNotes() const { return m_liveMeetingNotes; }
@@ -189,6 +201,9 @@ public:
     void setUseCloudAssist(bool value);
     void setCloudBaseURL(const QString &value);
     void setCloudWebURL(const QString &value);
+    void setWebSearchBaseURL(const QString &value);
+    void setInstantAnswerBaseURL(const QString &value);
+    void setCodeSearchBaseURL(const QString &value);
     void setUseCloudKnowledge(bool value);
     void setUseCloudSummaryOnExport(bool value);
     void setLiveMeetingNotes(bool value);
@@ -241,6 +256,9 @@ signals:
     void useCloudAssistChanged();
     void cloudBaseURLChanged();
     void cloudWebURLChanged();
+    void webSearchBaseURLChanged();
+    void instantAnswerBaseURLChanged();
+    void codeSearchBaseURLChanged();
     void useCloudKnowledgeChanged();
     void useCloudSummaryOnExportChanged();
     void liveMeetingNotesChanged();
@@ -302,6 +320,9 @@ private:
     bool m_useCloudAssist = false;
     QString m_cloudBaseURL;
     QString m_cloudWebURL;
+    QString m_webSearchBaseURL;
+    QString m_instantAnswerBaseURL;
+    QString m_codeSearchBaseURL;
     bool m_useCloudKnowledge = false;
     bool m_useCloudSummaryOnExport = false;
     bool m_liveMeetingNotes = false;

@@ -5,6 +5,7 @@
 #include "assist/AssistResponseCheck.h"
 #include "assist/AssistRetryPolicy.h"
 #include "assist/AssistStreamReader.h"
+#include "assist/CaptureSelectionMemory.h"
 #include "assist/ChatLatencyLedger.h"
 #include "assist/DetectedQuestion.h"
 #include "assist/DynamicActionDetector.h"
@@ -12,6 +13,7 @@
 #include "assist/QuestionAnalyzer.h"
 #include "assist/QuestionDetectionService.h"
 #include "assist/QuestionQueueReducer.h"
+#include "assist/RetrievalTerms.h"
 #include "assist/ServerCapabilities.h"
 #include "assist/TypedChatSubmitGuard.h"
 #include "platform/UserDefaults.h"
@@ -266,6 +268,8 @@ private slots:
     void transcriptForTransport_data();
     void transcriptForTransport();
     void capabilitiesPersistAndRenegotiateEachRun();
+    void captureSelectionMemory();
+    void retrievalTerms();
 };
 
 // ---- Question analyzer ----
@@ -1505,6 +1509,30 @@ void AssistTest::capabilitiesPersistAndRenegotiateEachRun()
     relaunched.replaceCapabilities(QJsonObject{{"capabilities", QJsonArray{"evidence"}}}, base);
     QVERIFY(!relaunched.supportsRevision());
     QCOMPARE(defaults.stringValue(ServerCapabilities::baseURLKey), base.toString());
+}
+
+void AssistTest::captureSelectionMemory()
+{
+    CaptureSelectionMemory memory;
+    QCOMPARE(memory.recent(now), QString());
+    memory.remember(QStringLiteral("  int main() {}\n"), now);
+    QCOMPARE(memory.recent(now.addMSecs(299'900)), QStringLiteral("int main() {}"));
+    QCOMPARE(memory.recent(now.addSecs(300)), QString());
+    QCOMPARE(memory.recent(now.addSecs(1)), QString()); // forgotten for good
+    memory.remember(QString(17000, QLatin1Char('x')), now);
+    QCOMPARE(memory.recent(now).size(), 16000);
+}
+
+void AssistTest::retrievalTerms()
+{
+    QCOMPARE(RetrievalTerms::ignored().size(), 127);
+    QCOMPARE(RetrievalTerms::contentTerms(QStringLiteral("How do we scale the API to 10x?")),
+             (QSet<QString>{"scale", "api", "10x"}));
+    QCOMPARE(RetrievalTerms::contentTerms(QStringLiteral("Café-naïve_résumé")),
+             (QSet<QString>{QStringLiteral("café"), QStringLiteral("naïve"), QStringLiteral("résumé")}));
+    const QSet<QString> terms{"scale", "api", "queue"};
+    QCOMPARE(RetrievalTerms::relevance(QStringLiteral("We scale workers."), terms), 0);
+    QCOMPARE(RetrievalTerms::relevance(QStringLiteral("The API can scale."), terms), 2);
 }
 
 QTEST_GUILESS_MAIN(AssistTest)

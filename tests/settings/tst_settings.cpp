@@ -158,6 +158,18 @@ void SettingsTest::loadRules_data()
         << QVariantMap{{"deepAnalysisEnabled", true}} << "deepAnalysisEnabled" << QVariant(false);
     QTest::newRow("screen watch always off")
         << QVariantMap{{"screenWatchEnabled", true}} << "screenWatchEnabled" << QVariant(false);
+    QTest::newRow("defaults: web search") << QVariantMap{} << "webSearchBaseURL" << QVariant("https://api.tavily.com");
+    QTest::newRow("defaults: instant answers")
+        << QVariantMap{} << "instantAnswerBaseURL" << QVariant("https://api.duckduckgo.com");
+    QTest::newRow("defaults: code search")
+        << QVariantMap{} << "codeSearchBaseURL" << QVariant("https://api.github.com");
+    QTest::newRow("web search address trimmed")
+        << QVariantMap{{"webSearchBaseURL", " http://127.0.0.1:9000/search/tavily/ "}} << "webSearchBaseURL"
+        << QVariant("http://127.0.0.1:9000/search/tavily");
+    QTest::newRow("blank code search address is the built-in one")
+        << QVariantMap{{"codeSearchBaseURL", " / "}} << "codeSearchBaseURL" << QVariant("https://api.github.com");
+    QTest::newRow("instant answers address of another type")
+        << QVariantMap{{"instantAnswerBaseURL", 3}} << "instantAnswerBaseURL" << QVariant("https://api.duckduckgo.com");
 }
 
 void SettingsTest::loadRules()
