@@ -388,72 +388,55 @@ void SettingsStore::setCloudSpeedMode(CloudSpeedMode value)
 
 void SettingsStore::setWindowOpacity(double value)
 {
-    m_windowOpacity = value;
-    emit windowOpacityChanged();
-    write(QStringLiteral("windowOpacity"), value);
+    assign(m_windowOpacity, value, &SettingsStore::windowOpacityChanged, QStringLiteral("windowOpacity"));
 }
 
 void SettingsStore::setOverlayCollapsed(bool value)
 {
-    m_overlayCollapsed = value;
-    emit overlayCollapsedChanged();
-    write(QStringLiteral("overlayCollapsed"), value);
+    assign(m_overlayCollapsed, value, &SettingsStore::overlayCollapsedChanged, QStringLiteral("overlayCollapsed"));
 }
 
 void SettingsStore::setOverlayMiniMode(bool value)
 {
-    m_overlayMiniMode = value;
-    emit overlayMiniModeChanged();
-    write(QStringLiteral("overlayMiniMode"), value);
+    assign(m_overlayMiniMode, value, &SettingsStore::overlayMiniModeChanged, QStringLiteral("overlayMiniMode"));
 }
 
 void SettingsStore::setOverlayChatHeight(double value)
 {
-    m_overlayChatHeight = value;
-    emit overlayChatHeightChanged();
-    write(QStringLiteral("overlayChatHeightV2"), value);
+    assign(m_overlayChatHeight, value, &SettingsStore::overlayChatHeightChanged, QStringLiteral("overlayChatHeightV2"));
 }
 
 void SettingsStore::setOverlayWidth(double value)
 {
-    m_overlayWidth = value;
-    emit overlayWidthChanged();
-    write(QStringLiteral("overlayPreferredWidthV2"), value);
+    assign(m_overlayWidth, value, &SettingsStore::overlayWidthChanged, QStringLiteral("overlayPreferredWidthV2"));
 }
 
 void SettingsStore::setSmartMode(bool value)
 {
-    m_smartMode = value;
-    emit smartModeChanged();
-    write(QStringLiteral("smartMode"), value);
+    assign(m_smartMode, value, &SettingsStore::smartModeChanged, QStringLiteral("smartMode"));
 }
 
 void SettingsStore::setUsesScreen(bool value)
 {
-    m_usesScreen = value;
-    emit usesScreenChanged();
-    write(QStringLiteral("usesScreen"), value);
+    assign(m_usesScreen, value, &SettingsStore::usesScreenChanged, QStringLiteral("usesScreen"));
 }
 
 void SettingsStore::setScreenWatchEnabled(bool value)
 {
-    m_screenWatchEnabled = value;
-    emit screenWatchEnabledChanged();
-    write(QStringLiteral("screenWatchEnabled"), value);
+    assign(m_screenWatchEnabled, value, &SettingsStore::screenWatchEnabledChanged,
+           QStringLiteral("screenWatchEnabled"));
 }
 
 void SettingsStore::setKnowledgeAnswersOptedIn(bool value)
 {
-    m_knowledgeAnswersOptedIn = value;
-    emit knowledgeAnswersOptedInChanged();
-    write(QStringLiteral("knowledgeAnswersOptedIn"), value);
+    assign(m_knowledgeAnswersOptedIn, value, &SettingsStore::knowledgeAnswersOptedInChanged,
+           QStringLiteral("knowledgeAnswersOptedIn"));
 }
 
 void SettingsStore::setPrioritizeResumeInAnswers(bool value)
 {
-    m_prioritizeResumeInAnswers = value;
-    emit prioritizeResumeInAnswersChanged();
-    write(QStringLiteral("prioritizeResumeInAnswers"), value);
+    assign(m_prioritizeResumeInAnswers, value, &SettingsStore::prioritizeResumeInAnswersChanged,
+           QStringLiteral("prioritizeResumeInAnswers"));
 }
 
 void SettingsStore::setAnswerPreferences(const QString &value)
@@ -465,9 +448,8 @@ void SettingsStore::setAnswerPreferences(const QString &value)
 
 void SettingsStore::setSemanticSearchEnabled(bool value)
 {
-    m_semanticSearchEnabled = value;
-    emit semanticSearchEnabledChanged();
-    write(QStringLiteral("semanticSearchEnabled"), value);
+    assign(m_semanticSearchEnabled, value, &SettingsStore::semanticSearchEnabledChanged,
+           QStringLiteral("semanticSearchEnabled"));
 }
 
 void SettingsStore::setCloudBaseURL(const QString &value)
@@ -507,23 +489,18 @@ void SettingsStore::setCodeSearchBaseURL(const QString &value)
 
 void SettingsStore::setUseCloudKnowledge(bool value)
 {
-    m_useCloudKnowledge = value;
-    emit useCloudKnowledgeChanged();
-    write(QStringLiteral("useCloudKnowledge"), value);
+    assign(m_useCloudKnowledge, value, &SettingsStore::useCloudKnowledgeChanged, QStringLiteral("useCloudKnowledge"));
 }
 
 void SettingsStore::setUseCloudSummaryOnExport(bool value)
 {
-    m_useCloudSummaryOnExport = value;
-    emit useCloudSummaryOnExportChanged();
-    write(QStringLiteral("useCloudSummaryOnExport"), value);
+    assign(m_useCloudSummaryOnExport, value, &SettingsStore::useCloudSummaryOnExportChanged,
+           QStringLiteral("useCloudSummaryOnExport"));
 }
 
 void SettingsStore::setLiveMeetingNotes(bool value)
 {
-    m_liveMeetingNotes = value;
-    emit liveMeetingNotesChanged();
-    write(QStringLiteral("liveMeetingNotes"), value);
+    assign(m_liveMeetingNotes, value, &SettingsStore::liveMeetingNotesChanged, QStringLiteral("liveMeetingNotes"));
 }
 
 void SettingsStore::setCustomSTTWords(const QStringList &value)
@@ -535,65 +512,56 @@ void SettingsStore::setCustomSTTWords(const QStringList &value)
 
 void SettingsStore::setUseServerPromptLayer(bool value)
 {
-    m_useServerPromptLayer = value;
-    emit useServerPromptLayerChanged();
-    write(QStringLiteral("useServerPromptLayer"), value);
+    assign(m_useServerPromptLayer, value, &SettingsStore::useServerPromptLayerChanged,
+           QStringLiteral("useServerPromptLayer"));
 }
 
 void SettingsStore::setShowPerformanceDetails(bool value)
 {
-    m_showPerformanceDetails = value;
-    emit showPerformanceDetailsChanged();
-    write(QStringLiteral("showPerformanceDetails"), value);
+    assign(m_showPerformanceDetails, value, &SettingsStore::showPerformanceDetailsChanged,
+           QStringLiteral("showPerformanceDetails"));
 }
 
 void SettingsStore::setHasCompletedOnboarding(bool value)
 {
-    m_hasCompletedOnboarding = value;
-    emit hasCompletedOnboardingChanged();
-    write(QStringLiteral("hasCompletedOnboarding"), value);
+    assign(m_hasCompletedOnboarding, value, &SettingsStore::hasCompletedOnboardingChanged,
+           QStringLiteral("hasCompletedOnboarding"));
 }
 
 void SettingsStore::setRecordingConsentAcknowledged(bool value)
 {
-    m_recordingConsentAcknowledged = value;
-    emit recordingConsentAcknowledgedChanged();
-    write(QStringLiteral("recordingConsentAcknowledged"), value);
+    assign(m_recordingConsentAcknowledged, value, &SettingsStore::recordingConsentAcknowledgedChanged,
+           QStringLiteral("recordingConsentAcknowledged"));
 }
 
 void SettingsStore::setPermissionOnboardingCompletedVersion(int value)
 {
-    m_permissionOnboardingCompletedVersion = value;
-    emit permissionOnboardingCompletedVersionChanged();
-    write(QStringLiteral("permissionOnboardingCompletedVersion"), value);
+    assign(m_permissionOnboardingCompletedVersion, value, &SettingsStore::permissionOnboardingCompletedVersionChanged,
+           QStringLiteral("permissionOnboardingCompletedVersion"));
 }
 
 void SettingsStore::setPermissionOnboardingSeenVersion(int value)
 {
-    m_permissionOnboardingSeenVersion = value;
-    emit permissionOnboardingSeenVersionChanged();
-    write(QStringLiteral("permissionOnboardingSeenVersion"), value);
+    assign(m_permissionOnboardingSeenVersion, value, &SettingsStore::permissionOnboardingSeenVersionChanged,
+           QStringLiteral("permissionOnboardingSeenVersion"));
 }
 
 void SettingsStore::setScreenRecordingPromptShown(bool value)
 {
-    m_screenRecordingPromptShown = value;
-    emit screenRecordingPromptShownChanged();
-    write(QStringLiteral("screenRecordingPromptShown"), value);
+    assign(m_screenRecordingPromptShown, value, &SettingsStore::screenRecordingPromptShownChanged,
+           QStringLiteral("screenRecordingPromptShown"));
 }
 
 void SettingsStore::setAccessibilityPromptShown(bool value)
 {
-    m_accessibilityPromptShown = value;
-    emit accessibilityPromptShownChanged();
-    write(QStringLiteral("accessibilityPromptShown"), value);
+    assign(m_accessibilityPromptShown, value, &SettingsStore::accessibilityPromptShownChanged,
+           QStringLiteral("accessibilityPromptShown"));
 }
 
 void SettingsStore::setHasSeenAssistOutlineTip(bool value)
 {
-    m_hasSeenAssistOutlineTip = value;
-    emit hasSeenAssistOutlineTipChanged();
-    write(QStringLiteral("hasSeenAssistOutlineTip"), value);
+    assign(m_hasSeenAssistOutlineTip, value, &SettingsStore::hasSeenAssistOutlineTipChanged,
+           QStringLiteral("hasSeenAssistOutlineTip"));
 }
 
 void SettingsStore::setPendingSettingsTab(const QString &value)

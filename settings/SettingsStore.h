@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -286,6 +287,13 @@ private:
     void migrateModelPreferencesIfNeeded();
     void syncProviderFromPrimaryKey();
     void write(const QString &key, const QVariant &value);
+    // The change handler of most settings: notify, then write the key (also for an unchanged value).
+    template <typename T> void assign(T &field, const T &value, void (SettingsStore::*changed)(), const QString &key)
+    {
+        field = value;
+        emit(this->*changed)();
+        write(key, QVariant::fromValue(value));
+    }
 
     UserDefaults &m_defaults;
     APIKeysStorage &m_apiKeys;
