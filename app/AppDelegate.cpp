@@ -7,6 +7,9 @@
 #include "app/IncomingUrl.h"
 #include "app/LegacyBrandMigration.h"
 #include "app/UpdateSessionGate.h"
+#include "assist/CloudAssistClient.h"
+#include "assist/LiveSearchService.h"
+#include "assist/ServerCapabilities.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/MenuBarController.h"
 #include "platform/AppPaths.h"
@@ -45,7 +48,12 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_auth->setBrowserSignIn(m_browserSignIn);
     m_usage = new UsageSessionReporter(*m_auth, *m_modes, platform.defaults, platform.network, platform.reachability,
                                        platform.clock, this);
-    m_appState = new AppState(*m_auth, this);
+    m_capabilities = std::make_unique<ServerCapabilities>(platform.defaults);
+    m_cloudAssist = new CloudAssistClient(*m_auth, platform.network, platform.clock, *m_capabilities, this);
+    m_liveSearch = new LiveSearchService(*m_settings, platform.network, this);
+    m_appState = new AppState({*m_auth, *m_settings, *m_modes, *m_cloudAssist, *m_liveSearch, *m_capabilities, *m_usage,
+                               platform.clock},
+                              this);
     connect(m_modes, &ModeStore::statusLineRequested, m_appState, &AppState::setStatus);
     connect(m_auth, &AuthService::statusRefreshRequested, m_appState, &AppState::refreshStatus);
     connect(m_appState, &AppState::assistClientSessionIDChanged, m_usage, &UsageSessionReporter::sessionChanged);

@@ -5,11 +5,16 @@
 
 #include <QCoroTask>
 
+#include <memory>
+
 class APIKeysStorage;
 class AppState;
 class AuthService;
 class BrowserAuthService;
 class BrowserLauncher;
+class CloudAssistClient;
+class LiveSearchService;
+class ServerCapabilities;
 class Clock;
 class KeychainStorage;
 class MainWindowController;
@@ -77,6 +82,9 @@ private:
     AuthService *m_auth = nullptr;
     BrowserAuthService *m_browserSignIn = nullptr;
     UsageSessionReporter *m_usage = nullptr;
+    std::unique_ptr<ServerCapabilities> m_capabilities;
+    CloudAssistClient *m_cloudAssist = nullptr;
+    LiveSearchService *m_liveSearch = nullptr;
     UpdateController *m_updates = nullptr;
     UpdateSessionGate *m_updateGate = nullptr;
     AppState *m_appState = nullptr;

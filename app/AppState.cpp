@@ -1,6 +1,12 @@
 #include "app/AppState.h"
 
 #include "account/AuthService.h"
+#include "account/UsageSessionReporter.h"
+#include "app/AnswerWatchdog.h"
+#include "app/FeatureAccess.h"
+#include "app/StreamingTextBuffer.h"
+#include "settings/SettingsStore.h"
+#include "support/Clock.h"
 #include "support/JsonCoding.h"
 
 #include <QTimer>
@@ -9,13 +15,27 @@ namespace {
 AppState *sharedState = nullptr;
 }
 
-AppState::AppState(AuthService &auth, QObject *parent)
+AppState::AppState(Services services, QObject *parent)
     : QObject(parent)
-    , m_auth(auth)
+    , m_services(services)
     , m_status(QStringLiteral("Open Settings (Ctrl+,) and sign in to Quillet Cloud."))
     , m_assistClientSessionID(JsonCoding::newUuidText())
+    , m_stream(new StreamingTextBuffer(
+          services.clock, [this](const QUuid &id, const QString &text) { return appendToMessage(id, text); }, this))
+    , m_watchdog(new ClockTimer(services.clock, this))
 {
     sharedState = this;
+    m_watchdog->setInterval(AnswerWatchdog::pollIntervalMs);
+    connect(m_watchdog, &ClockTimer::timeout, this, [this] {
+        if (!m_isLoading) {
+            m_watchdog->stop();
+            return;
+        }
+        const qint64 now = m_services.clock.elapsedMs();
+        if (AnswerWatchdog::shouldCancel(now - m_watchdogLastProgressMs.value_or(m_watchdogStartMs),
+                                         now - m_watchdogStartMs, m_firstTokenSeen))
+            fireAssistWatchdog();
+    });
     // The start-up task: runs once the launch work in progress has finished.
     QTimer::singleShot(0, this, &AppState::refreshStatus);
 }
@@ -37,14 +57,65 @@ void AppState::setStatus(const QString &status)
     emit statusChanged();
 }
 
+void AppState::setInput(const QString &input)
+{
+    if (m_input == input) return;
+    m_input = input;
+    emit inputChanged();
+}
+
+QString AppState::lastAnswerText() const
+{
+    for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it)
+        if (it->role == ChatMessage::Role::assistant) return it->responseText();
+    return {};
+}
+
+double AppState::absoluteNow() const
+{
+    return JsonCoding::referenceSeconds(m_services.clock.now());
+}
+
 void AppState::refreshStatus()
 {
-    const std::optional<QString> owner = m_auth.userID();
+    const std::optional<QString> owner = m_services.auth.userID();
     if (owner != m_assistContextOwnerID) {
+        // A new account (or none) starts a new chat session.
+        cancelInFlightAssist();
         m_assistClientSessionID = JsonCoding::newUuidText();
         emit assistClientSessionIDChanged(m_assistClientSessionID);
+        m_messages.clear();
+        m_requestOrigins.clear();
+        emit messagesChanged();
+        setInput(QString());
         m_assistContextOwnerID = owner;
     }
-    setStatus(m_auth.isLoggedIn() ? QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter.")
-                                  : QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."));
+    setStatus(m_services.auth.isLoggedIn()
+                  ? QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter.")
+                  : QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."));
+}
+
+void AppState::submitTypedQuestion()
+{
+    const double submitAt = absoluteNow();
+    const QString text = m_input.trimmed();
+    if (text.isEmpty() || m_isLoading || m_pendingSubmission) return;
+    const FeatureAccess access = FeatureAccessRules::evaluate(m_services.auth.isAuthenticated());
+    if (!FeatureAccessRules::isAllowed(access)) {
+        setStatus(FeatureAccessRules::message(access));
+        return;
+    }
+    if (!m_typedSubmitGuard.shouldAccept(text, submitAt)) return;
+    setInput(QString());
+    m_pendingSubmission = true;
+    if (m_services.settings.overlayCollapsed()) m_services.settings.setOverlayCollapsed(false);
+    Question question;
+    question.text = text;
+    question.displayUserText = text;
+    question.submitAt = submitAt;
+    question.guardAcceptedAt = submitAt;
+    [](QPointer<AppState> self, Question asked) -> QCoro::Task<> {
+        co_await self->sendUserMessage(asked);
+        if (self) self->m_pendingSubmission = false;
+    }(this, std::move(question));
 }

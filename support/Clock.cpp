@@ -55,10 +55,21 @@ private:
     QHash<CallId, QPointer<QTimer>> m_timers;
 };
 
+// Wakes its sleeper once: a second emission before the queued resumption ran would resume twice.
 class Waker : public QObject {
     Q_OBJECT
+public:
+    void wake(bool completed)
+    {
+        if (m_woken) return;
+        m_woken = true;
+        emit woken(completed);
+    }
 signals:
     void woken(bool completed);
+
+private:
+    bool m_woken = false;
 };
 
 } // namespace
@@ -75,10 +86,10 @@ QCoro::Task<bool> Clock::sleep(qint64 delayMs, CancelToken token)
     // The waker outlives this frame (the coroutine may resume inside its signal emission), and nothing
     // after the await touches the clock, which may be gone by the time a cancelled sleep resumes.
     auto *waker = new Waker;
-    const CallId id = schedule(delayMs, waker, [waker] { emit waker->woken(true); });
+    const CallId id = schedule(delayMs, waker, [waker] { waker->wake(true); });
     token.onCancel(waker, [this, waker, id] {
         cancel(id);
-        emit waker->woken(false);
+        waker->wake(false);
     });
     const bool completed = co_await qCoro(waker, &Waker::woken);
     waker->disconnect();

@@ -1,0 +1,448 @@
+// AppState: sending a question, streaming its answer, and settling it (the answer pipeline).
+
+#include "app/AppState.h"
+
+#include "account/AuthService.h"
+#include "account/UsageSessionReporter.h"
+#include "app/AnswerWatchdog.h"
+#include "app/FeatureAccess.h"
+#include "app/StreamingTextBuffer.h"
+#include "assist/ChatLatencyLedger.h"
+#include "assist/CloudAssistClient.h"
+#include "assist/HardTimeout.h"
+#include "assist/LiveSearchService.h"
+#include "assist/ServerCapabilities.h"
+#include "records/ContextNoteText.h"
+#include "rendering/MessageRenderCache.h"
+#include "settings/AssistPrompts.h"
+#include "settings/ModeStore.h"
+#include "settings/SettingsStore.h"
+#include "support/Clock.h"
+#include "support/Logging.h"
+#include "support/Text.h"
+
+#include <cstdio>
+
+namespace {
+
+const QString signInText = QStringLiteral("Sign in to Quillet Cloud (Settings → Account → Sign in with browser).");
+
+// The newest part of a text: trimmed, then its last `maxCharacters` characters.
+QString trimForCloud(const QString &text, int maxCharacters)
+{
+    const QString trimmed = text.trimmed();
+    return Text::graphemeCount(trimmed) > maxCharacters ? Text::graphemeSuffix(trimmed, maxCharacters) : trimmed;
+}
+
+} // namespace
+
+QCoro::Task<> AppState::sendUserMessage(Question question)
+{
+    QPointer self(this);
+    const FeatureAccess access = FeatureAccessRules::evaluate(m_services.auth.isAuthenticated());
+    if (!FeatureAccessRules::isAllowed(access)) {
+        setStatus(signInText);
+        co_return;
+    }
+    if (m_isLoading) co_return; // one answer at a time; the new question is dropped
+    if (question.inputSource == QLatin1String("typed")) m_services.usage.noteTextInput();
+    if (m_services.settings.overlayCollapsed()) m_services.settings.setOverlayCollapsed(false);
+
+    const AssistMode mode = m_services.modes.activeMode();
+    auto ledger = std::make_shared<ChatLatencyLedger>(
+        m_services.clock,
+        [usage = QPointer(&m_services.usage)](std::optional<qint64> firstDeltaMs, qint64 totalMs, const QString &source,
+                                              const QString &outcome, const QString &modeID) {
+            if (usage) usage->noteChatLatency(firstDeltaMs, totalMs, source, outcome, modeID);
+        },
+        question.cloudAction, mode.id, question.source, question.submitAt.value_or(absoluteNow()),
+        question.guardAcceptedAt);
+
+    const auto last = m_messages.isEmpty() ? nullptr : &m_messages.last();
+    if (question.replaceLastUserExchange) {
+        if (last && last->role == ChatMessage::Role::assistant) m_messages.removeLast();
+    } else if (last && last->role == ChatMessage::Role::assistant && m_messages.size() >= 2 &&
+               m_messages.at(m_messages.size() - 2).role == ChatMessage::Role::user &&
+               m_messages.at(m_messages.size() - 2).text == question.displayUserText) {
+        m_messages.removeLast(); // the same question again replaces its answer
+    } else {
+        m_messages.append(ChatMessage{QUuid::createUuid(), ChatMessage::Role::user, question.displayUserText});
+    }
+    emit messagesChanged();
+    beginAssistLoading();
+    if (!m_services.settings.hasSeenAssistOutlineTip()) m_services.settings.setHasSeenAssistOutlineTip(true);
+
+    if (!m_services.auth.isAuthenticated()) {
+        m_messages.append(ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant,
+                                      QStringLiteral("Sign in to Quillet Cloud in Settings → Account to use Assist.")});
+        emit messagesChanged();
+        endAssistLoading(QStringLiteral("Sign in required"));
+        co_return;
+    }
+
+    const QUuid assistantID = QUuid::createUuid();
+    m_latencyLedgers.insert(assistantID, ledger);
+    m_messages.append(ChatMessage{assistantID, ChatMessage::Role::assistant, QString()});
+    emit messagesChanged();
+    beginStreaming(assistantID);
+    ledger->markLocalContextStart();
+
+    AssistEvidence evidence;
+    if (mode.webSearchEnabled || mode.gitSearchEnabled) {
+        if (AnswerHumanizer::needsLiveResearch(question.text, m_services.clock.now().date())) {
+            setStatus(QStringLiteral("Searching web & GitHub…"));
+            ledger->usedLocalSearch = true;
+            LiveSearchService &search = m_services.liveSearch;
+            const QString query = question.text;
+            // Named before the await: GCC 12 destroys temporaries of a co_await expression twice.
+            const HardTimeoutOperation<QString> searching = [&search, query, mode](CancelToken token) {
+                return search.fetchContext(query, mode, token);
+            };
+            const auto found = co_await withHardTimeout<QString>(m_services.clock, liveSearchTimeoutMs, searching);
+            if (!self) co_return;
+            if (found.timedOut())
+                ledger->liveSearchTimedOut = true;
+            else if (!found.value->isEmpty())
+                evidence.liveSearch = *found.value;
+        } else {
+            ledger->searchBypassed = true;
+        }
+    }
+    ledger->markLocalContextEnd();
+
+    const QDateTime now = m_services.clock.now();
+    if (question.inputSource == QLatin1String("capture") && question.selectedContent &&
+        !question.selectedContent->isEmpty())
+        m_captureSelection.remember(*question.selectedContent, now);
+    else
+        evidence.previousSelection = m_captureSelection.recent(now);
+
+    const bool usesScreen =
+        question.inputSource == QLatin1String("capture") && (question.selectedContent || question.selectedImage);
+    const CloudSend send{question.text,
+                         evidence,
+                         mode.id,
+                         question.selectedContent,
+                         std::nullopt,
+                         question.selectedImage,
+                         SettingsStore::cloudKnowledgeRequested(m_services.settings),
+                         question.skipCache,
+                         assistantID,
+                         usesScreen,
+                         question.profile,
+                         question.inputSource,
+                         question.revision,
+                         question.previousAnswer};
+    co_await sendViaCloud(send);
+}
+
+QCoro::Task<> AppState::sendViaCloud(CloudSend send)
+{
+    QPointer self(this);
+    const SettingsStore &settings = m_services.settings;
+    CloudAssistClient::Request request;
+    request.message = send.prompt;
+    request.inputSource = send.inputSource;
+    request.requestID = AssistRequest::newRequestID();
+    request.modeID = send.modeID;
+    request.action = QStringLiteral("direct_chat");
+    if (send.transcriptTail) request.transcriptTail = trimForCloud(*send.transcriptTail, 6000);
+    if (send.screenText) request.screenText = trimForCloud(*send.screenText, 16000);
+    request.answerPreferences =
+        AssistPrompts::effectiveAnswerPreferences(settings.answerPreferences(), settings.answerLengthPreference());
+    request.stream = true;
+    if (send.usesScreen && send.screenImage)
+        request.screenImageBase64 = QString::fromLatin1(send.screenImage->toBase64());
+    request.useCloudKB = send.useCloudKB;
+    request.smartMode = settings.smartMode();
+    request.usesScreen = send.usesScreen;
+    request.promptLayer = settings.useServerPromptLayer() ? QStringLiteral("v1") : QStringLiteral("legacy");
+    request.skipCache = send.skipCache;
+    request.speedMode = SettingValues::rawValue(settings.cloudSpeedMode());
+    request.clientSessionID = m_assistClientSessionID;
+    request.profile = send.profile;
+    request.revision = send.revision;
+    request.previousAnswer = send.previousAnswer;
+    request.evidence = send.evidence;
+
+    // Origins are kept for the last 64 entries, so a revision can be asked the way the answer was.
+    QSet<QUuid> recent;
+    for (qsizetype i = std::max<qsizetype>(0, m_messages.size() - 64); i < m_messages.size(); ++i)
+        recent.insert(m_messages.at(i).id);
+    m_requestOrigins.removeIf([&recent](const auto &entry) { return !recent.contains(entry.key()); });
+    m_requestOrigins.insert(send.assistantID, {send.inputSource, send.screenText, send.screenImage});
+    if (const auto ledger = m_latencyLedgers.value(send.assistantID)) ledger->markRequestSend();
+
+    const QUuid id = send.assistantID;
+    CloudAssistClient::Callbacks callbacks;
+    callbacks.onDelta = [self, id](const QString &text) {
+        if (self) self->appendStreamingDelta(text, id);
+    };
+    callbacks.onStructuredDelta = [self, id](const QString &, const QString &text) {
+        if (self) self->appendStreamingDelta(text, id);
+    };
+    callbacks.onStreamReset = [self, id] {
+        if (!self || self->m_streamingAssistantID != id) return;
+        self->m_stream->clear();
+        if (const auto index = self->indexOf(id)) {
+            self->m_messages[*index].text.clear();
+            self->m_messages[*index].codingPayload.reset();
+            emit self->messagesChanged();
+        }
+    };
+    const CloudAssistClient::Outcome outcome = co_await m_services.cloudAssist.complete(request, callbacks);
+    if (!self) co_return;
+    if (outcome)
+        co_await settleResult(send, *outcome);
+    else
+        settleFailure(send, outcome.error());
+}
+
+QCoro::Task<> AppState::settleResult(CloudSend send, AssistResult result)
+{
+    QPointer self(this);
+    const QUuid id = send.assistantID;
+    if (m_streamingAssistantID == id) m_stream->flush(id);
+
+    const ContextNoteText::Split split = ContextNoteText::split(result.text);
+    const QString display = result.finalEqualsStream ? result.text : split.response;
+    const std::optional<QString> note =
+        result.finalEqualsStream ? result.contextNote : (result.contextNote ? result.contextNote : split.note);
+    // Parsed and highlighted off the main thread, ready when the chat view draws it.
+    if (!display.isEmpty()) co_await MessageRenderCache::shared().buildAndStore(display);
+    if (!self) co_return;
+    if (result.text.isEmpty()) {
+        settleFailure(send, CloudAssistError::server(QStringLiteral("Empty response from Quillet Cloud")));
+        co_return;
+    }
+    const auto ledger = m_latencyLedgers.value(id);
+    const std::optional<qint64> preSendMs = ledger ? ledger->preSendMs() : std::nullopt;
+    if (m_services.settings.showPerformanceDetails()) {
+        QStringList pieces;
+        const auto add = [&pieces](const char *name, const std::optional<qint64> &value) {
+            if (value) pieces << QStringLiteral("%1%2ms").arg(QLatin1String(name)).arg(*value);
+        };
+        add("pre-send=", preSendMs);
+        add("client-ttft=", result.clientFirstTokenMs);
+        add("srv-pre-llm=", result.preLlmMs);
+        add("srv-llm-ttft=", result.llmTtftMs);
+        add("complete=", result.clientCompleteMs);
+        // Timings only: the question itself never goes to the log or the console.
+        std::fprintf(stdout, "[Quillet timing] %s %s%s\n", qPrintable(pieces.join(' ')),
+                     qPrintable(cloudTimingLabel(result).trimmed()), qPrintable(promptLayerLabel(result)));
+    }
+    finalizeLedger(id, int(ChatLatencyLedger::Outcome::completed), result);
+    if (const auto index = indexOf(id)) {
+        ChatMessage &entry = m_messages[*index];
+        entry.text = note ? display : result.text;
+        entry.modelLabel = cloudModelLabel(result);
+        entry.codingPayload.reset();
+        entry.repairAvailable = result.repairAvailable;
+        entry.repairDismissed = false;
+        entry.incomplete = result.incomplete;
+        entry.savedContextNote = note;
+        emit messagesChanged();
+    }
+    if (m_streamingAssistantID == id) {
+        endStreaming(id);
+        endAssistLoading(QStringLiteral("Ready — Quillet Cloud"));
+    }
+}
+
+void AppState::settleFailure(const CloudSend &send, const AssistFailure &failure)
+{
+    const QUuid id = send.assistantID;
+    if (m_streamingAssistantID == id) {
+        endStreaming(id);
+        const bool cancelled = AssistErrorPolicy::isCancellation(failure);
+        if (!cancelled) removeMessages([&id](const ChatMessage &message) { return message.id == id; });
+        finalizeLedger(id, int(cancelled ? ChatLatencyLedger::Outcome::cancelled : ChatLatencyLedger::Outcome::failed),
+                       std::nullopt);
+        handleAssistFailure(failure, id, cancelled);
+        return;
+    }
+    // A newer answer took over: clean up this one quietly.
+    removeMessages([&id](const ChatMessage &message) { return message.id == id && message.text.isEmpty(); });
+    finalizeLedger(id, int(ChatLatencyLedger::Outcome::superseded), std::nullopt);
+}
+
+void AppState::handleAssistFailure(const AssistFailure &failure, const std::optional<QUuid> &assistantID,
+                                   bool intentionalCancel)
+{
+    if (assistantID) {
+        endStreaming(*assistantID);
+        removeMessages([&assistantID](const ChatMessage &m) { return m.id == *assistantID && m.text.isEmpty(); });
+    }
+    removeMessages([](const ChatMessage &m) { return m.role == ChatMessage::Role::assistant && m.text.isEmpty(); });
+    if (!intentionalCancel && !AssistErrorPolicy::isCancellation(failure)) {
+        if (const auto *error = std::get_if<CloudAssistError>(&failure);
+            error && error->kind == CloudAssistError::Kind::interrupted) {
+            m_interruptedQuestion.reset();
+            for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it)
+                if (it->role == ChatMessage::Role::user) {
+                    m_interruptedQuestion = it->text;
+                    break;
+                }
+        }
+        const QString message = AssistErrorPolicy::userFacingMessage(failure).value_or(
+            QStringLiteral("Something went wrong while getting your answer. Please try again."));
+        m_messages.append(
+            ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("Error: ") + message});
+        emit messagesChanged();
+        endAssistLoading(message);
+        return;
+    }
+    endAssistLoading(intentionalCancel ? std::optional<QString>(QStringLiteral("Answer cancelled.")) : std::nullopt);
+}
+
+void AppState::cancelInFlightAssist()
+{
+    // Through the same path as every cancellation: the stream stops and the latency record is closed.
+    m_services.cloudAssist.cancelActiveStream();
+    m_watchdog->stop();
+    m_stream->clear();
+    if (const std::optional<QUuid> id = m_streamingAssistantID) {
+        endStreaming(*id);
+        finalizeLedger(*id, int(ChatLatencyLedger::Outcome::cancelled), std::nullopt);
+        removeMessages([&id](const ChatMessage &m) {
+            return m.id == *id && m.text.isEmpty() && (!m.codingPayload || m.codingPayload->code.isEmpty());
+        });
+    }
+    m_streamingAssistantID.reset();
+    setLoading(false);
+    m_assistLoadingStartedAtMs.reset();
+}
+
+void AppState::recoverStaleAssistIfNeeded()
+{
+    if (m_isLoading && m_assistLoadingStartedAtMs &&
+        AnswerWatchdog::isStale(m_services.clock.elapsedMs() - *m_assistLoadingStartedAtMs))
+        cancelInFlightAssist();
+}
+
+void AppState::finalizeLedger(const QUuid &assistantID, int outcome, const std::optional<AssistResult> &result)
+{
+    const auto ledger = m_latencyLedgers.take(assistantID);
+    if (!ledger) return;
+    std::optional<ChatLatencyLedger::ResultTimings> timings;
+    if (result)
+        timings = ChatLatencyLedger::ResultTimings{result->clientFirstTokenMs, result->preLlmMs, result->llmTtftMs,
+                                                   result->clientCompleteMs};
+    ledger->close(ChatLatencyLedger::Outcome(outcome), timings);
+}
+
+void AppState::setLoading(bool loading)
+{
+    if (m_isLoading == loading) return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void AppState::beginAssistLoading()
+{
+    setLoading(true);
+    m_assistLoadingStartedAtMs = m_services.clock.elapsedMs();
+    m_firstTokenSeen = false;
+    setStatus(m_meetingListening ? QStringLiteral("Preparing an answer… — still listening")
+                                 : QStringLiteral("Preparing an answer…"));
+    startAssistWatchdog();
+}
+
+void AppState::endAssistLoading(const std::optional<QString> &readyStatus)
+{
+    m_watchdog->stop();
+    m_assistLoadingStartedAtMs.reset();
+    setLoading(false);
+    m_stream->clear();
+    m_streamingAssistantID.reset();
+    setStatus(readyStatus.value_or(m_meetingListening ? QStringLiteral("Listening…") : QStringLiteral("Ready")));
+}
+
+void AppState::beginStreaming(const QUuid &assistantID)
+{
+    m_interruptedQuestion.reset();
+    m_stream->clear();
+    m_streamingAssistantID = assistantID;
+}
+
+void AppState::appendStreamingDelta(const QString &text, const QUuid &assistantID)
+{
+    m_firstTokenSeen = true;
+    m_watchdogLastProgressMs = m_services.clock.elapsedMs();
+    if (const auto ledger = m_latencyLedgers.value(assistantID)) ledger->markFirstDelta();
+    // Only the answer being streamed may write into the chat: a cancelled one never mixes into the next.
+    if (m_streamingAssistantID != assistantID) return;
+    m_stream->append(text, assistantID);
+}
+
+void AppState::endStreaming(const QUuid &assistantID)
+{
+    m_stream->flush(assistantID);
+    m_stream->clear();
+    if (m_streamingAssistantID == assistantID) m_streamingAssistantID.reset();
+}
+
+void AppState::startAssistWatchdog()
+{
+    m_watchdogStartMs = m_services.clock.elapsedMs();
+    m_watchdogLastProgressMs = m_watchdogStartMs;
+    m_watchdog->start();
+}
+
+void AppState::fireAssistWatchdog()
+{
+    if (!m_isLoading) return;
+    cancelInFlightAssist();
+    setStatus(QStringLiteral("Answer timed out — please ask again."));
+}
+
+bool AppState::appendToMessage(const QUuid &id, const QString &text)
+{
+    const auto index = indexOf(id);
+    if (!index) return false;
+    m_messages[*index].text += text;
+    if (const auto ledger = m_latencyLedgers.value(id)) ledger->markFirstUIFlush();
+    emit messagesChanged();
+    return true;
+}
+
+void AppState::removeMessages(const std::function<bool(const ChatMessage &)> &predicate)
+{
+    if (m_messages.removeIf(predicate) > 0) emit messagesChanged();
+}
+
+std::optional<qsizetype> AppState::indexOf(const QUuid &id) const
+{
+    for (qsizetype i = 0; i < m_messages.size(); ++i)
+        if (m_messages.at(i).id == id) return i;
+    return std::nullopt;
+}
+
+QString AppState::cloudModelLabel(const AssistResult &result) const
+{
+    QString label = (result.cached ? QStringLiteral("Instant · Cloud · ") : QStringLiteral("Cloud · ")) + result.model;
+    if (m_services.settings.showPerformanceDetails()) label += promptLayerLabel(result) + cloudTimingLabel(result);
+    return label;
+}
+
+QString AppState::cloudTimingLabel(const AssistResult &result)
+{
+    QStringList pieces;
+    if (result.cached) pieces << QStringLiteral("cached");
+    if (result.retried) pieces << QStringLiteral("retried");
+    if (result.validationFlags) {
+        if (result.validationFlags->value(QStringLiteral("coding_retry"))) pieces << QStringLiteral("srv-retry");
+        if (result.validationFlags->value(QStringLiteral("coding_canonical"))) pieces << QStringLiteral("canonical");
+        if (result.validationFlags->value(QStringLiteral("coding_fallback"))) pieces << QStringLiteral("fallback");
+    }
+    if (result.flyRegion && !result.flyRegion->isEmpty()) pieces << QStringLiteral("fly-") + *result.flyRegion;
+    return pieces.isEmpty() ? QString() : QStringLiteral(" · ") + pieces.join(QStringLiteral(" · "));
+}
+
+QString AppState::promptLayerLabel(const AssistResult &result)
+{
+    QStringList pieces;
+    if (result.promptTier && !result.promptTier->isEmpty()) pieces << *result.promptTier;
+    if (result.promptStyle == QStringLiteral("definition")) pieces << QStringLiteral("def");
+    return pieces.isEmpty() ? QString() : QStringLiteral(" · ") + pieces.join(QLatin1Char('/'));
+}
