@@ -2,6 +2,7 @@
 
 #include "devcloud/AccountRoutes.h"
 #include "devcloud/HealthRoutes.h"
+#include "devcloud/STTRoutes.h"
 
 namespace devcloud {
 
@@ -9,6 +10,7 @@ void installStandardRoutes(DevCloudServer &server)
 {
     installHealthRoutes(server);
     installAccountRoutes(server);
+    installSTTRoutes(server);
 }
 
 } // namespace devcloud
