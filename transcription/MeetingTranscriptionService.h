@@ -65,6 +65,8 @@ public:
     static QString prefixed(const QString &line) { return QStringLiteral("Remote: ") + line; }
 
 private:
+    friend class LiveTranscriptionTest; // drives the transcript side without a stream
+
     void beginCapture();
     void tearDownAudio();
     void startCloudSession();

@@ -91,5 +91,5 @@ float SileroGate::loudness(const QList<float> &samples)
     double sum = 0;
     for (qsizetype i = samples.size() - n; i < samples.size(); ++i)
         sum += double(samples[i]) * samples[i];
-    return std::sqrt(sum / double(n)) >= loudnessThreshold ? 1.0f : 0.0f;
+    return float(std::sqrt(sum / double(n))) >= loudnessThreshold ? 1.0f : 0.0f;
 }
