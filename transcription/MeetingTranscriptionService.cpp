@@ -164,9 +164,11 @@ QCoro::Task<> MeetingTranscriptionService::runCaptureStart(std::shared_ptr<Syste
     const QUuid id = path->id;
     std::weak_ptr<CapturePath> weakPath = path;
     path.reset();
-    auto started = co_await capture->start([weakPath, self = this](const PCMBuffer &buffer) {
-        if (auto p = weakPath.lock()) p->append(buffer, self);
-    });
+    SystemAudioCapturing::PCMHandler onPCM = [weakPath, service = this](const PCMBuffer &buffer) {
+        if (auto p = weakPath.lock()) p->append(buffer, service);
+    };
+    auto starting = capture->start(std::move(onPCM));
+    auto started = co_await std::move(starting);
     if (!self || !captureIsCurrent(id)) {
         if (started) co_await capture->stop();
         co_return;
@@ -222,7 +224,8 @@ QCoro::Task<> MeetingTranscriptionService::stopAndWait()
     const quint64 drainStart = nowMs();
     while (!m_isStopping && m_spool && m_spool->backlogMs() > 0 && nowMs() - drainStart < 1000) {
         pumpSpool();
-        co_await m_clock.sleep(20);
+        auto pause = m_clock.sleep(20, CancelToken());
+        co_await std::move(pause);
         if (!self) co_return;
     }
     if (QPointer<CloudSTTSession> session = m_session.get()) {
@@ -256,13 +259,17 @@ QCoro::Task<> MeetingTranscriptionService::runCloudStart(QPointer<CloudSTTSessio
 {
     QPointer self(this);
     CloudSTTSession *raw = session.data();
-    auto started = co_await session->start(
-        options,
-        [this, raw](const QString &text, bool isFinal, std::optional<QString> segmentId) {
-            if (raw == m_session.get()) handleTranscript(text, isFinal, segmentId);
-        },
-        [this, raw] { handleSessionConnected(raw); },
-        [this, raw](std::optional<int> code) { handleDisconnect(raw, true, code); });
+    CloudSTTSession::TranscriptHandler onTranscript = [this, raw](const QString &text, bool isFinal,
+                                                                  std::optional<QString> segmentId) {
+        if (raw == m_session.get()) handleTranscript(text, isFinal, segmentId);
+    };
+    std::function<void()> onConnected = [this, raw] { handleSessionConnected(raw); };
+    CloudSTTSession::DisconnectHandler onDisconnect = [this, raw](std::optional<int> code) {
+        handleDisconnect(raw, true, code);
+    };
+    auto starting =
+        session->start(std::move(options), std::move(onTranscript), std::move(onConnected), std::move(onDisconnect));
+    auto started = co_await std::move(starting);
     if (!self || !session || started) co_return;
     handleDisconnect(session.data(), true, std::nullopt);
 }
@@ -345,11 +352,13 @@ QCoro::Task<> MeetingTranscriptionService::runReconnect(quint64 delayMs, quint64
         return self && !token->isCancelled() && generation == m_reconnectGeneration && !m_isStopping;
     };
 
-    if (!co_await clock.sleep(qint64(delayMs), *token) || !current()) co_return;
+    auto backoff = clock.sleep(qint64(delayMs), *token);
+    if (!co_await std::move(backoff) || !current()) co_return;
     // Wait for a usable network, but not past the outage budget.
     while (!m_reachability.isOnline()) {
         if (m_failedAtMs && nowMs() - *m_failedAtMs >= STTReconnectPolicy::outageBudgetMs) break;
-        if (!co_await clock.sleep(250, *token) || !current()) co_return;
+        auto poll = clock.sleep(250, *token);
+        if (!co_await std::move(poll) || !current()) co_return;
     }
     const auto remaining = STTReconnectPolicy::remainingEpisodeMs(m_failedAtMs, nowMs());
     if (!remaining) co_return;
