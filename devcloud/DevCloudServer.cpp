@@ -32,6 +32,23 @@ bool DevCloudServer::listen(quint16 port)
     return true;
 }
 
+void DevCloudServer::shutDown()
+{
+    m_tcpServer->close();
+    m_pendingUpgrades.clear();
+    // Aborting one socket may delete others (a connection closes its own socket): hold them weakly.
+    QList<QPointer<QAbstractSocket>> sockets;
+    for (QAbstractSocket *socket : findChildren<QAbstractSocket *>())
+        sockets.append(socket);
+    QList<QPointer<QWebSocket>> webSockets;
+    for (QWebSocket *socket : findChildren<QWebSocket *>())
+        webSockets.append(socket);
+    for (const QPointer<QWebSocket> &socket : webSockets)
+        if (socket) socket->abort();
+    for (const QPointer<QAbstractSocket> &socket : sockets)
+        if (socket) socket->abort();
+}
+
 quint16 DevCloudServer::port() const
 {
     return m_tcpServer->serverPort();

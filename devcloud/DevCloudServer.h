@@ -28,6 +28,9 @@ public:
 
     bool listen(quint16 port = 0); // 0: any free port
     quint16 port() const;
+    // As if the process died: stops listening and drops every connection without a close frame.
+    // listen() on the same port starts again; routes, state and the record stay.
+    void shutDown();
     QString baseUrl() const; // "http://127.0.0.1:<port>", no trailing slash
 
     // Paths are normalised like request paths ("health" is "/health"). A prefix should end with "/".

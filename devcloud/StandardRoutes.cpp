@@ -4,6 +4,7 @@
 #include "devcloud/AssistRoutes.h"
 #include "devcloud/HealthRoutes.h"
 #include "devcloud/SearchRoutes.h"
+#include "devcloud/STTRoutes.h"
 
 namespace devcloud {
 
@@ -13,6 +14,7 @@ void installStandardRoutes(DevCloudServer &server)
     installAccountRoutes(server);
     installAssistRoutes(server); // after the accounts: it checks their tokens
     installSearchRoutes(server);
+    installSTTRoutes(server);
 }
 
 } // namespace devcloud

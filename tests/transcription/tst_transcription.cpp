@@ -6,6 +6,7 @@
 #include "transcription/STTVocabularyNotifications.h"
 #include "transcription/TranscriptSegments.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
@@ -790,5 +791,13 @@ void TranscriptionTest::changeNotificationIsASignal()
     QCOMPARE(changed.count(), 1);
 }
 
-QTEST_MAIN(TranscriptionTest)
+int runLiveTranscriptionTests(int argc, char **argv);
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TranscriptionTest text;
+    const int textResult = QTest::qExec(&text, argc, argv);
+    return textResult | runLiveTranscriptionTests(argc, argv);
+}
 #include "tst_transcription.moc"

@@ -1,0 +1,57 @@
+// The speech gate's cost per 32 ms window, model run included, and the capture-to-frame path
+// (conversion from 48 kHz stereo, gate, spool) as a share of one core in real time.
+#include "transcription/PCMConverter.h"
+#include "transcription/STTAudioSpool.h"
+#include "transcription/STTTrace.h"
+#include "transcription/SileroGate.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SileroGate gate = SileroGate::make();
+    std::printf("gate: %s\n", gate.usesModel() ? "voice-activity model" : "loudness fallback (model not loaded)");
+
+    const int windows = 3000;
+    QList<float> window(SileroGate::windowSamples);
+    QElapsedTimer timer;
+    timer.start();
+    for (int w = 0; w < windows; ++w) {
+        for (int i = 0; i < window.size(); ++i)
+            window[i] = float(0.3 * std::sin(2 * M_PI * 220 * (w * 512 + i) / 16000.0));
+        gate.process(window, quint64(w) * 32);
+    }
+    const double perWindowUs = double(timer.nsecsElapsed()) / 1e3 / windows;
+    std::printf("%-40s %10.1f us  (%.2f%% of the window's 32 ms)\n", "gate per window", perWindowUs,
+                perWindowUs / 320.0);
+
+    // 60 s of 48 kHz stereo 16-bit audio in 10 ms buffers, as a capture delivers it.
+    PCMConverter converter;
+    SileroGate pathGate = SileroGate::make();
+    STTAudioSpool spool(8000, 1.25, STTTrace::shared());
+    PCMBuffer buffer{48000, 2, PCMBuffer::SampleType::int16, QByteArray(480 * 4, '\0')};
+    const int buffers = 6000;
+    timer.restart();
+    for (int b = 0; b < buffers; ++b) {
+        for (int i = 0; i < 480; ++i) {
+            const auto v = qint16(8000 * std::sin(2 * M_PI * 180 * (b * 480 + i) / 48000.0));
+            std::memcpy(buffer.data.data() + i * 4, &v, 2);
+            std::memcpy(buffer.data.data() + i * 4 + 2, &v, 2);
+        }
+        if (auto converted = converter.convert(buffer))
+            for (const QByteArray &frame : pathGate.process(*converted, quint64(b) * 10).framesToSend)
+                spool.enqueue(frame, quint64(b) * 10);
+        while (spool.dequeueSendable(quint64(b) * 10)) {
+        }
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    std::printf("%-40s %10.2f %% of one core (60 s of audio in %.2f s)\n", "capture-to-frame path",
+                seconds / 60.0 * 100, seconds);
+    return 0;
+}

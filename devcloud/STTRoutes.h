@@ -1,0 +1,50 @@
+#pragma once
+
+#include "devcloud/RecordedRequest.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+
+class QWebSocket;
+
+namespace devcloud {
+
+class DevCloudServer;
+
+// The stand-in's speech-to-text stream. It answers scripted transcripts: one final line per
+// `framesPerFinal` speech frames received (with a partial half-way), texts taken from `lines` in order,
+// then "Line <n>". It keeps every frame of every connection so that tests can check that nothing was lost
+// or sent twice.
+class STTStreamState : public QObject {
+    Q_OBJECT
+public:
+    struct Connection {
+        RecordedRequest upgrade;
+        QList<QByteArray> frames;
+        bool finished = false; // the client sent the end of the stream
+    };
+
+    int framesPerFinal = 50;
+    QStringList lines;
+    std::optional<int> closeNextWith; // the next connection is closed with this code once it opens
+
+    QList<Connection> connections;
+    QList<QByteArray> allFrames() const;
+    QJsonObject summary() const;
+
+private:
+    friend STTStreamState *installSTTRoutes(DevCloudServer &server);
+    void accept(QWebSocket *socket, const RecordedRequest &upgrade, const QSet<QString> *tickets);
+    void receiveFrame(QWebSocket *socket, qsizetype connection, const QByteArray &frame);
+    QString nextLine();
+
+    qsizetype m_framesSinceFinal = 0;
+    int m_lineNumber = 0;
+};
+
+// GET /v1/stt/stream (web socket) and the control command "stt" (script and record).
+STTStreamState *installSTTRoutes(DevCloudServer &server);
+
+} // namespace devcloud

@@ -1,0 +1,727 @@
+#include "AccountFixture.h"
+#include "WavFileCapture.h"
+
+#include "devcloud/STTRoutes.h"
+#include "transcription/CloudSTTSession.h"
+#include "transcription/MeetingAudioState.h"
+#include "transcription/MeetingTranscriptionService.h"
+#include "transcription/PCMConverter.h"
+#include "transcription/STTAudioSpool.h"
+#include "transcription/STTReconnectPolicy.h"
+#include "transcription/STTRecoveryPartial.h"
+#include "transcription/STTTrace.h"
+#include "transcription/SileroGate.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include <cmath>
+#include <cstring>
+
+using Decision = STTReconnectAttempts::Decision;
+using Retry = STTReconnectAttempts::Retry;
+using GiveUp = STTReconnectAttempts::GiveUp;
+
+namespace {
+
+const QString reconnecting = QStringLiteral("Reconnecting live transcription…");
+const QString listening = QStringLiteral("Listening — meeting audio.");
+const QString gaveUp = QStringLiteral("Live transcription unavailable — check your connection and try again.");
+
+// Speech made with espeak-ng: two questions, each followed by enough silence to close the gate.
+std::optional<PCMBuffer> speechFixture(const QString &folder)
+{
+    const QString espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
+    if (espeak.isEmpty()) return std::nullopt;
+    std::optional<PCMBuffer> all;
+    const QStringList sentences{QStringLiteral("Tell me about a time you handled a difficult deadline."),
+                                QStringLiteral("How would you design a rate limiter for a public API?")};
+    for (int i = 0; i < sentences.size(); ++i) {
+        const QString path = folder + QStringLiteral("/speech%1.wav").arg(i);
+        if (QProcess::execute(espeak, {QStringLiteral("-w"), path, sentences.at(i)}) != 0) return std::nullopt;
+        auto part = readWav(path);
+        if (!part) return std::nullopt;
+        appendSilence(*part, 1600);
+        if (!all)
+            all = part;
+        else
+            all->data.append(part->data);
+    }
+    return all;
+}
+
+// What the capture path makes of the first `count` chunks: the frames the stream must carry.
+QList<QByteArray> gatedFrames(const QList<PCMBuffer> &chunks, qsizetype count)
+{
+    PCMConverter converter;
+    SileroGate gate = SileroGate::make();
+    QList<QByteArray> frames;
+    for (qsizetype i = 0; i < count; ++i)
+        if (auto converted = converter.convert(chunks.at(i))) frames.append(gate.process(*converted, 0).framesToSend);
+    return frames;
+}
+
+QList<float> floats(std::initializer_list<float> values)
+{
+    return QList<float>(values);
+}
+
+struct Listened {
+    QStringList statuses;
+    QStringList lines;
+    QString transcript;
+    QString latest;
+
+    MeetingTranscriptionService::Listeners listeners()
+    {
+        return {[this](const QString &line) { lines.append(line); },
+                [this](const QString &t, const QString &l) {
+                    transcript = t;
+                    latest = l;
+                },
+                [this](const QString &s) { statuses.append(s); }};
+    }
+};
+
+// The service against the in-process stand-in, signed in, with a capture that plays the speech fixture.
+struct StreamFixture {
+    AccountFixture account;
+    devcloud::STTStreamState *stt = nullptr;
+    std::shared_ptr<WavFileCapture> capture;
+    std::unique_ptr<MeetingTranscriptionService> service;
+    Listened heard;
+
+    bool prepare(const PCMBuffer &audio)
+    {
+        if (!account.signIn()) return false;
+        stt = account.cloud.findChild<devcloud::STTStreamState *>();
+        capture = std::make_shared<WavFileCapture>(audio);
+        auto shared = capture;
+        service = std::make_unique<MeetingTranscriptionService>(*account.auth, *account.settings, account.reachability,
+                                                                account.clock, [shared] { return shared; });
+        return stt != nullptr;
+    }
+
+    // Plays `ms` of audio in real time on the virtual clock.
+    void play(int ms)
+    {
+        for (int t = 0; t < ms && !capture->atEnd(); t += 100) {
+            capture->feed(100);
+            account.clock.advance(100);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Lets virtual time pass while the network does its work.
+    bool waitFor(const std::function<bool()> &condition, int stepMs = 50)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (condition()) return true;
+                account.clock.advance(stepMs);
+                return condition();
+            },
+            20'000);
+    }
+};
+
+} // namespace
+
+class LiveTranscriptionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void spoolKeepsNewestEightSeconds();
+    void spoolPacesRelease();
+    void reconnectDecisions_data();
+    void reconnectDecisions();
+    void outageBudget();
+    void heldPartial_data();
+    void heldPartial();
+    void segmentIds_data();
+    void segmentIds();
+    void disabledTraceRecordsNothing();
+    void keytermsHeader_data();
+    void keytermsHeader();
+    void streamAddress_data();
+    void streamAddress();
+    void linear16_data();
+    void linear16();
+    void gatePrerollAndTail();
+    void loudnessFallback();
+    void converterReadsEveryFormat();
+    void committedLineDedup_data();
+    void committedLineDedup();
+    void partialAndFinalInTranscript();
+    void bannerTexts();
+
+    void sessionStoppedWhileFetchingTicketOpensNoSocket();
+    void streamsSpeechAndCommitsRemoteLines();
+    void outageSpoolsAndResumesWithEveryFrameOnce();
+    void longOutageGivesUp();
+    void terminalCloseGivesUpAtOnce();
+    void restartIgnoresTheOldCapture();
+};
+
+void LiveTranscriptionTest::spoolKeepsNewestEightSeconds()
+{
+    STTAudioSpool spool(8000, 1.25, STTTrace::shared());
+    for (int i = 0; i < 251; ++i)
+        spool.enqueue(QByteArray(1024, char(i)), 0);
+    QCOMPARE(spool.backlogMs(), 8000u);
+    const auto first = spool.dequeueSendable(0);
+    QVERIFY(first);
+    QCOMPARE(first->captureSeq, 1u); // the oldest frame went, never the newest
+    QCOMPARE(first->pcm.at(0), char(1));
+
+    STTAudioSpool small(8000, 1.25, STTTrace::shared());
+    small.enqueue(QByteArray(20, 'x'), 0);
+    QCOMPARE(small.backlogMs(), 0u);
+    QVERIFY(!small.nextEligibleAtMs());
+    small.enqueue(QByteArray(48, 'x'), 0);
+    QCOMPARE(small.backlogMs(), 1u);
+}
+
+void LiveTranscriptionTest::spoolPacesRelease()
+{
+    STTAudioSpool spool(8000, 1.25, STTTrace::shared());
+    for (int i = 0; i < 3; ++i)
+        spool.enqueue(QByteArray(1024, 'x'), 1000);
+    QVERIFY(spool.dequeueSendable(5000)); // anchor at 0: leaves at once
+    QCOMPARE(spool.nextEligibleAtMs(), std::optional<quint64>(5026));
+    QVERIFY(!spool.dequeueSendable(5010));
+    QVERIFY(spool.dequeueSendable(5026));
+    QCOMPARE(spool.nextEligibleAtMs(), std::optional<quint64>(5052));
+    QVERIFY(spool.dequeueSendable(6000));
+    QVERIFY(!spool.nextEligibleAtMs());
+    QCOMPARE(spool.backlogMs(), 0u);
+}
+
+void LiveTranscriptionTest::reconnectDecisions_data()
+{
+    // Each step: close code (-1: none), time, jitter, then the decision (-1 delay: give up); "ok" resets.
+    QTest::addColumn<QList<QList<int>>>("steps");
+    QTest::newRow("backoff then give up")
+        << QList<QList<int>>{{-1, 0, 0, 500, 1},       {-1, 1000, 7, 1007, 2}, {-1, 2000, 250, 2250, 3},
+                             {1006, 5000, 0, 4000, 4}, {-1, 9000, 0, 8000, 5}, {-1, 9100, 0, -1, 0}};
+    QTest::newRow("success starts over") << QList<QList<int>>{
+        {-1, 0, 0, 500, 1}, {-1, 600, 0, 1000, 2}, {0, 0, 0, 0, 0}, {-1, 2000, 0, 500, 1}};
+    QTest::newRow("ticket refused twice") << QList<QList<int>>{{4401, 0, 3, 503, 1}, {4401, 700, 0, -1, 0}};
+    QTest::newRow("ticket refused after success")
+        << QList<QList<int>>{{4401, 0, 0, 500, 1}, {0, 0, 0, 0, 0}, {4401, 900, 0, 500, 1}};
+    QTest::newRow("4403") << QList<QList<int>>{{4403, 0, 0, -1, 0}};
+    QTest::newRow("4429") << QList<QList<int>>{{4429, 0, 0, -1, 0}};
+    QTest::newRow("4430 after a retry") << QList<QList<int>>{{-1, 0, 0, 500, 1}, {4430, 100, 0, -1, 0}};
+    QTest::newRow("window over") << QList<QList<int>>{{-1, 1000, 0, 500, 1}, {-1, 31000, 0, -1, 0}};
+    QTest::newRow("window nearly over") << QList<QList<int>>{{-1, 1000, 0, 500, 1}, {-1, 30999, 0, 1000, 2}};
+}
+
+void LiveTranscriptionTest::reconnectDecisions()
+{
+    QFETCH(QList<QList<int>>, steps);
+    STTReconnectAttempts attempts;
+    for (const QList<int> &step : steps) {
+        if (step.at(0) == 0) {
+            attempts.succeeded();
+            continue;
+        }
+        const std::optional<int> code = step.at(0) < 0 ? std::nullopt : std::optional(step.at(0));
+        const Decision decision = attempts.decide(code, quint64(step.at(1)), quint64(step.at(2)));
+        const Decision expected =
+            step.at(3) < 0 ? Decision(GiveUp{}) : Decision(Retry{quint64(step.at(3)), step.at(4)});
+        QCOMPARE(decision == expected, true);
+    }
+}
+
+void LiveTranscriptionTest::outageBudget()
+{
+    using namespace STTReconnectPolicy;
+    QVERIFY(!remainingEpisodeMs(std::nullopt, 5));
+    QCOMPARE(remainingEpisodeMs(1000, 1000), std::optional<quint64>(30'000));
+    QCOMPARE(remainingEpisodeMs(1000, 30'999), std::optional<quint64>(1));
+    QCOMPARE(remainingEpisodeMs(1000, 31'000), std::optional<quint64>(0));
+    QCOMPARE(remainingEpisodeMs(1000, 90'000), std::optional<quint64>(0));
+}
+
+void LiveTranscriptionTest::heldPartial_data()
+{
+    QTest::addColumn<QString>("partial");
+    QTest::addColumn<QString>("final");
+    QTest::addColumn<bool>("committedSeparately");
+    QTest::newRow("contained") << "design a rate"
+                               << "How would you design a rate limiter?" << false;
+    QTest::newRow("case and punctuation vanish") << "DESIGN, a-rate!"
+                                                 << "how would you design a rate limiter" << false;
+    QTest::newRow("overlap of 10") << "tell me about your"
+                                   << "about your last project" << false;
+    QTest::newRow("overlap of 9") << "what is the bout your"
+                                  << "bout your x" << true;
+    QTest::newRow("unrelated") << "tell me about yourself"
+                               << "next question please" << true;
+}
+
+void LiveTranscriptionTest::heldPartial()
+{
+    QFETCH(QString, partial);
+    QFETCH(QString, final);
+    QFETCH(bool, committedSeparately);
+    STTRecoveryPartial held;
+    held.freeze(QStringLiteral("  ") + partial + QStringLiteral("\n"));
+    held.freeze(QStringLiteral("a later partial")); // the first one of an outage wins
+    const auto resolved = held.resolve(final);
+    QCOMPARE(resolved.has_value(), committedSeparately);
+    if (resolved) QCOMPARE(*resolved, partial);
+    QVERIFY(!held.takeForCommit());
+}
+
+void LiveTranscriptionTest::segmentIds_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("ulid") << "01ARZ3NDEKTSV4RRFFQ69G5FAV" << true;
+    QTest::newRow("ulid lower case") << "01arz3ndektsv4rrffq69g5fav" << false;
+    QTest::newRow("ulid starting with 8") << "81ARZ3NDEKTSV4RRFFQ69G5FAV" << false;
+    QTest::newRow("ulid with I") << "01ARZ3NDEKTSV4RRFFQ69G5FAI" << false;
+    QTest::newRow("25 characters") << "01ARZ3NDEKTSV4RRFFQ69G5FA" << false;
+    QTest::newRow("27 characters") << "01ARZ3NDEKTSV4RRFFQ69G5FAVV" << false;
+    QTest::newRow("uuid lower case") << "3f2504e0-4f89-41d3-9a0c-0305e82c3301" << true;
+    QTest::newRow("uuid in braces") << "{3f2504e0-4f89-41d3-9a0c-0305e82c3301}" << false;
+    QTest::newRow("garbage") << "seg 1" << false;
+}
+
+void LiveTranscriptionTest::segmentIds()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, kept);
+    const auto result = STTTrace::sanitizedSegmentId(id);
+    QCOMPARE(result.has_value(), kept);
+    if (kept) QCOMPARE(*result, id);
+    QVERIFY(!STTTrace::sanitizedSegmentId(std::nullopt));
+}
+
+void LiveTranscriptionTest::disabledTraceRecordsNothing()
+{
+    STTTrace::shared().recordLaneFailed(STTTraceReason::sendError, 4401);
+    STTTrace::shared().recordConnected(3);
+    QVERIFY(!STTTrace::shared().enabled());
+    QVERIFY(STTTrace::shared().events().isEmpty());
+
+    STTTraceEvent bare;
+    bare.seq = 4;
+    bare.tsMs = 9;
+    const QStringList keys = bare.toJson().keys();
+    QCOMPARE(keys, (QStringList{"kind", "seq", "ts_ms"}));
+}
+
+void LiveTranscriptionTest::keytermsHeader_data()
+{
+    QTest::addColumn<QStringList>("terms");
+    QTest::addColumn<QStringList>("sent"); // empty: no header
+    QStringList thirty;
+    for (int i = 0; i < 30; ++i)
+        thirty.append(QStringLiteral("term%1").arg(i));
+    QStringList long24;
+    for (int i = 0; i < 24; ++i)
+        long24.append(QStringLiteral("%1").arg(i, 2, 10, QChar(u'0')) + QString(48, u'x'));
+    QTest::newRow("empty") << QStringList{} << QStringList{};
+    QTest::newRow("blank") << QStringList{" ", "\n"} << QStringList{};
+    QTest::newRow("first 24") << thirty << thirty.mid(0, 24);
+    QTest::newRow("case duplicates") << QStringList{"GraphQL", "graphql", "Rust"} << QStringList{"GraphQL", "Rust"};
+    QTest::newRow("invalid dropped, trimmed kept")
+        << QStringList{QString(51, u'a'), QString(40, QChar(0x00E9)) + "x", "a\tb", "  Kafka  "}
+        << QStringList{"Kafka"};
+    QTest::newRow("cut to 1536 bytes") << long24 << long24.mid(0, 1536 / 53);
+}
+
+void LiveTranscriptionTest::keytermsHeader()
+{
+    QFETCH(QStringList, terms);
+    QFETCH(QStringList, sent);
+    const auto header = CloudSTTSession::vocabularyHeader(terms);
+    QCOMPARE(header.has_value(), !sent.isEmpty());
+    if (!header) return;
+    const QByteArray json = QByteArray::fromBase64(*header);
+    QVERIFY(json.size() <= 1536);
+    QStringList decoded;
+    for (const QJsonValue &v : QJsonDocument::fromJson(json).array())
+        decoded.append(v.toString());
+    QCOMPARE(decoded, sent);
+}
+
+void LiveTranscriptionTest::streamAddress_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("expected"); // empty: refused
+    QTest::newRow("https with a path") << "https://api.example.com:8443/base/v2?x=1"
+                                       << "wss://api.example.com:8443/v1/stt/stream?ticket=t%20k&mode_id=coding&"
+                                          "source=system&client_session_id=abc";
+    QTest::newRow("upper-case https") << "HTTPS://api.example.com"
+                                      << "wss://api.example.com/v1/stt/stream?ticket=t%20k&mode_id=coding&"
+                                         "source=system&client_session_id=abc";
+    QTest::newRow("loopback http") << "http://127.0.0.1:9000"
+                                   << "ws://127.0.0.1:9000/v1/stt/stream?ticket=t%20k&mode_id=coding&"
+                                      "source=system&client_session_id=abc";
+    QTest::newRow("remote http keeps the ticket home") << "http://api.example.com"
+                                                       << "";
+    QTest::newRow("no host") << "https://"
+                             << "";
+}
+
+void LiveTranscriptionTest::streamAddress()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, expected);
+    const CloudSTTSession::Options options{"coding", {}, AudioSource::system, "abc"};
+    const auto url = CloudSTTSession::streamURL(QUrl(base), QStringLiteral("t k"), options);
+    QCOMPARE(url.has_value(), !expected.isEmpty());
+    if (url) QCOMPARE(url->toString(QUrl::FullyEncoded), expected);
+
+    const CloudSTTSession::Options bare{"", {}, std::nullopt, QString(100, u'a')};
+    const auto short64 = CloudSTTSession::streamURL(QUrl("https://h.example"), "t", bare);
+    QCOMPARE(short64->query(), QStringLiteral("ticket=t&client_session_id=") + QString(64, u'a'));
+}
+
+void LiveTranscriptionTest::linear16_data()
+{
+    QTest::addColumn<float>("sample");
+    QTest::addColumn<int>("value");
+    QTest::newRow("above full scale") << 1.5f << 32767;
+    QTest::newRow("below full scale") << -1.5f << -32767;
+    QTest::newRow("half") << 0.5f << 16383;
+    QTest::newRow("tiny negative") << -0.00001f << 0;
+    QTest::newRow("not a number") << std::nanf("") << 32767;
+}
+
+void LiveTranscriptionTest::linear16()
+{
+    QFETCH(float, sample);
+    QFETCH(int, value);
+    const QByteArray bytes = SileroGate::linear16(&sample, 1);
+    QCOMPARE(bytes.size(), 2);
+    QCOMPARE(int(qint16(quint16(quint8(bytes[0])) | quint16(quint8(bytes[1])) << 8)), value);
+}
+
+void LiveTranscriptionTest::gatePrerollAndTail()
+{
+    // Each window's first sample says whether it is speech.
+    auto window = [](float p) { return QList<float>(SileroGate::windowSamples, p); };
+    SileroGate gate(0.5f, [](const QList<float> &frame) { return frame.last(); });
+
+    auto half = gate.process(QList<float>(511, 0.0f), 0);
+    QVERIFY(half.framesToSend.isEmpty());
+    QCOMPARE(gate.process(QList<float>(1, 0.0f), 0).framesToSend.size(), 0); // a full silent window, held
+
+    for (int i = 0; i < 19; ++i)
+        QVERIFY(gate.process(window(0.1f), 100).framesToSend.isEmpty());
+    auto opened = gate.process(window(0.5f), 1000); // exactly the threshold counts as speech
+    QCOMPARE(opened.framesToSend.size(), SileroGate::prerollFrames + 1);
+    QCOMPARE(opened.edges, (QList<STTGateEdge>{{STTGateEdge::Type::opened, 0}}));
+
+    // 37 quiet windows and speech again: all sent, no edge.
+    for (int i = 0; i < 37; ++i) {
+        auto out = gate.process(window(0.2f), 1100);
+        QCOMPARE(out.framesToSend.size(), 1);
+        QVERIFY(out.edges.isEmpty());
+    }
+    QCOMPARE(gate.process(window(0.9f), 1200).framesToSend.size(), 1);
+    // 38 quiet windows: all sent, the 38th closes; the 39th is held back.
+    for (int i = 0; i < 37; ++i)
+        QVERIFY(gate.process(window(0.2f), 1300).edges.isEmpty());
+    auto closing = gate.process(window(0.2f), 2500);
+    QCOMPARE(closing.framesToSend.size(), 1);
+    QCOMPARE(closing.edges, (QList<STTGateEdge>{{STTGateEdge::Type::closed, 1500}}));
+    QVERIFY(gate.process(window(0.2f), 2600).framesToSend.isEmpty());
+
+    SileroGate early(0.5f, [](const QList<float> &frame) { return frame.last(); });
+    early.process(window(1.0f), 5000);
+    for (int i = 0; i < 38; ++i) {
+        auto out = early.process(window(0.0f), 10);
+        if (i == 37) QCOMPARE(out.edges, (QList<STTGateEdge>{{STTGateEdge::Type::closed, 0}}));
+    }
+}
+
+void LiveTranscriptionTest::loudnessFallback()
+{
+    QCOMPARE(SileroGate::loudness({}), 0.0f);
+    QCOMPARE(SileroGate::loudness(QList<float>(576, 0.0f)), 0.0f);
+    QCOMPARE(SileroGate::loudness(QList<float>(576, 0.003f)), 1.0f);
+    QCOMPARE(SileroGate::loudness(QList<float>(576, 0.0029f)), 0.0f);
+    QList<float> loudThenQuiet(576, 0.5f);
+    std::fill(loudThenQuiet.begin() + 64, loudThenQuiet.end(), 0.0f);
+    QCOMPARE(SileroGate::loudness(loudThenQuiet), 0.0f); // only the last 512 samples count
+}
+
+void LiveTranscriptionTest::converterReadsEveryFormat()
+{
+    PCMConverter converter;
+    PCMBuffer passthrough{16000, 1, PCMBuffer::SampleType::float32, {}};
+    const QList<float> samples = floats({0.25f, -0.5f, std::nanf(""), 1.0f});
+    passthrough.data = QByteArray(reinterpret_cast<const char *>(samples.constData()), 16);
+    QCOMPARE(*converter.convert(passthrough), floats({0.25f, -0.5f, 0.0f, 1.0f})); // no spike from NaN
+
+    // 48 kHz stereo 16-bit: converted, not dropped. A steady tone keeps its level through the resampler.
+    PCMBuffer stereo{48000, 2, PCMBuffer::SampleType::int16, {}};
+    double produced = 0;
+    double energy = 0;
+    for (int block = 0; block < 50; ++block) {
+        stereo.data.resize(480 * 2 * 2);
+        for (int i = 0; i < 480; ++i) {
+            const auto v = qint16(16384 * std::sin(2 * M_PI * 440 * (block * 480 + i) / 48000.0));
+            std::memcpy(stereo.data.data() + i * 4, &v, 2);
+            std::memcpy(stereo.data.data() + i * 4 + 2, &v, 2);
+        }
+        const auto out = converter.convert(stereo);
+        QVERIFY(out);
+        QVERIFY(out->size() <= 160 + 256);
+        produced += double(out->size());
+        for (float x : *out)
+            energy += double(x) * x;
+    }
+    // The resampler holds back its filter delay, no more: the stream stays continuous across buffers.
+    QVERIFY2(produced > 7600 && produced <= 8000, qPrintable(QString::number(produced)));
+    QVERIFY(std::abs(std::sqrt(energy / produced) - 0.5 / std::sqrt(2.0)) < 0.05);
+
+    QVERIFY(!converter.convert(PCMBuffer{48000, 0, PCMBuffer::SampleType::int16, QByteArray(8, '\0')}));
+}
+
+void LiveTranscriptionTest::committedLineDedup_data()
+{
+    // Committed in order; the last column says which were accepted.
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("segmentIds"); // "" for none
+    QTest::addColumn<QList<bool>>("accepted");
+    QTest::newRow("same segment id twice")
+        << QStringList{"one", "two"} << QStringList{"s1", "s1"} << QList<bool>{true, false};
+    QTest::newRow("new segment id repeats text")
+        << QStringList{"one", "one"} << QStringList{"s1", "s2"} << QList<bool>{true, true};
+    QTest::newRow("equal to the last line")
+        << QStringList{"short", "short"} << QStringList{"", ""} << QList<bool>{true, false};
+    QTest::newRow("short repeat of second-to-last")
+        << QStringList{"short", "other", "short"} << QStringList{"", "", ""} << QList<bool>{true, true, true};
+    QTest::newRow("long repeat of second-to-last") << QStringList{"a much longer line", "other", "a much longer line"}
+                                                   << QStringList{"", "", ""} << QList<bool>{true, true, false};
+    QTest::newRow("case and edge punctuation") << QStringList{"Tell me about React", "x", "  tell me about react?!"}
+                                               << QStringList{"", "", ""} << QList<bool>{true, true, false};
+    QTest::newRow("inner punctuation differs") << QStringList{"Tell me about React", "x", "Tell me, about React"}
+                                               << QStringList{"", "", ""} << QList<bool>{true, true, true};
+    QTest::newRow("beyond the last three")
+        << QStringList{"Tell me about React", "a", "b", "c", "Tell me about React"} << QStringList{"", "", "", "", ""}
+        << QList<bool>{true, true, true, true, true};
+    QTest::newRow("blank") << QStringList{"  "} << QStringList{""} << QList<bool>{false};
+}
+
+void LiveTranscriptionTest::committedLineDedup()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, segmentIds);
+    QFETCH(QList<bool>, accepted);
+    AccountFixture account;
+    MeetingTranscriptionService service(*account.auth, *account.settings, account.reachability, account.clock, {});
+    for (int i = 0; i < texts.size(); ++i) {
+        const std::optional<QString> id = segmentIds.at(i).isEmpty() ? std::nullopt : std::optional(segmentIds.at(i));
+        QCOMPARE(service.appendCommittedLine(texts.at(i), id), accepted.at(i));
+    }
+}
+
+void LiveTranscriptionTest::partialAndFinalInTranscript()
+{
+    AccountFixture account;
+    MeetingTranscriptionService service(*account.auth, *account.settings, account.reachability, account.clock, {});
+    Listened heard;
+    service.m_listeners = heard.listeners();
+
+    service.publishTranscript();
+    QTRY_COMPARE(heard.transcript, QString());
+    service.handleTranscript(QStringLiteral("  what is  "), false, std::nullopt);
+    QTRY_COMPARE(heard.latest, QStringLiteral("Remote: what is"));
+    service.handleTranscript(QStringLiteral("What is a closure?"), true, QStringLiteral("01ARZ3NDEKTSV4RRFFQ69G5FAV"));
+    QTRY_COMPARE(heard.lines, QStringList{"What is a closure?"});
+    QCOMPARE(heard.transcript, QStringLiteral("Remote: What is a closure?"));
+
+    service.handleTranscript(QStringLiteral("What is a closure?"), false, std::nullopt); // equal to the last line
+    service.handleTranscript(QStringLiteral(" "), true, std::nullopt);                   // empty final: no effect
+    QTest::qWait(0);
+    QCOMPARE(heard.transcript, QStringLiteral("Remote: What is a closure?"));
+
+    for (int i = 0; i < 81; ++i)
+        service.handleTranscript(QStringLiteral("line %1").arg(i), true, std::nullopt);
+    QCOMPARE(service.committedLines().size(), 80);
+    QCOMPARE(service.committedLines().first(), QStringLiteral("line 1"));
+}
+
+void LiveTranscriptionTest::bannerTexts()
+{
+    QVERIFY(!MeetingAudioBanner::message(MeetingAudioState::notRequested));
+    QVERIFY(!MeetingAudioBanner::message(MeetingAudioState::starting));
+    QVERIFY(!MeetingAudioBanner::message(MeetingAudioState::active));
+    QVERIFY(
+        MeetingAudioBanner::message(MeetingAudioState::captureFailed)->startsWith("Could not capture meeting audio."));
+}
+
+namespace {
+
+QCoro::Task<std::expected<void, CloudSTTError>> startThenStop(CloudSTTSession &session)
+{
+    auto task = session.start({"general", {}, AudioSource::system, {}}, {}, {}, {});
+    session.stop(); // before the ticket arrives
+    co_return co_await std::move(task);
+}
+
+} // namespace
+
+void LiveTranscriptionTest::sessionStoppedWhileFetchingTicketOpensNoSocket()
+{
+    AccountFixture f;
+    QVERIFY(f.signIn());
+    CloudSTTSession session(*f.auth, f.clock);
+    const auto result = QCoro::waitFor(startThenStop(session));
+    QVERIFY(!result);
+    QCOMPARE(result.error().kind, CloudSTTError::Kind::cancelled);
+    QVERIFY(!session.isOpen());
+    QTest::qWait(50);
+    QCOMPARE(f.cloud.requests("GET", "/v1/stt/stream").size(), 0);
+}
+
+void LiveTranscriptionTest::streamsSpeechAndCommitsRemoteLines()
+{
+    QTemporaryDir folder;
+    const auto audio = speechFixture(folder.path());
+    if (!audio) QSKIP("espeak-ng is not available to make the speech fixture");
+    StreamFixture f;
+    QVERIFY(f.prepare(*audio));
+    f.stt->framesPerFinal = 40;
+    f.stt->lines = {"Tell me about a time",
+                    "you handled a deadline",
+                    "How would you design",
+                    "a rate limiter",
+                    "for an API",
+                    "extra one",
+                    "extra two",
+                    "extra three",
+                    "extra four"};
+    const QStringList script = f.stt->lines;
+    const QList<QByteArray> expected = gatedFrames(f.capture->chunks(), f.capture->chunks().size());
+    QVERIFY(expected.size() > 80);
+
+    STTVocabulary vocabulary{"coding", {"Kubernetes", "React"}, 2};
+    f.service->start(vocabulary, f.heard.listeners(), QStringLiteral("client-7"));
+    QVERIFY(f.service->gateUsesModel()); // the model is among the app's resources
+    f.play(100000);                      // audio flows before the socket is open: it waits in the spool
+    QVERIFY(f.waitFor([&] { return f.stt->allFrames().size() >= expected.size(); }));
+    QCOMPARE(f.stt->allFrames(), expected);
+    QCOMPARE(f.stt->connections.size(), 1);
+
+    const auto &upgrade = f.stt->connections.first().upgrade;
+    QCOMPARE(upgrade.queryItem("mode_id"), QStringLiteral("coding"));
+    QCOMPARE(upgrade.queryItem("source"), QStringLiteral("system"));
+    QCOMPARE(upgrade.queryItem("client_session_id"), QStringLiteral("client-7"));
+    QCOMPARE(QByteArray::fromBase64(upgrade.header("X-Quillet-STT-Keyterms")), R"(["Kubernetes","React"])");
+
+    const qsizetype finals = expected.size() / 40;
+    QVERIFY(f.waitFor([&] { return f.heard.lines.size() == finals; }));
+    QCOMPARE(f.heard.lines, script.mid(0, finals));
+    QCOMPARE(f.heard.latest.startsWith(QStringLiteral("Remote: ")), true);
+    QCOMPARE(f.heard.transcript.split(u'\n').first(), QStringLiteral("Remote: Tell me about a time"));
+    QVERIFY(f.heard.statuses.contains(listening));
+
+    QCoro::waitFor(f.service->stopAndWait());
+    QVERIFY(f.stt->connections.first().finished);
+    QVERIFY(!f.capture->running());
+}
+
+void LiveTranscriptionTest::outageSpoolsAndResumesWithEveryFrameOnce()
+{
+    QTemporaryDir folder;
+    const auto audio = speechFixture(folder.path());
+    if (!audio) QSKIP("espeak-ng is not available to make the speech fixture");
+    StreamFixture f;
+    QVERIFY(f.prepare(*audio));
+    f.service->start({}, f.heard.listeners());
+    QVERIFY(f.waitFor([&] { return f.service->isConnected(); }));
+
+    // The first question while connected.
+    const qsizetype half = f.capture->chunks().size() / 2;
+    f.play(int(half) * 20);
+    const QList<QByteArray> before = gatedFrames(f.capture->chunks(), f.capture->position());
+    QVERIFY(f.waitFor([&] { return f.stt->allFrames().size() >= before.size(); }));
+
+    // The stand-in dies; the second question is spooled while it is away.
+    const quint16 port = f.account.cloud.port();
+    f.account.cloud.shutDown();
+    QVERIFY(f.waitFor([&] { return f.heard.statuses.contains(reconnecting); }));
+    f.play(100000);
+    QVERIFY(f.capture->atEnd());
+
+    QVERIFY(f.account.cloud.listen(port));
+    QVERIFY(f.waitFor([&] { return f.service->isConnected(); }));
+    const QList<QByteArray> expected = gatedFrames(f.capture->chunks(), f.capture->chunks().size());
+    QVERIFY(f.waitFor([&] { return f.stt->allFrames().size() >= expected.size(); }));
+    QTest::qWait(20);
+    QCOMPARE(f.stt->allFrames().size(), expected.size());
+    QCOMPARE(f.stt->allFrames(), expected); // every frame once, in order
+    QVERIFY(f.stt->connections.size() >= 2);
+    QCOMPARE(f.heard.statuses.last(), listening);
+    QVERIFY(!f.heard.statuses.contains(gaveUp));
+    f.service->stop();
+}
+
+void LiveTranscriptionTest::longOutageGivesUp()
+{
+    StreamFixture f;
+    PCMBuffer silence{16000, 1, PCMBuffer::SampleType::int16, {}};
+    appendSilence(silence, 1000);
+    QVERIFY(f.prepare(silence));
+    f.service->start({}, f.heard.listeners());
+    QVERIFY(f.waitFor([&] { return f.service->isConnected(); }));
+    f.account.cloud.shutDown();
+    QVERIFY(f.waitFor([&] { return f.heard.statuses.contains(gaveUp); }, 250));
+    QVERIFY(f.heard.statuses.count(reconnecting) >= 1);
+    QVERIFY(f.heard.statuses.count(reconnecting) <= 5);
+    QVERIFY(!f.service->isConnected());
+    f.service->stop();
+}
+
+void LiveTranscriptionTest::terminalCloseGivesUpAtOnce()
+{
+    StreamFixture f;
+    PCMBuffer silence{16000, 1, PCMBuffer::SampleType::int16, {}};
+    appendSilence(silence, 100);
+    QVERIFY(f.prepare(silence));
+    f.stt->closeNextWith = 4403;
+    f.service->start({}, f.heard.listeners());
+    QVERIFY(f.waitFor([&] { return f.heard.statuses.contains(gaveUp); }));
+    QVERIFY(!f.heard.statuses.contains(reconnecting));
+    f.service->stop();
+}
+
+void LiveTranscriptionTest::restartIgnoresTheOldCapture()
+{
+    StreamFixture f;
+    PCMBuffer silence{16000, 1, PCMBuffer::SampleType::int16, {}};
+    appendSilence(silence, 200);
+    QVERIFY(f.prepare(silence));
+    f.capture->failStart = CaptureError{QStringLiteral("Connection refused")};
+    f.service->start({}, f.heard.listeners());
+    QTRY_VERIFY(f.heard.statuses.contains(QStringLiteral("Meeting audio failed — Connection refused")));
+    QCOMPARE(f.heard.statuses.first(), QStringLiteral("Listening — connecting meeting audio…"));
+
+    f.capture->failStart.reset();
+    f.service->start({}, f.heard.listeners());
+    QTRY_VERIFY(f.capture->running());
+    f.service->stop();
+    QTRY_VERIFY(!f.capture->running());
+    QVERIFY(f.capture->stopCount >= 2);
+}
+
+int runLiveTranscriptionTests(int argc, char **argv)
+{
+    LiveTranscriptionTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_live_transcription.moc"

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "account/AuthModels.h"
+#include "transcription/STTTrace.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <expected>
+#include <functional>
+#include <optional>
+
+class AuthService;
+class Clock;
+class QWebSocket;
+
+// The side of the meeting a recognition stream carries; "mic" or "system" on the wire.
+enum class AudioSource { microphone, system };
+
+struct CloudSTTError {
+    enum class Kind { account, cancelled, badURL, insecureURL };
+    Kind kind = Kind::badURL;
+    AuthError account; // Kind::account only
+
+    QString description() const;
+    bool operator==(const CloudSTTError &) const = default;
+};
+
+// One live connection to the speech-to-text stream: fetches a ticket, opens the web socket with the
+// meeting's mode and key terms, sends speech frames, turns the service's messages into transcript
+// callbacks and reports a lost connection once, with the service's close code. A new object serves each
+// connection attempt. Main thread only; callbacks are delivered later from the event loop, never from
+// inside a call.
+class CloudSTTSession : public QObject {
+    Q_OBJECT
+public:
+    using TranscriptHandler = std::function<void(const QString &text, bool isFinal, std::optional<QString> segmentId)>;
+    using DisconnectHandler = std::function<void(std::optional<int> closeCode)>;
+
+    struct Options {
+        QString modeId;
+        QStringList keyterms;
+        std::optional<AudioSource> source;
+        QString clientSessionID;
+    };
+
+    CloudSTTSession(AuthService &auth, Clock &clock, QObject *parent = nullptr);
+    ~CloudSTTSession() override;
+
+    // Returns once the socket has been asked to connect.
+    QCoro::Task<std::expected<void, CloudSTTError>> start(Options options, TranscriptHandler onTranscript,
+                                                          std::function<void()> onConnected,
+                                                          DisconnectHandler onDisconnect);
+    bool isOpen() const;
+    void sendFrameData(const QByteArray &frame); // nothing without an open socket
+    // Sends the end of the stream, waits up to 3 s for the service to confirm it, then stops.
+    QCoro::Task<> finishAndStop();
+    void stop();
+    int streamEpoch() const { return m_streamEpoch; }
+
+    static std::optional<QByteArray> vocabularyHeader(const QStringList &keyterms);
+    // The stream's address on the service's base address; "wss" for https, the ticket only over wss or to
+    // this machine.
+    static std::expected<QUrl, CloudSTTError> streamURL(const QUrl &base, const QString &ticket,
+                                                        const Options &options);
+    static STTTraceInfoCode infoCode(const QJsonObject &message);
+
+signals:
+    void finishResolved();
+
+private:
+    void handleEnvelope(const QByteArray &utf8);
+    void handleClosed();
+    void notifyDisconnect(std::optional<int> closeCode);
+    void resolveFinish();
+
+    AuthService &m_auth;
+    Clock &m_clock;
+    STTTrace &m_trace;
+    QPointer<QWebSocket> m_socket;
+    TranscriptHandler m_onTranscript;
+    std::function<void()> m_onConnected;
+    DisconnectHandler m_onDisconnect;
+    bool m_open = false;
+    bool m_stopped = false;
+    bool m_didNotifyDisconnect = false;
+    bool m_finishing = false;
+    bool m_socketErrored = false;
+    quint64 m_finishTimeout = 0;
+    int m_streamEpoch = 0;
+    static inline int s_nextStreamEpoch = 1;
+};

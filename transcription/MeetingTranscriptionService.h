@@ -1,0 +1,132 @@
+#pragma once
+
+#include "support/CancelToken.h"
+#include "transcription/CloudSTTSession.h"
+#include "transcription/PCMConverter.h"
+#include "transcription/STTAudioSpool.h"
+#include "transcription/STTReconnectPolicy.h"
+#include "transcription/STTRecoveryPartial.h"
+#include "transcription/STTVocabulary.h"
+#include "transcription/SileroGate.h"
+#include "transcription/SystemAudioCapturing.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUuid>
+
+#include <QCoroTask>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class AuthService;
+class Clock;
+class NetworkReachability;
+class SettingsStore;
+
+// Runs one listening session: starts the meeting-audio capture, gates the audio into speech frames,
+// spools them and streams them to the speech-to-text service, recovers from outages, and reports status
+// texts, committed lines and the rolling "Remote: " transcript. Main thread, except the capture path,
+// which runs on the capture's delivery thread; every listener is called later on the main thread.
+class MeetingTranscriptionService : public QObject {
+    Q_OBJECT
+public:
+    using LineHandler = std::function<void(const QString &line)>;
+    using TranscriptHandler = std::function<void(const QString &transcript, const QString &latestLine)>;
+    using StatusHandler = std::function<void(const QString &status)>;
+
+    struct Listeners {
+        LineHandler onCommittedLine;
+        TranscriptHandler onTranscript;
+        StatusHandler onStatus;
+    };
+
+    static constexpr int maxCommittedLines = 80;
+    static constexpr quint64 spoolCapMs = 8000;
+    static constexpr double spoolDrainRate = 1.25;
+
+    MeetingTranscriptionService(AuthService &auth, SettingsStore &settings, NetworkReachability &reachability,
+                                Clock &clock, SystemAudioCaptureFactory captureFactory, QObject *parent = nullptr);
+    ~MeetingTranscriptionService() override;
+
+    void start(const STTVocabulary &vocabulary, Listeners listeners, const QString &clientSessionID = {});
+    void stop();
+    // Ends the stream politely: stops the capture, sends what is spooled for up to a second, waits for the
+    // service to confirm the end, then stops.
+    QCoro::Task<> stopAndWait();
+
+    // Reading for tests and the app state.
+    QStringList committedLines() const { return m_committedLines; }
+    bool gateUsesModel() const { return m_gateUsesModel; }
+    bool isConnected() const { return m_session && m_session->isOpen(); }
+
+    static QString normalizedForDedup(const QString &line);
+    static QString prefixed(const QString &line) { return QStringLiteral("Remote: ") + line; }
+
+private:
+    friend class LiveTranscriptionTest; // drives the transcript side without a stream
+
+    void beginCapture();
+    void tearDownAudio();
+    void startCloudSession();
+    QCoro::Task<> runCloudStart(QPointer<CloudSTTSession> session, CloudSTTSession::Options options);
+    void handleSessionConnected(CloudSTTSession *session);
+    void handleTranscript(const QString &text, bool isFinal, const std::optional<QString> &segmentId);
+    void handleDisconnect(CloudSTTSession *session, bool sessionNamed, std::optional<int> closeCode);
+    QCoro::Task<> runReconnect(quint64 delayMs, quint64 generation);
+    void giveUpRecovery();
+    void dropSession();
+
+    struct CapturePath;
+    void detachCapturePath();
+    bool captureIsCurrent(const QUuid &id) const;
+    void pumpSpool();
+    QCoro::Task<> runCaptureStart(std::shared_ptr<SystemAudioCapturing> capture, std::shared_ptr<CapturePath> path);
+    static QCoro::Task<> stopCapture(std::shared_ptr<SystemAudioCapturing> capture,
+                                     std::shared_ptr<QCoro::Task<>> previous);
+
+    bool appendCommittedLine(const QString &text, const std::optional<QString> &segmentId);
+    void notifyCommittedLine(const QString &line);
+    void commitHeld(std::optional<QString> held);
+    void commitHeldAgainst(const QString &final);
+    void commitPartialIfNeeded();
+    void publishTranscript();
+    void publishStatus(const QString &status);
+    void resetTranscriptState();
+    quint64 nowMs() const;
+
+    AuthService &m_auth;
+    SettingsStore &m_settings;
+    NetworkReachability &m_reachability;
+    Clock &m_clock;
+    SystemAudioCaptureFactory m_captureFactory;
+
+    Listeners m_listeners;
+    STTVocabulary m_vocabulary;
+    QString m_clientSessionID;
+    bool m_active = false; // between start and stop: sessions may be opened
+    std::atomic<bool> m_isStopping = false;
+    bool m_finishing = false;
+
+    std::unique_ptr<CloudSTTSession> m_session;
+    std::shared_ptr<SystemAudioCapturing> m_capture;
+    std::shared_ptr<QCoro::Task<>> m_captureStop;
+
+    // Conversion, gate and spool of the current capture; the capture's delivery thread works on it.
+    std::shared_ptr<CapturePath> m_path;
+    std::shared_ptr<STTAudioSpool> m_spool;
+    bool m_gateUsesModel = false;
+
+    quint64 m_drainCall = 0;
+    quint64 m_watchdogCall = 0;
+    quint64 m_reconnectGeneration = 0;
+    std::shared_ptr<CancelToken> m_reconnectCancel;
+    STTReconnectAttempts m_reconnectAttempts;
+    STTRecoveryPartial m_recoveryPartial;
+    std::optional<quint64> m_failedAtMs;
+
+    QStringList m_committedLines;
+    QString m_systemPartial;
+    std::optional<QString> m_lastCommittedSegmentId;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "transcription/PCMBuffer.h"
+
+#include <QList>
+
+#include <memory>
+#include <optional>
+
+struct soxr;
+
+// Brings captured buffers to the speech format: 16 kHz mono float samples. One converter serves one
+// capture, so the resampler keeps its filter state from buffer to buffer; a change of input rate starts
+// a new resampler.
+class PCMConverter {
+public:
+    static constexpr int speechRate = 16'000;
+
+    PCMConverter();
+    ~PCMConverter();
+    PCMConverter(const PCMConverter &) = delete;
+    PCMConverter &operator=(const PCMConverter &) = delete;
+
+    // Absent when the buffer cannot be read (no channels, unknown rate) or the resampler fails.
+    std::optional<QList<float>> convert(const PCMBuffer &buffer);
+
+private:
+    struct SoxrDeleter {
+        void operator()(soxr *s) const;
+    };
+    std::unique_ptr<soxr, SoxrDeleter> m_resampler;
+    int m_inputRate = 0;
+    QList<float> m_output;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "transcription/PCMBuffer.h"
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <expected>
+#include <functional>
+#include <memory>
+
+// Why a capture could not start or rebuild; the text is the audio system's own.
+struct CaptureError {
+    QString message;
+    QString description() const { return message; }
+    bool operator==(const CaptureError &) const = default;
+};
+
+// A source of the meeting's system audio. start() begins delivering buffers to onPCM on the backend's
+// own delivery thread; the three callbacks report a rebuild after the output device changed.
+// stop() may be called repeatedly and without a running capture.
+class SystemAudioCapturing {
+public:
+    using PCMHandler = std::function<void(const PCMBuffer &)>;
+
+    virtual ~SystemAudioCapturing() = default;
+
+    std::function<void(const QString &reason)> onReconnecting;
+    std::function<void()> onReconnected;
+    std::function<void(const CaptureError &)> onRebuildFailed;
+
+    virtual QCoro::Task<std::expected<void, CaptureError>> start(PCMHandler onPCM) = 0;
+    virtual QCoro::Task<> stop() = 0;
+};
+
+using SystemAudioCaptureFactory = std::function<std::shared_ptr<SystemAudioCapturing>()>;
