@@ -26,7 +26,6 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     : QObject(parent)
     , m_platform(platform)
     , m_menuBar(new MenuBarController(this))
-    , m_mainWindow(new MainWindowController(this))
 {
     // Data of the former name moves before anything reads the defaults, the secrets or the app folder.
     LegacyBrandMigration::run(platform.defaults, platform.keychain, AppPaths::dataBaseDir());
@@ -40,6 +39,8 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_usage = new UsageSessionReporter(*m_auth, *m_modes, platform.defaults, platform.network, platform.reachability,
                                        platform.clock, this);
     m_appState = new AppState(*m_auth, this);
+    m_mainWindow = new MainWindowController(*m_settings, *m_auth, platform.clock, this);
+    m_mainWindow->setMenuBar(m_menuBar);
     connect(m_modes, &ModeStore::statusLineRequested, m_appState, &AppState::setStatus);
     connect(m_auth, &AuthService::statusRefreshRequested, m_appState, &AppState::refreshStatus);
     connect(m_appState, &AppState::assistClientSessionIDChanged, m_usage, &UsageSessionReporter::sessionChanged);
@@ -58,13 +59,15 @@ void AppDelegate::applicationDidFinishLaunching()
     currentDelegate = this;
     m_didFinishLaunching = true;
     m_menuBar->install([this] { requestTermination(); });
-    m_mainWindow->installOverlay(*m_appState, !m_menuBar->isInstalled());
+    m_mainWindow->setTrayAvailable(m_menuBar->isInstalled());
+    m_mainWindow->installOverlay(*m_appState);
     m_platform.clock.schedule(deferredLaunchDelayMs, this, [this] { runDeferredLaunchTask(); });
 }
 
 QCoro::Task<> AppDelegate::runDeferredLaunchTask()
 {
     QPointer self(this);
+    m_mainWindow->applyStealthFromScreenShare(m_settings->stealthFromScreenShare());
     m_mainWindow->bringToFront();
     if (m_settings->useCloudAssist()) co_await m_auth->syncOnLaunch();
     if (!self) co_return;

@@ -2,7 +2,8 @@
 
 #include <QIcon>
 #include <QMenu>
-#include <QSystemTrayIcon>
+
+#include "overlay/StealthPresence.h"
 
 MenuBarController::MenuBarController(QObject *parent)
     : QObject(parent)
@@ -27,8 +28,28 @@ void MenuBarController::install(std::function<void()> onQuit)
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     connect(quit, &QAction::triggered, this, std::move(onQuit));
 
-    m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/AppLogo.svg")), this);
-    m_tray->setToolTip(QStringLiteral("Quillet"));
+    m_tray = new QSystemTrayIcon(this);
     m_tray->setContextMenu(m_menu);
-    m_tray->show();
+    refreshIcon(false);
+}
+
+QString MenuBarController::iconToolTip(bool stealth)
+{
+    return stealth ? QStringLiteral("Quillet \u2014 stealth on (hidden from the taskbar and the tray)")
+                   : QStringLiteral("Quillet \u2014 show window, settings and updates");
+}
+
+void MenuBarController::applyStealthAppearance(bool stealth)
+{
+    if (!m_tray) return;
+    m_tray->setVisible(showsStatusItem(stealth));
+    if (!stealth) refreshIcon(false);
+}
+
+void MenuBarController::refreshIcon(bool stealth)
+{
+    if (!m_tray) return;
+    const QIcon icon(QStringLiteral(":/images/%1.svg").arg(StealthPresence::iconName(stealth)));
+    if (!icon.isNull()) m_tray->setIcon(icon);
+    m_tray->setToolTip(iconToolTip(stealth));
 }

@@ -220,13 +220,18 @@ void AppTest::secondCopyForwardsUrlAndExits()
     QVERIFY(primary.start());
     QTRY_COMPARE_WITH_TIMEOUT(primary.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."),
                               20000);
-    const QJsonArray windows = primary.state().value("windows").toArray();
-    const auto overlay = std::find_if(windows.begin(), windows.end(), [](const QJsonValue &window) {
-        return window.toObject().value("objectName").toString() == "quillet-main";
-    });
-    QVERIFY(overlay != windows.end());
-    QCOMPARE(overlay->toObject().value("width").toInt(), 680);
-    QCOMPARE(overlay->toObject().value("height").toInt(), 172);
+    // The overlay appears once launching has settled.
+    const auto overlayWindow = [&primary] {
+        const QJsonArray windows = primary.state().value("windows").toArray();
+        for (const QJsonValue &window : windows)
+            if (window.toObject().value("objectName").toString() == "quillet-main") return window.toObject();
+        return QJsonObject();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(overlayWindow().value("visible").toBool(), 10000);
+    const QJsonObject overlay = overlayWindow();
+    // Shown in its full layout: the assistant's minimum width, the default dock and chat heights.
+    QCOMPARE(overlay.value("width").toInt(), 600);
+    QCOMPARE(overlay.value("height").toInt(), 168 + 200);
 
     QProcess second;
     second.setProcessEnvironment(primary.processEnvironment());

@@ -1,3 +1,7 @@
+#include "AccountFixture.h"
+
+#include "app/AppState.h"
+#include "overlay/MainWindowController.h"
 #include "overlay/OverlayActionMenuKeys.h"
 #include "overlay/OverlayDropdownLayout.h"
 #include "overlay/OverlayGeometry.h"
@@ -8,6 +12,7 @@
 #include "overlay/QuilletButtonStyle.h"
 #include "overlay/StealthPresence.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace QuilletButtonStyle;
@@ -57,7 +62,27 @@ private slots:
     void stealthDecision_data();
     void stealthDecision();
     void presenceRules();
+
+    void panelHiddenUntilBroughtToFront();
+    void collapseAndMiniKeepTopEdge();
+    void dockHeightsCoalesce();
+    void signedOutLaunchKeepsStoredStealth();
+    void userHiddenPanelStaysHidden();
 };
+
+namespace {
+
+// The controller over a real (offscreen) window, with settings and an account service of its own.
+struct PanelFixture {
+    AccountFixture account;
+    AppState appState{*account.auth};
+    MainWindowController controller{*account.settings, *account.auth, account.clock};
+
+    PanelFixture() { controller.installOverlay(appState); }
+    QQuickWindow &window() { return *controller.mainWindow(); }
+};
+
+} // namespace
 
 static QColor at(QColor color, qreal opacity)
 {
@@ -524,5 +549,103 @@ void TestOverlay::presenceRules()
     QVERIFY(!StealthPresence::statusHint(true).contains(QStringLiteral("hidden from screen recording")));
 }
 
-QTEST_GUILESS_MAIN(TestOverlay)
+void TestOverlay::panelHiddenUntilBroughtToFront()
+{
+    PanelFixture panel;
+    QVERIFY(panel.controller.mainWindow());
+    QCOMPARE(panel.window().objectName(), QStringLiteral("quillet-main"));
+    QCOMPARE(panel.window().size(), QSize(680, 172));
+    QVERIFY(!panel.window().isVisible());
+    panel.controller.installOverlay(panel.appState);
+    QCOMPARE(panel.controller.mainWindow(), &panel.window());
+
+    panel.controller.bringToFront();
+    QVERIFY(panel.window().isVisible());
+    // The stored width below the assistant minimum opens at the minimum, with the default chat height.
+    QCOMPARE(panel.window().size(), QSize(600, 168 + 200));
+}
+
+void TestOverlay::collapseAndMiniKeepTopEdge()
+{
+    PanelFixture panel;
+    panel.account.settings->setOverlayWidth(900);
+    panel.controller.bringToFront();
+    const QPoint topLeft = panel.window().position();
+    QCOMPARE(panel.window().size(), QSize(900, 368));
+
+    panel.account.settings->setOverlayCollapsed(true);
+    panel.controller.applyCollapsed(true);
+    QCOMPARE(panel.window().geometry(), QRect(topLeft, QSize(900, 168)));
+    QCOMPARE(panel.window().maximumHeight(), 168);
+
+    panel.account.settings->setOverlayCollapsed(false);
+    panel.controller.applyCollapsed(false);
+    QCOMPARE(panel.window().geometry(), QRect(topLeft, QSize(900, 368)));
+
+    panel.account.settings->setOverlayMiniMode(true);
+    panel.controller.applyMiniMode(true, true);
+    QCOMPARE(panel.window().geometry(), QRect(topLeft, QSize(48, 48)));
+    QCOMPARE(panel.account.settings->overlayWidth(), 900.0);
+    panel.controller.applyCollapsed(true); // ignored while mini
+    QCOMPARE(panel.window().size(), QSize(48, 48));
+
+    panel.account.settings->setOverlayMiniMode(false);
+    panel.controller.applyMiniMode(false, false);
+    QCOMPARE(panel.window().geometry(), QRect(topLeft, QSize(900, 368)));
+}
+
+void TestOverlay::dockHeightsCoalesce()
+{
+    PanelFixture panel;
+    panel.controller.bringToFront();
+    QSignalSpy heights(&panel.window(), &QWindow::heightChanged);
+    panel.controller.updateDockHeight(180);
+    panel.controller.updateDockHeight(600); // out of range, dropped
+    panel.controller.updateDockHeight(190);
+    QCOMPARE(panel.controller.measuredDockHeight(), 168.0); // applied one turn later
+    QTRY_COMPARE(panel.controller.measuredDockHeight(), 190.0);
+    // One re-layout with the newest value: the panel never passed through the 180-point dock.
+    for (const QList<QVariant> &change : std::as_const(heights)) QVERIFY(change.at(0).toInt() != 180 + 200);
+    QCOMPARE(panel.window().height(), 190 + 200);
+
+    panel.controller.updateDockHeight(190.8); // noise
+    QCoreApplication::processEvents();
+    QCOMPARE(panel.controller.measuredDockHeight(), 190.0);
+}
+
+void TestOverlay::signedOutLaunchKeepsStoredStealth()
+{
+    PanelFixture panel;
+    QSignalSpy stops(&panel.controller, &MainWindowController::stopListeningForStealthRequested);
+    panel.account.settings->setStealthFromScreenShare(true);
+    panel.controller.applyStealthFromScreenShare(true);
+    QCOMPARE(panel.controller.lastAppliedStealth(), std::optional<bool>(false));
+    QVERIFY(panel.account.settings->stealthFromScreenShare()); // the user's choice survives
+    QCOMPARE(stops.size(), 0);
+
+    QVERIFY(panel.account.signIn());
+    QTRY_COMPARE(panel.controller.lastAppliedStealth(), std::optional<bool>(true));
+    QCOMPARE(stops.size(), 1);
+    panel.controller.applyStealthFromScreenShare(true);
+    QCOMPARE(stops.size(), 1); // on twice stops listening once
+}
+
+void TestOverlay::userHiddenPanelStaysHidden()
+{
+    PanelFixture panel;
+    panel.controller.bringToFront();
+    panel.controller.hideOverlayByUser();
+    panel.controller.refreshOverlayPresence();
+    panel.account.clock.advance(300);
+    QVERIFY(!panel.window().isVisible());
+    panel.controller.bringToFront();
+    QVERIFY(panel.window().isVisible());
+
+    panel.controller.setUpdaterPresentationActive(true);
+    panel.controller.hideOverlay();
+    panel.controller.restoreOverlayIfRequested();
+    QVERIFY(!panel.window().isVisible());
+}
+
+QTEST_MAIN(TestOverlay)
 #include "tst_overlay.moc"
