@@ -1,6 +1,8 @@
 #include "AccountFixture.h"
 
 #include "app/AppState.h"
+#include "overlay/AppShortcuts.h"
+#include "overlay/GlobalChordTracker.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayActionMenuKeys.h"
 #include "overlay/OverlayDropdownLayout.h"
@@ -10,10 +12,13 @@
 #include "overlay/OverlayTheme.h"
 #include "overlay/OverlayUIHelpers.h"
 #include "overlay/QuilletButtonStyle.h"
+#include "overlay/ShortcutActionTarget.h"
 #include "overlay/StealthPresence.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <X11/keysym.h>
 
 using namespace QuilletButtonStyle;
 using OverlayActionMenuKeys::MenuKey;
@@ -68,6 +73,13 @@ private slots:
     void dockHeightsCoalesce();
     void signedOutLaunchKeepsStoredStealth();
     void userHiddenPanelStaysHidden();
+
+    void shortcutTitles();
+    void shortcutKeys_data();
+    void shortcutKeys();
+    void globalChord_data();
+    void globalChord();
+    void performDispatches();
 };
 
 namespace {
@@ -80,6 +92,23 @@ struct PanelFixture {
 
     PanelFixture() { controller.installOverlay(appState); }
     QQuickWindow &window() { return *controller.mainWindow(); }
+};
+
+// Records which operations the dispatcher called.
+class RecordingTarget final : public ShortcutActionTarget {
+public:
+    QStringList calls;
+    bool workspaceShown = false;
+    void bringOverlayToFront() override { calls << "front"; }
+    void toggleStealthFromScreenShare() override { calls << "stealth"; }
+    void submitDisplayedQuestion() override { calls << "answer"; }
+    void toggleListenMode() override { calls << "listen"; }
+    void toggleUsesScreen() override { calls << "screen"; }
+    void startCaptureSolve() override { calls << "capture"; }
+    void exportMeetingNotes() override { calls << "export"; }
+    void clearChat() override { calls << "clear"; }
+    void openSettings() override { calls << "settings"; }
+    bool isWorkspaceShown() const override { return workspaceShown; }
 };
 
 } // namespace
@@ -605,7 +634,8 @@ void TestOverlay::dockHeightsCoalesce()
     QCOMPARE(panel.controller.measuredDockHeight(), 168.0); // applied one turn later
     QTRY_COMPARE(panel.controller.measuredDockHeight(), 190.0);
     // One re-layout with the newest value: the panel never passed through the 180-point dock.
-    for (const QList<QVariant> &change : std::as_const(heights)) QVERIFY(change.at(0).toInt() != 180 + 200);
+    for (const QList<QVariant> &change : std::as_const(heights))
+        QVERIFY(change.at(0).toInt() != 180 + 200);
     QCOMPARE(panel.window().height(), 190 + 200);
 
     panel.controller.updateDockHeight(190.8); // noise
@@ -645,6 +675,87 @@ void TestOverlay::userHiddenPanelStaysHidden()
     panel.controller.hideOverlay();
     panel.controller.restoreOverlayIfRequested();
     QVERIFY(!panel.window().isVisible());
+}
+
+void TestOverlay::shortcutTitles()
+{
+    const auto actions = AppShortcutActions::all();
+    QCOMPARE(actions.size(), 13);
+    for (const AppShortcutAction action : actions) {
+        if (action == AppShortcutAction::assist) continue;
+        QCOMPARE(AppShortcutActions::menuTitle(action), AppShortcutActions::title(action));
+        QVERIFY(!AppShortcutActions::isGlobal(action));
+    }
+    QCOMPARE(AppShortcutActions::menuTitle(AppShortcutAction::assist), QStringLiteral("Get answer (Ctrl+\u21b5)"));
+    QCOMPARE(AppShortcutActions::title(AppShortcutAction::captureScreen), QStringLiteral("What\u2019s on my screen"));
+    QVERIFY(AppShortcutActions::isGlobal(AppShortcutAction::assist));
+    QVERIFY(AppShortcutActions::allowedWhileTyping(AppShortcutAction::assist));
+}
+
+void TestOverlay::shortcutKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("assist");
+    QTest::newRow("ctrl+return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << true;
+    QTest::newRow("ctrl+shift+return") << int(Qt::Key_Return) << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+    QTest::newRow("ctrl+alt+return") << int(Qt::Key_Return) << int(Qt::ControlModifier | Qt::AltModifier) << false;
+    QTest::newRow("return alone") << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("ctrl+keypad enter") << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier) << false;
+}
+
+void TestOverlay::shortcutKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QTEST(AppShortcuts::actionFor(key, Qt::KeyboardModifiers(modifiers)) == AppShortcutAction::assist, "assist");
+}
+
+// Events as text: "+name" pressed, "-name" released; fired counts completed chords.
+void TestOverlay::globalChord_data()
+{
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<int>("fired");
+    QTest::newRow("ctrl+return") << "+ctrl +return -return -ctrl" << 1;
+    QTest::newRow("right ctrl") << "+rctrl +return" << 1;
+    QTest::newRow("caps lock does not matter") << "+caps +ctrl +return" << 1;
+    QTest::newRow("shift added") << "+ctrl +shift +return" << 0;
+    QTest::newRow("return alone") << "+return -return" << 0;
+    QTest::newRow("ctrl released first") << "+ctrl -ctrl +return" << 0;
+    QTest::newRow("held return repeats once") << "+ctrl +return +return +return" << 1;
+    QTest::newRow("twice") << "+ctrl +return -return +return -return" << 2;
+    QTest::newRow("keypad enter") << "+ctrl +kpenter" << 0;
+}
+
+void TestOverlay::globalChord()
+{
+    QFETCH(QString, events);
+    const QHash<QString, quint32> keysyms{{"ctrl", XK_Control_L}, {"rctrl", XK_Control_R}, {"shift", XK_Shift_L},
+                                          {"caps", XK_Caps_Lock}, {"return", XK_Return},   {"kpenter", XK_KP_Enter}};
+    GlobalChordTracker chord;
+    int fired = 0;
+    for (const QString &event : events.split(' '))
+        fired += chord.key(keysyms.value(event.mid(1)), event.startsWith('+'));
+    QTEST(fired, "fired");
+}
+
+void TestOverlay::performDispatches()
+{
+    RecordingTarget target;
+    AppShortcuts shortcuts(target);
+    shortcuts.perform(AppShortcutAction::assist);
+    shortcuts.perform(AppShortcutAction::exportNotes);
+    shortcuts.perform(AppShortcutAction::openSettings); // runs on the next turn
+    QCOMPARE(target.calls, (QStringList{"answer", "export"}));
+    QTRY_COMPARE(target.calls, (QStringList{"answer", "export", "settings"}));
+
+    target.calls.clear();
+    target.workspaceShown = true;
+    shortcuts.perform(AppShortcutAction::assist);
+    shortcuts.perform(AppShortcutAction::recap);
+    shortcuts.perform(AppShortcutAction::captureSolve);
+    QCOMPARE(target.calls, QStringList());
+    QTRY_COMPARE(target.calls, (QStringList{"answer", "capture"}));
 }
 
 QTEST_MAIN(TestOverlay)
