@@ -102,9 +102,9 @@ void MainWindowController::focusForTyping()
 void MainWindowController::orderFront()
 {
     if (!m_window) return;
-    const bool wasVisible = m_window->isVisible();
+    // Before mapping, the window's own properties carry the states to the window manager.
+    if (!m_window->isVisible()) maintainOverlayPresence();
     m_window->show();
-    if (!wasVisible) maintainOverlayPresence(); // the window manager takes the states as requests once mapped
     m_window->raise();
 }
 

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -62,6 +63,44 @@ std::vector<xcb_atom_t> currentStates(xcb_connection_t *c, xcb_window_t window, 
     return result;
 }
 
+void sendToRoot(xcb_connection_t *c, xcb_window_t window, xcb_atom_t type, std::array<uint32_t, 5> data)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    std::copy(data.begin(), data.end(), event.data.data32);
+    xcb_send_event(c, false, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+}
+
+constexpr uint32_t allDesktops = 0xFFFFFFFF;
+
+// Some window managers (openbox) keep a window on every desktop through its desktop number rather than
+// the sticky state; ask for both.
+void setOnAllDesktops(xcb_connection_t *c, QWindow *window, bool on)
+{
+    const auto id = xcb_window_t(window->winId());
+    const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
+    if (window->isVisible()) {
+        sendToRoot(c, id, desktop, {on ? allDesktops : 0, 1, 0, 0, 0});
+    } else if (on) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    }
+}
+
+uint32_t desktopOf(xcb_connection_t *c, xcb_window_t window)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, false, window, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    uint32_t result = 0;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        result = *static_cast<const uint32_t *>(xcb_get_property_value(reply));
+    std::free(reply);
+    return result;
+}
+
 } // namespace
 
 bool available()
@@ -77,19 +116,9 @@ void setStates(QWindow *window, std::initializer_list<State> states, bool on)
     const xcb_atom_t netWmState = atom(c, "_NET_WM_STATE");
     if (window->isVisible()) {
         // A mapped window's state belongs to the window manager: ask it.
-        for (const State state : states) {
-            xcb_client_message_event_t event{};
-            event.response_type = XCB_CLIENT_MESSAGE;
-            event.format = 32;
-            event.window = id;
-            event.type = netWmState;
-            event.data.data32[0] = on ? 1 : 0;
-            event.data.data32[1] = atom(c, atomName(state));
-            event.data.data32[3] = 1; // a normal application asks
-            xcb_send_event(c, false, rootOf(c),
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char *>(&event));
-        }
+        // Source indication 1: a normal application asks.
+        for (const State state : states)
+            sendToRoot(c, id, netWmState, {on ? 1u : 0u, atom(c, atomName(state)), 0, 1, 0});
     } else {
         // Before mapping, the property itself is the request; Qt keeps atoms it does not manage.
         std::vector<xcb_atom_t> atoms = currentStates(c, id, netWmState);
@@ -101,6 +130,7 @@ void setStates(QWindow *window, std::initializer_list<State> states, bool on)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, netWmState, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()),
                             atoms.data());
     }
+    if (std::find(states.begin(), states.end(), State::sticky) != states.end()) setOnAllDesktops(c, window, on);
     xcb_flush(c);
 }
 
@@ -108,7 +138,9 @@ bool hasState(QWindow *window, State state)
 {
     xcb_connection_t *c = connection();
     if (!c || !window) return false;
-    const auto atoms = currentStates(c, xcb_window_t(window->winId()), atom(c, "_NET_WM_STATE"));
+    const auto id = xcb_window_t(window->winId());
+    if (state == State::sticky && desktopOf(c, id) == allDesktops) return true;
+    const auto atoms = currentStates(c, id, atom(c, "_NET_WM_STATE"));
     return std::find(atoms.begin(), atoms.end(), atom(c, atomName(state))) != atoms.end();
 }
 

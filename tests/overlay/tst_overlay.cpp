@@ -1,9 +1,7 @@
-#include "AccountFixture.h"
+#include "OverlayTestFixtures.h"
 
-#include "app/AppState.h"
 #include "overlay/AppShortcuts.h"
 #include "overlay/GlobalChordTracker.h"
-#include "overlay/MainWindowController.h"
 #include "overlay/OverlayActionMenuKeys.h"
 #include "overlay/OverlayDropdownLayout.h"
 #include "overlay/OverlayGeometry.h"
@@ -12,7 +10,6 @@
 #include "overlay/OverlayTheme.h"
 #include "overlay/OverlayUIHelpers.h"
 #include "overlay/QuilletButtonStyle.h"
-#include "overlay/ShortcutActionTarget.h"
 #include "overlay/StealthPresence.h"
 
 #include <QSignalSpy>
@@ -81,37 +78,6 @@ private slots:
     void globalChord();
     void performDispatches();
 };
-
-namespace {
-
-// The controller over a real (offscreen) window, with settings and an account service of its own.
-struct PanelFixture {
-    AccountFixture account;
-    AppState appState{*account.auth};
-    MainWindowController controller{*account.settings, *account.auth, account.clock};
-
-    PanelFixture() { controller.installOverlay(appState); }
-    QQuickWindow &window() { return *controller.mainWindow(); }
-};
-
-// Records which operations the dispatcher called.
-class RecordingTarget final : public ShortcutActionTarget {
-public:
-    QStringList calls;
-    bool workspaceShown = false;
-    void bringOverlayToFront() override { calls << "front"; }
-    void toggleStealthFromScreenShare() override { calls << "stealth"; }
-    void submitDisplayedQuestion() override { calls << "answer"; }
-    void toggleListenMode() override { calls << "listen"; }
-    void toggleUsesScreen() override { calls << "screen"; }
-    void startCaptureSolve() override { calls << "capture"; }
-    void exportMeetingNotes() override { calls << "export"; }
-    void clearChat() override { calls << "clear"; }
-    void openSettings() override { calls << "settings"; }
-    bool isWorkspaceShown() const override { return workspaceShown; }
-};
-
-} // namespace
 
 static QColor at(QColor color, qreal opacity)
 {

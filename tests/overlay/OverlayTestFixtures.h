@@ -1,0 +1,36 @@
+#pragma once
+
+#include "AccountFixture.h"
+
+#include "app/AppState.h"
+#include "overlay/MainWindowController.h"
+#include "overlay/ShortcutActionTarget.h"
+
+#include <QStringList>
+
+// The controller over a real window (offscreen or on X11), with settings and an account service of its own.
+struct PanelFixture {
+    AccountFixture account;
+    AppState appState{*account.auth};
+    MainWindowController controller{*account.settings, *account.auth, account.clock};
+
+    PanelFixture() { controller.installOverlay(appState); }
+    QQuickWindow &window() { return *controller.mainWindow(); }
+};
+
+// Records which operations the dispatcher called.
+class RecordingTarget final : public ShortcutActionTarget {
+public:
+    QStringList calls;
+    bool workspaceShown = false;
+    void bringOverlayToFront() override { calls << "front"; }
+    void toggleStealthFromScreenShare() override { calls << "stealth"; }
+    void submitDisplayedQuestion() override { calls << "answer"; }
+    void toggleListenMode() override { calls << "listen"; }
+    void toggleUsesScreen() override { calls << "screen"; }
+    void startCaptureSolve() override { calls << "capture"; }
+    void exportMeetingNotes() override { calls << "export"; }
+    void clearChat() override { calls << "clear"; }
+    void openSettings() override { calls << "settings"; }
+    bool isWorkspaceShown() const override { return workspaceShown; }
+};
