@@ -25,7 +25,8 @@ QPointer<AppDelegate> currentDelegate;
 AppDelegate::AppDelegate(Platform platform, QObject *parent)
     : QObject(parent)
     , m_platform(platform)
-    , m_menuBar(new MenuBarController(this))
+    , m_menuBar(new MenuBarController([this](AppShortcutAction action) { performMenuAction(action); },
+                                      [this] { requestTermination(); }, this))
 {
     // Data of the former name moves before anything reads the defaults, the secrets or the app folder.
     LegacyBrandMigration::run(platform.defaults, platform.keychain, AppPaths::dataBaseDir());
@@ -58,7 +59,8 @@ void AppDelegate::applicationDidFinishLaunching()
     m_platform.keychain.migrateLegacySessionIfNeeded();
     currentDelegate = this;
     m_didFinishLaunching = true;
-    m_menuBar->install([this] { requestTermination(); });
+    // Signed out, stealth is off in effect whatever the stored choice.
+    m_menuBar->install(m_auth->isAuthenticated() && m_settings->stealthFromScreenShare());
     m_mainWindow->setTrayAvailable(m_menuBar->isInstalled());
     m_mainWindow->installOverlay(*m_appState);
     m_platform.clock.schedule(deferredLaunchDelayMs, this, [this] { runDeferredLaunchTask(); });
@@ -96,6 +98,12 @@ QCoro::Task<> AppDelegate::completeSignIn(QString rawUrl)
     }
     m_appState->setStatus(QStringLiteral("Signed in successfully."));
     m_appState->refreshStatus();
+}
+
+void AppDelegate::performMenuAction(AppShortcutAction action)
+{
+    // The other actions arrive with the central state's dispatcher.
+    if (action == AppShortcutAction::bringToFront) m_mainWindow->bringToFront();
 }
 
 void AppDelegate::applicationShouldHandleReopen()

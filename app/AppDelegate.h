@@ -6,6 +6,7 @@
 #include <QCoroTask>
 
 class APIKeysStorage;
+enum class AppShortcutAction;
 class AppState;
 class AuthService;
 class BrowserAuthService;
@@ -60,6 +61,7 @@ public:
     void requestTermination();
 
 private:
+    void performMenuAction(AppShortcutAction action);
     QCoro::Task<> runDeferredLaunchTask();
     QCoro::Task<> completeSignIn(QString rawUrl);
 

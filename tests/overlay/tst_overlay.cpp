@@ -2,6 +2,7 @@
 
 #include "overlay/AppShortcuts.h"
 #include "overlay/GlobalChordTracker.h"
+#include "overlay/MenuBarController.h"
 #include "overlay/OverlayActionMenuKeys.h"
 #include "overlay/OverlayDropdownLayout.h"
 #include "overlay/OverlayGeometry.h"
@@ -12,6 +13,7 @@
 #include "overlay/QuilletButtonStyle.h"
 #include "overlay/StealthPresence.h"
 
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -77,6 +79,7 @@ private slots:
     void globalChord_data();
     void globalChord();
     void performDispatches();
+    void trayMenu();
 };
 
 static QColor at(QColor color, qreal opacity)
@@ -722,6 +725,35 @@ void TestOverlay::performDispatches()
     shortcuts.perform(AppShortcutAction::captureSolve);
     QCOMPARE(target.calls, QStringList());
     QTRY_COMPARE(target.calls, (QStringList{"answer", "capture"}));
+}
+
+void TestOverlay::trayMenu()
+{
+    QList<AppShortcutAction> performed;
+    int quits = 0;
+    MenuBarController tray([&](AppShortcutAction action) { performed << action; }, [&] { ++quits; });
+    const auto menu = tray.buildMenu();
+    const QList<QAction *> items = menu->actions();
+    QCOMPARE(items.size(), 5);
+    QCOMPARE(items[0]->text(), QStringLiteral("Bring window to front"));
+    QCOMPARE(items[1]->text(), QStringLiteral("Settings"));
+    QCOMPARE(items[2]->text(), QStringLiteral("Check for Updates\u2026"));
+    QVERIFY(!items[2]->isEnabled());
+    QVERIFY(items[3]->isSeparator());
+    QCOMPARE(items[4]->text(), QStringLiteral("Quit Quillet"));
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(items[i]->shortcut().isEmpty());
+    QCOMPARE(items[4]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    items[0]->trigger();
+    QVERIFY(performed.isEmpty()); // after the menu has closed
+    QTRY_COMPARE(performed, QList<AppShortcutAction>{AppShortcutAction::bringToFront});
+    items[4]->trigger();
+    QCOMPARE(quits, 1);
+
+    QVERIFY(MenuBarController::showsStatusItem(false));
+    QVERIFY(!MenuBarController::showsStatusItem(true));
+    QVERIFY(!MenuBarController::iconToolTip(true).contains(QStringLiteral("recording")));
 }
 
 QTEST_MAIN(TestOverlay)
