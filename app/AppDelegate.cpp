@@ -8,6 +8,7 @@
 #include "app/LegacyBrandMigration.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/MenuBarController.h"
+#include "overlay/OverlayNavigation.h"
 #include "platform/AppPaths.h"
 #include "settings/KeychainStorage.h"
 #include "settings/ModeFileStore.h"
@@ -42,6 +43,8 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_appState = new AppState(*m_auth, this);
     m_mainWindow = new MainWindowController(*m_settings, *m_auth, platform.clock, this);
     m_mainWindow->setMenuBar(m_menuBar);
+    m_navigation = new OverlayNavigation(*m_mainWindow, *m_settings, this);
+    m_mainWindow->setNavigation(m_navigation);
     connect(m_modes, &ModeStore::statusLineRequested, m_appState, &AppState::setStatus);
     connect(m_auth, &AuthService::statusRefreshRequested, m_appState, &AppState::refreshStatus);
     connect(m_appState, &AppState::assistClientSessionIDChanged, m_usage, &UsageSessionReporter::sessionChanged);

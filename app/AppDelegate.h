@@ -18,6 +18,7 @@ class MenuBarController;
 class ModeFileStore;
 class ModeStore;
 class NetworkReachability;
+class OverlayNavigation;
 class QNetworkAccessManager;
 class SettingsStore;
 class UsageSessionReporter;
@@ -53,6 +54,7 @@ public:
     AuthService &auth() const { return *m_auth; }
     BrowserAuthService &browserSignIn() const { return *m_browserSignIn; }
     MainWindowController &mainWindow() const { return *m_mainWindow; }
+    OverlayNavigation &navigation() const { return *m_navigation; }
 
     void applicationDidFinishLaunching();
     void handleIncomingUrl(const QString &rawUrl);
@@ -68,6 +70,7 @@ private:
     Platform m_platform;
     MenuBarController *m_menuBar = nullptr;
     MainWindowController *m_mainWindow = nullptr;
+    OverlayNavigation *m_navigation = nullptr;
     SettingsStore *m_settings = nullptr;
     ModeStore *m_modes = nullptr;
     ModeFileStore *m_modeFiles = nullptr;

@@ -3,6 +3,7 @@
 #include "account/AuthService.h"
 #include "app/AppState.h"
 #include "overlay/MenuBarController.h"
+#include "overlay/OverlayNavigation.h"
 #include "overlay/OverlayPanelSurface.h"
 #include "platform/X11WindowHints.h"
 #include "settings/SettingsStore.h"
@@ -69,6 +70,11 @@ QColor MainWindowController::panelFill() const
 {
     // Reduce-transparency has no desktop-wide switch here; only a missing compositor forces a solid panel.
     return OverlayPanelSurface::background(m_settings.windowOpacity(), false, X11WindowHints::compositorActive()).color;
+}
+
+bool MainWindowController::workspaceActive() const
+{
+    return m_navigation && (m_navigation->isExpanded() || m_navigation->isRestoring());
 }
 
 bool MainWindowController::canShowOverlay() const
@@ -138,7 +144,7 @@ QRectF MainWindowController::constrainedToScreen(const QRectF &frame) const
 
 void MainWindowController::applyCollapsed(bool collapsed)
 {
-    if (!m_window || m_settings.overlayMiniMode()) return;
+    if (!m_window || workspaceActive() || m_settings.overlayMiniMode()) return;
     applySizeLimits(assistantSizeLimits(collapsed, m_measuredDockHeight));
     const QSizeF size = assistantSize(collapsed, m_measuredDockHeight, m_savedChatHeight, m_savedWidth);
     setFrame(constrainedToScreen(keepingTopEdge(m_window->geometry(), size)));
@@ -148,7 +154,7 @@ void MainWindowController::applyCollapsed(bool collapsed)
 
 void MainWindowController::applyMiniMode(bool mini, bool rememberWidth)
 {
-    if (!m_window) return;
+    if (!m_window || workspaceActive()) return;
     const QRectF frame = m_window->geometry();
     if (mini) {
         if (const auto width = widthToRememberEnteringMini(frame.width(), rememberWidth)) {
@@ -169,7 +175,7 @@ void MainWindowController::applyMiniMode(bool mini, bool rememberWidth)
 
 void MainWindowController::updateDockHeight(qreal height)
 {
-    if (!isAcceptableDockHeight(height)) return;
+    if (workspaceActive() || !isAcceptableDockHeight(height)) return;
     m_pendingDockHeight = height;
     if (m_dockHeightApplyScheduled) return;
     m_dockHeightApplyScheduled = true;
@@ -180,24 +186,9 @@ void MainWindowController::applyPendingDockHeight()
 {
     m_dockHeightApplyScheduled = false;
     const auto height = std::exchange(m_pendingDockHeight, std::nullopt);
-    if (!height || !dockHeightDiffers(m_measuredDockHeight, *height)) return;
+    if (!height || workspaceActive() || !dockHeightDiffers(m_measuredDockHeight, *height)) return;
     m_measuredDockHeight = *height;
     applyCollapsed(m_settings.overlayCollapsed());
-}
-
-void MainWindowController::userResizeEnded()
-{
-    if (!m_window || m_settings.overlayMiniMode()) return;
-    m_savedWidth = std::max<qreal>(m_window->width(), minimumAssistantWidth);
-    m_settings.setOverlayWidth(m_savedWidth);
-    if (m_settings.overlayCollapsed()) {
-        applyCollapsed(true); // the collapsed height snaps back to the dock
-        return;
-    }
-    if (const auto chat = chatHeightFromWindow(m_window->height(), m_measuredDockHeight)) {
-        m_savedChatHeight = *chat;
-        m_settings.setOverlayChatHeight(*chat);
-    }
 }
 
 void MainWindowController::centerOnActiveScreen()

@@ -15,6 +15,7 @@ class AppState;
 class AuthService;
 class Clock;
 class MenuBarController;
+class OverlayNavigation;
 class QQmlEngine;
 class SettingsStore;
 
@@ -31,6 +32,8 @@ public:
     ~MainWindowController() override;
 
     void setMenuBar(MenuBarController *menuBar) { m_menuBar = menuBar; }
+    // While a workspace page shows (or is being left) the assistant layout requests are ignored.
+    void setNavigation(const OverlayNavigation *navigation) { m_navigation = navigation; }
     // Whether a tray host shows our item; without one the app keeps its taskbar entry.
     void setTrayAvailable(bool available) { m_trayAvailable = available; }
 
@@ -44,13 +47,13 @@ public:
     Q_INVOKABLE void applyMiniMode(bool mini, bool rememberWidth);
     // Coalesced: any number of reports in one event-loop turn lead to one re-layout with the newest.
     Q_INVOKABLE void updateDockHeight(qreal height);
-    // Remembers the size the user gave the panel by resizing it.
-    void userResizeEnded();
     void centerOnActiveScreen();
 
     // Stealth and presence.
     void applyStealthFromScreenShare(bool requested);
     void applyStealthUI(bool stealth);
+    // The last applied stealth again, as after leaving a workspace page.
+    void reapplyStealth() { applyStealthUI(m_lastAppliedStealth.value_or(false)); }
     void refreshOverlayPresence();
     void restoreOverlayIfRequested();
     Q_INVOKABLE void hideOverlay();
@@ -76,12 +79,14 @@ private:
     void applyPendingDockHeight();
     void applyTaskbarEntry(bool stealth);
     bool canShowOverlay() const;
+    bool workspaceActive() const;
     void orderFront();
 
     SettingsStore &m_settings;
     AuthService &m_auth;
     Clock &m_clock;
     MenuBarController *m_menuBar = nullptr;
+    const OverlayNavigation *m_navigation = nullptr;
     bool m_trayAvailable = false;
     QQmlEngine *m_engine = nullptr;
     QPointer<QQuickWindow> m_window;

@@ -56,6 +56,12 @@ QRectF centeredOn(const QRectF &frame, const QRectF &visible)
     return clampFrame(centred, visible);
 }
 
+QRectF expandedFrame(const QRectF &current, const QRectF &visible)
+{
+    const QSizeF size(std::min<qreal>(visible.width(), 760), std::min<qreal>(visible.height(), 540));
+    return clampFrame(keepingTopEdge(current, size), visible);
+}
+
 bool isAcceptableDockHeight(qreal height)
 {
     return std::isfinite(height) && height >= minimumDockHeight && height <= maximumDockHeight;

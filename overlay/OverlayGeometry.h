@@ -37,6 +37,10 @@ QRectF keepingTopEdge(const QRectF &current, const QSizeF &size);
 QRectF clampFrame(const QRectF &frame, const QRectF &visible);
 QRectF centeredOn(const QRectF &frame, const QRectF &visible);
 
+// The workspace window: 760 by 540 (less on a smaller screen) from the current top-left corner, kept inside
+// the visible area.
+QRectF expandedFrame(const QRectF &current, const QRectF &visible);
+
 bool isAcceptableDockHeight(qreal height);
 // Changes of a point or less are measurement noise.
 bool dockHeightDiffers(qreal current, qreal next);

@@ -4,6 +4,7 @@
 
 #include "app/AppState.h"
 #include "overlay/MainWindowController.h"
+#include "overlay/OverlayNavigation.h"
 #include "overlay/ShortcutActionTarget.h"
 
 #include <QStringList>
@@ -13,8 +14,13 @@ struct PanelFixture {
     AccountFixture account;
     AppState appState{*account.auth};
     MainWindowController controller{*account.settings, *account.auth, account.clock};
+    OverlayNavigation navigation{controller, *account.settings};
 
-    PanelFixture() { controller.installOverlay(appState); }
+    PanelFixture()
+    {
+        controller.setNavigation(&navigation);
+        controller.installOverlay(appState);
+    }
     QQuickWindow &window() { return *controller.mainWindow(); }
 };
 

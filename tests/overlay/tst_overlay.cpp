@@ -14,6 +14,7 @@
 #include "overlay/StealthPresence.h"
 
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -72,6 +73,8 @@ private slots:
     void dockHeightsCoalesce();
     void signedOutLaunchKeepsStoredStealth();
     void userHiddenPanelStaysHidden();
+    void workspaceFromMiniAndBack();
+    void workspacePagesRestoreFirstGeometry();
 
     void shortcutTitles();
     void shortcutKeys_data();
@@ -644,6 +647,61 @@ void TestOverlay::userHiddenPanelStaysHidden()
     panel.controller.hideOverlay();
     panel.controller.restoreOverlayIfRequested();
     QVERIFY(!panel.window().isVisible());
+}
+
+void TestOverlay::workspaceFromMiniAndBack()
+{
+    using Destination = OverlayNavigation::Destination;
+    PanelFixture panel;
+    panel.controller.bringToFront();
+    panel.account.settings->setOverlayMiniMode(true);
+    panel.controller.applyMiniMode(true, true);
+    const QPoint topLeft = panel.window().position();
+
+    panel.navigation.show(Destination::settings);
+    QVERIFY(panel.navigation.isExpanded());
+    // The pill's corner is kept where the workspace fits on the (small) offscreen screen.
+    const QRectF visible = panel.window().screen()->availableGeometry();
+    QCOMPARE(panel.window().geometry(),
+             OverlayGeometry::clampFrame(QRectF(topLeft, QSizeF(760, 540)), visible).toRect());
+    QCOMPARE(panel.window().minimumSize(), QSize(640, 440));
+    QVERIFY(!panel.account.settings->overlayMiniMode());
+    panel.controller.applyCollapsed(true); // ignored while the workspace shows
+    panel.controller.updateDockHeight(100);
+    QCoreApplication::processEvents();
+    QCOMPARE(panel.window().size(), QSize(760, 540));
+
+    panel.navigation.show(Destination::assistant); // same as back()
+    QVERIFY(!panel.navigation.isExpanded());
+    QVERIFY(panel.navigation.isRestoring());
+    QVERIFY(panel.account.settings->overlayMiniMode());
+    QCOMPARE(panel.window().geometry(), QRect(topLeft, QSize(48, 48)));
+    QCOMPARE(panel.window().maximumSize(), QSize(48, 48));
+    QTRY_VERIFY(!panel.navigation.isRestoring());
+    QCOMPARE(panel.window().size(), QSize(48, 48));
+}
+
+void TestOverlay::workspacePagesRestoreFirstGeometry()
+{
+    using Destination = OverlayNavigation::Destination;
+    PanelFixture panel;
+    panel.account.settings->setOverlayWidth(700);
+    panel.controller.bringToFront();
+    const QRect assistant = panel.window().geometry();
+
+    panel.navigation.show(Destination::settings);
+    panel.navigation.show(Destination::meetings);
+    QCOMPARE(panel.navigation.destination(), Destination::meetings);
+    panel.navigation.back();
+    QCOMPARE(panel.window().geometry(), assistant);
+    QTRY_VERIFY(!panel.navigation.isRestoring());
+    QCOMPARE(panel.window().geometry(), assistant);
+
+    panel.navigation.back(); // not expanded: nothing
+    QCOMPARE(panel.navigation.destination(), Destination::assistant);
+    QCOMPARE(OverlayGeometry::expandedFrame(QRectF(1500, 900, 680, 172), QRectF(0, 0, 1920, 1080)),
+             QRectF(1160, 540, 760, 540));
+    QCOMPARE(OverlayGeometry::expandedFrame(QRectF(0, 0, 680, 172), QRectF(0, 0, 700, 500)), QRectF(0, 0, 700, 500));
 }
 
 void TestOverlay::shortcutTitles()

@@ -26,6 +26,7 @@ private slots:
     void panelStaysAboveAnotherWindow();
     void collapseAndExpandKeepTopEdge();
     void ctrlReturnInAnotherClientAsksForAnAnswer();
+    void workspaceOpensAndComesBack();
 };
 
 namespace {
@@ -162,6 +163,27 @@ void TestOverlayWindow::ctrlReturnInAnotherClientAsksForAnAnswer()
     QCOMPARE(target.calls, QStringList{"answer"});
     XDestroyWindow(display, client);
     XCloseDisplay(display);
+}
+
+void TestOverlayWindow::workspaceOpensAndComesBack()
+{
+    PanelFixture panel;
+    panel.controller.bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
+    QTRY_COMPARE(panel.window().size(), QSize(600, 368));
+    const QRect assistant = panel.window().geometry();
+
+    panel.navigation.show(OverlayNavigation::Destination::settings);
+    QTRY_COMPARE(panel.window().size(), QSize(760, 540));
+    QCOMPARE(panel.window().position(), assistant.topLeft());
+    QTest::qWait(100);
+    saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-workspace"));
+
+    panel.navigation.back();
+    QTRY_COMPARE(panel.window().geometry(), assistant);
+    QTRY_VERIFY(!panel.navigation.isRestoring());
+    QTest::qWait(100);
+    QCOMPARE(panel.window().geometry(), assistant);
 }
 
 QTEST_MAIN(TestOverlayWindow)
