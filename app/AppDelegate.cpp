@@ -9,6 +9,7 @@
 #include "overlay/MainWindowController.h"
 #include "overlay/MenuBarController.h"
 #include "overlay/OverlayNavigation.h"
+#include "overlay/WelcomeWindowController.h"
 #include "platform/AppPaths.h"
 #include "settings/KeychainStorage.h"
 #include "settings/ModeFileStore.h"
@@ -45,6 +46,9 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_mainWindow->setMenuBar(m_menuBar);
     m_navigation = new OverlayNavigation(*m_mainWindow, *m_settings, this);
     m_mainWindow->setNavigation(m_navigation);
+    m_welcome = new WelcomeWindowController(*m_auth, *m_mainWindow, *m_navigation,
+                                            QStringLiteral(QUILLET_DEFAULT_CLOUD_WEB_URL), this);
+    m_mainWindow->setWelcome(m_welcome);
     connect(m_modes, &ModeStore::statusLineRequested, m_appState, &AppState::setStatus);
     connect(m_auth, &AuthService::statusRefreshRequested, m_appState, &AppState::refreshStatus);
     connect(m_appState, &AppState::assistClientSessionIDChanged, m_usage, &UsageSessionReporter::sessionChanged);
@@ -66,6 +70,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_menuBar->install(m_auth->isAuthenticated() && m_settings->stealthFromScreenShare());
     m_mainWindow->setTrayAvailable(m_menuBar->isInstalled());
     m_mainWindow->installOverlay(*m_appState);
+    m_welcome->start();
     m_platform.clock.schedule(deferredLaunchDelayMs, this, [this] { runDeferredLaunchTask(); });
 }
 

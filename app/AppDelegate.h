@@ -23,6 +23,7 @@ class QNetworkAccessManager;
 class SettingsStore;
 class UsageSessionReporter;
 class UserDefaults;
+class WelcomeWindowController;
 
 // Owns the long-lived objects of the running app and runs the launch order: migrations first, then
 // the central state, then (when launching has finished) the tray item and the overlay, then a deferred
@@ -71,6 +72,7 @@ private:
     MenuBarController *m_menuBar = nullptr;
     MainWindowController *m_mainWindow = nullptr;
     OverlayNavigation *m_navigation = nullptr;
+    WelcomeWindowController *m_welcome = nullptr;
     SettingsStore *m_settings = nullptr;
     ModeStore *m_modes = nullptr;
     ModeFileStore *m_modeFiles = nullptr;

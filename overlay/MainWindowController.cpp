@@ -5,6 +5,7 @@
 #include "overlay/MenuBarController.h"
 #include "overlay/OverlayNavigation.h"
 #include "overlay/OverlayPanelSurface.h"
+#include "overlay/WelcomeWindowController.h"
 #include "platform/X11WindowHints.h"
 #include "settings/SettingsStore.h"
 #include "support/Clock.h"
@@ -77,14 +78,12 @@ bool MainWindowController::workspaceActive() const
     return m_navigation && (m_navigation->isExpanded() || m_navigation->isRestoring());
 }
 
-bool MainWindowController::canShowOverlay() const
-{
-    // Until a separate welcome window exists the panel itself offers sign-in, so it shows signed out too.
-    return true;
-}
-
 void MainWindowController::bringToFront()
 {
+    if (!m_auth.isAuthenticated()) {
+        if (m_welcome) m_welcome->show();
+        return;
+    }
     m_presence.overlaySuppressed = false;
     m_presence.userHidOverlay = false;
     applyTaskbarEntry(m_lastAppliedStealth.value_or(false));
@@ -217,12 +216,16 @@ void MainWindowController::applyStealthUI(bool stealth)
     if (m_menuBar) m_menuBar->applyStealthAppearance(stealth);
     if (!m_window) return;
     maintainOverlayPresence();
-    if (StealthPresence::mayRestore(m_presence, canShowOverlay(), false)) orderFront();
+    if (!m_auth.isAuthenticated())
+        hideOverlay();
+    else if (StealthPresence::mayRestore(m_presence, true, false))
+        orderFront();
 }
 
 void MainWindowController::applyTaskbarEntry(bool stealth)
 {
-    const bool keep = StealthPresence::keepsTaskbarEntry(stealth, false, false, m_trayAvailable);
+    const bool keep =
+        StealthPresence::keepsTaskbarEntry(stealth, m_welcome && m_welcome->isVisible(), false, m_trayAvailable);
     if (keep == m_keepsTaskbarEntry) return;
     m_keepsTaskbarEntry = keep;
     if (m_window) X11WindowHints::setStates(m_window, {State::skipTaskbar}, !keep);
@@ -239,7 +242,7 @@ void MainWindowController::refreshOverlayPresence()
 
 void MainWindowController::restoreOverlayIfRequested()
 {
-    if (!m_window || !StealthPresence::mayRestore(m_presence, canShowOverlay(), false)) return;
+    if (!m_window || !StealthPresence::mayRestore(m_presence, m_auth.isAuthenticated(), false)) return;
     maintainOverlayPresence();
     orderFront();
 }

@@ -16,6 +16,7 @@ class AuthService;
 class Clock;
 class MenuBarController;
 class OverlayNavigation;
+class WelcomeWindowController;
 class QQmlEngine;
 class SettingsStore;
 
@@ -34,6 +35,8 @@ public:
     void setMenuBar(MenuBarController *menuBar) { m_menuBar = menuBar; }
     // While a workspace page shows (or is being left) the assistant layout requests are ignored.
     void setNavigation(const OverlayNavigation *navigation) { m_navigation = navigation; }
+    // Signed out, requests to show the overlay show the welcome window instead.
+    void setWelcome(WelcomeWindowController *welcome) { m_welcome = welcome; }
     // Whether a tray host shows our item; without one the app keeps its taskbar entry.
     void setTrayAvailable(bool available) { m_trayAvailable = available; }
 
@@ -78,7 +81,6 @@ private:
     QRectF constrainedToScreen(const QRectF &frame) const;
     void applyPendingDockHeight();
     void applyTaskbarEntry(bool stealth);
-    bool canShowOverlay() const;
     bool workspaceActive() const;
     void orderFront();
 
@@ -87,6 +89,7 @@ private:
     Clock &m_clock;
     MenuBarController *m_menuBar = nullptr;
     const OverlayNavigation *m_navigation = nullptr;
+    WelcomeWindowController *m_welcome = nullptr;
     bool m_trayAvailable = false;
     QQmlEngine *m_engine = nullptr;
     QPointer<QQuickWindow> m_window;

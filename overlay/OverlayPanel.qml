@@ -39,22 +39,6 @@ Window {
             anchors.verticalCenter: logo.verticalCenter
         }
 
-        // Until the welcome window exists, signing in starts here.
-        Row {
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: 12
-            spacing: 8
-            visible: !AuthService.isAuthenticated
-
-            Button {
-                objectName: "signInButton"
-                text: BrowserAuthService.isWaiting ? "Cancel sign-in" : "Sign in with browser"
-                onClicked: BrowserAuthService.isWaiting ? BrowserAuthService.cancelPendingSignIn()
-                                                        : AuthService.signInWithBrowser()
-            }
-        }
-
         Text {
             objectName: "accountError"
             text: AuthService.lastError

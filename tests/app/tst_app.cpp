@@ -220,18 +220,16 @@ void AppTest::secondCopyForwardsUrlAndExits()
     QVERIFY(primary.start());
     QTRY_COMPARE_WITH_TIMEOUT(primary.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."),
                               20000);
-    // The overlay appears once launching has settled.
-    const auto overlayWindow = [&primary] {
+    // Signed out, the welcome window offers sign-in and the overlay stays hidden.
+    const auto window = [&primary](const QString &name) {
         const QJsonArray windows = primary.state().value("windows").toArray();
         for (const QJsonValue &window : windows)
-            if (window.toObject().value("objectName").toString() == "quillet-main") return window.toObject();
+            if (window.toObject().value("objectName").toString() == name) return window.toObject();
         return QJsonObject();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(overlayWindow().value("visible").toBool(), 10000);
-    const QJsonObject overlay = overlayWindow();
-    // Shown in its full layout: the assistant's minimum width, the default dock and chat heights.
-    QCOMPARE(overlay.value("width").toInt(), 600);
-    QCOMPARE(overlay.value("height").toInt(), 168 + 200);
+    QTRY_VERIFY_WITH_TIMEOUT(window("quillet-welcome").value("visible").toBool(), 10000);
+    QVERIFY(!window("quillet-main").isEmpty());
+    QVERIFY(!window("quillet-main").value("visible").toBool());
 
     QProcess second;
     second.setProcessEnvironment(primary.processEnvironment());

@@ -16,10 +16,12 @@ struct PanelFixture {
     MainWindowController controller{*account.settings, *account.auth, account.clock};
     OverlayNavigation navigation{controller, *account.settings};
 
-    PanelFixture()
+    // Signed out, the overlay stays hidden; most tests want an account.
+    explicit PanelFixture(bool signedIn = true)
     {
         controller.setNavigation(&navigation);
         controller.installOverlay(appState);
+        if (signedIn) account.signIn();
     }
     QQuickWindow &window() { return *controller.mainWindow(); }
 };

@@ -12,6 +12,7 @@
 #include "overlay/OverlayUIHelpers.h"
 #include "overlay/QuilletButtonStyle.h"
 #include "overlay/StealthPresence.h"
+#include "overlay/WelcomeWindowController.h"
 
 #include <QMenu>
 #include <QScreen>
@@ -75,6 +76,7 @@ private slots:
     void userHiddenPanelStaysHidden();
     void workspaceFromMiniAndBack();
     void workspacePagesRestoreFirstGeometry();
+    void welcomeWindowFollowsTheAccount();
 
     void shortcutTitles();
     void shortcutKeys_data();
@@ -617,7 +619,7 @@ void TestOverlay::dockHeightsCoalesce()
 
 void TestOverlay::signedOutLaunchKeepsStoredStealth()
 {
-    PanelFixture panel;
+    PanelFixture panel(false);
     QSignalSpy stops(&panel.controller, &MainWindowController::stopListeningForStealthRequested);
     panel.account.settings->setStealthFromScreenShare(true);
     panel.controller.applyStealthFromScreenShare(true);
@@ -702,6 +704,36 @@ void TestOverlay::workspacePagesRestoreFirstGeometry()
     QCOMPARE(OverlayGeometry::expandedFrame(QRectF(1500, 900, 680, 172), QRectF(0, 0, 1920, 1080)),
              QRectF(1160, 540, 760, 540));
     QCOMPARE(OverlayGeometry::expandedFrame(QRectF(0, 0, 680, 172), QRectF(0, 0, 700, 500)), QRectF(0, 0, 700, 500));
+}
+
+void TestOverlay::welcomeWindowFollowsTheAccount()
+{
+    PanelFixture panel(false);
+    WelcomeWindowController welcome(*panel.account.auth, panel.controller, panel.navigation,
+                                    QStringLiteral("https://quillet.test"));
+    panel.controller.setWelcome(&welcome);
+    welcome.start();
+    QTRY_VERIFY(welcome.isVisible());
+    QCOMPARE(welcome.window()->objectName(), QStringLiteral("quillet-welcome"));
+    QVERIFY(!panel.window().isVisible());
+    QVERIFY(panel.controller.keepsTaskbarEntry());
+
+    // Closed while signed out: the next request for the overlay brings the same window back.
+    QQuickWindow *window = welcome.window();
+    window->close();
+    QVERIFY(!welcome.isVisible());
+    panel.controller.bringToFront();
+    QVERIFY(welcome.isVisible());
+    QCOMPARE(welcome.window(), window);
+    QVERIFY(!panel.window().isVisible());
+
+    QVERIFY(panel.account.signIn());
+    QTRY_VERIFY(!welcome.isVisible());
+    QTRY_VERIFY(panel.window().isVisible());
+
+    QCOMPARE(WelcomeWindowController::contentSize(QSizeF(1200, 600)), QSizeF(1000, 540));
+    QCOMPARE(WelcomeWindowController::contentSize(QSizeF(900, 700)), QSizeF(860, 620));
+    QCOMPARE(WelcomeWindowController::contentSize(std::nullopt), QSizeF(1000, 620));
 }
 
 void TestOverlay::shortcutTitles()

@@ -2,6 +2,7 @@
 
 #include "overlay/AppShortcuts.h"
 #include "overlay/HotKeyManager.h"
+#include "overlay/WelcomeWindowController.h"
 #include "platform/X11WindowHints.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ private slots:
     void collapseAndExpandKeepTopEdge();
     void ctrlReturnInAnotherClientAsksForAnAnswer();
     void workspaceOpensAndComesBack();
+    void welcomeWindowWhileSignedOut();
 };
 
 namespace {
@@ -184,6 +186,21 @@ void TestOverlayWindow::workspaceOpensAndComesBack()
     QTRY_VERIFY(!panel.navigation.isRestoring());
     QTest::qWait(100);
     QCOMPARE(panel.window().geometry(), assistant);
+}
+
+void TestOverlayWindow::welcomeWindowWhileSignedOut()
+{
+    PanelFixture panel(false);
+    WelcomeWindowController welcome(*panel.account.auth, panel.controller, panel.navigation,
+                                    QStringLiteral("https://quillet.test"));
+    panel.controller.setWelcome(&welcome);
+    welcome.start();
+    QTRY_VERIFY(welcome.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(welcome.window()));
+    QVERIFY(welcome.window()->width() >= 800);
+    QVERIFY(!panel.window().isVisible());
+    QTest::qWait(200);
+    saveScreenshot(welcome.window()->geometry(), QStringLiteral("welcome-window"));
 }
 
 QTEST_MAIN(TestOverlayWindow)
