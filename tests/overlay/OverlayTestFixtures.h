@@ -6,6 +6,7 @@
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
 #include "overlay/ShortcutActionTarget.h"
+#include "overlay/WelcomeWindowController.h"
 
 #include <QStringList>
 
@@ -24,6 +25,18 @@ struct PanelFixture {
         if (signedIn) account.signIn();
     }
     QQuickWindow &window() { return *controller.mainWindow(); }
+};
+
+// A signed-out launch: the welcome window follows the account and stands in for the overlay.
+struct WelcomeFixture : PanelFixture {
+    WelcomeWindowController welcome{*account.auth, controller, navigation, QStringLiteral("https://quillet.test")};
+
+    WelcomeFixture()
+        : PanelFixture(false)
+    {
+        controller.setWelcome(&welcome);
+        welcome.start();
+    }
 };
 
 // Records which operations the dispatcher called.

@@ -12,7 +12,6 @@
 #include "overlay/OverlayUIHelpers.h"
 #include "overlay/QuilletButtonStyle.h"
 #include "overlay/StealthPresence.h"
-#include "overlay/WelcomeWindowController.h"
 
 #include <QMenu>
 #include <QScreen>
@@ -708,11 +707,8 @@ void TestOverlay::workspacePagesRestoreFirstGeometry()
 
 void TestOverlay::welcomeWindowFollowsTheAccount()
 {
-    PanelFixture panel(false);
-    WelcomeWindowController welcome(*panel.account.auth, panel.controller, panel.navigation,
-                                    QStringLiteral("https://quillet.test"));
-    panel.controller.setWelcome(&welcome);
-    welcome.start();
+    WelcomeFixture panel;
+    WelcomeWindowController &welcome = panel.welcome;
     QTRY_VERIFY(welcome.isVisible());
     QCOMPARE(welcome.window()->objectName(), QStringLiteral("quillet-welcome"));
     QVERIFY(!panel.window().isVisible());

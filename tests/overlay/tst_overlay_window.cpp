@@ -2,7 +2,6 @@
 
 #include "overlay/AppShortcuts.h"
 #include "overlay/HotKeyManager.h"
-#include "overlay/WelcomeWindowController.h"
 #include "platform/X11WindowHints.h"
 
 #include <QDir>
@@ -190,11 +189,8 @@ void TestOverlayWindow::workspaceOpensAndComesBack()
 
 void TestOverlayWindow::welcomeWindowWhileSignedOut()
 {
-    PanelFixture panel(false);
-    WelcomeWindowController welcome(*panel.account.auth, panel.controller, panel.navigation,
-                                    QStringLiteral("https://quillet.test"));
-    panel.controller.setWelcome(&welcome);
-    welcome.start();
+    WelcomeFixture panel;
+    WelcomeWindowController &welcome = panel.welcome;
     QTRY_VERIFY(welcome.isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(welcome.window()));
     QVERIFY(welcome.window()->width() >= 800);
