@@ -12,6 +12,7 @@
 #include "overlay/OverlayUIHelpers.h"
 #include "overlay/QuilletButtonStyle.h"
 #include "overlay/StealthPresence.h"
+#include "overlay/SymbolIcons.h"
 
 #include <QMenu>
 #include <QScreen>
@@ -84,6 +85,7 @@ private slots:
     void globalChord();
     void performDispatches();
     void trayMenu();
+    void symbolIcons();
 };
 
 static QColor at(QColor color, qreal opacity)
@@ -840,6 +842,21 @@ void TestOverlay::trayMenu()
     QVERIFY(MenuBarController::showsStatusItem(false));
     QVERIFY(!MenuBarController::showsStatusItem(true));
     QVERIFY(!MenuBarController::iconToolTip(true).contains(QStringLiteral("recording")));
+}
+
+void TestOverlay::symbolIcons()
+{
+    QCOMPARE(SymbolIcons::source(QStringLiteral("chevron.down")),
+             QStringLiteral("qrc:/icons/symbols/chevron.down.svg"));
+    QCOMPARE(SymbolIcons::source(QStringLiteral("no.such.symbol")),
+             QStringLiteral("qrc:/icons/symbols/questionmark.circle.svg"));
+    QCOMPARE(SymbolIcons::source(QStringLiteral("../images/AppLogo")),
+             QStringLiteral("qrc:/icons/symbols/questionmark.circle.svg"));
+    // Every icon the kit ships loads as an image.
+    for (const QString &name : {"xmark", "doc.on.doc", "sparkles", "checkmark.seal", "questionmark.circle"}) {
+        QImage image(SymbolIcons::source(name).mid(3));
+        QVERIFY2(!image.isNull(), qPrintable(name));
+    }
 }
 
 QTEST_MAIN(TestOverlay)
