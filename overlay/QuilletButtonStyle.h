@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QObject>
 
 // The product's one button look, as values the button views draw: the kind and the button's state in,
 // fill, label, border, focus ring and metrics out.
@@ -21,6 +22,19 @@ struct ButtonState {
 };
 
 struct ButtonLook {
+    Q_GADGET
+    Q_PROPERTY(QColor fill MEMBER fill CONSTANT)
+    Q_PROPERTY(QColor label MEMBER label CONSTANT)
+    Q_PROPERTY(QColor border MEMBER border CONSTANT)
+    Q_PROPERTY(qreal borderWidth MEMBER borderWidth CONSTANT)
+    Q_PROPERTY(QColor focusRing MEMBER focusRing CONSTANT)
+    Q_PROPERTY(qreal focusRingWidth MEMBER focusRingWidth CONSTANT)
+    Q_PROPERTY(qreal radius MEMBER radius CONSTANT)
+    Q_PROPERTY(int fontSize MEMBER fontSize CONSTANT)
+    Q_PROPERTY(qreal horizontalPadding MEMBER horizontalPadding CONSTANT)
+    Q_PROPERTY(qreal minimumHeight MEMBER minimumHeight CONSTANT)
+    Q_PROPERTY(qreal opacity MEMBER opacity CONSTANT)
+public:
     QColor fill;
     QColor label;
     QColor border;         // transparent when the button has none

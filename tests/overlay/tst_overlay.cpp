@@ -11,10 +11,14 @@
 #include "overlay/OverlayTheme.h"
 #include "overlay/OverlayUIHelpers.h"
 #include "overlay/QuilletButtonStyle.h"
+#include "overlay/QuilletDesign.h"
 #include "overlay/StealthPresence.h"
 #include "overlay/SymbolIcons.h"
 
 #include <QMenu>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -86,6 +90,7 @@ private slots:
     void performDispatches();
     void trayMenu();
     void symbolIcons();
+    void quilletButtonTakesItsLook();
 };
 
 static QColor at(QColor color, qreal opacity)
@@ -857,6 +862,25 @@ void TestOverlay::symbolIcons()
         QImage image(SymbolIcons::source(name).mid(3));
         QVERIFY2(!image.isNull(), qPrintable(name));
     }
+}
+
+void TestOverlay::quilletButtonTakesItsLook()
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/overlay/QuilletButton.qml")));
+    std::unique_ptr<QObject> button(
+        component.createWithInitialProperties({{"text", "Go"},
+                                               {"kind", int(QuilletDesign::Kind::Primary)},
+                                               {"enabled", false},
+                                               {"controlSize", int(QuilletDesign::ControlSize::Small)}}));
+    QVERIFY2(button, qPrintable(component.errorString()));
+    QCOMPARE(button->property("opacity").toReal(), 0.45);
+    QCOMPARE(button->property("implicitHeight").toReal(), 24.0);
+    auto *background = button->property("background").value<QQuickItem *>();
+    QVERIFY(background);
+    const QColor fill = background->childItems().at(0)->property("color").value<QColor>();
+    QCOMPARE(fill.rgba(), OverlayTheme::brandMist().rgba());
+    QCOMPARE(background->childItems().at(0)->property("radius").toReal(), 6.0);
 }
 
 QTEST_MAIN(TestOverlay)
