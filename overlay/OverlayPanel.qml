@@ -20,6 +20,14 @@ Window {
         border.width: 1
         radius: OverlayTheme.panelRadius
 
+        OverlayWindowDragHandle {
+            objectName: "dragHandle"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: 52
+        }
+
         Image {
             id: logo
             source: "qrc:/images/AppLogo.svg"

@@ -28,6 +28,7 @@ private slots:
     void ctrlReturnInAnotherClientAsksForAnAnswer();
     void workspaceOpensAndComesBack();
     void welcomeWindowWhileSignedOut();
+    void dragStripMovesThePanel();
 };
 
 namespace {
@@ -197,6 +198,27 @@ void TestOverlayWindow::welcomeWindowWhileSignedOut()
     QVERIFY(!panel.window().isVisible());
     QTest::qWait(200);
     saveScreenshot(welcome.window()->geometry(), QStringLiteral("welcome-window"));
+}
+
+void TestOverlayWindow::dragStripMovesThePanel()
+{
+    PanelFixture panel;
+    panel.controller.bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
+    QTest::qWait(200);
+    const QPoint start = panel.window().position();
+    const QPoint grip = start + QPoint(300, 20);
+    const auto xdotool = [](const QStringList &arguments) { return QProcess::execute("xdotool", arguments); };
+    QCOMPARE(xdotool({"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y())}), 0);
+    QCOMPARE(xdotool({"mousedown", "1"}), 0);
+    QTest::qWait(100);
+    QCOMPARE(xdotool({"mousemove", QString::number(grip.x() + 10), QString::number(grip.y() + 10)}), 0);
+    QTest::qWait(100);
+    QCOMPARE(xdotool({"mousemove", QString::number(grip.x() + 120), QString::number(grip.y() + 80)}), 0);
+    QTest::qWait(100);
+    QCOMPARE(xdotool({"mouseup", "1"}), 0);
+    QTRY_VERIFY(panel.window().position().x() > start.x() + 60);
+    QVERIFY(panel.window().position().y() > start.y() + 30);
 }
 
 QTEST_MAIN(TestOverlayWindow)
