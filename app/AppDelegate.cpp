@@ -12,6 +12,8 @@
 #include "assist/ServerCapabilities.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/MenuBarController.h"
+#include "overlay/OverlayNavigation.h"
+#include "overlay/WelcomeWindowController.h"
 #include "platform/AppPaths.h"
 #include "platform/UpdateController.h"
 #include "settings/KeychainStorage.h"
@@ -34,8 +36,8 @@ QPointer<AppDelegate> currentDelegate;
 AppDelegate::AppDelegate(Platform platform, QObject *parent)
     : QObject(parent)
     , m_platform(platform)
-    , m_menuBar(new MenuBarController(this))
-    , m_mainWindow(new MainWindowController(this))
+    , m_menuBar(new MenuBarController([this](AppShortcutAction action) { performMenuAction(action); },
+                                      [this] { requestTermination(); }, this))
 {
     // Data of the former name moves before anything reads the defaults, the secrets or the app folder.
     LegacyBrandMigration::run(platform.defaults, platform.keychain, AppPaths::dataBaseDir());
@@ -51,9 +53,16 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_capabilities = std::make_unique<ServerCapabilities>(platform.defaults);
     m_cloudAssist = new CloudAssistClient(*m_auth, platform.network, platform.clock, *m_capabilities, this);
     m_liveSearch = new LiveSearchService(*m_settings, platform.network, this);
-    m_appState = new AppState({*m_auth, *m_settings, *m_modes, *m_cloudAssist, *m_liveSearch, *m_capabilities, *m_usage,
-                               platform.clock},
-                              this);
+    m_appState = new AppState(
+        {*m_auth, *m_settings, *m_modes, *m_cloudAssist, *m_liveSearch, *m_capabilities, *m_usage, platform.clock},
+        this);
+    m_mainWindow = new MainWindowController(*m_settings, *m_auth, platform.clock, this);
+    m_mainWindow->setMenuBar(m_menuBar);
+    m_navigation = new OverlayNavigation(*m_mainWindow, *m_settings, this);
+    m_mainWindow->setNavigation(m_navigation);
+    m_welcome = new WelcomeWindowController(*m_auth, *m_mainWindow, *m_navigation,
+                                            QStringLiteral(QUILLET_DEFAULT_CLOUD_WEB_URL), this);
+    m_mainWindow->setWelcome(m_welcome);
     connect(m_modes, &ModeStore::statusLineRequested, m_appState, &AppState::setStatus);
     connect(m_auth, &AuthService::statusRefreshRequested, m_appState, &AppState::refreshStatus);
     connect(m_appState, &AppState::assistClientSessionIDChanged, m_usage, &UsageSessionReporter::sessionChanged);
@@ -87,8 +96,11 @@ void AppDelegate::applicationDidFinishLaunching()
     m_platform.keychain.migrateLegacySessionIfNeeded();
     currentDelegate = this;
     m_didFinishLaunching = true;
-    m_menuBar->install([this] { requestTermination(); });
-    m_mainWindow->installOverlay(*m_appState, !m_menuBar->isInstalled());
+    // Signed out, stealth is off in effect whatever the stored choice.
+    m_menuBar->install(m_auth->isAuthenticated() && m_settings->stealthFromScreenShare());
+    m_mainWindow->setTrayAvailable(m_menuBar->isInstalled());
+    m_mainWindow->installOverlay(*m_appState);
+    m_welcome->start();
     installUpdatePrompt();
     m_platform.clock.schedule(deferredLaunchDelayMs, this, [this] { runDeferredLaunchTask(); });
 }
@@ -107,6 +119,7 @@ void AppDelegate::installUpdatePrompt()
 QCoro::Task<> AppDelegate::runDeferredLaunchTask()
 {
     QPointer self(this);
+    m_mainWindow->applyStealthFromScreenShare(m_settings->stealthFromScreenShare());
     m_mainWindow->bringToFront();
     if (m_settings->useCloudAssist()) co_await m_auth->syncOnLaunch();
     if (!self) co_return;
@@ -135,6 +148,12 @@ QCoro::Task<> AppDelegate::completeSignIn(QString rawUrl)
     }
     m_appState->setStatus(QStringLiteral("Signed in successfully."));
     m_appState->refreshStatus();
+}
+
+void AppDelegate::performMenuAction(AppShortcutAction action)
+{
+    // The other actions arrive with the central state's dispatcher.
+    if (action == AppShortcutAction::bringToFront) m_mainWindow->bringToFront();
 }
 
 void AppDelegate::applicationShouldHandleReopen()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class APIKeysStorage;
+enum class AppShortcutAction;
 class AppState;
 class AuthService;
 class BrowserAuthService;
@@ -22,12 +23,14 @@ class MenuBarController;
 class ModeFileStore;
 class ModeStore;
 class NetworkReachability;
+class OverlayNavigation;
 class QNetworkAccessManager;
 class SettingsStore;
 class UpdateController;
 class UpdateSessionGate;
 class UsageSessionReporter;
 class UserDefaults;
+class WelcomeWindowController;
 
 // Owns the long-lived objects of the running app and runs the launch order: migrations first, then
 // the central state, then (when launching has finished) the tray item and the overlay, then a deferred
@@ -61,6 +64,7 @@ public:
     UpdateController &updates() const { return *m_updates; }
     UpdateSessionGate &updateGate() const { return *m_updateGate; }
     MainWindowController &mainWindow() const { return *m_mainWindow; }
+    OverlayNavigation &navigation() const { return *m_navigation; }
 
     void applicationDidFinishLaunching();
     void handleIncomingUrl(const QString &rawUrl);
@@ -69,6 +73,7 @@ public:
     void requestTermination();
 
 private:
+    void performMenuAction(AppShortcutAction action);
     QCoro::Task<> runDeferredLaunchTask();
     void installUpdatePrompt();
     QCoro::Task<> completeSignIn(QString rawUrl);
@@ -76,6 +81,8 @@ private:
     Platform m_platform;
     MenuBarController *m_menuBar = nullptr;
     MainWindowController *m_mainWindow = nullptr;
+    OverlayNavigation *m_navigation = nullptr;
+    WelcomeWindowController *m_welcome = nullptr;
     SettingsStore *m_settings = nullptr;
     ModeStore *m_modes = nullptr;
     ModeFileStore *m_modeFiles = nullptr;

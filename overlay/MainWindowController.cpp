@@ -1,18 +1,44 @@
 #include "overlay/MainWindowController.h"
 
+#include "account/AuthService.h"
 #include "app/AppState.h"
+#include "overlay/MenuBarController.h"
+#include "overlay/OverlayNavigation.h"
+#include "overlay/OverlayPanelSurface.h"
+#include "overlay/WelcomeWindowController.h"
+#include "platform/X11WindowHints.h"
+#include "settings/SettingsStore.h"
+#include "support/Clock.h"
 #include "support/Logging.h"
 
+#include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQuickWindow>
 #include <QScreen>
 
-MainWindowController::MainWindowController(QObject *parent)
+using namespace OverlayGeometry;
+using X11WindowHints::State;
+
+namespace {
+// Presence is checked again a little after a desktop switch or wake, once the window manager settled.
+constexpr int presenceRecheckMs = 250;
+} // namespace
+
+MainWindowController::MainWindowController(SettingsStore &settings, AuthService &auth, Clock &clock, QObject *parent)
     : QObject(parent)
+    , m_settings(settings)
+    , m_auth(auth)
+    , m_clock(clock)
     , m_engine(new QQmlEngine(this))
 {
+    connect(&m_settings, &SettingsStore::windowOpacityChanged, this, &MainWindowController::panelFillChanged);
+    connect(&m_settings, &SettingsStore::stealthWindowUpdateRequested, this,
+            &MainWindowController::applyStealthFromScreenShare);
+    // The stored stealth choice applies once an account is signed in, and lapses while none is.
+    connect(&m_auth, &AuthService::isAuthenticatedChanged, this,
+            [this] { applyStealthFromScreenShare(m_settings.stealthFromScreenShare()); });
 }
 
 MainWindowController::~MainWindowController()
@@ -20,38 +46,227 @@ MainWindowController::~MainWindowController()
     delete m_window;
 }
 
-void MainWindowController::installOverlay(AppState &appState, bool keepTaskbarEntry)
+void MainWindowController::installOverlay(AppState &appState)
 {
     if (m_window) return;
     QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/overlay/OverlayPanel.qml")));
     QObject *root =
-        component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&appState)}});
+        component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&appState)},
+                                               {QStringLiteral("windowController"), QVariant::fromValue(this)}});
     m_window = qobject_cast<QQuickWindow *>(root);
     if (!m_window) {
         qCCritical(lcOverlay) << "overlay panel failed to load:" << component.errorString();
         delete root;
         return;
     }
-    Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
-    flags |= keepTaskbarEntry ? Qt::Window : Qt::Tool;
-    m_window->setFlags(flags);
+    m_window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_window->setColor(X11WindowHints::compositorActive() ? QColor(Qt::transparent) : panelFill());
     m_window->resize(panelWidth, panelHeight);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        m_window->setPosition(area.x() + (area.width() - panelWidth) / 2, area.y() + area.height() / 8);
-    }
-    m_window->show();
+    m_presence.overlaySuppressed = true;
+    maintainOverlayPresence();
+    centerOnActiveScreen();
+}
+
+QColor MainWindowController::panelFill() const
+{
+    // Reduce-transparency has no desktop-wide switch here; only a missing compositor forces a solid panel.
+    return OverlayPanelSurface::background(m_settings.windowOpacity(), false, X11WindowHints::compositorActive()).color;
+}
+
+bool MainWindowController::workspaceActive() const
+{
+    return m_navigation && (m_navigation->isExpanded() || m_navigation->isRestoring());
 }
 
 void MainWindowController::bringToFront()
 {
+    if (!m_auth.isAuthenticated()) {
+        if (m_welcome) m_welcome->show();
+        return;
+    }
+    m_presence.overlaySuppressed = false;
+    m_presence.userHidOverlay = false;
+    applyTaskbarEntry(m_lastAppliedStealth.value_or(false));
     if (!m_window) return;
+    maintainOverlayPresence();
+    m_savedChatHeight = std::max(m_settings.overlayChatHeight(), minimumChatHeight);
+    m_savedWidth = std::max(m_settings.overlayWidth(), minimumAssistantWidth);
+    orderFront();
+    if (m_settings.overlayMiniMode())
+        applyMiniMode(true, false);
+    else
+        applyCollapsed(m_settings.overlayCollapsed());
+}
+
+void MainWindowController::focusForTyping()
+{
+    bringToFront();
+    if (m_window) m_window->requestActivate();
+}
+
+void MainWindowController::orderFront()
+{
+    if (!m_window) return;
+    // Before mapping, the window's own properties carry the states to the window manager.
+    if (!m_window->isVisible()) maintainOverlayPresence();
     m_window->show();
     m_window->raise();
-    m_window->requestActivate();
+}
+
+void MainWindowController::maintainOverlayPresence()
+{
+    if (!m_window) return;
+    X11WindowHints::setStates(m_window, {State::above}, StealthPresence::keepsAbove(m_presence));
+    X11WindowHints::setStates(m_window, {State::sticky, State::skipPager}, true);
+    X11WindowHints::setStates(m_window, {State::skipTaskbar}, !m_keepsTaskbarEntry);
+}
+
+void MainWindowController::applySizeLimits(const SizeLimits &limits)
+{
+    m_window->setMinimumSize(limits.minimum.toSize());
+    m_window->setMaximumSize(limits.maximum.toSize());
+}
+
+void MainWindowController::setFrame(const QRectF &frame)
+{
+    m_window->setGeometry(frame.toRect());
+}
+
+QRectF MainWindowController::constrainedToScreen(const QRectF &frame) const
+{
+    QScreen *screen = m_window->screen();
+    if (!screen) screen = QGuiApplication::screenAt(frame.center().toPoint());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return frame;
+    return clampFrame(frame, screen->availableGeometry());
+}
+
+void MainWindowController::applyCollapsed(bool collapsed)
+{
+    if (!m_window || workspaceActive() || m_settings.overlayMiniMode()) return;
+    applySizeLimits(assistantSizeLimits(collapsed, m_measuredDockHeight));
+    const QSizeF size = assistantSize(collapsed, m_measuredDockHeight, m_savedChatHeight, m_savedWidth);
+    setFrame(constrainedToScreen(keepingTopEdge(m_window->geometry(), size)));
+    const qreal chat = size.height() - m_measuredDockHeight;
+    if (chat > 0) m_settings.setOverlayChatHeight(chat);
+}
+
+void MainWindowController::applyMiniMode(bool mini, bool rememberWidth)
+{
+    if (!m_window || workspaceActive()) return;
+    const QRectF frame = m_window->geometry();
+    if (mini) {
+        if (const auto width = widthToRememberEnteringMini(frame.width(), rememberWidth)) {
+            m_savedWidth = *width;
+            m_settings.setOverlayWidth(*width);
+        }
+        applySizeLimits(miniSizeLimits());
+        setFrame(keepingTopEdge(frame, {miniSide, miniSide}));
+        return;
+    }
+    const bool collapsed = m_settings.overlayCollapsed();
+    applySizeLimits(assistantSizeLimits(collapsed, m_measuredDockHeight));
+    const qreal chat = collapsed ? 0 : m_savedChatHeight;
+    const QSizeF size(widthLeavingMini(m_savedWidth), chat + m_measuredDockHeight);
+    setFrame(constrainedToScreen(keepingTopEdge(frame, size)));
+    if (chat > 0) m_settings.setOverlayChatHeight(chat);
+}
+
+void MainWindowController::updateDockHeight(qreal height)
+{
+    if (workspaceActive() || !isAcceptableDockHeight(height)) return;
+    m_pendingDockHeight = height;
+    if (m_dockHeightApplyScheduled) return;
+    m_dockHeightApplyScheduled = true;
+    QMetaObject::invokeMethod(this, &MainWindowController::applyPendingDockHeight, Qt::QueuedConnection);
+}
+
+void MainWindowController::applyPendingDockHeight()
+{
+    m_dockHeightApplyScheduled = false;
+    const auto height = std::exchange(m_pendingDockHeight, std::nullopt);
+    if (!height || workspaceActive() || !dockHeightDiffers(m_measuredDockHeight, *height)) return;
+    m_measuredDockHeight = *height;
+    applyCollapsed(m_settings.overlayCollapsed());
+}
+
+void MainWindowController::centerOnActiveScreen()
+{
+    if (!m_window) return;
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    setFrame(centeredOn(m_window->geometry(), screen->availableGeometry()));
+}
+
+void MainWindowController::applyStealthFromScreenShare(bool requested)
+{
+    // No interview coordinator runs yet, so no interview can be open.
+    const auto decision = StealthPresence::decide(requested, m_auth.isAuthenticated(), m_lastAppliedStealth, false);
+    m_lastAppliedStealth = decision.effective;
+    applyStealthUI(decision.effective);
+    if (decision.stopListening) emit stopListeningForStealthRequested();
+}
+
+void MainWindowController::applyStealthUI(bool stealth)
+{
+    const QIcon icon(QStringLiteral(":/images/%1.svg").arg(StealthPresence::iconName(stealth)));
+    if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
+    applyTaskbarEntry(stealth);
+    if (m_menuBar) m_menuBar->applyStealthAppearance(stealth);
+    if (!m_window) return;
+    maintainOverlayPresence();
+    if (!m_auth.isAuthenticated())
+        hideOverlay();
+    else if (StealthPresence::mayRestore(m_presence, true, false))
+        orderFront();
+}
+
+void MainWindowController::applyTaskbarEntry(bool stealth)
+{
+    const bool keep =
+        StealthPresence::keepsTaskbarEntry(stealth, m_welcome && m_welcome->isVisible(), false, m_trayAvailable);
+    if (keep == m_keepsTaskbarEntry) return;
+    m_keepsTaskbarEntry = keep;
+    if (m_window) X11WindowHints::setStates(m_window, {State::skipTaskbar}, !keep);
+}
+
+void MainWindowController::refreshOverlayPresence()
+{
+    const quint64 generation = ++m_presenceGeneration;
+    restoreOverlayIfRequested();
+    m_clock.schedule(presenceRecheckMs, this, [this, generation] {
+        if (generation == m_presenceGeneration) restoreOverlayIfRequested();
+    });
+}
+
+void MainWindowController::restoreOverlayIfRequested()
+{
+    if (!m_window || !StealthPresence::mayRestore(m_presence, m_auth.isAuthenticated(), false)) return;
+    maintainOverlayPresence();
+    orderFront();
+}
+
+void MainWindowController::hideOverlay()
+{
+    m_presence.overlaySuppressed = true;
+    ++m_presenceGeneration; // a pending re-check must not bring back a window just hidden
+    if (m_window) m_window->hide();
+}
+
+void MainWindowController::hideOverlayByUser()
+{
+    m_presence.userHidOverlay = true;
+    hideOverlay();
 }
 
 void MainWindowController::setUpdaterPresentationActive(bool active)
 {
-    if (m_window) m_window->setFlag(Qt::WindowStaysOnTopHint, !active);
+    m_presence.updaterPresentationActive = active;
+    maintainOverlayPresence();
+}
+
+QString MainWindowController::stealthStatusHint() const
+{
+    return StealthPresence::statusHint(m_settings.stealthFromScreenShare());
 }

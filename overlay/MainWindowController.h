@@ -1,31 +1,108 @@
 #pragma once
 
+#include "overlay/OverlayGeometry.h"
+#include "overlay/StealthPresence.h"
+
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
 
-class AppState;
-class QQmlEngine;
+#include <functional>
+#include <optional>
 
-// Creates and places the overlay panel: the small frameless window that floats above other windows.
+class AppState;
+class AuthService;
+class Clock;
+class MenuBarController;
+class OverlayNavigation;
+class WelcomeWindowController;
+class QQmlEngine;
+class SettingsStore;
+
+// Creates the overlay panel once and owns everything window-wide about it: its size in the collapsed,
+// full and mini layouts, its place on screen, its window-manager state and stealth.
 class MainWindowController : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QColor panelFill READ panelFill NOTIFY panelFillChanged)
 public:
     static constexpr int panelWidth = 680;
     static constexpr int panelHeight = 172;
 
-    explicit MainWindowController(QObject *parent = nullptr);
+    MainWindowController(SettingsStore &settings, AuthService &auth, Clock &clock, QObject *parent = nullptr);
     ~MainWindowController() override;
 
-    // `keepTaskbarEntry`: without a tray host the panel is the only way back to the app.
-    void installOverlay(AppState &appState, bool keepTaskbarEntry);
-    void bringToFront();
+    void setMenuBar(MenuBarController *menuBar) { m_menuBar = menuBar; }
+    // While a workspace page shows (or is being left) the assistant layout requests are ignored.
+    void setNavigation(const OverlayNavigation *navigation) { m_navigation = navigation; }
+    // Signed out, requests to show the overlay show the welcome window instead.
+    void setWelcome(WelcomeWindowController *welcome) { m_welcome = welcome; }
+    // Whether a tray host shows our item; without one the app keeps its taskbar entry.
+    void setTrayAvailable(bool available) { m_trayAvailable = available; }
+
+    // Creates, configures and centres the panel; it stays hidden until bringToFront().
+    void installOverlay(AppState &appState);
     QQuickWindow *mainWindow() const { return m_window; }
     QQmlEngine &engine() const { return *m_engine; }
-    // While update prompts show, the panel leaves the always-on-top level so it does not cover them.
+
+    Q_INVOKABLE void bringToFront();
+    Q_INVOKABLE void focusForTyping();
+    Q_INVOKABLE void applyCollapsed(bool collapsed);
+    Q_INVOKABLE void applyMiniMode(bool mini, bool rememberWidth);
+    // Coalesced: any number of reports in one event-loop turn lead to one re-layout with the newest.
+    Q_INVOKABLE void updateDockHeight(qreal height);
+    void centerOnActiveScreen();
+
+    // Stealth and presence.
+    void applyStealthFromScreenShare(bool requested);
+    void applyStealthUI(bool stealth);
+    // The last applied stealth again, as after leaving a workspace page.
+    void reapplyStealth() { applyStealthUI(m_lastAppliedStealth.value_or(false)); }
+    void refreshOverlayPresence();
+    void restoreOverlayIfRequested();
+    Q_INVOKABLE void hideOverlay();
+    Q_INVOKABLE void hideOverlayByUser();
     void setUpdaterPresentationActive(bool active);
+    QString stealthStatusHint() const;
+    bool keepsTaskbarEntry() const { return m_keepsTaskbarEntry; }
+    std::optional<bool> lastAppliedStealth() const { return m_lastAppliedStealth; }
+    qreal measuredDockHeight() const { return m_measuredDockHeight; }
+
+    QColor panelFill() const;
+
+signals:
+    void panelFillChanged();
+    // Stealth just came on outside an interview: listening stops.
+    void stopListeningForStealthRequested();
 
 private:
+    void maintainOverlayPresence();
+    void applySizeLimits(const OverlayGeometry::SizeLimits &limits);
+    void setFrame(const QRectF &frame);
+    QRectF constrainedToScreen(const QRectF &frame) const;
+    void applyPendingDockHeight();
+    void applyTaskbarEntry(bool stealth);
+    bool workspaceActive() const;
+    void orderFront();
+
+    SettingsStore &m_settings;
+    AuthService &m_auth;
+    Clock &m_clock;
+    MenuBarController *m_menuBar = nullptr;
+    const OverlayNavigation *m_navigation = nullptr;
+    WelcomeWindowController *m_welcome = nullptr;
+    bool m_trayAvailable = false;
     QQmlEngine *m_engine = nullptr;
     QPointer<QQuickWindow> m_window;
+
+    qreal m_measuredDockHeight = OverlayGeometry::defaultDockHeight;
+    qreal m_savedChatHeight = OverlayGeometry::defaultChatHeight;
+    qreal m_savedWidth = OverlayGeometry::defaultWidth;
+    std::optional<qreal> m_pendingDockHeight;
+    bool m_dockHeightApplyScheduled = false;
+
+    StealthPresence::PresenceFlags m_presence;
+    std::optional<bool> m_lastAppliedStealth;
+    bool m_keepsTaskbarEntry = true;
+    quint64 m_presenceGeneration = 0;
 };

@@ -1,34 +1,75 @@
 #include "overlay/MenuBarController.h"
 
+#include "overlay/StealthPresence.h"
+
 #include <QIcon>
 #include <QMenu>
-#include <QSystemTrayIcon>
 
-MenuBarController::MenuBarController(QObject *parent)
+MenuBarController::MenuBarController(std::function<void(AppShortcutAction)> perform, std::function<void()> quit,
+                                     QObject *parent)
     : QObject(parent)
+    , m_perform(std::move(perform))
+    , m_quit(std::move(quit))
 {
 }
 
-MenuBarController::~MenuBarController()
-{
-    delete m_menu;
-}
+MenuBarController::~MenuBarController() = default;
 
 bool MenuBarController::trayAvailable()
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void MenuBarController::install(std::function<void()> onQuit)
+std::unique_ptr<QMenu> MenuBarController::buildMenu()
 {
-    if (m_tray || !trayAvailable()) return;
-    m_menu = new QMenu;
-    QAction *quit = m_menu->addAction(tr("Quit Quillet"));
+    auto menu = std::make_unique<QMenu>();
+    // Menu actions run after the menu has closed.
+    const auto later = [this](AppShortcutAction action) {
+        return [this, action] {
+            QMetaObject::invokeMethod(
+                this, [this, action] { m_perform(action); }, Qt::QueuedConnection);
+        };
+    };
+    connect(menu->addAction(AppShortcutActions::menuTitle(AppShortcutAction::bringToFront)), &QAction::triggered, this,
+            later(AppShortcutAction::bringToFront));
+    connect(menu->addAction(AppShortcutActions::menuTitle(AppShortcutAction::openSettings)), &QAction::triggered, this,
+            later(AppShortcutAction::openSettings));
+    menu->addAction(QStringLiteral("Check for Updates\u2026"))->setEnabled(false);
+    menu->addSeparator();
+    QAction *quit = menu->addAction(QStringLiteral("Quit Quillet"));
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    connect(quit, &QAction::triggered, this, std::move(onQuit));
+    connect(quit, &QAction::triggered, this, [this] { m_quit(); });
+    return menu;
+}
 
-    m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/AppLogo.svg")), this);
-    m_tray->setToolTip(QStringLiteral("Quillet"));
-    m_tray->setContextMenu(m_menu);
-    m_tray->show();
+void MenuBarController::install(bool stealth)
+{
+    if (!m_tray && trayAvailable()) {
+        m_menu = buildMenu();
+        m_tray = new QSystemTrayIcon(this);
+        m_tray->setContextMenu(m_menu.get());
+        refreshIcon(false);
+    }
+    applyStealthAppearance(stealth);
+}
+
+QString MenuBarController::iconToolTip(bool stealth)
+{
+    return stealth ? QStringLiteral("Quillet \u2014 stealth on (hidden from the taskbar and the tray)")
+                   : QStringLiteral("Quillet \u2014 show window and settings");
+}
+
+void MenuBarController::applyStealthAppearance(bool stealth)
+{
+    if (!m_tray) return;
+    m_tray->setVisible(showsStatusItem(stealth));
+    if (!stealth) refreshIcon(false);
+}
+
+void MenuBarController::refreshIcon(bool stealth)
+{
+    if (!m_tray) return;
+    const QIcon icon(QStringLiteral(":/images/%1.svg").arg(StealthPresence::iconName(stealth)));
+    if (!icon.isNull()) m_tray->setIcon(icon);
+    m_tray->setToolTip(iconToolTip(stealth));
 }

@@ -1,26 +1,46 @@
 #pragma once
 
+#include "overlay/AppShortcutAction.h"
+
 #include <QObject>
+#include <QSystemTrayIcon>
 
 #include <functional>
+#include <memory>
 
 class QMenu;
-class QSystemTrayIcon;
 
-// The app's item in the desktop's tray (the status area), with its menu.
+// The app's item in the desktop's tray (the status area), with its menu: the way back to a hidden
+// overlay. Hidden while stealth is on.
 class MenuBarController : public QObject {
     Q_OBJECT
 public:
-    explicit MenuBarController(QObject *parent = nullptr);
+    // `perform` carries out the menu's shortcut actions; `quit` runs the app's orderly quit.
+    MenuBarController(std::function<void(AppShortcutAction)> perform, std::function<void()> quit,
+                      QObject *parent = nullptr);
     ~MenuBarController() override;
 
     static bool trayAvailable();
 
-    // Creates the tray item; `onQuit` runs the app's orderly quit.
-    void install(std::function<void()> onQuit);
+    // Creates the tray item and its menu once; nothing without a tray host.
+    void install(bool stealth);
     bool isInstalled() const { return m_tray != nullptr; }
+    bool isShown() const { return m_tray && m_tray->isVisible(); }
+
+    // Hidden while stealth is on; shown with the normal icon otherwise.
+    void applyStealthAppearance(bool stealth);
+    void refreshIcon(bool stealth);
+
+    // The menu: bring to front, settings, the update check (off: updates come from the package
+    // manager), then Quit.
+    std::unique_ptr<QMenu> buildMenu();
+
+    static bool showsStatusItem(bool stealth) { return !stealth; }
+    static QString iconToolTip(bool stealth);
 
 private:
+    std::function<void(AppShortcutAction)> m_perform;
+    std::function<void()> m_quit;
     QSystemTrayIcon *m_tray = nullptr;
-    QMenu *m_menu = nullptr;
+    std::unique_ptr<QMenu> m_menu;
 };

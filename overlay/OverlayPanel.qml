@@ -7,20 +7,26 @@ Window {
     id: panel
 
     required property AppState appState
+    required property QtObject windowController
 
     objectName: "quillet-main"
     title: "Quillet"
-    color: "#1B1D23"
-    opacity: SettingsStore.windowOpacity
-    minimumWidth: 360
-    minimumHeight: 120
 
+    // The window itself stays clear where a compositor blends it; the panel shape carries the tint.
     Rectangle {
         anchors.fill: parent
-        color: "transparent"
-        border.color: "#3A3F4B"
+        color: panel.windowController.panelFill
+        border.color: OverlayTheme.border
         border.width: 1
-        radius: 12
+        radius: OverlayTheme.panelRadius
+
+        OverlayWindowDragHandle {
+            objectName: "dragHandle"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: 52
+        }
 
         Image {
             id: logo
@@ -33,7 +39,7 @@ Window {
 
         Text {
             text: "Quillet"
-            color: "#F1F3F7"
+            color: OverlayTheme.textPrimary
             font.pixelSize: 15
             font.bold: true
             anchors.left: logo.right
@@ -41,28 +47,12 @@ Window {
             anchors.verticalCenter: logo.verticalCenter
         }
 
-        // Until the welcome window exists, signing in starts here.
-        Row {
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: 12
-            spacing: 8
-            visible: !AuthService.isAuthenticated
-
-            Button {
-                objectName: "signInButton"
-                text: BrowserAuthService.isWaiting ? "Cancel sign-in" : "Sign in with browser"
-                onClicked: BrowserAuthService.isWaiting ? BrowserAuthService.cancelPendingSignIn()
-                                                        : AuthService.signInWithBrowser()
-            }
-        }
-
         Text {
             objectName: "accountError"
             text: AuthService.lastError
             textFormat: Text.PlainText
             visible: text.length > 0
-            color: "#F29D8B"
+            color: OverlayTheme.brandCoral
             font.pixelSize: 12
             elide: Text.ElideRight
             anchors.left: parent.left
@@ -77,7 +67,7 @@ Window {
             objectName: "statusLine"
             text: panel.appState.status
             textFormat: Text.PlainText
-            color: "#C9CDD6"
+            color: OverlayTheme.textSecondary
             font.pixelSize: 13
             wrapMode: Text.Wrap
             elide: Text.ElideRight

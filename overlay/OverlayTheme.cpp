@@ -99,3 +99,73 @@ QColor OverlayTheme::white(qreal opacity)
 {
     return QColor::fromRgbF(1, 1, 1, float(opacity));
 }
+
+QColor OverlayTheme::brandOnyx()
+{
+    return QColor(23, 25, 28);
+}
+
+QColor OverlayTheme::brandOnyxLight()
+{
+    return QColor(34, 37, 38);
+}
+
+QColor OverlayTheme::brandOnyxMuted()
+{
+    return QColor(42, 46, 51);
+}
+
+QColor OverlayTheme::brandMist()
+{
+    return QColor(204, 220, 239);
+}
+
+QColor OverlayTheme::brandCoral()
+{
+    return QColor(255, 101, 116);
+}
+
+QColor OverlayTheme::brandChalk()
+{
+    return QColor(242, 241, 238);
+}
+
+QColor OverlayTheme::brandBorder()
+{
+    return QColor(65, 71, 77);
+}
+
+QColor OverlayTheme::field()
+{
+    return brandOnyxLight();
+}
+
+QColor OverlayTheme::accentBlue()
+{
+    return brandMist();
+}
+
+QColor OverlayTheme::textBody()
+{
+    return QColor(242, 241, 238);
+}
+
+QColor OverlayTheme::border()
+{
+    return white(0.10);
+}
+
+QColor OverlayTheme::pillUser()
+{
+    return white(0.18);
+}
+
+QColor OverlayTheme::glassSurfaceStrong()
+{
+    return white(0.12);
+}
+
+QColor OverlayTheme::glassSurfaceBorder()
+{
+    return white(0.08);
+}

@@ -29,6 +29,21 @@ class OverlayTheme : public QObject {
     Q_PROPERTY(QColor chatBody READ chatBody CONSTANT)
     Q_PROPERTY(QColor chatLineNumber READ chatLineNumber CONSTANT)
     Q_PROPERTY(QColor success READ success CONSTANT)
+    Q_PROPERTY(QColor brandOnyx READ brandOnyx CONSTANT)
+    Q_PROPERTY(QColor brandOnyxLight READ brandOnyxLight CONSTANT)
+    Q_PROPERTY(QColor brandOnyxMuted READ brandOnyxMuted CONSTANT)
+    Q_PROPERTY(QColor brandMist READ brandMist CONSTANT)
+    Q_PROPERTY(QColor brandCoral READ brandCoral CONSTANT)
+    Q_PROPERTY(QColor brandChalk READ brandChalk CONSTANT)
+    Q_PROPERTY(QColor brandBorder READ brandBorder CONSTANT)
+    Q_PROPERTY(QColor field READ field CONSTANT)
+    Q_PROPERTY(QColor accentBlue READ accentBlue CONSTANT)
+    Q_PROPERTY(QColor textBody READ textBody CONSTANT)
+    Q_PROPERTY(QColor border READ border CONSTANT)
+    Q_PROPERTY(QColor pillUser READ pillUser CONSTANT)
+    Q_PROPERTY(QColor glassSurfaceStrong READ glassSurfaceStrong CONSTANT)
+    Q_PROPERTY(QColor glassSurfaceBorder READ glassSurfaceBorder CONSTANT)
+    Q_PROPERTY(qreal panelRadius READ panelRadius CONSTANT)
 public:
     using QObject::QObject;
 
@@ -58,6 +73,27 @@ public:
 
     // Confirmation marks such as "Copied".
     static QColor success();
+
+    static QColor brandOnyx();
+    static QColor brandOnyxLight();
+    static QColor brandOnyxMuted();
+    static QColor brandMist();  // primary button fill, keyboard focus ring
+    static QColor brandCoral(); // accent button fill
+    static QColor brandChalk();
+    static QColor brandBorder();
+    static QColor field();      // same as brandOnyxLight
+    static QColor accentBlue(); // same as brandMist
+    static QColor textBody();
+    static QColor border();
+    static QColor pillUser();
+    static QColor glassSurfaceStrong();
+    static QColor glassSurfaceBorder();
+
+    // Corner radius of every glass panel's outline.
+    static constexpr qreal panelRadiusPoints = 18;
+    static qreal panelRadius() { return panelRadiusPoints; }
+    // Corner radius of the product's buttons.
+    static qreal buttonRadius(bool small) { return small ? 6 : 8; }
 
     static QColor white(qreal opacity);
 };

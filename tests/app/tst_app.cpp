@@ -220,13 +220,16 @@ void AppTest::secondCopyForwardsUrlAndExits()
     QVERIFY(primary.start());
     QTRY_COMPARE_WITH_TIMEOUT(primary.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."),
                               20000);
-    const QJsonArray windows = primary.state().value("windows").toArray();
-    const auto overlay = std::find_if(windows.begin(), windows.end(), [](const QJsonValue &window) {
-        return window.toObject().value("objectName").toString() == "quillet-main";
-    });
-    QVERIFY(overlay != windows.end());
-    QCOMPARE(overlay->toObject().value("width").toInt(), 680);
-    QCOMPARE(overlay->toObject().value("height").toInt(), 172);
+    // Signed out, the welcome window offers sign-in and the overlay stays hidden.
+    const auto window = [&primary](const QString &name) {
+        const QJsonArray windows = primary.state().value("windows").toArray();
+        for (const QJsonValue &window : windows)
+            if (window.toObject().value("objectName").toString() == name) return window.toObject();
+        return QJsonObject();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(window("quillet-welcome").value("visible").toBool(), 10000);
+    QVERIFY(!window("quillet-main").isEmpty());
+    QVERIFY(!window("quillet-main").value("visible").toBool());
 
     QProcess second;
     second.setProcessEnvironment(primary.processEnvironment());

@@ -1,4 +1,5 @@
 #include "AccountFixture.h"
+#include "AppStateServices.h"
 
 #include "account/UsageSessionReporter.h"
 #include "app/AnswerWatchdog.h"
@@ -14,12 +15,8 @@ namespace {
 
 // The central state over a signed-in account and the stand-in answer service.
 struct AnswerFixture : AccountFixture {
-    ModeStore modes{*defaults};
-    ServerCapabilities capabilities{*defaults};
-    CloudAssistClient cloudAssist{*auth, network, clock, capabilities};
-    LiveSearchService liveSearch{*settings, network};
-    UsageSessionReporter usage{*auth, modes, *defaults, network, reachability, clock};
-    AppState state{{*auth, *settings, modes, cloudAssist, liveSearch, capabilities, usage, clock}};
+    AppStateServices appServices{*this};
+    AppState state{appServices.services};
 
     void ask(const QString &question)
     {

@@ -1,0 +1,93 @@
+#include "overlay/OverlayGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace OverlayGeometry {
+
+SizeLimits assistantSizeLimits(bool collapsed, qreal dockHeight)
+{
+    if (collapsed) return {{minimumAssistantWidth, dockHeight}, {unlimited, dockHeight}};
+    return {{minimumAssistantWidth, dockHeight + minimumChatHeight}, {unlimited, unlimited}};
+}
+
+SizeLimits miniSizeLimits()
+{
+    return {{miniSide, miniSide}, {miniSide, miniSide}};
+}
+
+SizeLimits workspaceSizeLimits()
+{
+    return {{640, 440}, {960, 800}};
+}
+
+QSizeF clampedToLimits(const QSizeF &proposed, const SizeLimits &limits)
+{
+    return {std::min(std::max(proposed.width(), limits.minimum.width()), limits.maximum.width()),
+            std::min(std::max(proposed.height(), limits.minimum.height()), limits.maximum.height())};
+}
+
+QSizeF assistantSize(bool collapsed, qreal dockHeight, qreal chatHeight, qreal width)
+{
+    const qreal chat = collapsed ? 0 : std::max(chatHeight, minimumChatHeight);
+    return {std::max(width, minimumAssistantWidth), dockHeight + chat};
+}
+
+QRectF keepingTopEdge(const QRectF &current, const QSizeF &size)
+{
+    return {current.topLeft(), size};
+}
+
+QRectF clampFrame(const QRectF &frame, const QRectF &visible)
+{
+    const qreal x = frame.width() > visible.width()
+                        ? visible.left()
+                        : std::max(visible.left(), std::min(visible.right() - frame.width(), frame.x()));
+    const qreal y = frame.height() > visible.height()
+                        ? visible.top()
+                        : std::max(visible.top(), std::min(visible.bottom() - frame.height(), frame.y()));
+    return {x, y, frame.width(), frame.height()};
+}
+
+QRectF centeredOn(const QRectF &frame, const QRectF &visible)
+{
+    QRectF centred(QPointF(), frame.size());
+    centred.moveCenter(visible.center());
+    return clampFrame(centred, visible);
+}
+
+QRectF expandedFrame(const QRectF &current, const QRectF &visible)
+{
+    const QSizeF size(std::min<qreal>(visible.width(), 760), std::min<qreal>(visible.height(), 540));
+    return clampFrame(keepingTopEdge(current, size), visible);
+}
+
+bool isAcceptableDockHeight(qreal height)
+{
+    return std::isfinite(height) && height >= minimumDockHeight && height <= maximumDockHeight;
+}
+
+bool dockHeightDiffers(qreal current, qreal next)
+{
+    return std::abs(next - current) > 1;
+}
+
+std::optional<qreal> widthToRememberEnteringMini(qreal currentWidth, bool rememberWidth)
+{
+    if (!rememberWidth || currentWidth <= minimumAssistantWidth) return std::nullopt;
+    return std::max(currentWidth, defaultWidth);
+}
+
+qreal widthLeavingMini(qreal savedWidth)
+{
+    return std::max(savedWidth, defaultWidth);
+}
+
+std::optional<qreal> chatHeightFromWindow(qreal windowHeight, qreal dockHeight)
+{
+    const qreal chat = windowHeight - dockHeight;
+    if (chat < minimumChatHeight - 1) return std::nullopt;
+    return std::max(chat, minimumChatHeight);
+}
+
+} // namespace OverlayGeometry

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QRectF>
+#include <QSizeF>
+
+#include <optional>
+
+// The overlay panel's size rules. Frames are in Qt's screen coordinates (origin top left, y downwards),
+// so keeping the top edge while resizing keeps the frame's y.
+namespace OverlayGeometry {
+
+constexpr qreal minimumAssistantWidth = 600;
+constexpr qreal minimumChatHeight = 160;
+constexpr qreal defaultDockHeight = 168;
+constexpr qreal defaultChatHeight = 200;
+constexpr qreal defaultWidth = 680;
+constexpr qreal miniSide = 48;
+constexpr qreal minimumDockHeight = 40;
+constexpr qreal maximumDockHeight = 500;
+// Qt's largest window dimension stands for "unlimited".
+constexpr qreal unlimited = 16777215;
+
+struct SizeLimits {
+    QSizeF minimum;
+    QSizeF maximum;
+};
+
+SizeLimits assistantSizeLimits(bool collapsed, qreal dockHeight);
+SizeLimits miniSizeLimits();
+SizeLimits workspaceSizeLimits();
+QSizeF clampedToLimits(const QSizeF &proposed, const SizeLimits &limits);
+
+QSizeF assistantSize(bool collapsed, qreal dockHeight, qreal chatHeight, qreal width);
+QRectF keepingTopEdge(const QRectF &current, const QSizeF &size);
+// Moves the frame inside the visible area without resizing it; a frame larger than the area sits at its
+// left (top) edge.
+QRectF clampFrame(const QRectF &frame, const QRectF &visible);
+QRectF centeredOn(const QRectF &frame, const QRectF &visible);
+
+// The workspace window: 760 by 540 (less on a smaller screen) from the current top-left corner, kept inside
+// the visible area.
+QRectF expandedFrame(const QRectF &current, const QRectF &visible);
+
+bool isAcceptableDockHeight(qreal height);
+// Changes of a point or less are measurement noise.
+bool dockHeightDiffers(qreal current, qreal next);
+
+// The width remembered when the panel shrinks to the mini pill, if any.
+std::optional<qreal> widthToRememberEnteringMini(qreal currentWidth, bool rememberWidth);
+qreal widthLeavingMini(qreal savedWidth);
+// The chat height the user gave the window by resizing it, if it counts as one.
+std::optional<qreal> chatHeightFromWindow(qreal windowHeight, qreal dockHeight);
+
+} // namespace OverlayGeometry

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class MainWindowController;
+class SettingsStore;
+
+// Which page the overlay shows. Workspace pages (settings, meetings, history...) turn the panel into a
+// larger window; going back restores the assistant's frame, size limits and layout.
+class OverlayNavigation : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("OverlayNavigation is created once at launch")
+    Q_PROPERTY(Destination destination READ destination NOTIFY destinationChanged)
+    Q_PROPERTY(bool isExpanded READ isExpanded NOTIFY destinationChanged)
+public:
+    enum class Destination { assistant, settings, meetings, history, modes, transcript };
+    Q_ENUM(Destination)
+
+    OverlayNavigation(MainWindowController &windowController, SettingsStore &settings, QObject *parent = nullptr);
+
+    Destination destination() const { return m_destination; }
+    bool isExpanded() const { return m_destination != Destination::assistant; }
+    // From the start of back() until the next event-loop turn.
+    bool isRestoring() const { return m_restoring; }
+
+    Q_INVOKABLE void show(Destination destination);
+    Q_INVOKABLE void back();
+    // Back to the assistant, neither mini nor collapsed.
+    Q_INVOKABLE void showDashboard();
+
+signals:
+    void destinationChanged();
+
+private:
+    struct SavedAssistant {
+        QRect frame;
+        QSize minimumSize;
+        QSize maximumSize;
+        bool mini = false;
+        bool collapsed = false;
+    };
+
+    void finishRestoring();
+
+    MainWindowController &m_windowController;
+    SettingsStore &m_settings;
+    Destination m_destination = Destination::assistant;
+    std::optional<SavedAssistant> m_saved;
+    bool m_restoring = false;
+};

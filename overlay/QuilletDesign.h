@@ -1,0 +1,26 @@
+#pragma once
+
+#include "overlay/QuilletButtonStyle.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// The product look for QML: the button look of a state, and the button corner radius.
+class QuilletDesign : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    // Capitalised: QML reads enumerators through the type name.
+    enum class Kind { Primary, Secondary, Accent };
+    Q_ENUM(Kind)
+    enum class ControlSize { Mini, Small, Regular, Large, ExtraLarge };
+    Q_ENUM(ControlSize)
+
+    using QObject::QObject;
+
+    Q_INVOKABLE static QuilletButtonStyle::ButtonLook buttonLook(Kind kind, bool destructive, bool pressed,
+                                                                 bool hovering, bool enabled, bool focused,
+                                                                 ControlSize size, bool increasedContrast);
+    Q_INVOKABLE static qreal buttonRadius(bool small);
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "AccountFixture.h"
+#include "AppStateServices.h"
+
+#include "app/AppState.h"
+#include "overlay/MainWindowController.h"
+#include "overlay/OverlayNavigation.h"
+#include "overlay/ShortcutActionTarget.h"
+#include "overlay/WelcomeWindowController.h"
+
+#include <QStringList>
+
+// The controller over a real window (offscreen or on X11), with settings and an account service of its own.
+struct PanelFixture {
+    AccountFixture account;
+    AppStateServices appServices{account};
+    AppState appState{appServices.services};
+    MainWindowController controller{*account.settings, *account.auth, account.clock};
+    OverlayNavigation navigation{controller, *account.settings};
+
+    // Signed out, the overlay stays hidden; most tests want an account.
+    explicit PanelFixture(bool signedIn = true)
+    {
+        controller.setNavigation(&navigation);
+        controller.installOverlay(appState);
+        if (signedIn) account.signIn();
+    }
+    QQuickWindow &window() { return *controller.mainWindow(); }
+};
+
+// A signed-out launch: the welcome window follows the account and stands in for the overlay.
+struct WelcomeFixture : PanelFixture {
+    WelcomeWindowController welcome{*account.auth, controller, navigation, QStringLiteral("https://quillet.test")};
+
+    WelcomeFixture()
+        : PanelFixture(false)
+    {
+        controller.setWelcome(&welcome);
+        welcome.start();
+    }
+};
+
+// Records which operations the dispatcher called.
+class RecordingTarget final : public ShortcutActionTarget {
+public:
+    QStringList calls;
+    bool workspaceShown = false;
+    void bringOverlayToFront() override { calls << "front"; }
+    void toggleStealthFromScreenShare() override { calls << "stealth"; }
+    void submitDisplayedQuestion() override { calls << "answer"; }
+    void toggleListenMode() override { calls << "listen"; }
+    void toggleUsesScreen() override { calls << "screen"; }
+    void startCaptureSolve() override { calls << "capture"; }
+    void exportMeetingNotes() override { calls << "export"; }
+    void clearChat() override { calls << "clear"; }
+    void openSettings() override { calls << "settings"; }
+    bool isWorkspaceShown() const override { return workspaceShown; }
+};

@@ -1,0 +1,887 @@
+#include "OverlayTestFixtures.h"
+
+#include "overlay/AppShortcuts.h"
+#include "overlay/GlobalChordTracker.h"
+#include "overlay/MenuBarController.h"
+#include "overlay/OverlayActionMenuKeys.h"
+#include "overlay/OverlayDropdownLayout.h"
+#include "overlay/OverlayGeometry.h"
+#include "overlay/OverlayHoverIntent.h"
+#include "overlay/OverlayPanelSurface.h"
+#include "overlay/OverlayTheme.h"
+#include "overlay/OverlayUIHelpers.h"
+#include "overlay/QuilletButtonStyle.h"
+#include "overlay/QuilletDesign.h"
+#include "overlay/StealthPresence.h"
+#include "overlay/SymbolIcons.h"
+
+#include <QMenu>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <X11/keysym.h>
+
+using namespace QuilletButtonStyle;
+using OverlayActionMenuKeys::MenuKey;
+
+Q_DECLARE_METATYPE(QuilletButtonStyle::ButtonState)
+Q_DECLARE_METATYPE(OverlayActionMenuKeys::MenuKey)
+
+class TestOverlay : public QObject {
+    Q_OBJECT
+private slots:
+    void buttonLook_data();
+    void buttonLook();
+    void buttonMetricsBySize_data();
+    void buttonMetricsBySize();
+    void disabledButtonNeverHovers();
+    void panelSurface_data();
+    void panelSurface();
+
+    void meetingStatus_data();
+    void meetingStatus();
+
+    void hoverIntent_data();
+    void hoverIntent();
+
+    void dropdownFrame_data();
+    void dropdownFrame();
+
+    void movedIndex_data();
+    void movedIndex();
+    void menuKeys_data();
+    void menuKeys();
+    void menuKeyMapping_data();
+    void menuKeyMapping();
+    void menuActiveIndexOnOpenAndShrink();
+
+    void assistantGeometry();
+    void clampFrame_data();
+    void clampFrame();
+    void dockHeightAcceptance_data();
+    void dockHeightAcceptance();
+    void miniWidths_data();
+    void miniWidths();
+    void chatHeightFromWindow_data();
+    void chatHeightFromWindow();
+
+    void stealthDecision_data();
+    void stealthDecision();
+    void presenceRules();
+
+    void panelHiddenUntilBroughtToFront();
+    void collapseAndMiniKeepTopEdge();
+    void dockHeightsCoalesce();
+    void signedOutLaunchKeepsStoredStealth();
+    void userHiddenPanelStaysHidden();
+    void workspaceFromMiniAndBack();
+    void workspacePagesRestoreFirstGeometry();
+    void welcomeWindowFollowsTheAccount();
+
+    void shortcutTitles();
+    void shortcutKeys_data();
+    void shortcutKeys();
+    void globalChord_data();
+    void globalChord();
+    void performDispatches();
+    void trayMenu();
+    void symbolIcons();
+    void quilletButtonTakesItsLook();
+};
+
+static QColor at(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+void TestOverlay::buttonLook_data()
+{
+    QTest::addColumn<ButtonState>("state");
+    QTest::addColumn<QColor>("fill");
+    QTest::addColumn<QColor>("label");
+    QTest::addColumn<QColor>("border");
+    QTest::addColumn<QColor>("focusRing");
+    QTest::addColumn<qreal>("focusRingWidth");
+    QTest::addColumn<qreal>("opacity");
+
+    const QColor clear(Qt::transparent);
+    const QColor red(255, 69, 58);
+    const QColor pinkRed = QColor::fromRgbF(1.0f, 0.48f, 0.48f);
+    QTest::newRow("secondary at rest") << ButtonState{} << OverlayTheme::white(0.07) << OverlayTheme::textPrimary()
+                                       << OverlayTheme::white(0.10) << clear << qreal(1) << qreal(1);
+    QTest::newRow("secondary hovered") << ButtonState{.hovering = true} << OverlayTheme::white(0.11)
+                                       << OverlayTheme::textPrimary() << OverlayTheme::white(0.10) << clear << qreal(1)
+                                       << qreal(1);
+    QTest::newRow("pressing a hovered primary wins over hover")
+        << ButtonState{.kind = Kind::primary, .pressed = true, .hovering = true} << at(OverlayTheme::brandMist(), 0.78)
+        << OverlayTheme::brandOnyxDark() << clear << clear << qreal(1) << qreal(1);
+    QTest::newRow("accent hovered") << ButtonState{.kind = Kind::accent, .hovering = true}
+                                    << at(OverlayTheme::brandCoral(), 0.90) << OverlayTheme::brandOnyxDark() << clear
+                                    << clear << qreal(1) << qreal(1);
+    QTest::newRow("destructive secondary: red fill, pink label, no border")
+        << ButtonState{.destructive = true} << at(red, 0.18) << pinkRed << clear << clear << qreal(1) << qreal(1);
+    QTest::newRow("destructive pressed") << ButtonState{.kind = Kind::primary, .destructive = true, .pressed = true}
+                                         << at(red, 0.30) << pinkRed << clear << clear << qreal(1) << qreal(1);
+    QTest::newRow("disabled focused primary: rest fill, no ring, dimmed")
+        << ButtonState{.kind = Kind::primary, .enabled = false, .focused = true} << OverlayTheme::brandMist()
+        << OverlayTheme::brandOnyxDark() << clear << clear << qreal(1) << qreal(0.45);
+    QTest::newRow("focused with increased contrast: 2 pt ring")
+        << ButtonState{.focused = true, .increasedContrast = true} << OverlayTheme::white(0.07)
+        << OverlayTheme::textPrimary() << OverlayTheme::white(0.10) << OverlayTheme::brandMist() << qreal(2)
+        << qreal(1);
+}
+
+void TestOverlay::buttonLook()
+{
+    QFETCH(ButtonState, state);
+    QFETCH(QColor, fill);
+    QFETCH(QColor, label);
+    QFETCH(QColor, border);
+    QFETCH(QColor, focusRing);
+    QFETCH(qreal, focusRingWidth);
+    QFETCH(qreal, opacity);
+    const ButtonLook result = look(state);
+    QCOMPARE(result.fill.rgba(), fill.rgba());
+    QCOMPARE(result.label.rgba(), label.rgba());
+    QCOMPARE(result.border.rgba(), border.rgba());
+    QCOMPARE(result.borderWidth, qreal(1));
+    QCOMPARE(result.focusRing.rgba(), focusRing.rgba());
+    QCOMPARE(result.focusRingWidth, focusRingWidth);
+    QCOMPARE(result.opacity, opacity);
+}
+
+void TestOverlay::buttonMetricsBySize_data()
+{
+    QTest::addColumn<ControlSize>("size");
+    QTest::addColumn<qreal>("radius");
+    QTest::addColumn<int>("fontSize");
+    QTest::addColumn<qreal>("padding");
+    QTest::addColumn<qreal>("minimumHeight");
+    QTest::newRow("mini") << ControlSize::mini << qreal(6) << 12 << qreal(10) << qreal(22);
+    QTest::newRow("small") << ControlSize::small << qreal(6) << 12 << qreal(10) << qreal(24);
+    QTest::newRow("regular") << ControlSize::regular << qreal(8) << 13 << qreal(14) << qreal(32);
+    QTest::newRow("large") << ControlSize::large << qreal(8) << 13 << qreal(14) << qreal(36);
+    QTest::newRow("extra large") << ControlSize::extraLarge << qreal(8) << 13 << qreal(14) << qreal(36);
+}
+
+void TestOverlay::buttonMetricsBySize()
+{
+    QFETCH(ControlSize, size);
+    const ButtonLook result = look(ButtonState{.size = size});
+    QTEST(result.radius, "radius");
+    QTEST(result.fontSize, "fontSize");
+    QTEST(result.horizontalPadding, "padding");
+    QTEST(result.minimumHeight, "minimumHeight");
+}
+
+void TestOverlay::disabledButtonNeverHovers()
+{
+    QVERIFY(!hoveringAfterPointerMove(true, false));
+    QVERIFY(hoveringAfterPointerMove(true, true));
+    QVERIFY(!hoveringAfterPointerMove(false, true));
+}
+
+void TestOverlay::panelSurface_data()
+{
+    QTest::addColumn<double>("setting");
+    QTest::addColumn<bool>("reduceTransparency");
+    QTest::addColumn<bool>("compositor");
+    QTest::addColumn<bool>("solid");
+    QTest::addColumn<qreal>("tint");
+    QTest::newRow("default 0.9 draws 0.65") << 0.9 << false << true << false << 0.65;
+    QTest::newRow("below the range draws 0.25") << 0.1 << false << true << false << 0.25;
+    QTest::newRow("inside the range as stored") << 0.4 << false << true << false << 0.4;
+    QTest::newRow("reduce transparency: solid") << 0.3 << true << true << true << 1.0;
+    QTest::newRow("no compositor: solid") << 0.3 << false << false << true << 1.0;
+}
+
+void TestOverlay::panelSurface()
+{
+    QFETCH(double, setting);
+    QFETCH(bool, reduceTransparency);
+    QFETCH(bool, compositor);
+    const auto result = OverlayPanelSurface::background(setting, reduceTransparency, compositor);
+    QTEST(result.solid, "solid");
+    QTEST(result.tintOpacity, "tint");
+    QCOMPARE(result.color.rgb(), OverlayTheme::brandOnyxDark().rgb());
+    QCOMPARE(OverlayPanelSurface::borderInset(1, true), 2.5);
+    QCOMPARE(OverlayPanelSurface::borderInset(1, false), 0.5);
+}
+
+void TestOverlay::meetingStatus_data()
+{
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<bool>("systemAudio");
+    QTest::addColumn<QString>("shown");
+    const QString connecting = QStringLiteral("Connecting meeting audio\u2026");
+    QTest::newRow("empty") << QString() << true << QString();
+    QTest::newRow("capitals listening") << "LISTENING NOW" << true << "Hearing the meeting";
+    QTest::newRow("listening without meeting audio") << "Listening" << false << connecting;
+    QTest::newRow("connecting before listening")
+        << QStringLiteral("Listening \u2014 connecting meeting audio\u2026") << true << connecting;
+    QTest::newRow("reconnecting meeting audio is row 1")
+        << QStringLiteral("Reconnecting meeting audio \u2014 output device changed\u2026") << true << connecting;
+    QTest::newRow("reconnecting") << "Reconnecting to the server" << true
+                                  << QStringLiteral("Reconnecting speech\u2026");
+    QTest::newRow("microphone denied is the audio row")
+        << "Speech: microphone denied" << true
+        << QStringLiteral("Meeting audio blocked \u2014 allow audio capture in the system settings");
+    QTest::newRow("speech denied") << "Speech access denied" << true
+                                   << QStringLiteral("Speech recognition blocked \u2014 open Settings");
+    QTest::newRow("speech unavailable unchanged")
+        << "speech recognition unavailable" << true << "speech recognition unavailable";
+    QTest::newRow("listening before consent")
+        << "Listening; confirm recording consent" << true << "Hearing the meeting";
+    QTest::newRow("consent kept as received") << "Please Confirm Recording Consent (checking permissions)" << true
+                                              << "Please Confirm Recording Consent (checking permissions)";
+    QTest::newRow("checking permissions")
+        << "Checking permissions" << true << QStringLiteral("Checking permissions\u2026");
+    QTest::newRow("other unchanged") << QStringLiteral("Waiting for meeting audio\u2026") << false
+                                     << QStringLiteral("Waiting for meeting audio\u2026");
+}
+
+void TestOverlay::meetingStatus()
+{
+    QFETCH(QString, raw);
+    QFETCH(bool, systemAudio);
+    QTEST(OverlayUIHelpers::humanMeetingStatus(raw, systemAudio), "shown");
+    QCOMPARE(OverlayUIHelpers::listenBadge(true), QStringLiteral("Listening \u00b7 Meeting audio"));
+    QCOMPARE(OverlayUIHelpers::listenBadge(false), QStringLiteral("Listening"));
+}
+
+// Events as letters: R reset with pointer inside, r reset outside, x exited, M move inside, m move outside.
+void TestOverlay::hoverIntent_data()
+{
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<int>("fired");
+    QTest::newRow("shown under a resting pointer") << "RMMM" << 0;
+    QTest::newRow("out and back in fires once") << "RmMM" << 1;
+    QTest::newRow("from outside, moves inside fire once") << "rMMMM" << 1;
+    QTest::newRow("each entry fires") << "rMmMxM" << 3;
+    QTest::newRow("view slid under the pointer resets") << "rRM" << 0;
+    QTest::newRow("nothing known yet") << "M" << 0;
+}
+
+void TestOverlay::hoverIntent()
+{
+    QFETCH(QString, events);
+    OverlayHoverIntent intent;
+    int fired = 0;
+    for (const QChar event : events) {
+        switch (event.unicode()) {
+        case 'R':
+            intent.reset(true);
+            break;
+        case 'r':
+            intent.reset(false);
+            break;
+        case 'x':
+            intent.exited();
+            break;
+        case 'M':
+            fired += intent.moved(true);
+            break;
+        case 'm':
+            fired += intent.moved(false);
+            break;
+        }
+    }
+    QTEST(fired, "fired");
+}
+
+void TestOverlay::dropdownFrame_data()
+{
+    QTest::addColumn<QRectF>("anchor");
+    QTest::addColumn<QSizeF>("menu");
+    QTest::addColumn<QSizeF>("bounds");
+    QTest::addColumn<QRectF>("frame");
+    QTest::newRow("below") << QRectF(300, 10, 32, 32) << QSizeF(176, 120) << QSizeF(400, 300)
+                           << QRectF(156, 50, 176, 120);
+    QTest::newRow("above") << QRectF(300, 250, 32, 32) << QSizeF(176, 120) << QSizeF(400, 300)
+                           << QRectF(156, 122, 176, 120);
+    QTest::newRow("near the left edge") << QRectF(10, 10, 32, 32) << QSizeF(176, 120) << QSizeF(400, 300)
+                                        << QRectF(8, 50, 176, 120);
+    QTest::newRow("taller than the host")
+        << QRectF(300, 10, 32, 32) << QSizeF(176, 500) << QSizeF(400, 300) << QRectF(156, 8, 176, 284);
+    QTest::newRow("tiny host") << QRectF(2, 2, 4, 4) << QSizeF(176, 120) << QSizeF(10, 10) << QRectF(5, 5, 0, 0);
+    QTest::newRow("fits neither side: pushed to the margin")
+        << QRectF(300, 100, 32, 32) << QSizeF(176, 200) << QSizeF(400, 300) << QRectF(156, 8, 176, 200);
+}
+
+void TestOverlay::dropdownFrame()
+{
+    QFETCH(QRectF, anchor);
+    QFETCH(QSizeF, menu);
+    QFETCH(QSizeF, bounds);
+    QTEST(OverlayDropdownLayout::frame(anchor, menu, bounds), "frame");
+}
+
+void TestOverlay::movedIndex_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("expected"); // -1: none
+    QTest::newRow("down from last wraps") << 2 << 1 << 3 << 0;
+    QTest::newRow("up from first wraps") << 0 << -1 << 3 << 2;
+    QTest::newRow("one row stays") << 0 << 1 << 1 << 0;
+    QTest::newRow("out of range is clamped first") << 9 << 1 << 3 << 0;
+    QTest::newRow("empty list") << 0 << 1 << 0 << -1;
+}
+
+void TestOverlay::movedIndex()
+{
+    QFETCH(int, current);
+    QFETCH(int, step);
+    QFETCH(int, count);
+    QTEST(OverlayActionMenuKeys::movedIndex(current, step, count).value_or(-1), "expected");
+}
+
+void TestOverlay::menuKeys_data()
+{
+    QTest::addColumn<MenuKey>("key");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("consumed");
+    QTest::addColumn<int>("nextActive");
+    QTest::addColumn<bool>("dismiss");
+    QTest::addColumn<int>("activate"); // -1: none
+    QTest::newRow("return runs the active row") << MenuKey::returnKey << 1 << 3 << true << 1 << true << 1;
+    QTest::newRow("space runs it too") << MenuKey::space << 0 << 3 << true << 0 << true << 0;
+    QTest::newRow("keypad enter") << MenuKey::keypadEnter << 2 << 3 << true << 2 << true << 2;
+    QTest::newRow("escape dismisses") << MenuKey::escape << 1 << 3 << true << 1 << true << -1;
+    QTest::newRow("home") << MenuKey::home << 2 << 3 << true << 0 << false << -1;
+    QTest::newRow("end") << MenuKey::end << 0 << 3 << true << 2 << false << -1;
+    QTest::newRow("down") << MenuKey::down << 0 << 3 << true << 1 << false << -1;
+    QTest::newRow("up wraps") << MenuKey::up << 0 << 3 << true << 2 << false << -1;
+    QTest::newRow("other passes on") << MenuKey::other << 1 << 3 << false << 1 << false << -1;
+    QTest::newRow("empty: return consumed, nothing runs") << MenuKey::returnKey << 0 << 0 << true << 0 << false << -1;
+    QTest::newRow("empty: end stays 0") << MenuKey::end << 0 << 0 << true << 0 << false << -1;
+    QTest::newRow("empty: down changes nothing") << MenuKey::down << 0 << 0 << true << 0 << false << -1;
+    QTest::newRow("empty: escape still dismisses") << MenuKey::escape << 0 << 0 << true << 0 << true << -1;
+}
+
+void TestOverlay::menuKeys()
+{
+    QFETCH(MenuKey, key);
+    QFETCH(int, active);
+    QFETCH(int, count);
+    const auto step = OverlayActionMenuKeys::handleKey(key, active, count);
+    QTEST(step.consumed, "consumed");
+    QTEST(step.activeIndex, "nextActive");
+    QTEST(step.dismiss, "dismiss");
+    QTEST(step.activate.value_or(-1), "activate");
+
+    const auto tab = OverlayActionMenuKeys::handleKey(MenuKey::tab, active, count, true);
+    QVERIFY(tab.consumed && tab.dismiss && tab.focusNext == false);
+}
+
+void TestOverlay::menuKeyMapping_data()
+{
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("key"); // -1: passed on untouched
+    QTest::newRow("shift-down moves like down") << int(Qt::Key_Down) << int(Qt::ShiftModifier) << int(MenuKey::down);
+    QTest::newRow("ctrl-down passes on") << int(Qt::Key_Down) << int(Qt::ControlModifier) << -1;
+    QTest::newRow("alt-tab passes on") << int(Qt::Key_Tab) << int(Qt::AltModifier) << -1;
+    QTest::newRow("ctrl-return passes on") << int(Qt::Key_Return) << int(Qt::ControlModifier) << -1;
+    QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << int(MenuKey::keypadEnter);
+    QTest::newRow("shift-tab is tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << int(MenuKey::tab);
+    QTest::newRow("a letter") << int(Qt::Key_A) << 0 << int(MenuKey::other);
+}
+
+void TestOverlay::menuKeyMapping()
+{
+    QFETCH(int, qtKey);
+    QFETCH(int, modifiers);
+    const auto key = OverlayActionMenuKeys::menuKey(qtKey, Qt::KeyboardModifiers(modifiers));
+    QTEST(key ? int(*key) : -1, "key");
+}
+
+void TestOverlay::menuActiveIndexOnOpenAndShrink()
+{
+    QCOMPARE(OverlayActionMenuKeys::initialActiveIndex({false, true, true}), 1);
+    QCOMPARE(OverlayActionMenuKeys::initialActiveIndex({false, false}), 0);
+    QCOMPARE(OverlayActionMenuKeys::activeIndexAfterItemsChanged(4, 2), 1);
+    QCOMPARE(OverlayActionMenuKeys::activeIndexAfterItemsChanged(4, 0), 0);
+    QCOMPARE(OverlayActionMenuKeys::activeIndexAfterItemsChanged(1, 5), 1);
+}
+
+void TestOverlay::assistantGeometry()
+{
+    using namespace OverlayGeometry;
+    const SizeLimits collapsed = assistantSizeLimits(true, 168);
+    QCOMPARE(collapsed.minimum, QSizeF(600, 168));
+    QCOMPARE(collapsed.maximum, QSizeF(unlimited, 168));
+    const SizeLimits open = assistantSizeLimits(false, 168);
+    QCOMPARE(open.minimum, QSizeF(600, 328));
+    QCOMPARE(open.maximum, QSizeF(unlimited, unlimited));
+    QCOMPARE(clampedToLimits(QSizeF(500, 100), open), QSizeF(600, 328));
+    QCOMPARE(clampedToLimits(QSizeF(700, 900), collapsed), QSizeF(700, 168));
+
+    QCOMPARE(assistantSize(true, 168, 300, 500), QSizeF(600, 168));
+    QCOMPARE(assistantSize(false, 168, 100, 800), QSizeF(800, 328));
+    // Qt's y grows downwards: keeping the top edge keeps y whether the window grows or shrinks.
+    QCOMPARE(keepingTopEdge(QRectF(100, 200, 680, 368), QSizeF(48, 48)), QRectF(100, 200, 48, 48));
+    QCOMPARE(centeredOn(QRectF(0, 0, 680, 172), QRectF(0, 0, 1920, 1080)), QRectF(620, 454, 680, 172));
+}
+
+void TestOverlay::clampFrame_data()
+{
+    QTest::addColumn<QRectF>("frame");
+    QTest::addColumn<QRectF>("visible");
+    QTest::addColumn<QRectF>("clamped");
+    const QRectF screen(0, 30, 1920, 1050);
+    QTest::newRow("inside stays") << QRectF(100, 100, 680, 172) << screen << QRectF(100, 100, 680, 172);
+    QTest::newRow("wider than the area: left edge")
+        << QRectF(300, 100, 2000, 172) << screen << QRectF(0, 100, 2000, 172);
+    QTest::newRow("off the right edge moves left")
+        << QRectF(1500, 100, 680, 172) << screen << QRectF(1240, 100, 680, 172);
+    QTest::newRow("above the area moves down") << QRectF(10, 0, 680, 172) << screen << QRectF(10, 30, 680, 172);
+    QTest::newRow("off the bottom moves up") << QRectF(10, 1000, 680, 172) << screen << QRectF(10, 908, 680, 172);
+}
+
+void TestOverlay::clampFrame()
+{
+    QFETCH(QRectF, frame);
+    QFETCH(QRectF, visible);
+    QTEST(OverlayGeometry::clampFrame(frame, visible), "clamped");
+}
+
+void TestOverlay::dockHeightAcceptance_data()
+{
+    QTest::addColumn<qreal>("height");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("applied"); // against the default 168
+    QTest::newRow("39.9 ignored") << 39.9 << false << false;
+    QTest::newRow("40 accepted") << 40.0 << true << true;
+    QTest::newRow("500 accepted") << 500.0 << true << true;
+    QTest::newRow("500.1 ignored") << 500.1 << false << false;
+    QTest::newRow("infinite ignored") << qInf() << false << false;
+    QTest::newRow("169 dropped as noise") << 169.0 << true << false;
+    QTest::newRow("169.5 applied") << 169.5 << true << true;
+}
+
+void TestOverlay::dockHeightAcceptance()
+{
+    QFETCH(qreal, height);
+    QFETCH(bool, accepted);
+    QCOMPARE(OverlayGeometry::isAcceptableDockHeight(height), accepted);
+    QTEST(accepted && OverlayGeometry::dockHeightDiffers(OverlayGeometry::defaultDockHeight, height), "applied");
+}
+
+void TestOverlay::miniWidths_data()
+{
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<qreal>("stored"); // -1: nothing stored
+    QTest::newRow("900 wide stores 900") << 900.0 << true << 900.0;
+    QTest::newRow("590 wide stores nothing") << 590.0 << true << -1.0;
+    QTest::newRow("620 wide stores 680") << 620.0 << true << 680.0;
+    QTest::newRow("not asked to remember") << 900.0 << false << -1.0;
+}
+
+void TestOverlay::miniWidths()
+{
+    QFETCH(qreal, width);
+    QFETCH(bool, remember);
+    QTEST(OverlayGeometry::widthToRememberEnteringMini(width, remember).value_or(-1), "stored");
+    // Leaving mini restores at least the default width, wider than the collapsed minimum.
+    QCOMPARE(OverlayGeometry::widthLeavingMini(600), 680.0);
+    QCOMPARE(OverlayGeometry::assistantSize(true, 168, 0, 600).width(), 600.0);
+}
+
+void TestOverlay::chatHeightFromWindow_data()
+{
+    QTest::addColumn<qreal>("windowHeight");
+    QTest::addColumn<qreal>("stored"); // -1: ignored
+    QTest::newRow("159 above the dock stores 160") << 168 + 159.0 << 160.0;
+    QTest::newRow("158.9 stores nothing") << 168 + 158.9 << -1.0;
+    QTest::newRow("300 above the dock") << 168 + 300.0 << 300.0;
+}
+
+void TestOverlay::chatHeightFromWindow()
+{
+    QFETCH(qreal, windowHeight);
+    QTEST(OverlayGeometry::chatHeightFromWindow(windowHeight, 168).value_or(-1), "stored");
+}
+
+void TestOverlay::stealthDecision_data()
+{
+    QTest::addColumn<bool>("requested");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<int>("lastApplied"); // -1 none, 0 off, 1 on
+    QTest::addColumn<bool>("interviewOpen");
+    QTest::addColumn<bool>("effective");
+    QTest::addColumn<bool>("stopListening");
+    QTest::newRow("first switch on stops listening") << true << true << -1 << false << true << true;
+    QTest::newRow("on after off stops listening") << true << true << 0 << false << true << true;
+    QTest::newRow("on twice stops listening once") << true << true << 1 << false << true << false;
+    QTest::newRow("never during an interview") << true << true << -1 << true << true << false;
+    QTest::newRow("signed out: off in effect") << true << false << -1 << false << false << false;
+    QTest::newRow("off") << false << true << 1 << false << false << false;
+}
+
+void TestOverlay::stealthDecision()
+{
+    QFETCH(bool, requested);
+    QFETCH(bool, signedIn);
+    QFETCH(int, lastApplied);
+    QFETCH(bool, interviewOpen);
+    const auto last = lastApplied < 0 ? std::nullopt : std::optional<bool>(lastApplied == 1);
+    const auto decision = StealthPresence::decide(requested, signedIn, last, interviewOpen);
+    QTEST(decision.effective, "effective");
+    QTEST(decision.stopListening, "stopListening");
+}
+
+void TestOverlay::presenceRules()
+{
+    using StealthPresence::PresenceFlags;
+    QVERIFY(StealthPresence::mayRestore({}, true, false));
+    QVERIFY(!StealthPresence::mayRestore(PresenceFlags{.userHidOverlay = true}, true, false));
+    QVERIFY(!StealthPresence::mayRestore(PresenceFlags{.overlaySuppressed = true}, true, false));
+    QVERIFY(!StealthPresence::mayRestore(PresenceFlags{.updaterPresentationActive = true}, true, false));
+    QVERIFY(!StealthPresence::mayRestore({}, false, false));
+    QVERIFY(!StealthPresence::mayRestore({}, true, true));
+    QVERIFY(!StealthPresence::keepsAbove(PresenceFlags{.updaterPresentationActive = true}));
+
+    QVERIFY(!StealthPresence::keepsTaskbarEntry(true, false, false, true));
+    QVERIFY(StealthPresence::keepsTaskbarEntry(true, true, false, true));
+    QVERIFY(StealthPresence::keepsTaskbarEntry(true, false, false, false));
+    QVERIFY(StealthPresence::keepsTaskbarEntry(false, false, false, true));
+    // Nothing on this desktop keeps a window out of recordings; the hint must not claim it.
+    QVERIFY(!StealthPresence::statusHint(true).contains(QStringLiteral("hidden from screen recording")));
+}
+
+void TestOverlay::panelHiddenUntilBroughtToFront()
+{
+    PanelFixture panel;
+    QVERIFY(panel.controller.mainWindow());
+    QCOMPARE(panel.window().objectName(), QStringLiteral("quillet-main"));
+    QCOMPARE(panel.window().size(), QSize(680, 172));
+    QVERIFY(!panel.window().isVisible());
+    panel.controller.installOverlay(panel.appState);
+    QCOMPARE(panel.controller.mainWindow(), &panel.window());
+
+    panel.controller.bringToFront();
+    QVERIFY(panel.window().isVisible());
+    // The stored width below the assistant minimum opens at the minimum, with the default chat height.
+    QCOMPARE(panel.window().size(), QSize(600, 168 + 200));
+}
+
+void TestOverlay::collapseAndMiniKeepTopEdge()
+{
+    PanelFixture panel;
+    panel.account.settings->setOverlayWidth(900);
+    panel.controller.bringToFront();
+    const QPoint topLeft = panel.window().position();
+    QCOMPARE(panel.window().size(), QSize(900, 368));
+
+    panel.account.settings->setOverlayCollapsed(true);
+    panel.controller.applyCollapsed(true);
+    QCOMPARE(panel.window().geometry(), QRect(topLeft, QSize(900, 168)));
+    QCOMPARE(panel.window().maximumHeight(), 168);
+
+    panel.account.settings->setOverlayCollapsed(false);
+    panel.controller.applyCollapsed(false);
+    QCOMPARE(panel.window().geometry(), QRect(topLeft, QSize(900, 368)));
+
+    panel.account.settings->setOverlayMiniMode(true);
+    panel.controller.applyMiniMode(true, true);
+    QCOMPARE(panel.window().geometry(), QRect(topLeft, QSize(48, 48)));
+    QCOMPARE(panel.account.settings->overlayWidth(), 900.0);
+    panel.controller.applyCollapsed(true); // ignored while mini
+    QCOMPARE(panel.window().size(), QSize(48, 48));
+
+    panel.account.settings->setOverlayMiniMode(false);
+    panel.controller.applyMiniMode(false, false);
+    QCOMPARE(panel.window().geometry(), QRect(topLeft, QSize(900, 368)));
+}
+
+void TestOverlay::dockHeightsCoalesce()
+{
+    PanelFixture panel;
+    panel.controller.bringToFront();
+    QSignalSpy heights(&panel.window(), &QWindow::heightChanged);
+    panel.controller.updateDockHeight(180);
+    panel.controller.updateDockHeight(600); // out of range, dropped
+    panel.controller.updateDockHeight(190);
+    QCOMPARE(panel.controller.measuredDockHeight(), 168.0); // applied one turn later
+    QTRY_COMPARE(panel.controller.measuredDockHeight(), 190.0);
+    // One re-layout with the newest value: the panel never passed through the 180-point dock.
+    for (const QList<QVariant> &change : std::as_const(heights))
+        QVERIFY(change.at(0).toInt() != 180 + 200);
+    QCOMPARE(panel.window().height(), 190 + 200);
+
+    panel.controller.updateDockHeight(190.8); // noise
+    QCoreApplication::processEvents();
+    QCOMPARE(panel.controller.measuredDockHeight(), 190.0);
+}
+
+void TestOverlay::signedOutLaunchKeepsStoredStealth()
+{
+    PanelFixture panel(false);
+    QSignalSpy stops(&panel.controller, &MainWindowController::stopListeningForStealthRequested);
+    panel.account.settings->setStealthFromScreenShare(true);
+    panel.controller.applyStealthFromScreenShare(true);
+    QCOMPARE(panel.controller.lastAppliedStealth(), std::optional<bool>(false));
+    QVERIFY(panel.account.settings->stealthFromScreenShare()); // the user's choice survives
+    QCOMPARE(stops.size(), 0);
+
+    QVERIFY(panel.account.signIn());
+    QTRY_COMPARE(panel.controller.lastAppliedStealth(), std::optional<bool>(true));
+    QCOMPARE(stops.size(), 1);
+    panel.controller.applyStealthFromScreenShare(true);
+    QCOMPARE(stops.size(), 1); // on twice stops listening once
+}
+
+void TestOverlay::userHiddenPanelStaysHidden()
+{
+    PanelFixture panel;
+    panel.controller.bringToFront();
+    panel.controller.hideOverlayByUser();
+    panel.controller.refreshOverlayPresence();
+    panel.account.clock.advance(300);
+    QVERIFY(!panel.window().isVisible());
+    panel.controller.bringToFront();
+    QVERIFY(panel.window().isVisible());
+
+    panel.controller.setUpdaterPresentationActive(true);
+    panel.controller.hideOverlay();
+    panel.controller.restoreOverlayIfRequested();
+    QVERIFY(!panel.window().isVisible());
+}
+
+void TestOverlay::workspaceFromMiniAndBack()
+{
+    using Destination = OverlayNavigation::Destination;
+    PanelFixture panel;
+    panel.controller.bringToFront();
+    panel.account.settings->setOverlayMiniMode(true);
+    panel.controller.applyMiniMode(true, true);
+    const QPoint topLeft = panel.window().position();
+
+    panel.navigation.show(Destination::settings);
+    QVERIFY(panel.navigation.isExpanded());
+    // The pill's corner is kept where the workspace fits on the (small) offscreen screen.
+    const QRectF visible = panel.window().screen()->availableGeometry();
+    QCOMPARE(panel.window().geometry(),
+             OverlayGeometry::clampFrame(QRectF(topLeft, QSizeF(760, 540)), visible).toRect());
+    QCOMPARE(panel.window().minimumSize(), QSize(640, 440));
+    QVERIFY(!panel.account.settings->overlayMiniMode());
+    panel.controller.applyCollapsed(true); // ignored while the workspace shows
+    panel.controller.updateDockHeight(100);
+    QCoreApplication::processEvents();
+    QCOMPARE(panel.window().size(), QSize(760, 540));
+
+    panel.navigation.show(Destination::assistant); // same as back()
+    QVERIFY(!panel.navigation.isExpanded());
+    QVERIFY(panel.navigation.isRestoring());
+    QVERIFY(panel.account.settings->overlayMiniMode());
+    QCOMPARE(panel.window().geometry(), QRect(topLeft, QSize(48, 48)));
+    QCOMPARE(panel.window().maximumSize(), QSize(48, 48));
+    QTRY_VERIFY(!panel.navigation.isRestoring());
+    QCOMPARE(panel.window().size(), QSize(48, 48));
+}
+
+void TestOverlay::workspacePagesRestoreFirstGeometry()
+{
+    using Destination = OverlayNavigation::Destination;
+    PanelFixture panel;
+    panel.account.settings->setOverlayWidth(700);
+    panel.controller.bringToFront();
+    const QRect assistant = panel.window().geometry();
+
+    panel.navigation.show(Destination::settings);
+    panel.navigation.show(Destination::meetings);
+    QCOMPARE(panel.navigation.destination(), Destination::meetings);
+    panel.navigation.back();
+    QCOMPARE(panel.window().geometry(), assistant);
+    QTRY_VERIFY(!panel.navigation.isRestoring());
+    QCOMPARE(panel.window().geometry(), assistant);
+
+    panel.navigation.back(); // not expanded: nothing
+    QCOMPARE(panel.navigation.destination(), Destination::assistant);
+    QCOMPARE(OverlayGeometry::expandedFrame(QRectF(1500, 900, 680, 172), QRectF(0, 0, 1920, 1080)),
+             QRectF(1160, 540, 760, 540));
+    QCOMPARE(OverlayGeometry::expandedFrame(QRectF(0, 0, 680, 172), QRectF(0, 0, 700, 500)), QRectF(0, 0, 700, 500));
+}
+
+void TestOverlay::welcomeWindowFollowsTheAccount()
+{
+    WelcomeFixture panel;
+    WelcomeWindowController &welcome = panel.welcome;
+    QTRY_VERIFY(welcome.isVisible());
+    QCOMPARE(welcome.window()->objectName(), QStringLiteral("quillet-welcome"));
+    QVERIFY(!panel.window().isVisible());
+    QVERIFY(panel.controller.keepsTaskbarEntry());
+
+    // Closed while signed out: the next request for the overlay brings the same window back.
+    QQuickWindow *window = welcome.window();
+    window->close();
+    QVERIFY(!welcome.isVisible());
+    panel.controller.bringToFront();
+    QVERIFY(welcome.isVisible());
+    QCOMPARE(welcome.window(), window);
+    QVERIFY(!panel.window().isVisible());
+
+    QVERIFY(panel.account.signIn());
+    QTRY_VERIFY(!welcome.isVisible());
+    QTRY_VERIFY(panel.window().isVisible());
+
+    QCOMPARE(WelcomeWindowController::contentSize(QSizeF(1200, 600)), QSizeF(1000, 540));
+    QCOMPARE(WelcomeWindowController::contentSize(QSizeF(900, 700)), QSizeF(860, 620));
+    QCOMPARE(WelcomeWindowController::contentSize(std::nullopt), QSizeF(1000, 620));
+}
+
+void TestOverlay::shortcutTitles()
+{
+    const auto actions = AppShortcutActions::all();
+    QCOMPARE(actions.size(), 13);
+    for (const AppShortcutAction action : actions) {
+        if (action == AppShortcutAction::assist) continue;
+        QCOMPARE(AppShortcutActions::menuTitle(action), AppShortcutActions::title(action));
+        QVERIFY(!AppShortcutActions::isGlobal(action));
+    }
+    QCOMPARE(AppShortcutActions::menuTitle(AppShortcutAction::assist), QStringLiteral("Get answer (Ctrl+\u21b5)"));
+    QCOMPARE(AppShortcutActions::title(AppShortcutAction::captureScreen), QStringLiteral("What\u2019s on my screen"));
+    QVERIFY(AppShortcutActions::isGlobal(AppShortcutAction::assist));
+    QVERIFY(AppShortcutActions::allowedWhileTyping(AppShortcutAction::assist));
+}
+
+void TestOverlay::shortcutKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("assist");
+    QTest::newRow("ctrl+return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << true;
+    QTest::newRow("ctrl+shift+return") << int(Qt::Key_Return) << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+    QTest::newRow("ctrl+alt+return") << int(Qt::Key_Return) << int(Qt::ControlModifier | Qt::AltModifier) << false;
+    QTest::newRow("return alone") << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("ctrl+keypad enter") << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier) << false;
+}
+
+void TestOverlay::shortcutKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QTEST(AppShortcuts::actionFor(key, Qt::KeyboardModifiers(modifiers)) == AppShortcutAction::assist, "assist");
+}
+
+// Events as text: "+name" pressed, "-name" released; fired counts completed chords.
+void TestOverlay::globalChord_data()
+{
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<int>("fired");
+    QTest::newRow("ctrl+return") << "+ctrl +return -return -ctrl" << 1;
+    QTest::newRow("right ctrl") << "+rctrl +return" << 1;
+    QTest::newRow("caps lock does not matter") << "+caps +ctrl +return" << 1;
+    QTest::newRow("shift added") << "+ctrl +shift +return" << 0;
+    QTest::newRow("return alone") << "+return -return" << 0;
+    QTest::newRow("ctrl released first") << "+ctrl -ctrl +return" << 0;
+    QTest::newRow("held return repeats once") << "+ctrl +return +return +return" << 1;
+    QTest::newRow("twice") << "+ctrl +return -return +return -return" << 2;
+    QTest::newRow("keypad enter") << "+ctrl +kpenter" << 0;
+}
+
+void TestOverlay::globalChord()
+{
+    QFETCH(QString, events);
+    const QHash<QString, quint32> keysyms{{"ctrl", XK_Control_L}, {"rctrl", XK_Control_R}, {"shift", XK_Shift_L},
+                                          {"caps", XK_Caps_Lock}, {"return", XK_Return},   {"kpenter", XK_KP_Enter}};
+    GlobalChordTracker chord;
+    int fired = 0;
+    for (const QString &event : events.split(' '))
+        fired += chord.key(keysyms.value(event.mid(1)), event.startsWith('+'));
+    QTEST(fired, "fired");
+}
+
+void TestOverlay::performDispatches()
+{
+    RecordingTarget target;
+    AppShortcuts shortcuts(target);
+    shortcuts.perform(AppShortcutAction::assist);
+    shortcuts.perform(AppShortcutAction::exportNotes);
+    shortcuts.perform(AppShortcutAction::openSettings); // runs on the next turn
+    QCOMPARE(target.calls, (QStringList{"answer", "export"}));
+    QTRY_COMPARE(target.calls, (QStringList{"answer", "export", "settings"}));
+
+    target.calls.clear();
+    target.workspaceShown = true;
+    shortcuts.perform(AppShortcutAction::assist);
+    shortcuts.perform(AppShortcutAction::recap);
+    shortcuts.perform(AppShortcutAction::captureSolve);
+    QCOMPARE(target.calls, QStringList());
+    QTRY_COMPARE(target.calls, (QStringList{"answer", "capture"}));
+}
+
+void TestOverlay::trayMenu()
+{
+    QList<AppShortcutAction> performed;
+    int quits = 0;
+    MenuBarController tray([&](AppShortcutAction action) { performed << action; }, [&] { ++quits; });
+    const auto menu = tray.buildMenu();
+    const QList<QAction *> items = menu->actions();
+    QCOMPARE(items.size(), 5);
+    QCOMPARE(items[0]->text(), QStringLiteral("Bring window to front"));
+    QCOMPARE(items[1]->text(), QStringLiteral("Settings"));
+    QCOMPARE(items[2]->text(), QStringLiteral("Check for Updates\u2026"));
+    QVERIFY(!items[2]->isEnabled());
+    QVERIFY(items[3]->isSeparator());
+    QCOMPARE(items[4]->text(), QStringLiteral("Quit Quillet"));
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(items[i]->shortcut().isEmpty());
+    QCOMPARE(items[4]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    items[0]->trigger();
+    QVERIFY(performed.isEmpty()); // after the menu has closed
+    QTRY_COMPARE(performed, QList<AppShortcutAction>{AppShortcutAction::bringToFront});
+    items[4]->trigger();
+    QCOMPARE(quits, 1);
+
+    QVERIFY(MenuBarController::showsStatusItem(false));
+    QVERIFY(!MenuBarController::showsStatusItem(true));
+    QVERIFY(!MenuBarController::iconToolTip(true).contains(QStringLiteral("recording")));
+}
+
+void TestOverlay::symbolIcons()
+{
+    QCOMPARE(SymbolIcons::source(QStringLiteral("chevron.down")),
+             QStringLiteral("qrc:/icons/symbols/chevron.down.svg"));
+    QCOMPARE(SymbolIcons::source(QStringLiteral("no.such.symbol")),
+             QStringLiteral("qrc:/icons/symbols/questionmark.circle.svg"));
+    QCOMPARE(SymbolIcons::source(QStringLiteral("../images/AppLogo")),
+             QStringLiteral("qrc:/icons/symbols/questionmark.circle.svg"));
+    // Every icon the kit ships loads as an image.
+    for (const QString &name : {"xmark", "doc.on.doc", "sparkles", "checkmark.seal", "questionmark.circle"}) {
+        QImage image(SymbolIcons::source(name).mid(3));
+        QVERIFY2(!image.isNull(), qPrintable(name));
+    }
+}
+
+void TestOverlay::quilletButtonTakesItsLook()
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/overlay/QuilletButton.qml")));
+    std::unique_ptr<QObject> button(
+        component.createWithInitialProperties({{"text", "Go"},
+                                               {"kind", int(QuilletDesign::Kind::Primary)},
+                                               {"enabled", false},
+                                               {"controlSize", int(QuilletDesign::ControlSize::Small)}}));
+    QVERIFY2(button, qPrintable(component.errorString()));
+    QCOMPARE(button->property("opacity").toReal(), 0.45);
+    QCOMPARE(button->property("implicitHeight").toReal(), 24.0);
+    auto *background = button->property("background").value<QQuickItem *>();
+    QVERIFY(background);
+    const QColor fill = background->childItems().at(0)->property("color").value<QColor>();
+    QCOMPARE(fill.rgba(), OverlayTheme::brandMist().rgba());
+    QCOMPARE(background->childItems().at(0)->property("radius").toReal(), 6.0);
+}
+
+QTEST_MAIN(TestOverlay)
+#include "tst_overlay.moc"

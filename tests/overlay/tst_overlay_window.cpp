@@ -1,0 +1,225 @@
+#include "OverlayTestFixtures.h"
+
+#include "overlay/AppShortcuts.h"
+#include "overlay/HotKeyManager.h"
+#include "platform/X11WindowHints.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QTest>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+// The overlay on a real X display with a window manager: stacking, layouts and the system-wide hot key.
+class TestOverlayWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void panelStaysAboveAnotherWindow();
+    void collapseAndExpandKeepTopEdge();
+    void ctrlReturnInAnotherClientAsksForAnAnswer();
+    void workspaceOpensAndComesBack();
+    void welcomeWindowWhileSignedOut();
+    void dragStripMovesThePanel();
+};
+
+namespace {
+
+void saveScreenshot(const QRect &area, const QString &name)
+{
+    const QPixmap shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
+    QVERIFY(shot.save(QDir::currentPath() + QStringLiteral("/screenshots/") + name + QStringLiteral(".png")));
+}
+
+// Top-level windows bottom to top, as the window manager stacks them.
+QList<quint32> stackingOrder()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11->connection();
+    const QByteArray name("_NET_CLIENT_LIST_STACKING");
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(name.size()), name.constData()), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c, xcb_get_property(c, false, root, atom->atom, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+    QList<quint32> result;
+    if (reply) {
+        const auto *windows = static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+            result << windows[i];
+    }
+    std::free(reply);
+    std::free(atom);
+    return result;
+}
+
+class FilledWindow final : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(40, 120, 200)); }
+};
+
+} // namespace
+
+void TestOverlayWindow::initTestCase()
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) QSKIP("needs an X display with a window manager");
+}
+
+void TestOverlayWindow::panelStaysAboveAnotherWindow()
+{
+    PanelFixture panel;
+    panel.controller.bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
+    QTRY_VERIFY(X11WindowHints::hasState(&panel.window(), X11WindowHints::State::above));
+    QVERIFY(X11WindowHints::hasState(&panel.window(), X11WindowHints::State::sticky));
+
+    // An ordinary window opened later, over the panel, and activated.
+    FilledWindow other;
+    other.setGeometry(panel.window().geometry().adjusted(-40, -40, 40, 40));
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    other.raise();
+    other.requestActivate();
+    QTRY_VERIFY(QGuiApplication::focusWindow() == &other);
+
+    const auto panelId = quint32(panel.window().winId());
+    const auto otherId = quint32(other.winId());
+    QTRY_VERIFY(stackingOrder().contains(otherId));
+    const QList<quint32> order = stackingOrder();
+    QVERIFY2(order.indexOf(panelId) > order.indexOf(otherId), "the panel must stay above the other window");
+    QTest::qWait(200); // let the compositor-less server paint both
+    saveScreenshot(other.geometry().adjusted(-20, -20, 20, 20), QStringLiteral("overlay-above-other-window"));
+}
+
+void TestOverlayWindow::collapseAndExpandKeepTopEdge()
+{
+    PanelFixture panel;
+    panel.account.settings->setOverlayWidth(800);
+    panel.controller.bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
+    QTRY_COMPARE(panel.window().size(), QSize(800, 368));
+    const int top = panel.window().y();
+
+    panel.account.settings->setOverlayCollapsed(true);
+    panel.controller.applyCollapsed(true);
+    QTRY_COMPARE(panel.window().height(), 168);
+    QTest::qWait(100);
+    QCOMPARE(panel.window().y(), top);
+    saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-collapsed"));
+
+    panel.account.settings->setOverlayCollapsed(false);
+    panel.controller.applyCollapsed(false);
+    QTRY_COMPARE(panel.window().height(), 368);
+    QTest::qWait(100);
+    QCOMPARE(panel.window().y(), top);
+    saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-expanded"));
+}
+
+void TestOverlayWindow::ctrlReturnInAnotherClientAsksForAnAnswer()
+{
+    RecordingTarget target;
+    AppShortcuts shortcuts(target);
+    HotKeyManager hotKeys(shortcuts);
+    QVERIFY(hotKeys.registerMonitors());
+
+    // Another X client with the keyboard focus.
+    Display *display = XOpenDisplay(nullptr);
+    QVERIFY(display);
+    const Window client = XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 100, 300, 120, 0, 0, 0);
+    XSelectInput(display, client, KeyPressMask | StructureNotifyMask);
+    XMapRaised(display, client);
+    XSync(display, false);
+    const QString id = QString::number(client);
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"windowactivate", "--sync", id}), 0);
+    QVERIFY(!QGuiApplication::focusWindow());
+
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"key", "--window", id, "ctrl+Return"}), 0);
+    QTRY_COMPARE(target.calls, QStringList{"answer"});
+
+    // The key was only observed: the focused client received it as well.
+    bool clientGotReturn = false;
+    QTRY_VERIFY([&] {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == XK_Return &&
+                (event.xkey.state & ControlMask))
+                clientGotReturn = true;
+        }
+        return clientGotReturn;
+    }());
+
+    // Return without Ctrl asks for nothing.
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"key", "--window", id, "Return"}), 0);
+    QTest::qWait(200);
+    QCOMPARE(target.calls, QStringList{"answer"});
+    XDestroyWindow(display, client);
+    XCloseDisplay(display);
+}
+
+void TestOverlayWindow::workspaceOpensAndComesBack()
+{
+    PanelFixture panel;
+    panel.controller.bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
+    QTRY_COMPARE(panel.window().size(), QSize(600, 368));
+    const QRect assistant = panel.window().geometry();
+
+    panel.navigation.show(OverlayNavigation::Destination::settings);
+    QTRY_COMPARE(panel.window().size(), QSize(760, 540));
+    QCOMPARE(panel.window().position(), assistant.topLeft());
+    QTest::qWait(100);
+    saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-workspace"));
+
+    panel.navigation.back();
+    QTRY_COMPARE(panel.window().geometry(), assistant);
+    QTRY_VERIFY(!panel.navigation.isRestoring());
+    QTest::qWait(100);
+    QCOMPARE(panel.window().geometry(), assistant);
+}
+
+void TestOverlayWindow::welcomeWindowWhileSignedOut()
+{
+    WelcomeFixture panel;
+    WelcomeWindowController &welcome = panel.welcome;
+    QTRY_VERIFY(welcome.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(welcome.window()));
+    QVERIFY(welcome.window()->width() >= 800);
+    QVERIFY(!panel.window().isVisible());
+    QTest::qWait(200);
+    saveScreenshot(welcome.window()->geometry(), QStringLiteral("welcome-window"));
+}
+
+void TestOverlayWindow::dragStripMovesThePanel()
+{
+    PanelFixture panel;
+    panel.controller.bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
+    QTest::qWait(200);
+    const QPoint start = panel.window().position();
+    const QPoint grip = start + QPoint(300, 20);
+    const auto xdotool = [](const QStringList &arguments) { return QProcess::execute("xdotool", arguments); };
+    QCOMPARE(xdotool({"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y())}), 0);
+    QCOMPARE(xdotool({"mousedown", "1"}), 0);
+    QTest::qWait(100);
+    QCOMPARE(xdotool({"mousemove", QString::number(grip.x() + 10), QString::number(grip.y() + 10)}), 0);
+    QTest::qWait(100);
+    QCOMPARE(xdotool({"mousemove", QString::number(grip.x() + 120), QString::number(grip.y() + 80)}), 0);
+    QTest::qWait(100);
+    QCOMPARE(xdotool({"mouseup", "1"}), 0);
+    QTRY_VERIFY(panel.window().position().x() > start.x() + 60);
+    QVERIFY(panel.window().position().y() > start.y() + 30);
+}
+
+QTEST_MAIN(TestOverlayWindow)
+#include "tst_overlay_window.moc"
