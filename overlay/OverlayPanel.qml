@@ -65,7 +65,7 @@ Window {
 
         Text {
             objectName: "statusLine"
-            text: panel.appState.status
+            text: panel.appState ? panel.appState.status : "" // the state goes first at quit
             textFormat: Text.PlainText
             color: OverlayTheme.textSecondary
             font.pixelSize: 13

@@ -53,11 +53,11 @@ if [ "$headless" = 0 ]; then
     exit 0
 fi
 
-overlay_shown() { [[ "$(xwininfo -root -tree 2>/dev/null)" == *'"Quillet": ("quillet"'* ]]; }
+overlay_shown() { [[ "$(xwininfo -root -tree 2>/dev/null)" == *'("quillet" "Quillet")'* ]]; }
 for n in $(seq 200); do overlay_shown && break; sleep 0.1; done
 overlay_shown || { echo "run: the overlay did not appear" >&2; exit 1; }
 sleep 1.5 # the deferred launch task runs half a second after start; let it write its status line
 mkdir -p "$repo/$build_dir/screenshots"
 shot="$repo/$build_dir/screenshots/overlay-$(date +%Y%m%d-%H%M%S).png"
 import -window root -crop 1920x1080+0+0 "$shot"
-echo "run: the overlay is up; screenshot saved to $shot"
+echo "run: Quillet is up (signed out it shows its welcome window); screenshot saved to $shot"
