@@ -72,12 +72,16 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
         platform.network, platform.clock,
         [this] { return QUrl(m_settings->resolvedCloudWebURL() + QStringLiteral("/updates/feed.json")); },
         QVersionNumber::fromString(QStringLiteral(QUILLET_VERSION)), UpdateController::builtInPublicKey(), this);
-    m_updateGate =
-        new UpdateSessionGate(platform.clock,
-                              {[] { return false; }, // no meeting, listening or answer can be live in this build yet
-                               [this](bool active) { m_mainWindow->setUpdaterPresentationActive(active); },
-                               [this] { m_updates->checkForUpdates(true); }},
-                              this);
+    m_updateGate = new UpdateSessionGate(platform.clock,
+                                         {[this] {
+                                              // A live session: listening, or an answer being prepared or streamed
+                                              // (meetings come later).
+                                              return m_appState->meetingListening() || m_appState->isLoading() ||
+                                                     m_appState->streamingAssistantID().has_value();
+                                          },
+                                          [this](bool active) { m_mainWindow->setUpdaterPresentationActive(active); },
+                                          [this] { m_updates->checkForUpdates(true); }},
+                                         this);
     m_updates->setUserDriver(m_updateGate);
     connect(m_updates, &UpdateController::openPageRequested, this,
             [](const QUrl &page) { QDesktopServices::openUrl(page); });
