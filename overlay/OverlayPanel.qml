@@ -63,7 +63,47 @@ Window {
             anchors.rightMargin: 16
         }
 
+        // Until the chat column exists: the latest answer and a question field.
+        ScrollView {
+            id: answerArea
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: questionField.top
+            anchors.topMargin: 52
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            anchors.bottomMargin: 8
+            clip: true
+
+            Text {
+                objectName: "latestAnswer"
+                width: answerArea.availableWidth
+                text: panel.appState ? panel.appState.lastAnswerText : ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: OverlayTheme.textPrimary
+                font.pixelSize: 13
+            }
+        }
+
+        TextField {
+            id: questionField
+            objectName: "questionField"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: statusLine.top
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            anchors.bottomMargin: 6
+            placeholderText: "Ask anything…"
+            text: panel.appState ? panel.appState.input : ""
+            onTextEdited: panel.appState.input = text
+            onAccepted: panel.appState.submitTypedQuestion()
+        }
+
         Text {
+            id: statusLine
             objectName: "statusLine"
             text: panel.appState ? panel.appState.status : "" // the state goes first at quit
             textFormat: Text.PlainText
@@ -71,7 +111,7 @@ Window {
             font.pixelSize: 13
             wrapMode: Text.Wrap
             elide: Text.ElideRight
-            maximumLineCount: 3
+            maximumLineCount: 2
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom

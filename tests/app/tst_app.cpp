@@ -281,6 +281,12 @@ void AppTest::signsInThroughTheBrowser()
                               QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter."), 20000);
     QCOMPARE(cloud.requests("POST", "/v1/auth/mac/token").size(), 1);
     QCOMPARE(cloud.requests("POST", "/v1/auth/device").size(), 1);
+
+    // A question typed into the panel is answered by the stand-in and streams into the chat.
+    QVERIFY(app.type("questionField", "What is your greatest strength?"));
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), QStringLiteral("Ready — Quillet Cloud"), 20000);
+    QCOMPARE(cloud.requests("POST", "/v1/assist").size(), 1);
+    QVERIFY(!app.state().value("appState").toObject().value("lastAnswerText").toString().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(AppTest)

@@ -61,3 +61,8 @@ bool AppProcess::click(const QString &objectName) const
 {
     return ask(m_inspectSocket, "click " + objectName.toUtf8()).startsWith("ok");
 }
+
+bool AppProcess::type(const QString &objectName, const QString &text) const
+{
+    return ask(m_inspectSocket, "type " + objectName.toUtf8() + ' ' + text.toUtf8()).startsWith("ok");
+}

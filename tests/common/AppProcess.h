@@ -20,6 +20,7 @@ public:
     QJsonObject state() const;
     QString status() const { return state().value("appState").toObject().value("status").toString(); }
     bool click(const QString &objectName) const;
+    bool type(const QString &objectName, const QString &text) const;
     QProcess &process() { return m_process; }
 
 private:

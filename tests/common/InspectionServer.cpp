@@ -53,6 +53,19 @@ bool click(const QString &objectName)
     return false;
 }
 
+// Types a line into a text field by its objectName and presses Return, as a user would.
+bool type(const QString &objectName, const QString &text)
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        QObject *field = window->findChild<QObject *>(objectName);
+        if (!field) continue;
+        field->setProperty("text", text);
+        QMetaObject::invokeMethod(field, "textEdited");
+        return QMetaObject::invokeMethod(field, "accepted");
+    }
+    return false;
+}
+
 } // namespace
 
 InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
@@ -72,6 +85,12 @@ InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
                         socket->write(QJsonDocument(snapshot()).toJson(QJsonDocument::Compact) + '\n');
                     else if (line.startsWith("click "))
                         socket->write(click(QString::fromUtf8(line.mid(6))) ? "ok\n" : "missing\n");
+                    else if (line.startsWith("type ")) {
+                        // "type <objectName> <text>"
+                        const QString rest = QString::fromUtf8(line.mid(5));
+                        const qsizetype space = rest.indexOf(QLatin1Char(' '));
+                        socket->write(type(rest.left(space), rest.mid(space + 1)) ? "ok\n" : "missing\n");
+                    }
                 }
             });
         }
