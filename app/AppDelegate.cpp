@@ -147,7 +147,11 @@ QCoro::Task<> AppDelegate::completeSignIn(QString rawUrl)
     const auto outcome = co_await m_browserSignIn->handleCallback(rawUrl);
     if (!self) co_return;
     if (!outcome) {
-        m_appState->setStatus(outcome.error().description());
+        // The poll may have finished the sign-in before the browser's link arrived: that is no failure.
+        if (outcome.error().kind == BrowserAuthError::Kind::invalidCallback && m_auth->isAuthenticated())
+            m_appState->refreshStatus();
+        else
+            m_appState->setStatus(outcome.error().description());
         co_return;
     }
     m_appState->setStatus(QStringLiteral("Signed in successfully."));

@@ -31,6 +31,8 @@ function(quillet_add_test)
         list(APPEND env "QT_QPA_PLATFORM=offscreen" "QT_QUICK_BACKEND=software")
     else()
         list(APPEND env "QT_QPA_PLATFORM=xcb")
+        # One X display for all: tests that move the pointer or raise windows must not overlap.
+        set_property(TEST ${T_NAME} APPEND PROPERTY RESOURCE_LOCK x11-display)
     endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)

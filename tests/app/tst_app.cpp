@@ -279,8 +279,10 @@ void AppTest::signsInThroughTheBrowser()
     QVERIFY(app.click("signInButton"));
     QTRY_COMPARE_WITH_TIMEOUT(app.status(),
                               QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter."), 20000);
-    QCOMPARE(cloud.requests("POST", "/v1/auth/mac/token").size(), 1);
-    QCOMPARE(cloud.requests("POST", "/v1/auth/device").size(), 1);
+    // The link's code, or the poll when it won the race, brought the tokens.
+    QVERIFY(!cloud.requests("POST", "/v1/auth/mac/token").isEmpty() ||
+            !cloud.requests("POST", "/v1/auth/mac/complete").isEmpty());
+    QVERIFY(!cloud.requests("POST", "/v1/auth/device").isEmpty());
 
     // A question typed into the panel is answered by the stand-in and streams into the chat.
     QVERIFY(app.type("questionField", "What is your greatest strength?"));
