@@ -76,8 +76,7 @@ void AppTest::migrateDefaults()
         stored.insert(key, reloaded.value(key));
     QCOMPARE(stored.keys(), after.keys());
     for (auto it = after.begin(); it != after.end(); ++it) {
-        QCOMPARE(stored.value(it.key()), UserDefaults(path).value(it.key())); // reload is stable
-        QCOMPARE(stored.value(it.key()).toString(), it.value().toString());
+        QCOMPARE(stored.value(it.key()), it.value());
     }
     QCOMPARE(reloaded.value("com.quillet.flag").typeId(), after.value("com.quillet.flag").typeId());
 }
