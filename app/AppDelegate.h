@@ -8,6 +8,10 @@
 #include <memory>
 
 class APIKeysStorage;
+class AppShortcuts;
+class AppShortcutTarget;
+class HotKeyManager;
+class QMenu;
 enum class AppShortcutAction;
 class AppState;
 class AuthService;
@@ -97,6 +101,10 @@ private:
     UpdateController *m_updates = nullptr;
     UpdateSessionGate *m_updateGate = nullptr;
     MeetingTranscriptionService *m_meeting = nullptr;
+    std::unique_ptr<AppShortcutTarget> m_shortcutTarget;
+    AppShortcuts *m_shortcuts = nullptr;
+    HotKeyManager *m_hotKeys = nullptr;
+    std::unique_ptr<QMenu> m_commandMenu;
     InterviewCoordinator *m_interviews = nullptr;
     AppState *m_appState = nullptr;
     bool m_didFinishLaunching = false;
