@@ -192,7 +192,30 @@ void AppDelegate::applicationShouldHandleReopen()
 
 void AppDelegate::requestTermination()
 {
+    if (m_terminating) return;
+    m_terminating = true;
+    terminate();
+}
+
+QCoro::Task<> AppDelegate::terminate()
+{
+    QPointer self(this);
+    if (m_interviews->isActive()) {
+        // A live meeting is saved before the app goes; there is no time limit on that.
+        m_appState->cancelInterviewAssist();
+        co_await m_appState->finishMeetingCapture();
+        if (!self) co_return;
+        const bool saved = co_await m_interviews->flushForTermination();
+        if (!self) co_return;
+        if (!saved) {
+            m_terminating = false;
+            m_navigation->show(OverlayNavigation::Destination::meetings);
+            m_mainWindow->bringToFront();
+            co_return;
+        }
+    }
     qCInfo(lcApp) << "quitting";
+    m_hotKeys->unregisterMonitors();
     m_usage->appWillTerminate();
     QCoreApplication::quit();
 }

@@ -83,6 +83,7 @@ private:
     QCoro::Task<> runDeferredLaunchTask();
     void installUpdatePrompt();
     QCoro::Task<> completeSignIn(QString rawUrl);
+    QCoro::Task<> terminate();
 
     Platform m_platform;
     MenuBarController *m_menuBar = nullptr;
@@ -101,6 +102,7 @@ private:
     UpdateController *m_updates = nullptr;
     UpdateSessionGate *m_updateGate = nullptr;
     MeetingTranscriptionService *m_meeting = nullptr;
+    bool m_terminating = false;
     std::unique_ptr<AppShortcutTarget> m_shortcutTarget;
     AppShortcuts *m_shortcuts = nullptr;
     HotKeyManager *m_hotKeys = nullptr;

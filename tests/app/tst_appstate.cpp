@@ -115,6 +115,7 @@ private slots:
     void clearChatWaitsForTheInterviewToEnd();
     void signOutSwitchesProtectedSettingsOff();
     void commandMenuFollowsTheMeeting();
+    void stoppingListeningCancelsTheAnswer();
 };
 
 void AppStateTest::watchdogWindows_data()
@@ -535,6 +536,35 @@ void AppStateTest::commandMenuFollowsTheMeeting()
     f.appServices.interviews.end();
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.isActive(); }));
     QVERIFY(clear->isVisible());
+}
+
+QStringList latencyLines;
+
+void recordLatencyLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.startsWith("chat_latency ")) latencyLines << message;
+}
+
+void AppStateTest::stoppingListeningCancelsTheAnswer()
+{
+    ListeningFixture f;
+    QVERIFY(f.signInReady());
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return f.state.meetingListening() && !f.appServices.interviews.transitioning(); }));
+    latencyLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordLatencyLine);
+    f.ask("What is React?");
+    QVERIFY(f.state.isLoading());
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return !f.state.meetingMode() && !f.appServices.interviews.transitioning(); }));
+    qInstallMessageHandler(previous);
+    QVERIFY(!f.state.isLoading());
+    QVERIFY(f.state.streamingAssistantID().has_value() == false);
+    // Closed once, as cancelled, and no error entry in the chat.
+    QCOMPARE(latencyLines.size(), 1);
+    QVERIFY(latencyLines.first().contains("outcome=cancelled"));
+    for (const ChatMessage &message : f.state.messages())
+        QVERIFY(!message.text.startsWith("Error"));
 }
 
 QTEST_MAIN(AppStateTest)
