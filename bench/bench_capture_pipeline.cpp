@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -56,6 +57,36 @@ struct Pipeline {
     }
 };
 
+struct Usage {
+    double cpu = 0;
+    double elapsed = 0;
+};
+
+// Records the default output's monitor into `consumer` while paplay plays `file`, for at most `seconds`.
+std::optional<Usage> listen(const QString &file, int seconds, SystemAudioCapturing::PCMHandler consumer)
+{
+    auto capture = PulseMonitorCapture::create(Clock::system());
+    const auto started = QCoro::waitFor(capture->start(std::move(consumer)));
+    if (!started) {
+        std::fprintf(stderr, "capture did not start: %s\n", qPrintable(started.error().description()));
+        return std::nullopt;
+    }
+    QProcess player;
+    QElapsedTimer wall;
+    const double cpuBefore = processCpuSeconds();
+    wall.start();
+    player.start(QStringLiteral("paplay"), {QStringLiteral("--latency-msec=20"), file});
+    while (player.state() != QProcess::NotRunning && wall.elapsed() < qint64(seconds) * 1000) {
+        QCoreApplication::processEvents();
+        player.waitForFinished(50);
+    }
+    const Usage usage{processCpuSeconds() - cpuBefore, double(wall.nsecsElapsed()) / 1e9};
+    player.kill();
+    player.waitForFinished();
+    QCoro::waitFor(capture->stop());
+    return usage;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -73,34 +104,23 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // First the capture alone (a consumer that only counts), then the whole pipeline.
+    qint64 bytesOnly = 0;
+    const auto alone = listen(speech, seconds, [&bytesOnly](const PCMBuffer &b) { bytesOnly += b.data.size(); });
+    if (!alone) return 1;
+    std::printf("%-40s %10.2f %% of one core (%.3f s CPU in %.1f s, %.1f MB delivered)\n", "capture alone",
+                alone->cpu / alone->elapsed * 100, alone->cpu, alone->elapsed, double(bytesOnly) / 1e6);
+
     Pipeline pipeline;
     pipeline.clock.start();
     std::printf("gate: %s\n",
                 pipeline.gate.usesModel() ? "voice-activity model" : "loudness fallback (model not loaded)");
-    auto capture = PulseMonitorCapture::create(Clock::system());
-    const auto started = QCoro::waitFor(capture->start([&pipeline](const PCMBuffer &b) { pipeline.append(b); }));
-    if (!started) {
-        std::fprintf(stderr, "capture did not start: %s\n", qPrintable(started.error().description()));
-        return 1;
-    }
-
-    QProcess player;
-    QElapsedTimer wall;
-    const double cpuBefore = processCpuSeconds();
-    wall.start();
-    player.start(QStringLiteral("paplay"), {QStringLiteral("--latency-msec=20"), speech});
-    while (player.state() != QProcess::NotRunning && wall.elapsed() < qint64(seconds) * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50), player.waitForFinished(50);
-    const double cpu = processCpuSeconds() - cpuBefore;
-    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
-    player.kill();
-    player.waitForFinished();
-    QCoro::waitFor(capture->stop());
-
+    const auto whole = listen(speech, seconds, [&pipeline](const PCMBuffer &b) { pipeline.append(b); });
+    if (!whole) return 1;
     QMutexLocker locker(&pipeline.lock);
     std::printf("%-40s %10.1f s of audio captured, %lld speech frames\n", "listened",
                 double(pipeline.samples) / 16000.0, static_cast<long long>(pipeline.frames));
     std::printf("%-40s %10.2f %% of one core (%.3f s CPU in %.1f s)\n", "capture-to-frame pipeline",
-                cpu / elapsed * 100, cpu, elapsed);
+                whole->cpu / whole->elapsed * 100, whole->cpu, whole->elapsed);
     return 0;
 }
