@@ -431,8 +431,17 @@ void PulseCaptureTest::monitorCaptureFollowsTheDefaultOutput()
     QVERIFY(run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), std::exchange(m_otherModule, {})}));
     QTRY_VERIFY_WITH_TIMEOUT(settled(clock, *capture, [&] { return callbacks.reconnected == 2; }), 10'000);
     QCOMPARE(callbacks.failed.load(), 0);
+
+    // Stopped while a rebuild waits: it never runs.
+    QVERIFY(run(
+        QStringLiteral("pactl"),
+        {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=quillet_third")},
+        &m_otherModule));
+    QTRY_VERIFY_WITH_TIMEOUT(capture->rebuildPending(), 10'000);
     QCoro::waitFor(capture->stop());
     QVERIFY(!capture->rebuildPending());
+    clock.advance(10 * PulseMonitorCapture::debounceMs);
+    QCOMPARE(callbacks.reconnecting.load(), 2);
 }
 
 void PulseCaptureTest::destroyingARunningCaptureEndsItsStream()
