@@ -16,6 +16,11 @@ CaptureError PulseApplicationCapture::notPlaying(const QString &application)
     return {QStringLiteral("%1 is not playing audio.").arg(application)};
 }
 
+PulseApplicationCapture::~PulseApplicationCapture()
+{
+    shutdown();
+}
+
 std::expected<PulseCapture::Route, CaptureError> PulseApplicationCapture::locate(PulseConnection &connection)
 {
     const auto inputs = connection.sinkInputs();

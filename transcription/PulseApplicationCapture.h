@@ -11,6 +11,8 @@ class PulseApplicationCapture final : public PulseCapture {
 public:
     static constexpr qint64 debounceMs = 350;
 
+    ~PulseApplicationCapture() override;
+
     static std::shared_ptr<PulseApplicationCapture> create(Clock &clock, MeetingApplication application);
 
     static CaptureError notPlaying(const QString &application);

@@ -65,6 +65,15 @@ PulseCapture::PulseCapture(Clock &clock, qint64 debounceMs)
 
 PulseCapture::~PulseCapture()
 {
+    shutdown();
+    if (m_control->thread() == QThread::currentThread())
+        m_control.reset();
+    else
+        m_control.release()->deleteLater();
+}
+
+void PulseCapture::shutdown()
+{
     {
         QMutexLocker locker(&m_lock);
         m_stopped = true;
@@ -72,10 +81,6 @@ PulseCapture::~PulseCapture()
     m_operations.waitForDone();
     closeConnection();
     m_onPCM = {};
-    if (m_control->thread() == QThread::currentThread())
-        m_control.reset();
-    else
-        m_control.release()->deleteLater();
 }
 
 bool PulseCapture::isStopped() const

@@ -25,6 +25,11 @@ public:
     QCoro::Task<std::expected<void, CaptureError>> start(PCMHandler onPCM) override;
     QCoro::Task<> stop() override;
 
+    // Ends everything at once, waiting for an operation under way; no callback comes after it. Each
+    // subclass calls it first thing in its destructor: operations and server events call into the
+    // subclass, which must still be whole then.
+    void shutdown();
+
     // A debounced rebuild is waiting for its time (read on the creating thread).
     bool rebuildPending() const { return m_pendingRebuild != 0; }
 

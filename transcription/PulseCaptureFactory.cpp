@@ -16,6 +16,8 @@ PulseAutoCapture::PulseAutoCapture(Clock &clock, QList<MeetingApplication> appli
 PulseAutoCapture::~PulseAutoCapture()
 {
     m_lookup.waitForDone();
+    // Its callbacks lead here: end it now, even if someone else still holds it for a moment.
+    if (m_capture) m_capture->shutdown();
 }
 
 PulseAutoCapture::Backend PulseAutoCapture::backend() const

@@ -10,6 +10,11 @@ PulseMonitorCapture::PulseMonitorCapture(Clock &clock)
 {
 }
 
+PulseMonitorCapture::~PulseMonitorCapture()
+{
+    shutdown();
+}
+
 std::expected<PulseCapture::Route, CaptureError> PulseMonitorCapture::locate(PulseConnection &connection)
 {
     const auto sink = connection.defaultSinkName();

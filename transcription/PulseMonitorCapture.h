@@ -9,6 +9,8 @@ class PulseMonitorCapture final : public PulseCapture {
 public:
     static constexpr qint64 debounceMs = 400;
 
+    ~PulseMonitorCapture() override;
+
     static std::shared_ptr<PulseMonitorCapture> create(Clock &clock);
 
 private:
