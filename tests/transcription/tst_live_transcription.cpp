@@ -472,6 +472,12 @@ void LiveTranscriptionTest::converterReadsEveryFormat()
     passthrough.data = QByteArray(reinterpret_cast<const char *>(samples.constData()), 16);
     QCOMPARE(*converter.convert(passthrough), floats({0.25f, -0.5f, 0.0f, 1.0f})); // no spike from NaN
 
+    // Already 16 kHz mono but 16-bit integer: converted to float, not passed on as it is (the gate would drop it).
+    PCMBuffer integers{16000, 1, PCMBuffer::SampleType::int16, {}};
+    const qint16 values[] = {16384, -32768, 0};
+    integers.data = QByteArray(reinterpret_cast<const char *>(values), sizeof values);
+    QCOMPARE(*converter.convert(integers), floats({0.5f, -1.0f, 0.0f}));
+
     // 48 kHz stereo 16-bit: converted, not dropped. A steady tone keeps its level through the resampler.
     PCMBuffer stereo{48000, 2, PCMBuffer::SampleType::int16, {}};
     double produced = 0;
