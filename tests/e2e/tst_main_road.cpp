@@ -87,6 +87,10 @@ void MainRoadTest::spokenQuestionIsAnswered()
     QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
     QVERIFY(app.grab("quillet-main", QDir::currentPath() + QStringLiteral("/screenshots/e2e-main-road.png")));
 
+    // Signing out leaves the shared secret service as it was for the tests that follow.
+    QVERIFY(app.invoke("auth.signOut"));
+    QTRY_COMPARE_WITH_TIMEOUT(appStateOf(app).value("messageCount").toInt(), 0, 20000); // a new account, a new chat
+
     // Quitting while the meeting is live stops listening and saves the meeting first, then quits cleanly.
     app.process().terminate();
     QVERIFY(app.process().waitForFinished(20000));
