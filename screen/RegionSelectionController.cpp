@@ -1,0 +1,119 @@
+#include "screen/RegionSelectionController.h"
+
+#include "screen/RegionPickerWindow.h"
+#include "support/Logging.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <QCoroSignal>
+
+QPointer<RegionSelectionController> RegionSelectionController::s_active;
+
+QCoro::Task<RegionSelectionResult> RegionSelectionController::selectRegion()
+{
+    cancelActive();
+    if (QGuiApplication::screens().isEmpty()) co_return RegionSelectionResult{};
+    auto *picker = new RegionSelectionController();
+    s_active = picker;
+    picker->open();
+    const RegionSelectionResult result = co_await qCoro(picker, &RegionSelectionController::finished);
+    picker->deleteLater();
+    co_return result;
+}
+
+void RegionSelectionController::cancelActive()
+{
+    if (s_active) s_active->finish(RegionSelectionResult{});
+}
+
+bool RegionSelectionController::isActive()
+{
+    return s_active && !s_active->m_finished;
+}
+
+RegionSelectionController::RegionSelectionController() = default;
+
+RegionSelectionController::~RegionSelectionController() = default;
+
+void RegionSelectionController::open()
+{
+    const QPoint pointer = QCursor::pos();
+    RegionPickerWindow *focusTarget = nullptr;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        auto window = std::make_unique<RegionPickerWindow>(screen);
+        RegionPickerWindow *raw = window.get();
+        connect(raw, &RegionPickerWindow::pressed, this, [this, raw](QPoint global) { press(raw->screen(), global); });
+        connect(raw, &RegionPickerWindow::moved, this, &RegionSelectionController::move);
+        connect(raw, &RegionPickerWindow::released, this, &RegionSelectionController::release);
+        connect(raw, &RegionPickerWindow::cancelRequested, this, [this] { finish(RegionSelectionResult{}); });
+        if (!focusTarget || screen->geometry().contains(pointer)) focusTarget = raw;
+        m_windows.push_back(std::move(window));
+    }
+    // The layer under the pointer takes the keys, with a keyboard grab where the window system grants one,
+    // so that Escape reaches the picker even when the window manager keeps the focus elsewhere.
+    connect(focusTarget, &RegionPickerWindow::firstExposed, this, [focusTarget] {
+        focusTarget->requestActivate();
+        focusTarget->setKeyboardGrabEnabled(true);
+    });
+    m_seenActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &RegionSelectionController::applicationStateChanged);
+    for (auto &window : m_windows)
+        window->showFullScreen();
+    qCInfo(lcCaptureSolve) << "region picker opened on" << m_windows.size() << "screen(s)";
+}
+
+void RegionSelectionController::press(QScreen *screen, QPoint global)
+{
+    m_press = global;
+    m_pressScreen = screen;
+    move(global);
+}
+
+void RegionSelectionController::move(QPoint global)
+{
+    if (!m_press) return;
+    for (auto &window : m_windows)
+        window->setSelection(RegionSelection::visiblePart(*m_press, global, window->screen()->geometry()));
+}
+
+void RegionSelectionController::release(QPoint global)
+{
+    if (!m_press || !m_pressScreen) return;
+    const RegionSelection::Drag drag = RegionSelection::classify(*m_press, global, m_pressScreen->geometry());
+    RegionSelectionResult result;
+    result.kind = drag.kind;
+    if (drag.kind == RegionSelectionResult::Kind::region) {
+        result.screen = m_pressScreen;
+        result.rect = drag.rect;
+    }
+    finish(result);
+}
+
+void RegionSelectionController::applicationStateChanged(Qt::ApplicationState state)
+{
+    // Focus moving between our own layers keeps the application active; another application taking it
+    // (after we had it) cancels.
+    if (state == Qt::ApplicationActive)
+        m_seenActive = true;
+    else if (m_seenActive)
+        finish(RegionSelectionResult{});
+}
+
+void RegionSelectionController::finish(const RegionSelectionResult &result)
+{
+    if (m_finished) return;
+    m_finished = true;
+    disconnect(qApp, nullptr, this, nullptr);
+    for (auto &window : m_windows) {
+        window->setKeyboardGrabEnabled(false);
+        window->hide();
+    }
+    if (s_active == this) s_active = nullptr;
+    qCInfo(lcCaptureSolve) << "region picker finished:"
+                           << (result.kind == RegionSelectionResult::Kind::region  ? "region"
+                               : result.kind == RegionSelectionResult::Kind::click ? "click"
+                                                                                   : "cancelled");
+    emit finished(result); // once: the awaiting task resumes inside this call
+}
