@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QProcess>
 #include <QRasterWindow>
 #include <QScreen>
 #include <QTest>
@@ -63,6 +64,7 @@ private slots:
     void pickerEndsWithoutRegion_data();
     void pickerEndsWithoutRegion();
     void newPickerCancelsOpenOne();
+    void anotherApplicationTakingFocusCancels();
     void captureTakesScreenPixels();
     void captureLeavesOwnWindowsOut();
     void captureOutsideDisplayFails();
@@ -149,6 +151,22 @@ void ScreenUiTest::newPickerCancelsOpenOne()
     QCOMPARE(QCoro::waitFor(second).kind, Kind::cancelled);
     QTRY_VERIFY(pickerWindows().isEmpty());
     RegionSelectionController::cancelActive(); // nothing open: nothing happens
+}
+
+void ScreenUiTest::anotherApplicationTakingFocusCancels()
+{
+    QCoro::Task<RegionSelectionResult> picking = RegionSelectionController::selectRegion();
+    QTRY_VERIFY(!pickerWindows().isEmpty());
+    QVERIFY(QTest::qWaitForWindowExposed(pickerWindows().constFirst()));
+    QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+
+    QProcess other;
+    other.start(QStringLiteral("xmessage"), {QStringLiteral("-center"), QStringLiteral("another application")});
+    QVERIFY(other.waitForStarted()); // the window manager gives the new window the focus
+    QTRY_VERIFY(!RegionSelectionController::isActive());
+    QCOMPARE(QCoro::waitFor(picking).kind, Kind::cancelled);
+    other.kill();
+    other.waitForFinished();
 }
 
 void ScreenUiTest::captureTakesScreenPixels()
