@@ -60,6 +60,13 @@ std::optional<CaptureError> ScreenCaptureService::unavailability(const QString &
     return std::nullopt;
 }
 
+QRect ScreenCaptureService::grabArea(QRect rect, QRect frame)
+{
+    const QRect inside = rect.intersected(frame);
+    if (inside.isEmpty()) return QRect();
+    return inside.translated(-frame.topLeft());
+}
+
 namespace {
 
 QScreen *findScreen(const ScreenCaptureService::DisplayGeometry &display)
@@ -82,8 +89,8 @@ QCoro::Task<std::expected<QImage, CaptureError>> ScreenCaptureService::captureRe
         qCWarning(lcScreen) << "screen capture unavailable on" << QGuiApplication::platformName() << sessionType;
         co_return std::unexpected(*refusal);
     }
-    const QRect wanted = rect.intersected(display.frame);
-    if (wanted.isEmpty()) co_return std::unexpected(CaptureError{CaptureError::Kind::noImage});
+    const QRect area = grabArea(rect, display.frame);
+    if (area.isEmpty()) co_return std::unexpected(CaptureError{CaptureError::Kind::noImage});
 
     const std::function<void()> restore = m_hideOwnWindows ? m_hideOwnWindows() : std::function<void()>();
     QCoro::Task<bool> settle = m_clock.sleep(settleMs, CancelToken());
@@ -91,8 +98,8 @@ QCoro::Task<std::expected<QImage, CaptureError>> ScreenCaptureService::captureRe
 
     QImage image;
     if (QScreen *screen = findScreen(display)) {
-        // Window 0 is the root window, whose coordinates are global: one root spans every screen on X11.
-        const QPixmap pixels = screen->grabWindow(0, wanted.x(), wanted.y(), wanted.width(), wanted.height());
+        // Window 0 stands for the screen itself: the position is counted from the screen's corner.
+        const QPixmap pixels = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
         image = pixels.toImage();
     }
     if (restore) restore();

@@ -49,6 +49,10 @@ public:
     // `quality` (0 to 1).
     static std::expected<QByteArray, CaptureError> jpegData(const QImage &image, int maxPixelWidth, double quality);
 
+    // The part of `rect` (global) on the display at `frame`, in the display's own coordinates, which is what
+    // a grab of the display takes; empty when they do not meet.
+    static QRect grabArea(QRect rect, QRect frame);
+
     // Why this session cannot grab the screen, or nothing when it can: a native Wayland platform, or an
     // X11 client inside a Wayland session, where the root window holds only the X11 clients' pixels.
     static std::optional<CaptureError> unavailability(const QString &platformName, const QString &sessionType);

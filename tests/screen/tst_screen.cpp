@@ -26,6 +26,8 @@ private slots:
     void jpegScaling_data();
     void jpegScaling();
     void jpegQualityAndFailures();
+    void grabArea_data();
+    void grabArea();
     void captureUnavailability_data();
     void captureUnavailability();
     void captureScopeRawValues();
@@ -195,6 +197,29 @@ void ScreenTest::jpegQualityAndFailures()
     QCOMPARE(none.error().kind, CaptureError::Kind::encodeFailed);
     QCOMPARE(none.error().description(), "Could not encode screen image");
     QVERIFY(!ScreenCaptureService::jpegData(filledImage(10, 10), 0, 0.72));
+}
+
+void ScreenTest::grabArea_data()
+{
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("area");
+    const QRect first(0, 0, 1920, 1080);
+    const QRect second(1920, 200, 1280, 1024);
+    QTest::newRow("first screen") << QRect(100, 100, 200, 150) << first << QRect(100, 100, 200, 150);
+    QTest::newRow("second screen counts from its corner")
+        << QRect(2000, 250, 300, 100) << second << QRect(80, 50, 300, 100);
+    QTest::newRow("clipped to the display") << QRect(3100, 1100, 500, 500) << second << QRect(1180, 900, 100, 124);
+    QTest::newRow("beside the display") << QRect(100, 100, 50, 50) << second << QRect();
+    QTest::newRow("no pixels") << QRect(100, 100, 0, 40) << first << QRect();
+}
+
+void ScreenTest::grabArea()
+{
+    QFETCH(QRect, rect);
+    QFETCH(QRect, frame);
+    QFETCH(QRect, area);
+    QCOMPARE(ScreenCaptureService::grabArea(rect, frame), area);
 }
 
 void ScreenTest::captureUnavailability_data()
