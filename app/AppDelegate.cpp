@@ -10,6 +10,7 @@
 #include "assist/CloudAssistClient.h"
 #include "assist/LiveSearchService.h"
 #include "assist/ServerCapabilities.h"
+#include "interview/InterviewCoordinator.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/MenuBarController.h"
 #include "overlay/OverlayNavigation.h"
@@ -22,6 +23,7 @@
 #include "settings/SettingsStore.h"
 #include "support/Clock.h"
 #include "support/Logging.h"
+#include "transcription/MeetingTranscriptionService.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -53,11 +55,15 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_capabilities = std::make_unique<ServerCapabilities>(platform.defaults);
     m_cloudAssist = new CloudAssistClient(*m_auth, platform.network, platform.clock, *m_capabilities, this);
     m_liveSearch = new LiveSearchService(*m_settings, platform.network, this);
-    m_appState = new AppState(
-        {*m_auth, *m_settings, *m_modes, *m_cloudAssist, *m_liveSearch, *m_capabilities, *m_usage, platform.clock},
-        this);
+    m_meeting = new MeetingTranscriptionService(*m_auth, *m_settings, platform.reachability, platform.clock,
+                                                SystemAudioCaptureFactory(), this);
+    m_interviews = new InterviewCoordinator(*m_auth, platform.clock, this);
+    m_appState = new AppState({*m_auth, *m_settings, *m_modes, *m_cloudAssist, *m_liveSearch, *m_capabilities, *m_usage,
+                               *m_meeting, *m_interviews, *m_modeFiles, platform.clock},
+                              this);
     m_mainWindow = new MainWindowController(*m_settings, *m_auth, platform.clock, this);
     m_mainWindow->setMenuBar(m_menuBar);
+    m_appState->setWindowController(m_mainWindow);
     m_navigation = new OverlayNavigation(*m_mainWindow, *m_settings, this);
     m_mainWindow->setNavigation(m_navigation);
     m_welcome = new WelcomeWindowController(*m_auth, *m_mainWindow, *m_navigation,

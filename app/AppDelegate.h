@@ -14,7 +14,9 @@ class AuthService;
 class BrowserAuthService;
 class BrowserLauncher;
 class CloudAssistClient;
+class InterviewCoordinator;
 class LiveSearchService;
+class MeetingTranscriptionService;
 class ServerCapabilities;
 class Clock;
 class KeychainStorage;
@@ -94,6 +96,8 @@ private:
     LiveSearchService *m_liveSearch = nullptr;
     UpdateController *m_updates = nullptr;
     UpdateSessionGate *m_updateGate = nullptr;
+    MeetingTranscriptionService *m_meeting = nullptr;
+    InterviewCoordinator *m_interviews = nullptr;
     AppState *m_appState = nullptr;
     bool m_didFinishLaunching = false;
 };
