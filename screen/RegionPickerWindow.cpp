@@ -11,7 +11,8 @@ const QColor dimColor(0, 0, 0, 110);
 const QColor edgeColor(255, 255, 255, 230);
 } // namespace
 
-RegionPickerWindow::RegionPickerWindow(QScreen *screen)
+RegionPickerWindow::RegionPickerWindow(QScreen *screen, const QPixmap &backdrop)
+    : m_backdrop(backdrop)
 {
     setObjectName(QStringLiteral("regionPicker"));
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -33,11 +34,22 @@ void RegionPickerWindow::setSelection(const QRect &selection)
 void RegionPickerWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRect(QPoint(), size()), dimColor);
-    if (m_selection.isEmpty()) return;
-    painter.fillRect(m_selection, Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRect whole(QPoint(), size());
+    if (m_backdrop.isNull()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(whole, dimColor);
+        if (m_selection.isEmpty()) return;
+        painter.fillRect(m_selection, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        painter.drawPixmap(QPoint(), m_backdrop);
+        painter.fillRect(whole, dimColor);
+        if (m_selection.isEmpty()) return;
+        painter.save();
+        painter.setClipRect(m_selection);
+        painter.drawPixmap(QPoint(), m_backdrop);
+        painter.restore();
+    }
     painter.setPen(QPen(edgeColor, 1));
     painter.drawRect(m_selection.adjusted(0, 0, -1, -1));
 }

@@ -1,5 +1,6 @@
 #include "screen/RegionSelectionController.h"
 
+#include "platform/X11WindowHints.h"
 #include "screen/RegionPickerWindow.h"
 #include "support/Logging.h"
 
@@ -40,9 +41,11 @@ RegionSelectionController::~RegionSelectionController() = default;
 void RegionSelectionController::open()
 {
     const QPoint pointer = QCursor::pos();
+    // Without a compositor translucent pixels show black: the layers then show a still of their screen.
+    const bool stills = X11WindowHints::available() && !X11WindowHints::compositorActive();
     RegionPickerWindow *focusTarget = nullptr;
     for (QScreen *screen : QGuiApplication::screens()) {
-        auto window = std::make_unique<RegionPickerWindow>(screen);
+        auto window = std::make_unique<RegionPickerWindow>(screen, stills ? screen->grabWindow(0) : QPixmap());
         RegionPickerWindow *raw = window.get();
         connect(raw, &RegionPickerWindow::pressed, this, [this, raw](QPoint global) { press(raw->screen(), global); });
         connect(raw, &RegionPickerWindow::moved, this, &RegionSelectionController::move);

@@ -1,3 +1,4 @@
+#include "screen/RegionPickerWindow.h"
 #include "screen/RegionSelectionController.h"
 #include "screen/ScreenCaptureService.h"
 
@@ -65,6 +66,7 @@ private slots:
     void pickerEndsWithoutRegion();
     void newPickerCancelsOpenOne();
     void anotherApplicationTakingFocusCancels();
+    void stillOfTheScreenWithoutCompositor();
     void captureTakesScreenPixels();
     void captureLeavesOwnWindowsOut();
     void captureOutsideDisplayFails();
@@ -167,6 +169,24 @@ void ScreenUiTest::anotherApplicationTakingFocusCancels()
     QCOMPARE(QCoro::waitFor(picking).kind, Kind::cancelled);
     other.kill();
     other.waitForFinished();
+}
+
+void ScreenUiTest::stillOfTheScreenWithoutCompositor()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QPixmap still(screen->geometry().size());
+    still.fill(QColor(0, 200, 0));
+    RegionPickerWindow layer(screen, still);
+    layer.showFullScreen();
+    QVERIFY(QTest::qWaitForWindowExposed(&layer));
+    layer.setSelection(QRect(100, 100, 200, 100));
+    QTest::qWait(150);
+    const QImage shown = screen->grabWindow(0).toImage();
+    const QRgb inside = shown.pixel(150, 150);
+    const QRgb outside = shown.pixel(50, 50);
+    QCOMPARE(qGreen(inside), 200);                          // the selection shows the still as it is
+    QVERIFY(qGreen(outside) > 90 && qGreen(outside) < 140); // the rest dimmed
+    QCOMPARE(qRed(outside), 0);
 }
 
 void ScreenUiTest::captureTakesScreenPixels()
