@@ -34,7 +34,15 @@ bool RegionSelectionController::isActive()
     return s_active && !s_active->m_finished;
 }
 
-RegionSelectionController::RegionSelectionController() = default;
+RegionSelectionController::RegionSelectionController()
+    : m_focusLossCheck(Clock::system())
+{
+    m_focusLossCheck.setSingleShot(true);
+    m_focusLossCheck.setInterval(focusLossGraceMs);
+    connect(&m_focusLossCheck, &ClockTimer::timeout, this, [this] {
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive) finish(RegionSelectionResult{});
+    });
+}
 
 RegionSelectionController::~RegionSelectionController() = default;
 
@@ -60,7 +68,7 @@ void RegionSelectionController::open()
         focusTarget->requestActivate();
         focusTarget->setKeyboardGrabEnabled(true);
     });
-    m_seenActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &RegionSelectionController::focusWindowChanged);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &RegionSelectionController::applicationStateChanged);
     for (auto &window : m_windows)
         window->showFullScreen();
@@ -83,7 +91,11 @@ void RegionSelectionController::move(QPoint global)
 
 void RegionSelectionController::release(QPoint global)
 {
-    if (!m_press || !m_pressScreen) return;
+    if (!m_press) return;
+    if (!m_pressScreen) { // the screen went away during the drag
+        finish(RegionSelectionResult{});
+        return;
+    }
     const RegionSelection::Drag drag = RegionSelection::classify(*m_press, global, m_pressScreen->geometry());
     RegionSelectionResult result;
     result.kind = drag.kind;
@@ -94,14 +106,21 @@ void RegionSelectionController::release(QPoint global)
     finish(result);
 }
 
+void RegionSelectionController::focusWindowChanged(QWindow *window)
+{
+    for (const auto &layer : m_windows)
+        if (layer.get() == window) m_layerHadFocus = true;
+}
+
 void RegionSelectionController::applicationStateChanged(Qt::ApplicationState state)
 {
-    // Focus moving between our own layers keeps the application active; another application taking it
-    // (after we had it) cancels.
+    // Only a loss after one of the layers had the focus counts, and only one that lasts: on X11 the
+    // application can read as inactive for a moment while the focus settles between windows (an earlier
+    // picker's, the window manager's), and comes back without anything having changed for the user.
     if (state == Qt::ApplicationActive)
-        m_seenActive = true;
-    else if (m_seenActive)
-        finish(RegionSelectionResult{});
+        m_focusLossCheck.stop();
+    else if (m_layerHadFocus && !m_focusLossCheck.isActive())
+        m_focusLossCheck.start();
 }
 
 void RegionSelectionController::finish(const RegionSelectionResult &result)
@@ -109,6 +128,7 @@ void RegionSelectionController::finish(const RegionSelectionResult &result)
     if (m_finished) return;
     m_finished = true;
     disconnect(qApp, nullptr, this, nullptr);
+    m_focusLossCheck.stop();
     for (auto &window : m_windows) {
         window->setKeyboardGrabEnabled(false);
         window->hide();

@@ -35,7 +35,8 @@ std::function<void()> ScreenCaptureService::hideVisibleWindows()
 {
     QList<QPointer<QWindow>> hidden;
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        if (!window->isVisible()) continue;
+        // A minimised window is off the screen already, and showing it again would restore it.
+        if (!window->isVisible() || window->windowStates().testFlag(Qt::WindowMinimized)) continue;
         hidden.append(window);
         window->hide();
     }

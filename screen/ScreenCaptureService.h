@@ -32,7 +32,9 @@ public:
     };
 
     // Takes the app's windows off the screen and returns what puts them back. The default hides every
-    // visible top-level window of this process and shows the same ones again afterwards.
+    // visible, not minimised top-level window of this process and shows the same ones again afterwards;
+    // a window that sets window-manager states after it is shown (keep above, sticky) must set them again,
+    // so its owner may pass a hook of its own.
     using HideOwnWindows = std::function<std::function<void()>()>;
     static std::function<void()> hideVisibleWindows();
 

@@ -16,6 +16,9 @@ using Kind = RegionSelectionResult::Kind;
 
 namespace {
 
+// Generous: other builds may load the machine while the window manager maps our windows.
+constexpr int exposeTimeoutMs = 15000;
+
 // Stands for whatever the user has on screen: a framed field of colour with some text.
 class SampleWindow : public QRasterWindow {
 public:
@@ -77,13 +80,13 @@ void ScreenUiTest::dragSelectsRegion()
     SampleWindow sample(QColor(30, 90, 160));
     sample.setGeometry(120, 120, 640, 360);
     sample.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&sample));
+    QVERIFY(QTest::qWaitForWindowExposed(&sample, exposeTimeoutMs));
 
     QCoro::Task<RegionSelectionResult> picking = RegionSelectionController::selectRegion();
     QVERIFY(RegionSelectionController::isActive());
     QTRY_COMPARE(pickerWindows().size(), QGuiApplication::screens().size());
     QWindow *picker = pickerWindows().constFirst();
-    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    QVERIFY(QTest::qWaitForWindowExposed(picker, exposeTimeoutMs));
     QTRY_COMPARE(picker->geometry(), picker->screen()->geometry());
     const QPoint origin = picker->geometry().topLeft();
 
@@ -121,7 +124,7 @@ void ScreenUiTest::pickerEndsWithoutRegion()
     QCoro::Task<RegionSelectionResult> picking = RegionSelectionController::selectRegion();
     QTRY_VERIFY(!pickerWindows().isEmpty());
     QWindow *picker = pickerWindows().constFirst();
-    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    QVERIFY(QTest::qWaitForWindowExposed(picker, exposeTimeoutMs));
     if (gesture == QLatin1String("escape")) {
         QTest::keyClick(picker, Qt::Key_Escape);
     } else if (gesture == QLatin1String("right click")) {
@@ -160,7 +163,7 @@ void ScreenUiTest::anotherApplicationTakingFocusCancels()
     QCoro::Task<RegionSelectionResult> picking = RegionSelectionController::selectRegion();
     QTRY_VERIFY(!pickerWindows().isEmpty());
     QVERIFY(QTest::qWaitForWindowExposed(pickerWindows().constFirst()));
-    QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    QTRY_COMPARE(QGuiApplication::focusWindow(), pickerWindows().constFirst());
 
     QProcess other;
     other.start(QStringLiteral("xmessage"), {QStringLiteral("-center"), QStringLiteral("another application")});
@@ -178,7 +181,7 @@ void ScreenUiTest::stillOfTheScreenWithoutCompositor()
     still.fill(QColor(0, 200, 0));
     RegionPickerWindow layer(screen, still);
     layer.showFullScreen();
-    QVERIFY(QTest::qWaitForWindowExposed(&layer));
+    QVERIFY(QTest::qWaitForWindowExposed(&layer, exposeTimeoutMs));
     layer.setSelection(QRect(100, 100, 200, 100));
     QTest::qWait(150);
     const QImage shown = screen->grabWindow(0).toImage();
@@ -194,7 +197,7 @@ void ScreenUiTest::captureTakesScreenPixels()
     SampleWindow red(Qt::red);
     red.setGeometry(200, 200, 300, 200);
     red.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&red));
+    QVERIFY(QTest::qWaitForWindowExposed(&red, exposeTimeoutMs));
     QTest::qWait(150);
     const QPoint corner = red.mapToGlobal(QPoint(0, 0));
     QScreen *screen = red.screen();
@@ -214,9 +217,13 @@ void ScreenUiTest::captureLeavesOwnWindowsOut()
     SampleWindow red(Qt::red);
     red.setGeometry(200, 200, 300, 200);
     red.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&red));
+    QVERIFY(QTest::qWaitForWindowExposed(&red, exposeTimeoutMs));
     QTest::qWait(150);
     const QPoint corner = red.mapToGlobal(QPoint(0, 0));
+    SampleWindow minimised(Qt::blue);
+    minimised.setGeometry(600, 200, 200, 100);
+    minimised.showMinimized();
+    QTRY_VERIFY(minimised.windowStates().testFlag(Qt::WindowMinimized));
 
     ScreenCaptureService service; // hides every visible window of this process around the grab
     const auto image = QCoro::waitFor(service.captureRegion(QRect(corner + QPoint(10, 10), QSize(60, 40)),
@@ -225,6 +232,8 @@ void ScreenUiTest::captureLeavesOwnWindowsOut()
     QVERIFY(!isRed(image->pixel(5, 5)));
     QVERIFY(!isRed(image->pixel(30, 20)));
     QVERIFY(red.isVisible()); // shown again after the grab
+    QTest::qWait(100);
+    QVERIFY(minimised.windowStates().testFlag(Qt::WindowMinimized)); // left as it was
 }
 
 void ScreenUiTest::captureOutsideDisplayFails()
