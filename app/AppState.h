@@ -220,6 +220,12 @@ public:
     Q_INVOKABLE void toggleUsesScreen();
     Q_INVOKABLE void clearChat();
 
+    // Notes export and saved answers.
+    Q_INVOKABLE void exportMeetingNotes(const QString &format);
+    void exportPreferredMeetingNotes();
+    Q_INVOKABLE void exportAndDismissPrompt();
+    Q_INVOKABLE void saveLastExchangeAsOverride(const QString &messageID);
+
     // Capture & Solve.
     Q_INVOKABLE QCoro::Task<> startCaptureSolve();
     Q_INVOKABLE void captureSolveDismiss();

@@ -325,6 +325,11 @@ void AppState::acknowledgeRecordingConsentAndStart()
 {
     m_services.settings.setRecordingConsentAcknowledged(true);
     setShowRecordingConsentAlert(false);
+    // Listening always belongs to a meeting: without a live one the toggle starts it.
+    if (!m_services.interviews.isActive()) {
+        m_services.interviews.toggleAudio();
+        return;
+    }
     setMeetingMode(true);
     startMeetingWithPermissions();
 }

@@ -132,3 +132,17 @@ void InterviewCoordinator::setWarning(const QString &warning)
     m_warning = warning;
     emit warningChanged();
 }
+
+QCoro::Task<bool> InterviewCoordinator::flushForTermination()
+{
+    setStorageError(QString());
+    // Meetings live in memory for now: there is nothing to write, so nothing can fail.
+    co_return true;
+}
+
+void InterviewCoordinator::setStorageError(const QString &error)
+{
+    if (m_storageError == error) return;
+    m_storageError = error;
+    emit storageErrorChanged();
+}

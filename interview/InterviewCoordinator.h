@@ -68,6 +68,9 @@ public:
     // Ends the live meeting: the answer in flight is cancelled and listening stops.
     QCoro::Task<> end();
     Q_INVOKABLE void confirmEnd();
+    // Saves the live meeting before the app quits; false when it could not be saved (the error says why).
+    // An error left from an earlier save does not count: only this attempt decides.
+    QCoro::Task<bool> flushForTermination();
 
 signals:
     void currentChanged();
@@ -81,6 +84,7 @@ private:
     void setPaused(bool paused);
     void setTransitioning(bool transitioning);
     void setWarning(const QString &warning);
+    void setStorageError(const QString &error);
 
     AuthService &m_auth;
     Clock &m_clock;

@@ -4,6 +4,7 @@
 
 #include "account/UsageSessionReporter.h"
 #include "app/AnswerWatchdog.h"
+#include "app/AppMenuCommands.h"
 #include "app/AppState.h"
 #include "app/ListeningStatusRules.h"
 #include "app/StreamingTextBuffer.h"
@@ -12,11 +13,13 @@
 #include "assist/ServerCapabilities.h"
 #include "devcloud/STTRoutes.h"
 #include "interview/InterviewCoordinator.h"
+#include "overlay/AppShortcutAction.h"
 #include "overlay/OverlayUIHelpers.h"
 #include "settings/ModeStore.h"
 #include "settings/SettingsStore.h"
 #include "support/VirtualClock.h"
 
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,6 +114,8 @@ private slots:
     void reviseNeedsAQuestionAndAnswer();
     void clearChatWaitsForTheInterviewToEnd();
     void signOutSwitchesProtectedSettingsOff();
+    void commandMenuFollowsTheMeeting();
+    void stoppingListeningCancelsTheAnswer();
 };
 
 void AppStateTest::watchdogWindows_data()
@@ -500,5 +505,67 @@ void AppStateTest::signOutSwitchesProtectedSettingsOff()
     QCOMPARE(f.state.status(), "Sign in to Quillet Cloud (Settings → Account).");
 }
 
-QTEST_GUILESS_MAIN(AppStateTest)
+void AppStateTest::commandMenuFollowsTheMeeting()
+{
+    ListeningFixture f;
+    QVERIFY(f.signInReady());
+    QList<AppShortcutAction> performed;
+    const auto menu = AppMenuCommands::build([&performed](AppShortcutAction action) { performed << action; },
+                                             f.appServices.interviews);
+    QStringList titles;
+    QAction *clear = nullptr;
+    for (QAction *entry : menu->actions()) {
+        if (entry->isSeparator()) continue;
+        titles << entry->text();
+        if (entry->text() == "Clear chat") clear = entry;
+    }
+    QCOMPARE(titles, QStringList({"Assist", "What should I say?", "Follow-up questions", "Recap", "Toggle Listen",
+                                  QString::fromUtf8("What’s on my screen"), "Capture & Solve", "Toggle stealth",
+                                  "Bring to front", "Clear chat", "Export notes", QString::fromUtf8("Settings…")}));
+    menu->actions().first()->trigger();
+    QVERIFY(performed.isEmpty()); // runs once the menu has closed
+    QTRY_COMPARE(performed, QList<AppShortcutAction>({AppShortcutAction::assist}));
+    clear->trigger();
+    QCOMPARE(performed.last(), AppShortcutAction::clearChat); // at once
+
+    QVERIFY(clear->isVisible());
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil(
+        [&] { return f.appServices.interviews.isActive() && !f.appServices.interviews.transitioning(); }));
+    QVERIFY(!clear->isVisible()); // the chat belongs to the live meeting
+    f.appServices.interviews.end();
+    QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.isActive(); }));
+    QVERIFY(clear->isVisible());
+}
+
+QStringList latencyLines;
+
+void recordLatencyLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.startsWith("chat_latency ")) latencyLines << message;
+}
+
+void AppStateTest::stoppingListeningCancelsTheAnswer()
+{
+    ListeningFixture f;
+    QVERIFY(f.signInReady());
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return f.state.meetingListening() && !f.appServices.interviews.transitioning(); }));
+    latencyLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordLatencyLine);
+    f.ask("What is React?");
+    QVERIFY(f.state.isLoading());
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return !f.state.meetingMode() && !f.appServices.interviews.transitioning(); }));
+    qInstallMessageHandler(previous);
+    QVERIFY(!f.state.isLoading());
+    QVERIFY(f.state.streamingAssistantID().has_value() == false);
+    // Closed once, as cancelled, and no error entry in the chat.
+    QCOMPARE(latencyLines.size(), 1);
+    QVERIFY(latencyLines.first().contains("outcome=cancelled"));
+    for (const ChatMessage &message : f.state.messages())
+        QVERIFY(!message.text.startsWith("Error"));
+}
+
+QTEST_MAIN(AppStateTest)
 #include "tst_appstate.moc"
