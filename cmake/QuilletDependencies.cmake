@@ -1,5 +1,5 @@
 # Every outside library Quillet builds against, as imported targets.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Qml Quick QuickControls2 Network WebSockets Svg Pdf DBus Concurrent Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Qml Quick QuickControls2 Network WebSockets Svg Pdf DBus Test)
 find_package(QCoro6 0.8 REQUIRED COMPONENTS Core Network WebSockets Qml)
 find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 find_package(PkgConfig REQUIRED)

@@ -2,8 +2,7 @@
 
 #include "screen/OCRLineOrder.h"
 #include "support/Logging.h"
-
-#include <QtConcurrent/QtConcurrentRun>
+#include "support/PoolJob.h"
 
 #include <QCoroFuture>
 
@@ -30,7 +29,7 @@ namespace OCRService {
 QCoro::Task<std::expected<OCRStructuredResult, OCRError>> recognizeStructured(QImage image)
 {
     QFuture<std::expected<OCRStructuredResult, OCRError>> running =
-        QtConcurrent::run([image] { return recognize(image); });
+        runInPool(*QThreadPool::globalInstance(), [image] { return recognize(image); });
     co_return co_await running;
 }
 

@@ -21,7 +21,7 @@ struct OCRError {
 // Text recognition on the device (Tesseract, English), off the main thread.
 namespace OCRService {
 
-// Runs `recognize` on the global thread pool.
+// Runs `recognize` on the global thread pool, never on the calling thread.
 QCoro::Task<std::expected<OCRStructuredResult, OCRError>> recognizeStructured(QImage image);
 
 // The recognition itself, on the calling thread; each call starts its own engine (about 150 ms).
