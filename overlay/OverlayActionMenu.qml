@@ -8,7 +8,7 @@ import Quillet
 // menu holds the keyboard focus; closing it gives the focus back to where it was, with the question
 // field's caret and selection, unless something else took the focus meanwhile.
 // API:
-//   items (list of {id, title, symbol, selected (bool), help (string), action (function)})
+//   items (list of {id, title, symbol ("" for none), selected (bool), help (string), action (function)})
 //   activeIndex (int)        the highlighted row; starts on the first selected row, else 0
 //   signal dismissRequested() close the menu (the owner clears its dropdown); always before a row runs
 // A dropdown of n rows shows them all with menuHeight n * 28 + 8.
@@ -151,7 +151,8 @@ FocusScope {
                 OverlaySymbol {
                     id: icon
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 18
+                    visible: row.modelData.symbol !== ""
+                    width: visible ? 18 : 0
                     height: 16
                     symbol: row.modelData.symbol
                     size: 12
@@ -159,7 +160,7 @@ FocusScope {
                 }
                 Text {
                     anchors.left: icon.right
-                    anchors.leftMargin: 8
+                    anchors.leftMargin: icon.visible ? 8 : 0
                     anchors.right: check.left
                     anchors.rightMargin: 4
                     anchors.verticalCenter: parent.verticalCenter

@@ -1,7 +1,11 @@
 #include "OverlayTestFixtures.h"
 
+#include "FakeClipboard.h"
+
 #include "overlay/AppShortcuts.h"
 #include "overlay/GlobalChordTracker.h"
+#include "overlay/LiveNotesPanelState.h"
+#include "overlay/LiveNotesPresentation.h"
 #include "overlay/MenuBarController.h"
 #include "overlay/OverlayActionMenuKeys.h"
 #include "overlay/OverlayChromeHeights.h"
@@ -20,6 +24,8 @@
 #include "overlay/QuilletDesign.h"
 #include "overlay/StealthPresence.h"
 #include "overlay/SymbolIcons.h"
+#include "overlay/TrustPanelContent.h"
+#include "records/LiveMeetingNotes.h"
 #include "support/VirtualClock.h"
 
 #include <QMenu>
@@ -120,6 +126,12 @@ private slots:
     void chromeHeightsMerge();
     void chromeHeightsAppliedOncePerTurn();
     void intentionalHoverFollowsGeometry();
+
+    void liveNotesStatus_data();
+    void liveNotesStatus();
+    void liveNotesCopyConfirmation();
+    void trustRows_data();
+    void trustRows();
 };
 
 static QColor at(QColor color, qreal opacity)
@@ -1259,6 +1271,129 @@ void TestOverlay::intentionalHoverFollowsGeometry()
     tracker.exited(dragged, false);
     tracker.entered(dragged, true);
     QCOMPARE(fired.size(), 2);
+}
+
+void TestOverlay::liveNotesStatus_data()
+{
+    QTest::addColumn<bool>("liveNotes");
+    QTest::addColumn<bool>("cloud");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("generating");
+    QTest::addColumn<bool>("session");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("warning");
+    QTest::addColumn<QString>("empty");
+    const QString during = "Notes appear here as the meeting goes. The first ones show up about a minute after "
+                           "people start talking.";
+    const QString idle = "Start Listen and Quillet will take bullet-point notes for you.";
+    QTest::newRow("failed request during a session") << true << true << true << "Notes paused \u2014 retrying" << true
+                                                     << true << "Notes paused \u2014 retrying" << true << during;
+    QTest::newRow("writing") << true << true << true << "" << true << true << "Writing notes\u2026" << false << during;
+    QTest::newRow("session running") << true << true << true << "" << false << true << "Updating about every minute"
+                                     << false << during;
+    QTest::newRow("no session") << true << true << true << "" << false << false << "Meeting ended" << false << idle;
+    QTest::newRow("setting off") << false << true << true << "" << false << true << "Live notes are off in Settings"
+                                 << false << "Live notes are off in Settings";
+    QTest::newRow("cloud assist off") << true << false << true << "" << false << false
+                                      << "Live notes are off in Settings" << false << "Live notes are off in Settings";
+    QTest::newRow("signed out, a pending error still colours it")
+        << true << true << false << "Notes paused \u2014 retrying" << false << true << "Sign in to take live notes"
+        << true << "Sign in to take live notes";
+}
+
+void TestOverlay::liveNotesStatus()
+{
+    QFETCH(bool, liveNotes);
+    QFETCH(bool, cloud);
+    QFETCH(bool, signedIn);
+    QFETCH(QString, error);
+    QFETCH(bool, generating);
+    QFETCH(bool, session);
+    const LiveNotesPresentation::NotesState state{.available =
+                                                      LiveNotesPresentation::notesAvailable(liveNotes, cloud, signedIn),
+                                                  .signedIn = signedIn,
+                                                  .lastError = error,
+                                                  .generating = generating,
+                                                  .sessionActive = session};
+    QTEST(LiveNotesPresentation::statusText(state), "status");
+    QTEST(LiveNotesPresentation::statusIsWarning(state), "warning");
+    QTEST(LiveNotesPresentation::emptyText(state), "empty");
+}
+
+void TestOverlay::liveNotesCopyConfirmation()
+{
+    AccountFixture account;
+    LiveMeetingNotes notes;
+    FakeClipboard clipboard;
+    VirtualClock clock;
+    LiveNotesPanelState pane;
+    pane.setClock(clock);
+    pane.setClipboard(clipboard);
+    pane.setNotes(&notes);
+    pane.setSettings(account.settings.get());
+    pane.setAuth(account.auth.get());
+    QVERIFY(!pane.showsCopy() && !pane.showsExport());
+    QCOMPARE(pane.statusText(), "Sign in to take live notes");
+
+    const QDateTime at(QDate(2026, 3, 2), QTime(9, 30), Qt::LocalTime);
+    notes.appendNotes({MeetingNote{.text = "Action: Send the deck", .at = at}, MeetingNote{.text = "Scope", .at = at}});
+    QVERIFY(pane.showsCopy() && pane.showsExport()); // signed out: the notes stay copyable and exportable
+
+    // Two presses 1 s apart: "Copied" from the first press until 1.5 s after it.
+    pane.copyMarkdown();
+    QVERIFY(pane.copied());
+    QCOMPARE(clipboard.contents, notes.markdownBullets());
+    clock.advance(1000);
+    pane.copyMarkdown();
+    clock.advance(499);
+    QVERIFY(pane.copied());
+    clock.advance(1);
+    QVERIFY(!pane.copied());
+    clock.advance(1000);
+    QVERIFY(!pane.copied());
+
+    // A refused copy confirms nothing.
+    clipboard.failing = true;
+    pane.copyMarkdown();
+    QVERIFY(!pane.copied());
+    clipboard.failing = false;
+
+    // A row's copy is the raw text, tag and case kept; deleting the rows empties the pane.
+    pane.copyNote(0);
+    QCOMPARE(clipboard.contents, "Action: Send the deck");
+    pane.deleteNote(0);
+    pane.deleteNote(0);
+    QVERIFY(!pane.showsCopy() && !pane.showsExport());
+    notes.setHasTranscriptLines(true);
+    QVERIFY(!pane.showsCopy() && pane.showsExport());
+}
+
+void TestOverlay::trustRows_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<bool>("meetingAudio");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("not listening") << false << false << "Off";
+    QTest::newRow("listening, no meeting audio yet") << true << false << "Listening";
+    QTest::newRow("listening to meeting audio") << true << true << "Listening \u00b7 Meeting audio";
+    QTest::newRow("stale meeting audio flag while off") << false << true << "Off";
+}
+
+void TestOverlay::trustRows()
+{
+    QFETCH(bool, listening);
+    QFETCH(bool, meetingAudio);
+    const auto rows = TrustPanelContent::rows(listening, meetingAudio);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0].label, "Meeting audio");
+    QTEST(rows[0].status, "status");
+    QCOMPARE(rows[1].status, "On request");
+    QCOMPARE(rows[2].status, QString());
+    QCOMPARE(TrustPanelContent::accessibleValue(rows[2].status, rows[2].detail),
+             ". Used only for the meeting they are attached to.");
+    for (const auto &row : rows)
+        QVERIFY2(SymbolIcons::has(row.symbol), qPrintable(row.symbol));
 }
 
 QTEST_MAIN(TestOverlay)

@@ -1,4 +1,10 @@
+#include "AccountFixture.h"
+#include "FakeClipboard.h"
 #include "ViewFixture.h"
+
+#include "overlay/LiveNotesPanelState.h"
+#include "records/LiveMeetingNotes.h"
+#include "support/VirtualClock.h"
 
 #include "overlay/OverlayChromeHeights.h"
 #include "overlay/OverlayTooltipPanel.h"
@@ -24,6 +30,8 @@ private slots:
     void intentionalHoverNeedsAnEntry();
     void scrollObserverSeesOnlyTheUser();
     void chromeProbesSumTheirHeights();
+    void liveNotesPane();
+    void trustPanel();
 };
 
 namespace {
@@ -428,6 +436,115 @@ Column {
     notice->setHeight(10); // two changes in one turn, one application
     QTRY_COMPARE(heights->total(), 96.0);
     QCOMPARE(applied.size(), 1);
+}
+
+void TestOverlayViews::liveNotesPane()
+{
+    AccountFixture account;
+    QVERIFY(account.signIn());
+    LiveMeetingNotes notes;
+    FakeClipboard clipboard;
+    VirtualClock clock;
+    LiveNotesPanelState pane;
+    pane.setClock(clock);
+    pane.setClipboard(clipboard);
+    pane.setNotes(&notes);
+    pane.setSettings(account.settings.get());
+    pane.setAuth(account.auth.get());
+    ViewFixture view("LiveNotesPanel { width: 420; height: 260 }",
+                     {{"panelState", QVariant::fromValue(&pane)}, {"notes", QVariant::fromValue(&notes)}});
+    QVERIFY2(view.ready(), qPrintable(view.error));
+    QSignalSpy exports(view.root.get(), SIGNAL(exportRequested(QString)));
+    QSignalSpy closes(view.root.get(), SIGNAL(closeRequested()));
+
+    // No notes, no transcript: the empty state, neither Copy nor Export.
+    QVERIFY(view.find("emptyState")->isVisible());
+    QCOMPARE(view.find("emptyText")->property("text").toString(),
+             "Start Listen and Quillet will take bullet-point notes for you.");
+    QCOMPARE(view.find("notesStatus")->property("text").toString(), "Meeting ended");
+    QVERIFY(!view.find("copyButton")->isVisible());
+    QVERIFY(!view.find("exportButton")->isVisible());
+    QVERIFY(view.save("live-notes-empty"));
+
+    notes.setSessionActive(true);
+    const QDateTime at = QDateTime::currentDateTime();
+    notes.appendNotes({MeetingNote{.text = "Action: Send the pricing deck to Dana by Friday", .at = at},
+                       MeetingNote{.text = "decision: ship the beta on the 14th", .at = at},
+                       MeetingNote{.text = "Budget stays at 40k for the quarter; hiring starts in May", .at = at}});
+    QTRY_VERIFY(view.find("notesList")->isVisible());
+    QVERIFY(!view.find("emptyState")->isVisible());
+    QVERIFY(view.find("copyButton")->isVisible() && view.find("exportButton")->isVisible());
+    QCOMPARE(view.find("notesStatus")->property("text").toString(), "Updating about every minute");
+    QTest::qWait(300); // the scroll to the newest note
+    QVERIFY(view.save("live-notes"));
+
+    // Copy: the Markdown on the clipboard, "Copied" for 1.5 s.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, view.centreOf(view.find("copyButton")));
+    QCOMPARE(clipboard.contents, notes.markdownBullets());
+    QCOMPARE(view.find("copyLabel")->property("text").toString(), "Copied");
+    clock.advance(LiveNotesPanelState::copiedResetMs);
+    QCOMPARE(view.find("copyLabel")->property("text").toString(), "Copy");
+
+    // Export opens its menu; a row asks the host for that format.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, view.centreOf(view.find("exportButton")));
+    QTRY_VERIFY(view.find("menuRow_markdown"));
+    QVERIFY(view.save("live-notes-export-menu"));
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, view.centreOf(view.find("menuRow_markdown")));
+    QCOMPARE(exports.size(), 1);
+    QCOMPARE(exports.at(0).at(0).toString(), "markdown");
+
+    // A failed notes request shows its text in the status line.
+    notes.setLastError(QStringLiteral("Notes paused \u2014 retrying"));
+    QCOMPARE(view.find("notesStatus")->property("text").toString(), "Notes paused \u2014 retrying");
+
+    // A row's context menu deletes that note.
+    auto *firstBody = view.find("noteBody");
+    QVERIFY(firstBody);
+    QTest::mouseClick(&view.window, Qt::RightButton, {}, view.centreOf(firstBody));
+    QObject *menu = firstBody->parentItem()->parentItem()->findChild<QObject *>("noteMenu");
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QQuickItem *deleteItem = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, deleteItem), Q_ARG(int, 1)));
+    QCOMPARE(deleteItem->property("text").toString(), "Delete");
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, view.centreOf(deleteItem));
+    QTRY_COMPARE(notes.count(), 2);
+    QCOMPARE(notes.notes().at(0).text, "decision: ship the beta on the 14th");
+
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, view.centreOf(view.find("closeButton")));
+    QCOMPARE(closes.size(), 1);
+}
+
+void TestOverlayViews::trustPanel()
+{
+    ViewFixture view("Rectangle { width: 380; height: 240; color: OverlayTheme.brandOnyxDark\n"
+                     "  property alias panel: panel\n"
+                     "  TrustPanelView { id: panel; x: 12; width: 356 } }");
+    QVERIFY2(view.ready(), qPrintable(view.error));
+    auto *panel = view.root->property("panel").value<QQuickItem *>();
+    QCOMPARE(view.find("trustStatus_0")->property("text").toString(), "Off");
+    QCOMPARE(view.find("trustStatus_1")->property("text").toString(), "On request");
+    QVERIFY(!view.find("trustStatus_2")->isVisible());
+    int dividers = 0;
+    for (QQuickItem *row : {view.find("trustRow_0"), view.find("trustRow_1"), view.find("trustRow_2")}) {
+        const QQuickItem *divider = row->parentItem()->childItems().at(0);
+        dividers += divider->objectName() == "trustDivider" && divider->isVisible();
+    }
+    QCOMPARE(dividers, 2); // between the rows only
+    QVERIFY(view.save("trust-panel"));
+
+    panel->setProperty("meetingListening", true);
+    panel->setProperty("systemAudioActive", true);
+    QCOMPARE(view.find("trustStatus_0")->property("text").toString(), "Listening \u00b7 Meeting audio");
+
+    // Narrow: the details wrap, the statuses stay on one line at the top of their rows.
+    const qreal wideHeight = panel->height();
+    panel->setWidth(230);
+    QTRY_VERIFY(panel->height() > wideHeight);
+    auto *status = view.find("trustStatus_1");
+    QCOMPARE(status->property("lineCount").toInt(), 1);
+    QCOMPARE(status->mapToItem(view.find("trustRow_1"), QPointF(0, 0)).y(), 12.0);
+    QVERIFY(view.save("trust-panel-narrow"));
 }
 
 QTEST_MAIN(TestOverlayViews)
