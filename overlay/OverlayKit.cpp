@@ -3,6 +3,7 @@
 #include "overlay/OverlayActionMenuKeys.h"
 #include "overlay/OverlayDropdownLayout.h"
 #include "overlay/OverlayQuestionFieldKeys.h"
+#include "overlay/OverlayUIHelpers.h"
 
 qreal OverlayKit::hoverFillOpacity(bool hovering, bool enabled)
 {
@@ -81,4 +82,14 @@ int OverlayKit::menuIndexAfterItemsChanged(int activeIndex, int count)
 bool OverlayKit::selectionRestorable(int start, int end, int textLength)
 {
     return start >= 0 && start <= end && end <= textLength;
+}
+
+QString OverlayKit::humanMeetingStatus(const QString &raw, bool systemAudioActive)
+{
+    return OverlayUIHelpers::humanMeetingStatus(raw, systemAudioActive);
+}
+
+QString OverlayKit::listenBadge(bool systemAudioActive)
+{
+    return OverlayUIHelpers::listenBadge(systemAudioActive);
 }

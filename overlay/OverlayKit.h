@@ -43,4 +43,8 @@ public:
     Q_INVOKABLE static int menuIndexAfterItemsChanged(int activeIndex, int count);
     // Whether the question field's selection saved when a menu opened can be put back.
     Q_INVOKABLE static bool selectionRestorable(int start, int end, int textLength);
+
+    // Meeting status texts: the listening pipeline's raw status for the status line, and the listen badge.
+    Q_INVOKABLE static QString humanMeetingStatus(const QString &raw, bool systemAudioActive);
+    Q_INVOKABLE static QString listenBadge(bool systemAudioActive);
 };

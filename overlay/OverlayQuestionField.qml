@@ -9,8 +9,10 @@ import Quillet
 //   text (string)          what the field shows; an outside change is written in only when it differs,
 //                          so typing, caret and selection are never disturbed
 //   placeholder (string)   shown while empty
-//   wantsFocus (bool)      while true, the field starts editing when its window is the active one
-//   editing (bool, read)   the field has the keyboard focus
+//   wantsFocus (bool)      while true, the field starts editing when its window is the active one (an
+//                          inactive window starts nothing; a click in the field always does)
+//   editing (bool, read)   the field has the keyboard focus; an owner that keeps one focus flag for
+//                          both directions sets it from `onEditingChanged`
 //   signal edited(string text)   every change the user makes
 //   signal submitted()           Return or keypad Enter, even in an empty field
 FocusScope {

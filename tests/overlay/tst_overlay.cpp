@@ -93,6 +93,7 @@ private slots:
     void panelHiddenUntilBroughtToFront();
     void collapseAndMiniKeepTopEdge();
     void dockHeightsCoalesce();
+    void chromeRowsSizeTheCollapsedPanel();
     void signedOutLaunchKeepsStoredStealth();
     void userHiddenPanelStaysHidden();
     void workspaceFromMiniAndBack();
@@ -662,6 +663,21 @@ void TestOverlay::dockHeightsCoalesce()
     panel.controller.updateDockHeight(190.8); // noise
     QCoreApplication::processEvents();
     QCOMPARE(panel.controller.measuredDockHeight(), 190.0);
+}
+
+void TestOverlay::chromeRowsSizeTheCollapsedPanel()
+{
+    PanelFixture panel;
+    panel.controller.bringToFront();
+    panel.account.settings->setOverlayCollapsed(true);
+    panel.controller.applyCollapsed(true);
+    auto *heights = panel.window().property("chromeHeights").value<OverlayChromeHeights *>();
+    QVERIFY(heights);
+    QObject controls, composer;
+    heights->report(&controls, "windowControls", 44);
+    heights->report(&composer, "composer", 76);
+    QTRY_COMPARE(panel.controller.measuredDockHeight(), 120.0);
+    QTRY_COMPARE(panel.window().height(), 120);
 }
 
 void TestOverlay::signedOutLaunchKeepsStoredStealth()

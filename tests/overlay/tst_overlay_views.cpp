@@ -7,6 +7,7 @@
 #include "support/VirtualClock.h"
 
 #include "overlay/OverlayChromeHeights.h"
+#include "overlay/OverlayToolbarLook.h"
 #include "overlay/OverlayTooltipPanel.h"
 
 #include <QCursor>
@@ -300,6 +301,17 @@ Rectangle {
     QVERIFY(listen("compactForm")->isVisible());
     QVERIFY(!listen("fullForm")->isVisible());
     QVERIFY(view.save("toolbar-compact"));
+
+    // Hovering a compact button: its title as tooltip and the hover surface.
+    view.window.setPosition(200, 300);
+    QTRY_COMPARE(view.window.position(), QPoint(200, 300));
+    QQuickItem *compactListen = listen("compactForm");
+    QCursor::setPos(view.window.mapToGlobal(view.centreOf(compactListen)));
+    QTRY_VERIFY(OverlayTooltipPanel::shared()->isShowing());
+    QCOMPARE(OverlayTooltipPanel::shared()->text(), "Listen");
+    QTRY_COMPARE(compactListen->property("look").value<OverlayToolbarLook::SurfaceLook>().fillOpacity, 0.06);
+    QCursor::setPos(0, 0);
+    QTRY_VERIFY(!OverlayTooltipPanel::shared()->isShowing());
 
     // Disabled: no surface even while open, drawn at 40 %.
     auto *disabled = view.find("disabled");
