@@ -12,6 +12,12 @@ Window {
     objectName: "quillet-main"
     title: "Quillet"
 
+    // The assistant layout's chrome rows report their heights here (OverlayChromeProbe); once per
+    // event-loop turn their sum becomes the collapsed panel's height.
+    readonly property OverlayChromeHeights chromeHeights: OverlayChromeHeights {
+        onHeightsApplied: total => panel.windowController.updateDockHeight(total)
+    }
+
     // The window itself stays clear where a compositor blends it; the panel shape carries the tint.
     Rectangle {
         anchors.fill: parent

@@ -1,6 +1,5 @@
 #include "records/MeetingNotesExporter.h"
 
-#include "records/MeetingNoteFormat.h"
 #include "settings/SettingValues.h"
 
 #include <QDir>
@@ -99,7 +98,7 @@ void appendMarkdownList(QStringList &lines, const char *heading, const char *bul
 
 } // namespace
 
-QString buildHTML(const QString &transcript, const QList<ChatMessage> &messages, const QList<Note> &notes,
+QString buildHTML(const QString &transcript, const QList<ChatMessage> &messages, const QList<MeetingNote> &notes,
                   const std::optional<Summary> &summary, const QDateTime &exportedAt)
 {
     QString html = QString::fromUtf8(htmlHead);
@@ -108,20 +107,20 @@ QString buildHTML(const QString &transcript, const QList<ChatMessage> &messages,
 
     if (!notes.isEmpty()) {
         html += QLatin1String("<h2>Notes</h2><ul class=\"notes\">\n");
-        for (const Note &note : notes) {
+        for (const MeetingNote &note : notes) {
             QString marker;
-            switch (MeetingNoteFormat::kind(note.text)) {
-            case MeetingNoteFormat::Kind::action:
+            switch (note.kind()) {
+            case MeetingNote::Kind::actionItem:
                 marker = QStringLiteral("<strong>&#9744; Action:</strong> ");
                 break;
-            case MeetingNoteFormat::Kind::decision:
+            case MeetingNote::Kind::decision:
                 marker = QStringLiteral("<strong>Decision:</strong> ");
                 break;
-            case MeetingNoteFormat::Kind::note:
+            case MeetingNote::Kind::note:
                 break;
             }
-            html += QLatin1String("<li>") + marker + escapeHTML(MeetingNoteFormat::body(note.text)) +
-                    QLatin1String(" <span class=\"time\">") + escapeHTML(MeetingNoteFormat::timeLabel(note.at)) +
+            html += QLatin1String("<li>") + marker + escapeHTML(note.body()) +
+                    QLatin1String(" <span class=\"time\">") + escapeHTML(note.timeLabel()) +
                     QLatin1String("</span></li>\n");
         }
         html += QLatin1String("</ul>\n");
@@ -163,7 +162,7 @@ QString buildHTML(const QString &transcript, const QList<ChatMessage> &messages,
     return html;
 }
 
-QString buildMarkdown(const QString &transcript, const QList<ChatMessage> &messages, const QList<Note> &notes,
+QString buildMarkdown(const QString &transcript, const QList<ChatMessage> &messages, const QList<MeetingNote> &notes,
                       const std::optional<Summary> &summary, const QDateTime &exportedAt)
 {
     QStringList lines{QStringLiteral("# Quillet Meeting Notes"), QString(),
@@ -171,8 +170,8 @@ QString buildMarkdown(const QString &transcript, const QList<ChatMessage> &messa
 
     if (!notes.isEmpty()) {
         lines << QStringLiteral("## Notes") << QString();
-        for (const Note &note : notes)
-            lines << MeetingNoteFormat::markdownLine(note.text, note.at);
+        for (const MeetingNote &note : notes)
+            lines << note.markdownLine();
         lines << QString();
     }
 
@@ -205,7 +204,7 @@ QString fileName(MeetingExportFormat format, const QDateTime &now)
 }
 
 std::expected<QString, MeetingExportError> exportNotes(const QString &transcript, const QList<ChatMessage> &messages,
-                                                       const QList<Note> &notes, const std::optional<Summary> &summary,
+                                                       const QList<MeetingNote> &notes, const std::optional<Summary> &summary,
                                                        MeetingExportFormat format, const QDateTime &now)
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

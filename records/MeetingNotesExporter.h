@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ChatMessage.h"
+#include "records/MeetingNote.h"
 
 #include <QDateTime>
 #include <QList>
@@ -25,12 +26,6 @@ struct MeetingExportError {
 // HTML file or Markdown, written into <Documents>/Quillet.
 namespace MeetingNotesExporter {
 
-// One live note: the text as the notes service wrote it and the time of the lines it came from.
-struct Note {
-    QString text;
-    QDateTime at;
-};
-
 // The parts of a cloud summary that the documents show.
 struct Summary {
     QString summary;
@@ -42,9 +37,9 @@ struct Summary {
 
 // The documents; `exportedAt` is written in the locale's short date and time. All text in the HTML is
 // escaped; the Markdown writes text as it is.
-QString buildHTML(const QString &transcript, const QList<ChatMessage> &messages, const QList<Note> &notes,
+QString buildHTML(const QString &transcript, const QList<ChatMessage> &messages, const QList<MeetingNote> &notes,
                   const std::optional<Summary> &summary, const QDateTime &exportedAt);
-QString buildMarkdown(const QString &transcript, const QList<ChatMessage> &messages, const QList<Note> &notes,
+QString buildMarkdown(const QString &transcript, const QList<ChatMessage> &messages, const QList<MeetingNote> &notes,
                       const std::optional<Summary> &summary, const QDateTime &exportedAt);
 
 // "meeting-" + `now` in ISO 8601 (UTC, seconds) + "." + extension.
@@ -53,7 +48,7 @@ QString fileName(MeetingExportFormat format, const QDateTime &now);
 // Writes the document atomically in UTF-8 into <Documents>/Quillet (created when missing) and returns
 // its path. An earlier export with the same name is never replaced: the name then gets "-2", "-3", ….
 std::expected<QString, MeetingExportError> exportNotes(const QString &transcript, const QList<ChatMessage> &messages,
-                                                       const QList<Note> &notes, const std::optional<Summary> &summary,
+                                                       const QList<MeetingNote> &notes, const std::optional<Summary> &summary,
                                                        MeetingExportFormat format,
                                                        const QDateTime &now = QDateTime::currentDateTimeUtc());
 

@@ -1,7 +1,12 @@
 #include "app/ChatMessage.h"
 #include "records/ContextNoteText.h"
-#include "records/MeetingNoteFormat.h"
+#include "records/LiveMeetingNotes.h"
+#include "records/MeetingNote.h"
 #include "records/MeetingNotesExporter.h"
+
+#include <QSignalSpy>
+
+Q_DECLARE_METATYPE(MeetingNote::Kind)
 
 #include "TestEnvironment.h"
 
@@ -10,7 +15,6 @@
 #include <QLocale>
 #include <QTest>
 
-using Note = MeetingNotesExporter::Note;
 using Summary = MeetingNotesExporter::Summary;
 
 namespace {
@@ -42,9 +46,9 @@ ChatMessage message(ChatMessage::Role role, const QString &text)
 struct Session {
     QString transcript = QStringLiteral("Line one\nLine </textarea> two");
     QList<ChatMessage> messages;
-    QList<Note> notes{{QStringLiteral("Action: send the offer letter "), at(9, 5)},
-                      {QStringLiteral("DECISION:\tHire Sam"), at(9, 7)},
-                      {QStringLiteral("Risk: budget <unclear> & \"tight\""), at(9, 10)}};
+    QList<MeetingNote> notes{{.text = QStringLiteral("Action: send the offer letter "), .at = at(9, 5)},
+                             {.text = QStringLiteral("DECISION:\tHire Sam"), .at = at(9, 7)},
+                             {.text = QStringLiteral("Risk: budget <unclear> & \"tight\""), .at = at(9, 10)}};
     std::optional<Summary> summary = Summary{QStringLiteral("Team agreed on <b>hiring</b>."),
                                              {QStringLiteral("Hiring")},
                                              {},
@@ -83,6 +87,7 @@ private slots:
     void markdownDocument();
     void exportWritesIntoDocuments();
     void exportFailureIsReported();
+    void liveNotesListAndRemoval();
 };
 
 void RecordsTest::initTestCase()
@@ -92,14 +97,14 @@ void RecordsTest::initTestCase()
 
 void RecordsTest::noteFormat_data()
 {
-    using Kind = MeetingNoteFormat::Kind;
+    using Kind = MeetingNote::Kind;
     QTest::addColumn<QString>("text");
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("action") << "Action: call Dana" << Kind::action << "call Dana"
+    QTest::newRow("action") << "Action: call Dana" << Kind::actionItem << "call Dana"
                             << "- [ ] **Action:** ";
-    QTest::newRow("action in capitals, tabs trimmed") << "ACTION:\t send deck \t" << Kind::action << "send deck"
+    QTest::newRow("action in capitals, tabs trimmed") << "ACTION:\t send deck \t" << Kind::actionItem << "send deck"
                                                       << "- [ ] **Action:** ";
     QTest::newRow("decision keeps later colons") << "decision: ship v2: Friday" << Kind::decision << "ship v2: Friday"
                                                  << "- **Decision:** ";
@@ -116,12 +121,13 @@ void RecordsTest::noteFormat_data()
 void RecordsTest::noteFormat()
 {
     QFETCH(QString, text);
-    QFETCH(MeetingNoteFormat::Kind, kind);
+    QFETCH(MeetingNote::Kind, kind);
     QFETCH(QString, body);
     QFETCH(QString, prefix);
-    QCOMPARE(MeetingNoteFormat::kind(text), kind);
-    QCOMPARE(MeetingNoteFormat::body(text), body);
-    QCOMPARE(MeetingNoteFormat::markdownLine(text, at(9, 5)), prefix + body + " _(" + shortTime(9, 5) + ")_");
+    const MeetingNote note{.text = text, .at = at(9, 5)};
+    QCOMPARE(note.kind(), kind);
+    QCOMPARE(note.body(), body);
+    QCOMPARE(note.markdownLine(), prefix + body + " _(" + shortTime(9, 5) + ")_");
 }
 
 void RecordsTest::htmlEscapesEveryText()
@@ -264,6 +270,7 @@ void RecordsTest::exportFailureIsReported()
     QCOMPARE(result.error().description(), "Could not create the folder " + environment.documentsDir() + "/Quillet");
 }
 
+
 void RecordsTest::contextNoteSplit_data()
 {
     QTest::addColumn<QString>("text");
@@ -304,6 +311,37 @@ void RecordsTest::chatMessageNote()
     QCOMPARE(answer.contextNote(), "Saved"); // the kept note wins over the text's
     answer.text = "<context_note>Still arriv";
     QCOMPARE(answer.responseText(), QString());
+}
+
+void RecordsTest::liveNotesListAndRemoval()
+{
+    LiveMeetingNotes notes;
+    QSignalSpy content(&notes, &LiveMeetingNotes::hasContentChanged);
+    QCOMPARE(notes.markdownBullets(), QString());
+    QVERIFY(!notes.hasContent());
+    notes.setHasTranscriptLines(true);
+    QVERIFY(notes.hasContent()); // transcript lines count as content without notes
+    notes.setHasTranscriptLines(false);
+
+    const QDateTime at(QDate(2026, 3, 2), QTime(9, 30), Qt::LocalTime);
+    const MeetingNote first{.text = "Kickoff", .at = at};
+    const MeetingNote second{.text = "action: follow up", .at = at};
+    notes.appendNotes({first, second});
+    notes.appendNotes({MeetingNote{.id = first.id, .text = "Kickoff again", .at = at}});
+    QCOMPARE(notes.count(), 3);
+    QCOMPARE(notes.markdownBullets().count(u'\n'), 2); // no line feed after the last line
+    QVERIFY(notes.markdownBullets().startsWith("- Kickoff _("));
+    QCOMPARE(notes.data(notes.index(1), LiveMeetingNotes::BodyRole).toString(), "follow up");
+    QCOMPARE(notes.data(notes.index(1), LiveMeetingNotes::KindRole).toInt(), int(LiveMeetingNotes::Kind::ActionItem));
+
+    notes.removeNote(first); // every note with that id
+    QCOMPARE(notes.count(), 1);
+    QCOMPARE(notes.notes().at(0), second);
+    notes.removeNote(QStringLiteral("not-an-id"));
+    QCOMPARE(notes.count(), 1);
+    notes.removeNote(second);
+    QVERIFY(!notes.hasContent());
+    QCOMPARE(content.size(), 4);
 }
 
 QTEST_GUILESS_MAIN(RecordsTest)
