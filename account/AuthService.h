@@ -90,6 +90,8 @@ public:
     void startProactiveRefreshLoop();
     void startDeviceHeartbeat();
     bool refreshLoopRunning() const { return m_refreshLoop != nullptr; }
+    // A token refresh is on its way: quitting now would lose the rotated refresh token.
+    bool refreshInFlight() const { return m_inFlightRefresh != nullptr; }
     bool heartbeatRunning() const { return m_heartbeatLoop != nullptr; }
 
     Q_INVOKABLE void signInWithBrowser(); // for views: runs loginWithBrowser and reports into lastError

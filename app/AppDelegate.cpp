@@ -11,6 +11,7 @@
 #include "app/LegacyBrandMigration.h"
 #include "app/UpdateSessionGate.h"
 #include "assist/CloudAssistClient.h"
+#include "assist/HardTimeout.h"
 #include "assist/LiveSearchService.h"
 #include "assist/ServerCapabilities.h"
 #include "interview/InterviewCoordinator.h"
@@ -231,6 +232,16 @@ QCoro::Task<> AppDelegate::terminate()
             m_mainWindow->bringToFront();
             co_return;
         }
+    }
+    if (m_auth->refreshInFlight()) {
+        // The server has already replaced the refresh token: its answer must be stored before the app goes,
+        // or the next launch starts signed out. A hung answer does not hold the quit for long.
+        AuthService &auth = *m_auth;
+        const HardTimeoutOperation<std::expected<void, AuthError>> settling = [&auth](CancelToken) {
+            return auth.refresh(QStringLiteral("quit"));
+        };
+        co_await withHardTimeout<std::expected<void, AuthError>>(m_platform.clock, quitRefreshWaitMs, settling);
+        if (!self) co_return;
     }
     qCInfo(lcApp) << "quitting";
     m_hotKeys->unregisterMonitors();

@@ -49,6 +49,7 @@ class AppDelegate : public QObject {
     Q_OBJECT
 public:
     static constexpr int deferredLaunchDelayMs = 500;
+    static constexpr qint64 quitRefreshWaitMs = 5000;
 
     // What the delegate is given rather than makes: the platform's doors, so tests can hand in their own.
     struct Platform {

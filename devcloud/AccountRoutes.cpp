@@ -1,5 +1,7 @@
 #include "devcloud/AccountRoutes.h"
 
+#include <QTimer>
+
 #include "devcloud/DevCloudServer.h"
 
 #include <QCryptographicHash>
@@ -144,7 +146,12 @@ AccountState *installAccountRoutes(DevCloudServer &server)
                          writer.sendJson(401, detail(QStringLiteral("Session not found")));
                          return;
                      }
-                     writer.sendJson(200, state->issueTokens());
+                     const QJsonObject tokens = state->issueTokens();
+                     if (state->refreshAnswerDelayMs > 0)
+                         QTimer::singleShot(state->refreshAnswerDelayMs, writer.context(),
+                                            [writer, tokens] { writer.sendJson(200, tokens); });
+                     else
+                         writer.sendJson(200, tokens);
                  });
 
     server.route("POST", QStringLiteral("/v1/auth/logout"),

@@ -31,6 +31,8 @@ public:
     QHash<QString, Attempt> attempts;       // by state
     QHash<QString, QDateTime> accessTokens; // token to expiry
     QSet<QString> refreshTokens;
+    // The refresh rotates the tokens at once but answers this much later (a slow network on the way back).
+    int refreshAnswerDelayMs = 0;
     QSet<QString> tickets; // speech-to-text tickets handed out
 
     QDateTime now() const { return QDateTime::currentDateTimeUtc().addSecs(clockOffsetSeconds); }

@@ -4,6 +4,7 @@
 
 #include "app/IncomingUrl.h"
 #include "app/LegacyBrandMigration.h"
+#include "devcloud/AccountRoutes.h"
 #include "devcloud/DevCloudServer.h"
 #include "devcloud/StandardRoutes.h"
 #include "platform/UserDefaults.h"
@@ -36,6 +37,7 @@ private slots:
     void secondCopyForwardsUrlAndExits();
     void terminationSignalQuitsCleanly();
     void signsInThroughTheBrowser();
+    void quitDuringTokenRefreshKeepsTheSignIn();
 };
 
 void AppTest::migrateDefaults_data()
@@ -288,6 +290,54 @@ void AppTest::signsInThroughTheBrowser()
     QTRY_COMPARE_WITH_TIMEOUT(app.status(), QStringLiteral("Ready — Quillet Cloud"), 20000);
     QCOMPARE(cloud.requests("POST", "/v1/assist").size(), 1);
     QVERIFY(!app.state().value("appState").toObject().value("lastAnswerText").toString().isEmpty());
+    QVERIFY(app.invoke("auth.signOut")); // the shared secret service as it was found
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."), 20000);
+}
+
+void AppTest::quitDuringTokenRefreshKeepsTheSignIn()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (scripts/test.sh provides one)");
+    devcloud::DevCloudServer cloud;
+    devcloud::installStandardRoutes(cloud);
+    QVERIFY(cloud.listen());
+    TestEnvironment environment;
+    const QString ready = QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter.");
+    const auto launch = [&](AppProcess &app) {
+        app.setEnvironment("QT_QPA_PLATFORM", "xcb");
+        app.setEnvironment("BROWSER", QStringLiteral(QUILLET_TEST_BROWSER));
+        app.setEnvironment("QUILLET_EXECUTABLE_FOR_BROWSER", QStringLiteral(QUILLET_EXECUTABLE));
+        return app.start({"--cloud-url", cloud.baseUrl()});
+    };
+    {
+        AppProcess first(environment);
+        QVERIFY(launch(first));
+        QTRY_VERIFY_WITH_TIMEOUT(!first.status().isEmpty(), 20000);
+        QVERIFY(first.click("signInButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(first.status(), ready, 20000);
+    }
+    // The next launch refreshes its tokens; the answer is slow, and the user quits meanwhile.
+    auto *account = cloud.findChild<devcloud::AccountState *>();
+    QVERIFY(account);
+    account->refreshAnswerDelayMs = 1500;
+    cloud.clearRequests();
+    {
+        AppProcess second(environment);
+        QVERIFY(launch(second));
+        QTRY_VERIFY_WITH_TIMEOUT(!cloud.requests("POST", "/v1/auth/refresh").isEmpty(), 20000);
+        second.process().terminate();
+        // Waits with the event loop running: the stand-in in this process must still answer.
+        QTRY_COMPARE_WITH_TIMEOUT(second.process().state(), QProcess::NotRunning, 20000);
+        QCOMPARE(second.process().exitCode(), 0);
+    }
+    // The rotated token was stored before the app went: the third launch is still signed in.
+    account->refreshAnswerDelayMs = 0;
+    AppProcess third(environment);
+    QVERIFY(launch(third));
+    QTRY_COMPARE_WITH_TIMEOUT(cloud.requests("POST", "/v1/auth/refresh").size(), 2, 20000);
+    QTest::qWait(1000); // a refused token would sign the app out as soon as its answer arrives
+    QCOMPARE(third.status(), ready);
+    QVERIFY(third.invoke("auth.signOut")); // the shared secret service as it was found
+    QTRY_COMPARE_WITH_TIMEOUT(third.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."), 20000);
 }
 
 QTEST_GUILESS_MAIN(AppTest)
