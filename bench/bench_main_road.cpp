@@ -187,7 +187,7 @@ int runLatency(int questions)
         bench::tableRow("(a) latency", "skipped", "", "espeak-ng is not installed");
         return 0;
     }
-    Road road(*speech);
+    Road road(std::move(*speech));
     QStringList lines;
     for (int n = 0; n < questions + streamed + 4; ++n)
         lines << question(n);
@@ -264,6 +264,7 @@ int runLatency(int questions)
     answered(questions + int(streamed));
 
     QList<double> commit, detection, request, firstByte, rendered, total, streamedRendered;
+    std::optional<double> coldTotal; // the first question: lazy loads, first connection
     for (const Sample &s : samples) {
         if (s.finalNs < 0 || s.commitNs < s.finalNs || s.requestNs < s.submitNs || s.firstBytesNs < s.requestNs)
             continue; // a sample the hooks did not see whole
@@ -271,6 +272,11 @@ int runLatency(int questions)
         const double renderedMs = road.ms(s.firstBytesNs, s.flushNs) + s.renderMs;
         if (s.streaming) {
             streamedRendered << renderedMs;
+            continue;
+        }
+        if (!coldTotal) {
+            coldTotal = road.ms(s.finalNs, s.commitNs) + road.ms(s.commitNs, returned) +
+                        road.ms(s.submitNs, s.requestNs) + road.ms(s.requestNs, s.firstBytesNs) + renderedMs;
             continue;
         }
         commit << road.ms(s.finalNs, s.commitNs);
@@ -282,8 +288,9 @@ int runLatency(int questions)
     }
     if (total.isEmpty()) qFatal("no sample was seen whole");
 
-    std::printf("latency: %lld questions answered at once, %lld while the answer kept streaming (gate: %s)\n",
-                qlonglong(total.size()), qlonglong(streamedRendered.size()),
+    std::printf("latency: %lld questions answered at once after a first one (%.2f ms), %lld while the answer kept "
+                "streaming (gate: %s)\n",
+                qlonglong(total.size()), coldTotal.value_or(0), qlonglong(streamedRendered.size()),
                 road.services.meeting.gateUsesModel() ? "voice-activity model" : "loudness fallback");
     std::printf("%-34s %9s %9s %9s\n", "stage (ms)", "median", "p90", "max");
     const auto show = [](const char *name, const QList<double> &values) {
@@ -311,12 +318,14 @@ int runLatency(int questions)
                     "first bytes -> text in the chat entry + the streaming view's model of it (no QML scene)");
     const bench::Spread sum = show("our total", total);
     bench::tableRow("(a) our total", cell(sum), "< 30 ms",
-                    sum.median < 30 ? "goal met (median; the tail, service and model excluded)"
-                                    : "goal missed (median)");
-    const bench::Spread flushed = show("  first delta, answer still streaming", streamedRendered);
+                    QStringLiteral("%1 (median; the tail, service and model excluded); the first question, left "
+                                   "out above: %2 ms")
+                        .arg(sum.median < 30 ? QStringLiteral("goal met") : QStringLiteral("goal missed"))
+                        .arg(coldTotal.value_or(0), 0, 'f', 2));
+    const bench::Spread flushed = show("first delta, stream still open", streamedRendered);
     bench::tableRow("(a) first delta rendered, stream still open", cell(flushed), "",
-                    QStringLiteral("includes the specified 100 ms chat flush; ours: about %1 ms")
-                        .arg(flushed.median - 100.0, 0, 'f', 2));
+                    "the stand-in streaming a piece every 250 ms: the specified 100 ms chat flush, on a coarse timer "
+                    "(it fires 95 to 105 ms after the first delta)");
     return 0;
 }
 
@@ -329,7 +338,8 @@ int runListening(int seconds)
         bench::tableRow("(b) CPU while listening", "skipped", "< 3 % of one core", "espeak-ng is not installed");
         return 0;
     }
-    Road road(*speech);
+    const double audioMB = double(speech->data.size()) / 1024.0 / 1024.0;
+    Road road(std::move(*speech));
     QStringList lines;
     for (int n = 0; n < seconds; ++n)
         lines << spokenLines.at(n % spokenLines.size());
@@ -372,8 +382,13 @@ int runListening(int seconds)
                         .arg(qRound(wall / 1e9))
                         .arg(road.services.meeting.gateUsesModel() ? "model" : "loudness fallback"));
     bench::tableRow("(c) resident memory while listening (in-process)",
-                    QStringLiteral("%1 MB").arg(double(rss) / 1024.0, 0, 'f', 1), "< 100 MB",
-                    "this harness: state and services, no windows or QML; stand-in and test scaffolding included");
+                    QStringLiteral("%1 MB (%2 MB without the prepared audio)")
+                        .arg(double(rss) / 1024.0, 0, 'f', 1)
+                        .arg(double(rss) / 1024.0 - audioMB, 0, 'f', 1),
+                    "< 100 MB",
+                    QStringLiteral("this harness: state and services, no windows or QML; the stand-in and %1 MB of "
+                                   "audio the file capture holds included")
+                        .arg(audioMB, 0, 'f', 1));
     return 0;
 }
 

@@ -41,7 +41,7 @@ run meeting bench_main_road meeting
 run startup bench_startup
 
 echo
-echo "Quillet main road, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')), ${DISPLAY:+X display $DISPLAY}"
+echo "Quillet main road, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 {
     printf 'Row\tMeasured\tGoal\tNote\n'
     for name in latency listening meeting startup; do
