@@ -86,6 +86,11 @@ std::optional<Launch> launch(AppProcess &app, const QString &cloudUrl, const QSt
                     result.cpuMs += double(thread.ns) / 1e6;
                 QThread::msleep(settleMs);
                 result.settledKiB = bench::residentKiB(app.process().processId());
+                // Quit only once the launch's account check is done: a quit while its token refresh is
+                // under way can lose the new tokens, and the next launch would be signed out.
+                if (result.window == u"quillet-main")
+                    while (clock.elapsed() < 20000 && !app.status().startsWith(QStringLiteral("Ready")))
+                        QThread::msleep(20);
                 return result;
             }
         }
