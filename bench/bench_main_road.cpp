@@ -302,10 +302,11 @@ int runLatency(int questions)
         return QStringLiteral("%1 ms (p90 %2)").arg(s.median, 0, 'f', 2).arg(s.p90, 0, 'f', 2);
     };
     const double tailMs = (SileroGate::tailWindows + 1) * 32.0;
-    bench::tableRow("(a) VAD tail (speech gate)", QStringLiteral("%1 ms").arg(tailMs), "as specified",
-                    QStringLiteral("specified %1 windows of 32 ms after the last speech window; not ours, not "
-                                   "measured")
-                        .arg(SileroGate::tailWindows + 1));
+    bench::tableRow(
+        "(a) VAD tail (speech gate)", QStringLiteral("%1 ms").arg(tailMs), "by design",
+        QStringLiteral("the gate's fixed tail, %1 windows of 32 ms after the last speech window; not ours, not "
+                       "measured")
+            .arg(SileroGate::tailWindows + 1));
     bench::tableRow("(a) stream commit", cell(show("stream commit", commit)), "",
                     "stand-in sends the final line -> committed-line callback starts (socket, session, service)");
     bench::tableRow("(a) detection", cell(show("detection", detection)), "",
@@ -324,7 +325,7 @@ int runLatency(int questions)
                         .arg(coldTotal.value_or(0), 0, 'f', 2));
     const bench::Spread flushed = show("first delta, stream still open", streamedRendered);
     bench::tableRow("(a) first delta rendered, stream still open", cell(flushed), "",
-                    "the stand-in streaming a piece every 250 ms: the specified 100 ms chat flush, on a coarse timer "
+                    "the stand-in streaming a piece every 250 ms: the chat's 100 ms flush by design, on a coarse timer "
                     "(it fires 95 to 105 ms after the first delta)");
     return 0;
 }

@@ -54,6 +54,7 @@ QString graphicsOf(qint64 pid)
 }
 
 QString sceneGraph;
+std::function<qsizetype()> refreshesAnswered; // token refreshes the stand-in has answered so far
 
 void prepare(AppProcess &app)
 {
@@ -69,6 +70,7 @@ std::optional<Launch> launch(AppProcess &app, const QString &cloudUrl, const QSt
     prepare(app);
     QElapsedTimer clock;
     clock.start();
+    const qsizetype refreshesBefore = refreshesAnswered();
     if (!app.start({QStringLiteral("--cloud-url"), cloudUrl})) return std::nullopt;
     Launch result;
     while (clock.elapsed() < 20000) {
@@ -86,11 +88,15 @@ std::optional<Launch> launch(AppProcess &app, const QString &cloudUrl, const QSt
                     result.cpuMs += double(thread.ns) / 1e6;
                 QThread::msleep(settleMs);
                 result.settledKiB = bench::residentKiB(app.process().processId());
-                // Quit only once the launch's account check is done: a quit while its token refresh is
-                // under way can lose the new tokens, and the next launch would be signed out.
-                if (result.window == u"quillet-main")
-                    while (clock.elapsed() < 20000 && !app.status().startsWith(QStringLiteral("Ready")))
+                // Quit only once the launch's token refresh has been answered and stored: a quit while it
+                // is under way loses the new tokens, and the next launch comes up signed out.
+                if (result.window == u"quillet-main") {
+                    QElapsedTimer waited;
+                    waited.start();
+                    while (waited.elapsed() < 5000 && refreshesAnswered() == refreshesBefore)
                         QThread::msleep(20);
+                    QThread::msleep(1000);
+                }
                 return result;
             }
         }
@@ -194,6 +200,11 @@ int main(int argc, char **argv)
     if (!cloud.listen()) qFatal("the stand-in did not listen");
     const QString url = cloud.baseUrl();
     bench::OwnThread standIn(cloud); // answers the app while this thread polls
+    refreshesAnswered = [&] {
+        qsizetype count = 0;
+        standIn.run([&] { count = cloud.requests("POST", QStringLiteral("/v1/auth/refresh")).size(); });
+        return count;
+    };
 
     // As the app runs by default, then with the software scene graph for comparison. Signed out first:
     // the session's keyring keeps the sign-in for every later launch.
