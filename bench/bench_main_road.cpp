@@ -374,7 +374,8 @@ int runListening(int seconds)
     for (auto it = threads1.cbegin(); it != threads1.cend(); ++it) {
         const double ns = double(it->ns - threads0.value(it.key()).ns);
         live += ns;
-        if (ns / wall >= 0.0005) std::printf("    thread %-16s %6.2f %%\n", qPrintable(it->name), ns / wall * 100.0);
+        const QString name = it.key() == QCoreApplication::applicationPid() ? QStringLiteral("main") : it->name;
+        if (ns / wall >= 0.0005) std::printf("    thread %-16s %6.2f %%\n", qPrintable(name), ns / wall * 100.0);
     }
     std::printf("    %-23s %6.2f %%\n", "ended threads", (ours + standIn - live) / wall * 100.0);
     bench::tableRow("(b) CPU while listening", QStringLiteral("%1 % of one core").arg(share, 0, 'f', 2), "< 3 %",

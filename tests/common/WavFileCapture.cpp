@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <chrono>
+#include <pthread.h>
 #include <thread>
 
 std::optional<PCMBuffer> readWav(const QString &path)
@@ -100,6 +101,7 @@ void WavFileCapture::playInRealTime()
     stopPlaying();
     m_playing = true;
     m_player = std::thread([this] {
+        pthread_setname_np(pthread_self(), "file-capture");
         const auto started = std::chrono::steady_clock::now();
         for (int block = 1; m_playing && m_next < m_chunks.size(); ++block) {
             std::this_thread::sleep_until(started + std::chrono::milliseconds(20 * block));
