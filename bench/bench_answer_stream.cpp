@@ -6,6 +6,7 @@
 // Usage: bench_answer_stream [answers]   (default 200)
 
 #include "AccountFixture.h"
+#include "BenchSupport.h"
 
 #include "assist/AssistEventLineReader.h"
 #include "assist/AssistStreamReader.h"
@@ -63,39 +64,21 @@ void benchParsing()
     }
 }
 
-// Notes when the first bytes of each reply's body are readable; connected before the client's own
-// connection, so it runs first.
-class TimingNetwork : public QNetworkAccessManager {
-public:
-    QElapsedTimer clock;
-    qint64 firstBytesNs = -1;
-
-protected:
-    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
-    {
-        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, data);
-        firstBytesNs = -1;
-        connect(reply, &QNetworkReply::readyRead, this, [this] {
-            if (firstBytesNs < 0) firstBytesNs = clock.nsecsElapsed();
-        });
-        return reply;
-    }
-};
-
 void benchFirstDelta(int answers)
 {
     AccountFixture fixture;
     if (!fixture.signIn()) qFatal("sign-in against the stand-in failed");
     ServerCapabilities capabilities(*fixture.defaults);
-    TimingNetwork network;
-    network.clock.start();
+    QElapsedTimer clock;
+    clock.start();
+    bench::TimingNetwork network(clock);
     CloudAssistClient client(*fixture.auth, network, fixture.clock, capabilities);
     QList<double> added;
     for (int n = 0; n < answers; ++n) {
         qint64 firstDeltaNs = -1;
         CloudAssistClient::Callbacks callbacks;
         callbacks.onDelta = [&](const QString &) {
-            if (firstDeltaNs < 0) firstDeltaNs = network.clock.nsecsElapsed();
+            if (firstDeltaNs < 0) firstDeltaNs = clock.nsecsElapsed();
         };
         AssistRequest request;
         request.message = QStringLiteral("Question %1?").arg(n);
@@ -105,11 +88,10 @@ void benchFirstDelta(int answers)
         if (!outcome || firstDeltaNs < 0 || network.firstBytesNs < 0) qFatal("an answer failed");
         added.append(double(firstDeltaNs - network.firstBytesNs) / 1000.0);
     }
-    std::sort(added.begin(), added.end());
-    const auto at = [&](double q) { return added[qsizetype(q * double(added.size() - 1))]; };
+    const bench::Spread spread = bench::spreadOf(added);
     std::printf("\n%-44s %12s %10s %10s\n", "first bytes -> first delta (us)", "median", "p90", "max");
     std::printf("%-44s %12.1f %10.1f %10.1f\n", qPrintable(QStringLiteral("  %1 streamed answers").arg(answers)),
-                at(0.5), at(0.9), added.last());
+                spread.median, spread.p90, spread.max);
 }
 
 } // namespace

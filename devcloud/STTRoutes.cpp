@@ -82,9 +82,11 @@ void STTStreamState::receiveFrame(QWebSocket *socket, qsizetype connection, cons
     }
     if (m_framesSinceFinal >= framesPerFinal) {
         m_framesSinceFinal = 0;
+        const QString text = nextLine();
         sendJson(socket, QJsonObject{{"type", "final"},
-                                     {"text", nextLine()},
+                                     {"text", text},
                                      {"segment_id", QUuid::createUuid().toString(QUuid::WithoutBraces)}});
+        emit finalSent(text);
     }
 }
 

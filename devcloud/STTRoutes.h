@@ -34,6 +34,10 @@ public:
     QList<QByteArray> allFrames() const;
     QJsonObject summary() const;
 
+signals:
+    // Right after a final line went out on the socket; timing harnesses measure from here.
+    void finalSent(const QString &text);
+
 private:
     friend STTStreamState *installSTTRoutes(DevCloudServer &server);
     void accept(QWebSocket *socket, const RecordedRequest &upgrade, const QSet<QString> *tickets);

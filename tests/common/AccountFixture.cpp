@@ -23,6 +23,13 @@ bool FollowingBrowser::open(const QUrl &url)
 }
 
 AccountFixture::AccountFixture()
+    : AccountFixture(Options{})
+{
+}
+
+AccountFixture::AccountFixture(Options options)
+    : serviceClock(options.clock ? *options.clock : clock)
+    , network(options.network ? *options.network : m_ownNetwork)
 {
     devcloud::installStandardRoutes(cloud);
     account = cloud.findChild<devcloud::AccountState *>();
@@ -47,8 +54,8 @@ void AccountFixture::relaunch()
     keychain = std::make_unique<KeychainStorage>(secrets, *defaults);
     apiKeys = std::make_unique<APIKeysStorage>(*keychain, *defaults);
     settings = std::make_unique<SettingsStore>(*defaults, *apiKeys);
-    auth = std::make_unique<AuthService>(*settings, *keychain, *defaults, network, clock);
-    browserSignIn = std::make_unique<BrowserAuthService>(*auth, *settings, *keychain, network, browser, clock);
+    auth = std::make_unique<AuthService>(*settings, *keychain, *defaults, network, serviceClock);
+    browserSignIn = std::make_unique<BrowserAuthService>(*auth, *settings, *keychain, network, browser, serviceClock);
     auth->setBrowserSignIn(browserSignIn.get());
 }
 

@@ -52,11 +52,23 @@ public:
 // The account service against an in-process cloud stand-in, with a private defaults file, an in-memory
 // secret store and a virtual clock.
 struct AccountFixture {
+    // What timing harnesses put in place of the virtual clock and the fixture's own network access.
+    struct Options {
+        Clock *clock = nullptr;
+        QNetworkAccessManager *network = nullptr;
+    };
+
     TestEnvironment environment;
     devcloud::DevCloudServer cloud;
     devcloud::AccountState *account = nullptr;
     VirtualClock clock{QDateTime::currentDateTimeUtc()};
-    QNetworkAccessManager network;
+    Clock &serviceClock; // the clock the services run on: `clock` unless the options name another
+
+private:
+    QNetworkAccessManager m_ownNetwork;
+
+public:
+    QNetworkAccessManager &network;
     FollowingBrowser browser{network};
     FakeReachability reachability;
     std::unique_ptr<UserDefaults> defaults;
@@ -68,6 +80,7 @@ struct AccountFixture {
     std::unique_ptr<BrowserAuthService> browserSignIn;
 
     AccountFixture();
+    explicit AccountFixture(Options options);
     ~AccountFixture();
     // A new AuthService (and the rest) over the same files and secrets, as at a relaunch.
     void relaunch();

@@ -16,20 +16,23 @@
 
 #include <QTemporaryDir>
 
-// The services the central state talks to, over an account fixture (the in-process cloud stand-in).
+// The services the central state talks to, over an account fixture (the in-process cloud stand-in), on
+// the fixture's service clock.
 struct AppStateServices {
     explicit AppStateServices(AccountFixture &account, SystemAudioCaptureFactory captureFactory = {})
         : modes(*account.defaults)
         , modeFiles(modeFilesFolder.path())
         , capabilities(*account.defaults)
-        , cloudAssist(*account.auth, account.network, account.clock, capabilities)
+        , cloudAssist(*account.auth, account.network, account.serviceClock, capabilities)
         , liveSearch(*account.settings, account.network)
-        , usage(*account.auth, modes, *account.defaults, account.network, account.reachability, account.clock)
-        , meeting(*account.auth, *account.settings, account.reachability, account.clock, std::move(captureFactory))
-        , interviews(*account.auth, account.clock)
-        , knowledge(modeFilesFolder.filePath("saved-answers.json"), account.clock)
-        , services{*account.auth, *account.settings, modes,  cloudAssist, liveSearch, capabilities, usage,   meeting,
-                   interviews,    modeFiles,         screen, knowledge,   nullptr,    account.clock}
+        , usage(*account.auth, modes, *account.defaults, account.network, account.reachability, account.serviceClock)
+        , meeting(*account.auth, *account.settings, account.reachability, account.serviceClock,
+                  std::move(captureFactory))
+        , interviews(*account.auth, account.serviceClock)
+        , knowledge(modeFilesFolder.filePath("saved-answers.json"), account.serviceClock)
+        , services{
+              *account.auth, *account.settings, modes,     cloudAssist, liveSearch, capabilities, usage,
+              meeting,       interviews,        modeFiles, screen,      knowledge,  nullptr,      account.serviceClock}
     {
     }
 

@@ -36,6 +36,7 @@ QJsonObject snapshot()
         const QRect frame = window->geometry();
         windows.append(QJsonObject{{"objectName", window->objectName()},
                                    {"visible", window->isVisible()},
+                                   {"exposed", window->isExposed()},
                                    {"x", frame.x()},
                                    {"y", frame.y()},
                                    {"width", frame.width()},

@@ -5,6 +5,8 @@
 
 #include <sndfile.h>
 
+#include <chrono>
+#include <pthread.h>
 #include <thread>
 
 std::optional<PCMBuffer> readWav(const QString &path)
@@ -58,6 +60,11 @@ WavFileCapture::WavFileCapture(PCMBuffer audio)
 {
 }
 
+WavFileCapture::~WavFileCapture()
+{
+    stopPlaying();
+}
+
 QCoro::Task<std::expected<void, CaptureError>> WavFileCapture::start(PCMHandler onPCM)
 {
     ++startCount;
@@ -70,6 +77,7 @@ QCoro::Task<std::expected<void, CaptureError>> WavFileCapture::start(PCMHandler 
 QCoro::Task<> WavFileCapture::stop()
 {
     ++stopCount;
+    stopPlaying();
     m_running = false;
     m_onPCM = {};
     co_return;
@@ -85,6 +93,27 @@ void WavFileCapture::feed(int ms)
     });
     delivery.join();
     m_next += count;
+}
+
+void WavFileCapture::playInRealTime()
+{
+    if (!m_running || m_playing) return;
+    stopPlaying();
+    m_playing = true;
+    m_player = std::thread([this] {
+        pthread_setname_np(pthread_self(), "file-capture");
+        const auto started = std::chrono::steady_clock::now();
+        for (int block = 1; m_playing && m_next < m_chunks.size(); ++block) {
+            std::this_thread::sleep_until(started + std::chrono::milliseconds(20 * block));
+            if (m_playing) m_onPCM(m_chunks.at(m_next++));
+        }
+    });
+}
+
+void WavFileCapture::stopPlaying()
+{
+    m_playing = false;
+    if (m_player.joinable()) m_player.join();
 }
 
 std::optional<PCMBuffer> spokenSentences(const QString &folder, const QStringList &sentences, int silenceMs)

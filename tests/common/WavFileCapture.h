@@ -5,7 +5,9 @@
 #include <QList>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 // Reads a WAV file as 16-bit interleaved samples; absent when it cannot be read.
 std::optional<PCMBuffer> readWav(const QString &path);
@@ -19,10 +21,12 @@ std::optional<PCMBuffer> spokenSentences(const QString &folder, const QStringLis
 QList<PCMBuffer> chunked(const PCMBuffer &buffer, int chunkMs);
 
 // A capture backend that plays a prepared buffer: each feed() delivers the next stretch of audio from a
-// delivery thread of its own, in blocks of 20 ms, and returns once they are delivered.
+// delivery thread of its own, in blocks of 20 ms, and returns once they are delivered. playInRealTime()
+// delivers the rest at the pace of a desktop capture instead.
 class WavFileCapture final : public SystemAudioCapturing {
 public:
     explicit WavFileCapture(PCMBuffer audio);
+    ~WavFileCapture() override;
 
     std::optional<CaptureError> failStart;
     int startCount = 0;
@@ -33,13 +37,19 @@ public:
     QCoro::Task<> stop() override;
 
     void feed(int ms); // negative: all that is left
+    // Delivers what is left from one thread, a 20 ms block every 20 ms, until the end or stop().
+    void playInRealTime();
     bool atEnd() const { return m_next >= m_chunks.size(); }
     const QList<PCMBuffer> &chunks() const { return m_chunks; }
     qsizetype position() const { return m_next; }
 
 private:
+    void stopPlaying();
+
     QList<PCMBuffer> m_chunks;
-    qsizetype m_next = 0;
+    std::atomic<qsizetype> m_next = 0;
     PCMHandler m_onPCM;
     bool m_running = false;
+    std::atomic<bool> m_playing = false;
+    std::thread m_player;
 };

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the main-road harnesses where missing, runs them and prints one table: latency by stage, CPU
+# while listening, resident memory, start-up time. Without an X display it runs itself inside a private
+# test session (scripts/lib/test-session.sh), which the start-up row needs.
+# Usage: bench/run.sh            (QUILLET_BUILD_DIR picks another build folder; logs go to <build>/bench-logs)
+set -euo pipefail
+script="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
+cd "$(dirname "$script")/.."
+build_dir="${QUILLET_BUILD_DIR:-build}"
+targets=(bench_main_road bench_startup quillet quillet-inspectable)
+
+if [ -z "${QUILLET_BENCH_BUILT:-}" ]; then
+    [ -f "$build_dir/build.ninja" ] || cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    ninja -C "$build_dir" -j "${QUILLET_BENCH_JOBS:-4}" "${targets[@]}"
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${QUILLET_SESSION_INNER:-}" ] && command -v Xvfb >/dev/null; then
+    exec env QUILLET_BENCH_BUILT=1 scripts/lib/test-session.sh "$script" "$@"
+fi
+
+logs="$build_dir/bench-logs"
+mkdir -p "$logs"
+rm -f "$logs"/*.log
+
+# Runs one harness: its details are shown as it goes, its "@row" lines are kept for the table.
+run() {
+    local name=$1
+    shift
+    echo "== $name: $*"
+    local status=0
+    "$build_dir/bench/$@" >"$logs/$name.log" 2>"$logs/$name.err" || status=$?
+    grep -v '^@row' "$logs/$name.log" | sed 's/^/   /' || true
+    if [ "$status" -ne 0 ]; then
+        printf '@row\t%s\tfailed (exit %s)\t\tsee %s\n' "$name" "$status" "$logs/$name.err" >>"$logs/$name.log"
+        tail -5 "$logs/$name.err" | sed 's/^/   /'
+    fi
+}
+
+run latency bench_main_road latency
+run listening bench_main_road listening
+run meeting bench_main_road meeting
+run startup bench_startup
+
+echo
+echo "Quillet main road, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+{
+    printf 'Row\tMeasured\tGoal\tNote\n'
+    for name in latency listening meeting startup; do
+        grep -h '^@row' "$logs/$name.log" | cut -f2-
+    done
+} | awk -F'\t' '
+    { for (i = 1; i <= 4; ++i) { cell[NR, i] = $i; if (i < 4 && length($i) > width[i]) width[i] = length($i) } }
+    END { for (r = 1; r <= NR; ++r) printf "%-*s  %-*s  %-*s  %s\n", width[1], cell[r, 1], width[2], cell[r, 2], width[3], cell[r, 3], cell[r, 4] }'
