@@ -1,0 +1,193 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillet
+
+// The bottom row of the assistant column: the logo, Capture & Solve, stealth, the answer mode, the
+// meeting controls, History and Settings.
+Rectangle {
+    id: toolbar
+
+    required property var root
+    readonly property var appState: root.appState
+    readonly property var interview: root.interview
+
+    objectName: "assistantToolbar"
+    implicitHeight: row.implicitHeight + 16
+    color: Qt.rgba(0, 0, 0, 0.28)
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 1
+        color: OverlayTheme.border
+    }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.topMargin: 8
+        anchors.bottomMargin: 8
+        spacing: 6
+
+        Image {
+            objectName: "brandLogo"
+            Layout.preferredWidth: 35
+            Layout.preferredHeight: 35
+            source: SettingsStore.stealthFromScreenShare ? "qrc:/images/AppLogoStealth.svg" : "qrc:/images/AppLogo.svg"
+            sourceSize: Qt.size(35, 35)
+            fillMode: Image.PreserveAspectFit
+            Accessible.name: SettingsStore.stealthFromScreenShare ? "Quillet — stealth on" : "Quillet"
+        }
+
+        Item { Layout.fillWidth: true }
+
+        OverlayControlButton {
+            objectName: "captureSolveButton"
+            visible: toolbar.root.meetingLive
+            text: "Capture & Solve"
+            symbol: "viewfinder"
+            isOpen: toolbar.root.captureSolvePhaseName !== "idle"
+            ToolTip.text: "Capture the screen and get an answer"
+            onClicked: {
+                const phase = toolbar.root.captureSolvePhaseName
+                if (phase === "capturing" || phase === "reading" || phase === "solving")
+                    toolbar.appState.captureSolveDismiss()
+                else
+                    toolbar.appState.startCaptureSolve()
+            }
+        }
+
+        OverlayControlButton {
+            objectName: "stealthButton"
+            text: SettingsStore.stealthFromScreenShare ? "Stealth on" : "Stealth off"
+            symbol: "eye.slash"
+            isOpen: SettingsStore.stealthFromScreenShare
+            onClicked: toolbar.root.toggleStealth()
+        }
+
+        OverlayControlButton {
+            id: modeButton
+            objectName: "modeMenuButton"
+            visible: toolbar.root.meetingLive
+            text: ModeStore.activeModeName
+            symbol: "chevron.down"
+            isOpen: toolbar.root.modeMenuPresented
+            Accessible.name: "Mode: " + ModeStore.activeModeName
+            onClicked: toolbar.root.modeMenuPresented = !toolbar.root.modeMenuPresented
+
+            Popup {
+                id: modeMenu
+                objectName: "modeMenu"
+                y: -height - 6
+                width: 184
+                height: Math.min(28 * modeList.count, 224) + 8
+                padding: 4
+                visible: toolbar.root.modeMenuPresented
+                onClosed: toolbar.root.modeMenuPresented = false
+                background: Rectangle {
+                    radius: 10
+                    color: OverlayTheme.brandOnyxDark
+                    border.color: OverlayTheme.border
+                }
+                ListView {
+                    id: modeList
+                    anchors.fill: parent
+                    clip: true
+                    model: toolbar.root.modeMenuPresented ? ChatRules.modes() : []
+                    delegate: AbstractButton {
+                        required property var modelData
+                        width: modeList.width
+                        height: 28
+                        hoverEnabled: true
+                        ToolTip.visible: hovered && modelData.description.length > 0
+                        ToolTip.text: modelData.description
+                        background: Rectangle {
+                            radius: 6
+                            color: parent.hovered || modelData.id === ModeStore.activeModeId ? Qt.rgba(1, 1, 1, 0.08)
+                                                                                             : "transparent"
+                        }
+                        contentItem: Text {
+                            leftPadding: 8
+                            text: modelData.name
+                            textFormat: Text.PlainText
+                            verticalAlignment: Text.AlignVCenter
+                            color: OverlayTheme.textPrimary
+                            font.pixelSize: 13
+                        }
+                        onClicked: {
+                            toolbar.root.modeMenuPresented = false
+                            ModeStore.setActive(modelData.id)
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            visible: toolbar.root.meetingLive || toolbar.root.hasStoppedInterview
+            Layout.preferredWidth: 1
+            Layout.preferredHeight: 22
+            Layout.leftMargin: 4
+            Layout.rightMargin: 4
+            color: OverlayTheme.border
+        }
+
+        OverlayControlButton {
+            objectName: "listenButton"
+            visible: toolbar.root.meetingLive
+            enabled: !toolbar.root.interviewTransitioning
+            text: toolbar.root.listenActionLabel
+            symbol: toolbar.root.interviewPaused ? "play.circle" : "pause.circle"
+            onClicked: toolbar.interview.toggleAudio()
+        }
+
+        OverlayControlButton {
+            objectName: "endMeetingButton"
+            visible: toolbar.root.meetingLive
+            enabled: !toolbar.root.interviewTransitioning
+            text: "End meeting"
+            symbol: "stop.circle"
+            onClicked: toolbar.interview.requestEnd()
+        }
+
+        OverlayControlButton {
+            objectName: "resumeMeetingButton"
+            visible: !toolbar.root.meetingLive && toolbar.root.hasStoppedInterview
+            enabled: !toolbar.root.interviewTransitioning
+            text: "Resume"
+            symbol: "play"
+            onClicked: toolbar.interview.requestSetup(toolbar.interview.stoppedInterview, false)
+        }
+
+        OverlayControlButton {
+            objectName: "newMeetingButton"
+            visible: !toolbar.root.meetingLive && toolbar.root.hasStoppedInterview
+            enabled: !toolbar.root.interviewTransitioning
+            text: "New meeting"
+            symbol: "plus"
+            onClicked: toolbar.interview.requestSetup(null, false)
+        }
+
+        Item { Layout.preferredWidth: 4 }
+
+        OverlayControlButton {
+            objectName: "historyButton"
+            text: "History"
+            showsCaption: false
+            symbol: "clock.arrow.circlepath"
+            onClicked: toolbar.root.openHistory()
+        }
+
+        OverlayControlButton {
+            objectName: "settingsButton"
+            text: "Settings"
+            showsCaption: false
+            symbol: "slider.horizontal.3"
+            onClicked: toolbar.root.openSettings("assist")
+        }
+    }
+}

@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillet
+
+// The typed-question composer: a one-line question field and the send button.
+Rectangle {
+    id: composer
+
+    required property var root
+    readonly property var appState: root.appState
+    readonly property alias field: questionField
+
+    function submit() {
+        if (!appState)
+            return
+        if (!ChatRules.submitAllowed(root.captureSolvePhase, appState.isLoading, root.isCapturingScreen,
+                                     appState.input))
+            return
+        root.setOverlayCollapsed(false)
+        appState.submitTypedQuestion()
+    }
+
+    implicitHeight: row.implicitHeight + 16
+    color: Qt.rgba(OverlayTheme.brandMist.r, OverlayTheme.brandMist.g, OverlayTheme.brandMist.b, 0.025)
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 8
+        anchors.bottomMargin: 8
+        spacing: 16
+
+        TextField {
+            id: questionField
+            objectName: "questionField"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 28
+            placeholderText: ChatRules.composerPlaceholder(composer.root.captureSolvePhase,
+                                                           composer.root.captureSolveError,
+                                                           composer.root.hasMessages, SettingsStore.overlayCollapsed)
+            color: OverlayTheme.textPrimary
+            placeholderTextColor: OverlayTheme.textMuted
+            font.pixelSize: 14
+            background: Rectangle {
+                radius: 8
+                color: Qt.rgba(1, 1, 1, 0.04)
+                border.color: questionField.activeFocus ? OverlayTheme.brandMist : OverlayTheme.border
+                border.width: 1
+            }
+            Component.onCompleted: text = composer.appState ? composer.appState.input : ""
+            onTextEdited: if (composer.appState) composer.appState.input = text
+            onAccepted: composer.submit()
+            onActiveFocusChanged: composer.root.inputFocused = activeFocus
+        }
+
+        Connections {
+            target: composer.appState
+            function onInputChanged() {
+                if (questionField.text !== composer.appState.input)
+                    questionField.text = composer.appState.input
+            }
+        }
+
+        AbstractButton {
+            id: send
+            objectName: "sendButton"
+            Layout.preferredHeight: 36
+            leftPadding: 12
+            rightPadding: 12
+            enabled: composer.appState ? ChatRules.sendEnabled(composer.root.captureSolvePhase,
+                                                                composer.appState.isLoading,
+                                                                composer.appState.input) : false
+            opacity: enabled ? 1 : 0.5
+            hoverEnabled: true
+            Accessible.name: "Send question"
+            ToolTip.visible: hovered
+            ToolTip.text: "Send question · Enter"
+            ToolTip.delay: 400
+            background: Rectangle {
+                radius: 8
+                color: OverlayTheme.brandCoral
+            }
+            contentItem: Image {
+                source: SymbolIcons.source("paperplane.fill")
+                sourceSize: Qt.size(13, 13)
+                fillMode: Image.PreserveAspectFit
+            }
+            onClicked: composer.submit()
+        }
+    }
+}

@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Layouts
+import Quillet
+import "../overlay"
+
+// The top row of the assistant column and of the workspace: meeting state or back, the drag area,
+// Mini and Hide.
+Item {
+    id: controls
+
+    required property var root
+
+    objectName: "windowControls"
+    implicitHeight: row.implicitHeight + 14
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.topMargin: 7
+        anchors.bottomMargin: 7
+        spacing: 12
+
+        Row {
+            objectName: "meetingStateLabel"
+            visible: !controls.root.isExpanded && !controls.root.presentsDashboard
+            spacing: 5
+            Image {
+                anchors.verticalCenter: parent.verticalCenter
+                source: SymbolIcons.source(controls.root.meetingStateLabel.symbol)
+                sourceSize: Qt.size(12, 12)
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: controls.root.meetingStateLabel.text
+                textFormat: Text.PlainText
+                color: OverlayTheme.textSecondary
+                font.pixelSize: 12
+            }
+        }
+
+        OverlayControlButton {
+            objectName: "backToAssistantButton"
+            visible: controls.root.isExpanded
+            text: "Back to assistant"
+            symbol: "arrow.left"
+            onClicked: controls.root.navigation.back()
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 28
+            OverlayWindowDragHandle {
+                anchors.fill: parent
+            }
+        }
+
+        OverlayControlButton {
+            objectName: "miniButton"
+            text: "Mini"
+            symbol: "arrow.down.right.and.arrow.up.left"
+            onClicked: controls.root.controller.chooseMini()
+        }
+
+        OverlayControlButton {
+            objectName: "hideButton"
+            text: "Hide"
+            symbol: "eye.slash"
+            onClicked: controls.root.windowController.hideOverlayByUser()
+        }
+    }
+}
