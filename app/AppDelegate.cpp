@@ -3,6 +3,8 @@
 #include "account/AuthService.h"
 #include "account/BrowserAuthService.h"
 #include "account/UsageSessionReporter.h"
+#include "app/AppMenuCommands.h"
+#include "app/AppShortcutTarget.h"
 #include "app/AppState.h"
 #include "app/IncomingUrl.h"
 #include "app/LegacyBrandMigration.h"
@@ -10,6 +12,9 @@
 #include "assist/CloudAssistClient.h"
 #include "assist/LiveSearchService.h"
 #include "assist/ServerCapabilities.h"
+#include "interview/InterviewCoordinator.h"
+#include "overlay/AppShortcuts.h"
+#include "overlay/HotKeyManager.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/MenuBarController.h"
 #include "overlay/OverlayNavigation.h"
@@ -22,9 +27,11 @@
 #include "settings/SettingsStore.h"
 #include "support/Clock.h"
 #include "support/Logging.h"
+#include "transcription/MeetingTranscriptionService.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QMenu>
 #include <QQmlComponent>
 #include <QUrl>
 #include <QVersionNumber>
@@ -53,16 +60,30 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_capabilities = std::make_unique<ServerCapabilities>(platform.defaults);
     m_cloudAssist = new CloudAssistClient(*m_auth, platform.network, platform.clock, *m_capabilities, this);
     m_liveSearch = new LiveSearchService(*m_settings, platform.network, this);
-    m_appState = new AppState(
-        {*m_auth, *m_settings, *m_modes, *m_cloudAssist, *m_liveSearch, *m_capabilities, *m_usage, platform.clock},
-        this);
+    m_meeting = new MeetingTranscriptionService(*m_auth, *m_settings, platform.reachability, platform.clock,
+                                                SystemAudioCaptureFactory(), this);
+    m_interviews = new InterviewCoordinator(*m_auth, platform.clock, this);
+    m_appState = new AppState({*m_auth, *m_settings, *m_modes, *m_cloudAssist, *m_liveSearch, *m_capabilities, *m_usage,
+                               *m_meeting, *m_interviews, *m_modeFiles, platform.clock},
+                              this);
     m_mainWindow = new MainWindowController(*m_settings, *m_auth, platform.clock, this);
     m_mainWindow->setMenuBar(m_menuBar);
+    m_appState->setWindowController(m_mainWindow);
     m_navigation = new OverlayNavigation(*m_mainWindow, *m_settings, this);
     m_mainWindow->setNavigation(m_navigation);
     m_welcome = new WelcomeWindowController(*m_auth, *m_mainWindow, *m_navigation,
                                             QStringLiteral(QUILLET_DEFAULT_CLOUD_WEB_URL), this);
     m_mainWindow->setWelcome(m_welcome);
+    m_shortcutTarget = std::make_unique<AppShortcutTarget>(*m_appState, *m_mainWindow, *m_navigation);
+    m_shortcuts = new AppShortcuts(*m_shortcutTarget, this);
+    m_hotKeys = new HotKeyManager(*m_shortcuts, this);
+    m_commandMenu =
+        AppMenuCommands::build([this](AppShortcutAction action) { performMenuAction(action); }, *m_interviews);
+    m_menuBar->setCommandMenu(m_commandMenu.get());
+    connect(m_mainWindow, &MainWindowController::stopListeningForStealthRequested, m_appState,
+            [this] { m_appState->stopListeningForStealth(); });
+    connect(m_appState, &AppState::meetingsWorkspaceRequested, m_navigation,
+            [this] { m_navigation->show(OverlayNavigation::Destination::meetings); });
     connect(m_modes, &ModeStore::statusLineRequested, m_appState, &AppState::setStatus);
     connect(m_auth, &AuthService::statusRefreshRequested, m_appState, &AppState::refreshStatus);
     connect(m_appState, &AppState::assistClientSessionIDChanged, m_usage, &UsageSessionReporter::sessionChanged);
@@ -104,6 +125,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_menuBar->install(m_auth->isAuthenticated() && m_settings->stealthFromScreenShare());
     m_mainWindow->setTrayAvailable(m_menuBar->isInstalled());
     m_mainWindow->installOverlay(*m_appState);
+    if (!m_hotKeys->registerMonitors()) qCWarning(lcApp) << "Ctrl+Return works only while Quillet has the focus";
     m_welcome->start();
     installUpdatePrompt();
     m_platform.clock.schedule(deferredLaunchDelayMs, this, [this] { runDeferredLaunchTask(); });
@@ -160,8 +182,7 @@ QCoro::Task<> AppDelegate::completeSignIn(QString rawUrl)
 
 void AppDelegate::performMenuAction(AppShortcutAction action)
 {
-    // The other actions arrive with the central state's dispatcher.
-    if (action == AppShortcutAction::bringToFront) m_mainWindow->bringToFront();
+    m_shortcuts->perform(action);
 }
 
 void AppDelegate::applicationShouldHandleReopen()
@@ -171,7 +192,30 @@ void AppDelegate::applicationShouldHandleReopen()
 
 void AppDelegate::requestTermination()
 {
+    if (m_terminating) return;
+    m_terminating = true;
+    terminate();
+}
+
+QCoro::Task<> AppDelegate::terminate()
+{
+    QPointer self(this);
+    if (m_interviews->isActive()) {
+        // A live meeting is saved before the app goes; there is no time limit on that.
+        m_appState->cancelInterviewAssist();
+        co_await m_appState->finishMeetingCapture();
+        if (!self) co_return;
+        const bool saved = co_await m_interviews->flushForTermination();
+        if (!self) co_return;
+        if (!saved) {
+            m_terminating = false;
+            m_navigation->show(OverlayNavigation::Destination::meetings);
+            m_mainWindow->bringToFront();
+            co_return;
+        }
+    }
     qCInfo(lcApp) << "quitting";
+    m_hotKeys->unregisterMonitors();
     m_usage->appWillTerminate();
     QCoreApplication::quit();
 }

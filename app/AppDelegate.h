@@ -8,13 +8,19 @@
 #include <memory>
 
 class APIKeysStorage;
+class AppShortcuts;
+class AppShortcutTarget;
+class HotKeyManager;
+class QMenu;
 enum class AppShortcutAction;
 class AppState;
 class AuthService;
 class BrowserAuthService;
 class BrowserLauncher;
 class CloudAssistClient;
+class InterviewCoordinator;
 class LiveSearchService;
+class MeetingTranscriptionService;
 class ServerCapabilities;
 class Clock;
 class KeychainStorage;
@@ -77,6 +83,7 @@ private:
     QCoro::Task<> runDeferredLaunchTask();
     void installUpdatePrompt();
     QCoro::Task<> completeSignIn(QString rawUrl);
+    QCoro::Task<> terminate();
 
     Platform m_platform;
     MenuBarController *m_menuBar = nullptr;
@@ -94,6 +101,13 @@ private:
     LiveSearchService *m_liveSearch = nullptr;
     UpdateController *m_updates = nullptr;
     UpdateSessionGate *m_updateGate = nullptr;
+    MeetingTranscriptionService *m_meeting = nullptr;
+    bool m_terminating = false;
+    std::unique_ptr<AppShortcutTarget> m_shortcutTarget;
+    AppShortcuts *m_shortcuts = nullptr;
+    HotKeyManager *m_hotKeys = nullptr;
+    std::unique_ptr<QMenu> m_commandMenu;
+    InterviewCoordinator *m_interviews = nullptr;
     AppState *m_appState = nullptr;
     bool m_didFinishLaunching = false;
 };

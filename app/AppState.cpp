@@ -3,8 +3,10 @@
 #include "account/AuthService.h"
 #include "account/UsageSessionReporter.h"
 #include "app/AnswerWatchdog.h"
+#include "app/ChatMessageListModel.h"
 #include "app/FeatureAccess.h"
 #include "app/StreamingTextBuffer.h"
+#include "interview/InterviewCoordinator.h"
 #include "settings/SettingsStore.h"
 #include "support/Clock.h"
 #include "support/JsonCoding.h"
@@ -18,13 +20,44 @@ AppState *sharedState = nullptr;
 AppState::AppState(Services services, QObject *parent)
     : QObject(parent)
     , m_services(services)
+    , m_messageList(new ChatMessageListModel(this))
     , m_status(QStringLiteral("Open Settings (Ctrl+,) and sign in to Quillet Cloud."))
     , m_assistClientSessionID(JsonCoding::newUuidText())
     , m_stream(new StreamingTextBuffer(
           services.clock, [this](const QUuid &id, const QString &text) { return appendToMessage(id, text); }, this))
     , m_watchdog(new ClockTimer(services.clock, this))
+    , m_meetingAudioGrace(new ClockTimer(services.clock, this))
+    , m_sessionTick(new ClockTimer(services.clock, this))
+    , m_detectedExpiry(new ClockTimer(services.clock, this))
 {
     sharedState = this;
+    m_services.interviews.configure(*this);
+    connect(this, &AppState::messagesChanged, this, [this] { m_messageList->sync(m_messages); });
+
+    m_meetingAudioGrace->setSingleShot(true);
+    connect(m_meetingAudioGrace, &ClockTimer::timeout, this, [this] {
+        if (!m_meetingAudioStarting || m_systemAudioActive) return;
+        m_meetingAudioStarting = false;
+        refreshMeetingAudioPresentation();
+    });
+    m_sessionTick->setInterval(1000);
+    connect(m_sessionTick, &ClockTimer::timeout, this, [this] {
+        if (!m_meetingListening) {
+            m_sessionTick->stop();
+            return;
+        }
+        if (!m_meetingSessionStartedAt) return;
+        const int seconds = int(std::max<qint64>(0, m_meetingSessionStartedAt->secsTo(m_services.clock.now())));
+        if (seconds == m_sessionElapsedSeconds) return;
+        m_sessionElapsedSeconds = seconds;
+        emit sessionElapsedSecondsChanged();
+    });
+    m_detectedExpiry->setSingleShot(true);
+    connect(m_detectedExpiry, &ClockTimer::timeout, this, [this] {
+        m_queue.pending.clear();
+        updateQuestionPill();
+    });
+
     m_watchdog->setInterval(AnswerWatchdog::pollIntervalMs);
     connect(m_watchdog, &ClockTimer::timeout, this, [this] {
         if (!m_isLoading) {
@@ -64,6 +97,16 @@ void AppState::setInput(const QString &input)
     emit inputChanged();
 }
 
+QString AppState::streamingAssistantIDText() const
+{
+    return m_streamingAssistantID ? m_streamingAssistantID->toString(QUuid::WithoutBraces) : QString();
+}
+
+QAbstractItemModel *AppState::messageList() const
+{
+    return m_messageList;
+}
+
 QString AppState::lastAnswerText() const
 {
     for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it)
@@ -88,8 +131,11 @@ void AppState::refreshStatus()
         m_requestOrigins.clear();
         emit messagesChanged();
         setInput(QString());
+        setTranscript(QString(), QString());
+        resetQuestionQueue();
         m_assistContextOwnerID = owner;
     }
+    enforceAppFeatureAccess();
     setStatus(m_services.auth.isLoggedIn()
                   ? QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter.")
                   : QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."));
@@ -99,10 +145,17 @@ void AppState::submitTypedQuestion()
 {
     const double submitAt = absoluteNow();
     const QString text = m_input.trimmed();
-    if (text.isEmpty() || m_isLoading || m_pendingSubmission) return;
+    if (text.isEmpty() || m_isLoading || m_pendingSubmission || m_captureSolvePhase == CaptureSolvePhase::capturing ||
+        m_captureSolvePhase == CaptureSolvePhase::reading)
+        return;
     const FeatureAccess access = FeatureAccessRules::evaluate(m_services.auth.isAuthenticated());
     if (!FeatureAccessRules::isAllowed(access)) {
         setStatus(FeatureAccessRules::message(access));
+        return;
+    }
+    if (const auto &interview = m_services.interviews.current();
+        interview && std::optional(interview->ownerID) != m_services.auth.userID()) {
+        setStatus(QStringLiteral("Sign in to the interview’s account to continue."));
         return;
     }
     if (!m_typedSubmitGuard.shouldAccept(text, submitAt)) return;
@@ -118,4 +171,9 @@ void AppState::submitTypedQuestion()
         co_await self->sendUserMessage(asked);
         if (self) self->m_pendingSubmission = false;
     }(this, std::move(question));
+}
+
+void AppState::cancelInterviewAssist()
+{
+    cancelInFlightAssist();
 }

@@ -42,6 +42,7 @@ QCoro::Task<> AppState::sendUserMessage(Question question)
     const FeatureAccess access = FeatureAccessRules::evaluate(m_services.auth.isAuthenticated());
     if (!FeatureAccessRules::isAllowed(access)) {
         setStatus(signInText);
+        rollbackInFlightQueueAnswer(std::nullopt);
         co_return;
     }
     if (m_isLoading) co_return; // one answer at a time; the new question is dropped
@@ -84,6 +85,7 @@ QCoro::Task<> AppState::sendUserMessage(Question question)
     m_latencyLedgers.insert(assistantID, ledger);
     m_messages.append(ChatMessage{assistantID, ChatMessage::Role::assistant, QString()});
     emit messagesChanged();
+    if (question.inputSource == QLatin1String("detected")) bindQueueAnswer(assistantID);
     beginStreaming(assistantID);
     ledger->markLocalContextStart();
 
@@ -246,6 +248,7 @@ QCoro::Task<> AppState::settleResult(CloudSend send, AssistResult result)
     if (m_streamingAssistantID == id) {
         endStreaming(id);
         endAssistLoading(QStringLiteral("Ready — Quillet Cloud"));
+        finishInFlightQueueAnswer(id);
     }
 }
 
@@ -262,6 +265,7 @@ void AppState::settleFailure(const CloudSend &send, const AssistFailure &failure
         return;
     }
     // A newer answer took over: clean up this one quietly.
+    if (m_queue.inFlight) applyQueue(QuestionQueueReducer::answerSuperseded(m_queue.inFlight->ticket, id, m_queue));
     removeMessages([&id](const ChatMessage &message) { return message.id == id && message.text.isEmpty(); });
     finalizeLedger(id, int(ChatLatencyLedger::Outcome::superseded), std::nullopt);
 }
@@ -269,6 +273,7 @@ void AppState::settleFailure(const CloudSend &send, const AssistFailure &failure
 void AppState::handleAssistFailure(const AssistFailure &failure, const std::optional<QUuid> &assistantID,
                                    bool intentionalCancel)
 {
+    rollbackInFlightQueueAnswer(assistantID);
     if (assistantID) {
         endStreaming(*assistantID);
         removeMessages([&assistantID](const ChatMessage &m) { return m.id == *assistantID && m.text.isEmpty(); });
@@ -283,6 +288,7 @@ void AppState::handleAssistFailure(const AssistFailure &failure, const std::opti
                     m_interruptedQuestion = it->text;
                     break;
                 }
+            emit streamingChanged();
         }
         const QString message = AssistErrorPolicy::userFacingMessage(failure).value_or(
             QStringLiteral("Something went wrong while getting your answer. Please try again."));
@@ -302,15 +308,23 @@ void AppState::cancelInFlightAssist()
     m_watchdog->stop();
     m_stream->clear();
     if (const std::optional<QUuid> id = m_streamingAssistantID) {
+        rollbackInFlightQueueAnswer(id);
         endStreaming(*id);
         finalizeLedger(*id, int(ChatLatencyLedger::Outcome::cancelled), std::nullopt);
         removeMessages([&id](const ChatMessage &m) {
             return m.id == *id && m.text.isEmpty() && (!m.codingPayload || m.codingPayload->code.isEmpty());
         });
     }
-    m_streamingAssistantID.reset();
+    if (m_streamingAssistantID) {
+        m_streamingAssistantID.reset();
+        emit streamingChanged();
+    }
     setLoading(false);
     m_assistLoadingStartedAtMs.reset();
+    if (m_isCapturingScreen) {
+        m_isCapturingScreen = false;
+        emit captureSolveChanged();
+    }
 }
 
 void AppState::recoverStaleAssistIfNeeded()
@@ -363,6 +377,7 @@ void AppState::beginStreaming(const QUuid &assistantID)
     m_interruptedQuestion.reset();
     m_stream->clear();
     m_streamingAssistantID = assistantID;
+    emit streamingChanged();
 }
 
 void AppState::appendStreamingDelta(const QString &text, const QUuid &assistantID)
@@ -379,7 +394,10 @@ void AppState::endStreaming(const QUuid &assistantID)
 {
     m_stream->flush(assistantID);
     m_stream->clear();
-    if (m_streamingAssistantID == assistantID) m_streamingAssistantID.reset();
+    if (m_streamingAssistantID == assistantID) {
+        m_streamingAssistantID.reset();
+        emit streamingChanged();
+    }
 }
 
 void AppState::startAssistWatchdog()

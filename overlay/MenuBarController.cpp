@@ -30,6 +30,10 @@ std::unique_ptr<QMenu> MenuBarController::buildMenu()
                 this, [this, action] { m_perform(action); }, Qt::QueuedConnection);
         };
     };
+    if (m_commands) {
+        menu->addMenu(m_commands);
+        menu->addSeparator();
+    }
     connect(menu->addAction(AppShortcutActions::menuTitle(AppShortcutAction::bringToFront)), &QAction::triggered, this,
             later(AppShortcutAction::bringToFront));
     connect(menu->addAction(AppShortcutActions::menuTitle(AppShortcutAction::openSettings)), &QAction::triggered, this,

@@ -24,6 +24,8 @@ public:
 
     // Creates the tray item and its menu once; nothing without a tray host.
     void install(bool stealth);
+    // The application's command menu, shown first in the tray menu (there is no main menu bar here).
+    void setCommandMenu(QMenu *commands) { m_commands = commands; }
     bool isInstalled() const { return m_tray != nullptr; }
     bool isShown() const { return m_tray && m_tray->isVisible(); }
 
@@ -43,4 +45,5 @@ private:
     std::function<void()> m_quit;
     QSystemTrayIcon *m_tray = nullptr;
     std::unique_ptr<QMenu> m_menu;
+    QMenu *m_commands = nullptr;
 };

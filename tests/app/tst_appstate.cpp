@@ -1,15 +1,27 @@
 #include "AccountFixture.h"
 #include "AppStateServices.h"
+#include "WavFileCapture.h"
 
 #include "account/UsageSessionReporter.h"
 #include "app/AnswerWatchdog.h"
+#include "app/AppMenuCommands.h"
 #include "app/AppState.h"
+#include "app/ListeningStatusRules.h"
 #include "app/StreamingTextBuffer.h"
 #include "assist/CloudAssistClient.h"
 #include "assist/LiveSearchService.h"
 #include "assist/ServerCapabilities.h"
+#include "devcloud/STTRoutes.h"
+#include "interview/InterviewCoordinator.h"
+#include "overlay/AppShortcutAction.h"
+#include "overlay/OverlayUIHelpers.h"
 #include "settings/ModeStore.h"
+#include "settings/SettingsStore.h"
 #include "support/VirtualClock.h"
+
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -22,6 +34,40 @@ struct AnswerFixture : AccountFixture {
     {
         state.setInput(question);
         state.submitTypedQuestion();
+    }
+};
+
+// The central state listening to a capture that plays prepared audio into the stand-in's stream.
+struct ListeningFixture : AccountFixture {
+    std::shared_ptr<WavFileCapture> capture = std::make_shared<WavFileCapture>(PCMBuffer{});
+    AppStateServices appServices{*this, [this] { return capture; }};
+    AppState state{appServices.services};
+    devcloud::STTStreamState *stt = cloud.findChild<devcloud::STTStreamState *>();
+
+    bool signInReady()
+    {
+        if (!signIn()) return false;
+        settings->setRecordingConsentAcknowledged(true);
+        settings->setCaptureSystemAudio(true);
+        settings->setLiveTranscriptionEnabled(true);
+        return stt != nullptr;
+    }
+
+    void play(const PCMBuffer &audio) { capture = std::make_shared<WavFileCapture>(audio); }
+
+    void ask(const QString &question)
+    {
+        state.setInput(question);
+        state.submitTypedQuestion();
+    }
+
+    void feedAll()
+    {
+        while (!capture->atEnd()) {
+            capture->feed(100);
+            clock.advance(100);
+            QCoreApplication::processEvents();
+        }
     }
 };
 
@@ -56,6 +102,20 @@ private slots:
     void failedAnswerShowsAnErrorEntry();
     void stalledAnswerTimesOut();
     void answerLabels();
+
+    void listeningStatusRules_data();
+    void listeningStatusRules();
+    void listeningDetectsAndAnswersAQuestion();
+    void listeningStartRefusals_data();
+    void listeningStartRefusals();
+    void detectedQuestionLifetime();
+    void displayedQuestionWithoutListening();
+    void meetingAudioGracePeriod();
+    void reviseNeedsAQuestionAndAnswer();
+    void clearChatWaitsForTheInterviewToEnd();
+    void signOutSwitchesProtectedSettingsOff();
+    void commandMenuFollowsTheMeeting();
+    void stoppingListeningCancelsTheAnswer();
 };
 
 void AppStateTest::watchdogWindows_data()
@@ -223,5 +283,289 @@ void AppStateTest::answerLabels()
     QCOMPARE(AppState::promptLayerLabel(result), QString::fromUtf8(" · t2/def"));
 }
 
-QTEST_GUILESS_MAIN(AppStateTest)
+void AppStateTest::listeningStatusRules_data()
+{
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<int>("audio");
+    QTest::addColumn<bool>("captureFailure");
+    QTest::addColumn<bool>("ends");
+    using S = ListeningStatusRules::MeetingAudioSignal;
+    QTest::newRow("meeting audio flows") << "Listening — meeting audio." << true << int(S::started) << false << false;
+    QTest::newRow("connecting") << "Listening — connecting meeting audio…" << true << int(S::none) << false << false;
+    QTest::newRow("reconnecting any case")
+        << "RECONNECTING live transcription…" << true << int(S::none) << false << false;
+    QTest::newRow("capture failed") << "Meeting audio failed — Connection refused" << false << int(S::failed) << true
+                                    << false;
+    QTest::newRow("stream gave up") << "Live transcription unavailable — check your connection and try again." << false
+                                    << int(S::none) << true << false;
+    QTest::newRow("transcription error") << "Transcription Error: stream closed" << false << int(S::none) << false
+                                         << true;
+}
+
+void AppStateTest::listeningStatusRules()
+{
+    QFETCH(QString, raw);
+    QFETCH(bool, listening);
+    QFETCH(int, audio);
+    QFETCH(bool, captureFailure);
+    QFETCH(bool, ends);
+    const QString human = OverlayUIHelpers::humanMeetingStatus(raw, true);
+    QCOMPARE(ListeningStatusRules::isListening(raw, human), listening);
+    QCOMPARE(int(ListeningStatusRules::meetingAudioSignal(raw)), audio);
+    QCOMPARE(ListeningStatusRules::isCaptureFailure(raw), captureFailure);
+    QCOMPARE(ListeningStatusRules::endsListening(raw), ends);
+}
+
+void AppStateTest::listeningDetectsAndAnswersAQuestion()
+{
+    QTemporaryDir folder;
+    const auto speech = spokenSentences(folder.path(), {QStringLiteral("What is your greatest strength?")});
+    if (!speech) QSKIP("espeak-ng is not available to make the speech fixture");
+    ListeningFixture f;
+    QVERIFY(f.signInReady());
+    f.stt->lines = {QStringLiteral("What is your greatest strength?")};
+    f.stt->framesPerFinal = 20;
+    f.play(*speech);
+
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return f.state.meetingListening() && f.state.systemAudioActive(); }));
+    QVERIFY(f.appServices.interviews.isActive());
+    QCOMPARE(f.state.listenEngineLabel(), QString::fromUtf8("Listening · Meeting audio"));
+    f.feedAll();
+    QVERIFY(f.advanceUntil([&] { return f.state.showQuestionDetected(); }));
+    QCOMPARE(f.state.detectedQuestionLine(), "What is your greatest strength?");
+    QVERIFY(f.state.liveTranscript().contains("Remote: What is your greatest strength?"));
+    QCOMPARE(f.appServices.interviews.current()->transcript.first(), "What is your greatest strength?");
+
+    f.cloud.clearRequests();
+    f.state.submitDisplayedQuestion();
+    QVERIFY(f.advanceUntil([&] { return f.state.messageCount() == 2 && !f.state.isLoading(); }));
+    QCOMPARE(f.state.messages().first().text, "What is your greatest strength?");
+    QVERIFY(!f.state.messages().last().text.startsWith("Error"));
+    const auto sent = recordedOf(f, "POST", "/v1/assist");
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().json().toObject().value("input_source").toString(), "detected");
+    QVERIFY(!f.state.queue().inFlight);
+    QVERIFY(!f.state.showQuestionDetected()); // answered: nothing left to offer
+
+    f.state.toggleListenMode(); // pauses the meeting's audio
+    QVERIFY(f.advanceUntil([&] { return !f.state.meetingMode() && !f.state.meetingListening(); }));
+    QVERIFY(f.appServices.interviews.paused());
+    QVERIFY(f.state.listenEngineLabel().isEmpty());
+}
+
+void AppStateTest::listeningStartRefusals_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("probesHealth");
+    QTest::newRow("no consent") << "consent"
+                                << "Confirm recording consent to start listening." << false;
+    QTest::newRow("speech service off") << "service"
+                                        << "Live transcription isn't available right now." << true;
+}
+
+void AppStateTest::listeningStartRefusals()
+{
+    QFETCH(QString, refusal);
+    QFETCH(QString, status);
+    QFETCH(bool, probesHealth);
+    ListeningFixture f;
+    QVERIFY(f.signInReady());
+    if (refusal == "consent") f.settings->setRecordingConsentAcknowledged(false);
+    if (refusal == "service")
+        f.cloud.route("GET", "/health", [](const devcloud::RecordedRequest &, devcloud::ResponseWriter writer) {
+            writer.sendJson(200, QJsonObject{{"llm_configured", true}, {"stt_configured", false}});
+        });
+    f.cloud.clearRequests();
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
+    QCOMPARE(f.state.status(), status);
+    QVERIFY(!f.state.meetingMode());
+    QCOMPARE(f.state.showRecordingConsentAlert(), refusal == "consent");
+    QCOMPARE(!recordedOf(f, "GET", "/health").isEmpty(), probesHealth);
+    QVERIFY(!f.appServices.interviews.isActive()); // a refused first start leaves no meeting behind
+    QCOMPARE(f.capture->startCount, 0);
+}
+
+void AppStateTest::detectedQuestionLifetime()
+{
+    AnswerFixture f;
+    QVERIFY(f.signIn());
+    f.state.handleCommittedTranscriptLine("So, how would you scale a chat service to a million users?");
+    QVERIFY(f.state.showQuestionDetected());
+    const QString first = f.state.detectedQuestionLine();
+    QVERIFY(first.startsWith("How would you scale"));
+    f.state.handleCommittedTranscriptLine("Okay, sounds good.");
+    QCOMPARE(f.state.detectedQuestionLine(), first); // a line without a question leaves the pill alone
+
+    f.clock.advance(30'000);
+    f.state.handleCommittedTranscriptLine("And what is your greatest weakness?");
+    QVERIFY(f.state.detectedQuestionLine().contains("weakness"));
+    QCOMPARE(f.state.queue().pending.size(), 1); // the newest line replaced the waiting question
+    f.clock.advance(44'000);
+    QVERIFY(f.state.showQuestionDetected()); // 45 s counted from the newest question
+    f.clock.advance(1'000);
+    QVERIFY(!f.state.showQuestionDetected());
+    QVERIFY(f.state.queue().pending.isEmpty());
+}
+
+void AppStateTest::displayedQuestionWithoutListening()
+{
+    AnswerFixture f;
+    QVERIFY(f.signIn());
+    f.state.handleCommittedTranscriptLine("What is your greatest weakness?");
+    f.state.submitDisplayedQuestion(); // not listening: nothing to pick
+    QVERIFY(f.state.status() == "Start listening to detect questions." ||
+            f.state.status() == "Start an interview from Home first.");
+    QVERIFY(f.state.messages().isEmpty());
+}
+
+void AppStateTest::meetingAudioGracePeriod()
+{
+    AnswerFixture f;
+    QVERIFY(f.signIn());
+    f.settings->setCaptureSystemAudio(true);
+    f.state.beginMeetingAudioCapture();
+    QCOMPARE(f.state.meetingAudioState(), MeetingAudioState::starting);
+    f.clock.advance(AppState::meetingAudioGraceMs - 1);
+    QCOMPARE(f.state.meetingAudioState(), MeetingAudioState::starting);
+    f.clock.advance(1);
+    QCOMPARE(f.state.meetingAudioState(), MeetingAudioState::captureFailed);
+
+    f.state.beginMeetingAudioCapture();
+    f.state.systemAudioCaptureDidStart();
+    f.clock.advance(AppState::meetingAudioGraceMs);
+    QCOMPARE(f.state.meetingAudioState(), MeetingAudioState::active); // the late grace timer changes nothing
+    QVERIFY(!f.state.meetingAudioBannerMessage());                    // and no banner while not listening
+}
+
+void AppStateTest::reviseNeedsAQuestionAndAnswer()
+{
+    AnswerFixture f;
+    QVERIFY(f.signIn());
+    f.state.reviseAnswer(QUuid::createUuid().toString(), "shorter");
+    QCOMPARE(f.state.status(), "Need a question and answer to revise.");
+
+    f.ask("What is React?");
+    QVERIFY(f.advanceUntil([&] { return !f.state.isLoading(); }));
+    const QString answerID = f.state.messages().last().id.toString();
+    f.cloud.clearRequests();
+    f.state.reviseAnswer(answerID, "shorter");
+    QVERIFY(f.advanceUntil([&] { return !f.state.isLoading() && f.state.messageCount() == 2; }));
+    const auto sent = recordedOf(f, "POST", "/v1/assist");
+    QCOMPARE(sent.size(), 1);
+    const QJsonObject body = sent.first().json().toObject();
+    if (f.appServices.capabilities.supportsRevision()) {
+        QCOMPARE(body.value("message").toString(), "What is React?");
+        QCOMPARE(body.value("revision").toString(), "shorter");
+    } else {
+        QVERIFY(body.value("message").toString().endsWith("Keep the essential points."));
+    }
+    QCOMPARE(f.state.messages().first().text, "What is React?"); // the question is shown once
+}
+
+void AppStateTest::clearChatWaitsForTheInterviewToEnd()
+{
+    ListeningFixture f;
+    QVERIFY(f.signInReady());
+    f.ask("What is React?");
+    QVERIFY(f.advanceUntil([&] { return !f.state.isLoading(); }));
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return f.state.meetingMode() && f.state.meetingListening(); }));
+    f.state.clearChat();
+    QCOMPARE(f.state.status(), "End this interview before starting a new one.");
+    QCOMPARE(f.state.messageCount(), 2);
+
+    const QString session = f.state.assistClientSessionID();
+    f.appServices.interviews.end();
+    QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.isActive(); }));
+    QVERIFY(!f.state.meetingMode());
+    f.state.clearChat();
+    QCOMPARE(f.state.messageCount(), 0);
+    QVERIFY(f.state.assistClientSessionID() != session);
+    QCOMPARE(f.appServices.interviews.interviews().size(), 1);
+}
+
+void AppStateTest::signOutSwitchesProtectedSettingsOff()
+{
+    AnswerFixture f;
+    f.settings->setStealthFromScreenShare(true);
+    f.state.refreshStatus(); // launching signed out keeps the stored choice
+    QVERIFY(f.settings->stealthFromScreenShare());
+    QVERIFY(f.signIn());
+    f.state.refreshStatus();
+    f.settings->setUsesScreen(true);
+    f.auth->signOut();
+    QTRY_VERIFY(!f.auth->isAuthenticated());
+    f.state.refreshStatus();
+    QVERIFY(!f.settings->stealthFromScreenShare());
+    QVERIFY(!f.settings->usesScreen());
+    QCOMPARE(f.state.status(), "Sign in to Quillet Cloud (Settings → Account).");
+}
+
+void AppStateTest::commandMenuFollowsTheMeeting()
+{
+    ListeningFixture f;
+    QVERIFY(f.signInReady());
+    QList<AppShortcutAction> performed;
+    const auto menu = AppMenuCommands::build([&performed](AppShortcutAction action) { performed << action; },
+                                             f.appServices.interviews);
+    QStringList titles;
+    QAction *clear = nullptr;
+    for (QAction *entry : menu->actions()) {
+        if (entry->isSeparator()) continue;
+        titles << entry->text();
+        if (entry->text() == "Clear chat") clear = entry;
+    }
+    QCOMPARE(titles, QStringList({"Assist", "What should I say?", "Follow-up questions", "Recap", "Toggle Listen",
+                                  QString::fromUtf8("What’s on my screen"), "Capture & Solve", "Toggle stealth",
+                                  "Bring to front", "Clear chat", "Export notes", QString::fromUtf8("Settings…")}));
+    menu->actions().first()->trigger();
+    QVERIFY(performed.isEmpty()); // runs once the menu has closed
+    QTRY_COMPARE(performed, QList<AppShortcutAction>({AppShortcutAction::assist}));
+    clear->trigger();
+    QCOMPARE(performed.last(), AppShortcutAction::clearChat); // at once
+
+    QVERIFY(clear->isVisible());
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil(
+        [&] { return f.appServices.interviews.isActive() && !f.appServices.interviews.transitioning(); }));
+    QVERIFY(!clear->isVisible()); // the chat belongs to the live meeting
+    f.appServices.interviews.end();
+    QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.isActive(); }));
+    QVERIFY(clear->isVisible());
+}
+
+QStringList latencyLines;
+
+void recordLatencyLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.startsWith("chat_latency ")) latencyLines << message;
+}
+
+void AppStateTest::stoppingListeningCancelsTheAnswer()
+{
+    ListeningFixture f;
+    QVERIFY(f.signInReady());
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return f.state.meetingListening() && !f.appServices.interviews.transitioning(); }));
+    latencyLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordLatencyLine);
+    f.ask("What is React?");
+    QVERIFY(f.state.isLoading());
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return !f.state.meetingMode() && !f.appServices.interviews.transitioning(); }));
+    qInstallMessageHandler(previous);
+    QVERIFY(!f.state.isLoading());
+    QVERIFY(f.state.streamingAssistantID().has_value() == false);
+    // Closed once, as cancelled, and no error entry in the chat.
+    QCOMPARE(latencyLines.size(), 1);
+    QVERIFY(latencyLines.first().contains("outcome=cancelled"));
+    for (const ChatMessage &message : f.state.messages())
+        QVERIFY(!message.text.startsWith("Error"));
+}
+
+QTEST_MAIN(AppStateTest)
 #include "tst_appstate.moc"

@@ -76,3 +76,14 @@ std::expected<void, BrowserAuthError> AccountFixture::deliverCallback(const QStr
     }
     return QCoro::waitFor(handling);
 }
+
+bool AccountFixture::advanceUntil(const std::function<bool()> &condition, int stepMs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            if (condition()) return true;
+            clock.advance(stepMs);
+            return condition();
+        },
+        20'000);
+}

@@ -74,4 +74,6 @@ struct AccountFixture {
     // Signs in through the callback path and waits until done.
     bool signIn();
     std::expected<void, BrowserAuthError> deliverCallback(const QString &url);
+    // Lets virtual time pass in steps while the network does its work, until `condition` holds.
+    bool advanceUntil(const std::function<bool()> &condition, int stepMs = 50);
 };

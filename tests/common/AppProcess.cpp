@@ -66,3 +66,13 @@ bool AppProcess::type(const QString &objectName, const QString &text) const
 {
     return ask(m_inspectSocket, "type " + objectName.toUtf8() + ' ' + text.toUtf8()).startsWith("ok");
 }
+
+bool AppProcess::invoke(const QByteArray &method) const
+{
+    return ask(m_inspectSocket, "invoke " + method).startsWith("ok");
+}
+
+bool AppProcess::grab(const QString &objectName, const QString &path) const
+{
+    return ask(m_inspectSocket, "grab " + objectName.toUtf8() + ' ' + path.toUtf8()).startsWith("ok");
+}

@@ -21,6 +21,10 @@ public:
     QString status() const { return state().value("appState").toObject().value("status").toString(); }
     bool click(const QString &objectName) const;
     bool type(const QString &objectName, const QString &text) const;
+    // Calls a no-argument operation of the central state, as a menu command would.
+    bool invoke(const QByteArray &method) const;
+    // Saves the window named `objectName` as a PNG image.
+    bool grab(const QString &objectName, const QString &path) const;
     QProcess &process() { return m_process; }
 
 private:

@@ -7,24 +7,37 @@
 #include "assist/CloudAssistClient.h"
 #include "assist/LiveSearchService.h"
 #include "assist/ServerCapabilities.h"
+#include "interview/InterviewCoordinator.h"
+#include "settings/ModeFileStore.h"
 #include "settings/ModeStore.h"
+#include "transcription/MeetingTranscriptionService.h"
+
+#include <QTemporaryDir>
 
 // The services the central state talks to, over an account fixture (the in-process cloud stand-in).
 struct AppStateServices {
-    explicit AppStateServices(AccountFixture &account)
+    explicit AppStateServices(AccountFixture &account, SystemAudioCaptureFactory captureFactory = {})
         : modes(*account.defaults)
+        , modeFiles(modeFilesFolder.path())
         , capabilities(*account.defaults)
         , cloudAssist(*account.auth, account.network, account.clock, capabilities)
         , liveSearch(*account.settings, account.network)
         , usage(*account.auth, modes, *account.defaults, account.network, account.reachability, account.clock)
-        , services{*account.auth, *account.settings, modes, cloudAssist, liveSearch, capabilities, usage, account.clock}
+        , meeting(*account.auth, *account.settings, account.reachability, account.clock, std::move(captureFactory))
+        , interviews(*account.auth, account.clock)
+        , services{*account.auth, *account.settings, modes,      cloudAssist, liveSearch,   capabilities,
+                   usage,         meeting,           interviews, modeFiles,   account.clock}
     {
     }
 
+    QTemporaryDir modeFilesFolder;
     ModeStore modes;
+    ModeFileStore modeFiles;
     ServerCapabilities capabilities;
     CloudAssistClient cloudAssist;
     LiveSearchService liveSearch;
     UsageSessionReporter usage;
+    MeetingTranscriptionService meeting;
+    InterviewCoordinator interviews;
     AppState::Services services;
 };

@@ -10,6 +10,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaProperty>
+#include <QQuickWindow>
 #include <QWindow>
 
 namespace {
@@ -66,6 +67,22 @@ bool type(const QString &objectName, const QString &text)
     return false;
 }
 
+// Calls an operation of the central state that takes no arguments, as a menu command would.
+bool invoke(const QByteArray &method)
+{
+    AppDelegate *delegate = AppDelegate::current();
+    return delegate && QMetaObject::invokeMethod(&delegate->appState(), method.constData());
+}
+
+// Saves a window (by objectName) as a PNG image at `path`.
+bool grab(const QString &objectName, const QString &path)
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows())
+        if (window->objectName() == objectName)
+            if (auto *quick = qobject_cast<QQuickWindow *>(window)) return quick->grabWindow().save(path);
+    return false;
+}
+
 } // namespace
 
 InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
@@ -90,6 +107,13 @@ InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
                         const QString rest = QString::fromUtf8(line.mid(5));
                         const qsizetype space = rest.indexOf(QLatin1Char(' '));
                         socket->write(type(rest.left(space), rest.mid(space + 1)) ? "ok\n" : "missing\n");
+                    } else if (line.startsWith("invoke ")) {
+                        socket->write(invoke(line.mid(7)) ? "ok\n" : "missing\n");
+                    } else if (line.startsWith("grab ")) {
+                        // "grab <objectName> <path>"
+                        const QString rest = QString::fromUtf8(line.mid(5));
+                        const qsizetype space = rest.indexOf(QLatin1Char(' '));
+                        socket->write(grab(rest.left(space), rest.mid(space + 1)) ? "ok\n" : "missing\n");
                     }
                 }
             });

@@ -1,5 +1,8 @@
 #include "WavFileCapture.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <sndfile.h>
 
 #include <thread>
@@ -82,4 +85,23 @@ void WavFileCapture::feed(int ms)
     });
     delivery.join();
     m_next += count;
+}
+
+std::optional<PCMBuffer> spokenSentences(const QString &folder, const QStringList &sentences, int silenceMs)
+{
+    const QString espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
+    if (espeak.isEmpty()) return std::nullopt;
+    std::optional<PCMBuffer> all;
+    for (int i = 0; i < sentences.size(); ++i) {
+        const QString path = folder + QStringLiteral("/speech%1.wav").arg(i);
+        if (QProcess::execute(espeak, {QStringLiteral("-w"), path, sentences.at(i)}) != 0) return std::nullopt;
+        auto part = readWav(path);
+        if (!part) return std::nullopt;
+        appendSilence(*part, silenceMs);
+        if (!all)
+            all = part;
+        else
+            all->data.append(part->data);
+    }
+    return all;
 }

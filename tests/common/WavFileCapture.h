@@ -3,6 +3,7 @@
 #include "transcription/SystemAudioCapturing.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
@@ -12,6 +13,8 @@ std::optional<PCMBuffer> readWav(const QString &path);
 bool writeWav(const QString &path, const PCMBuffer &buffer);
 // Appends `ms` of digital silence in the buffer's own format.
 void appendSilence(PCMBuffer &buffer, int ms);
+// The sentences spoken by espeak-ng, each followed by `silenceMs` of silence; absent without espeak-ng.
+std::optional<PCMBuffer> spokenSentences(const QString &folder, const QStringList &sentences, int silenceMs = 1600);
 // The buffer cut into blocks of `chunkMs` (the last one shorter), as a capture delivers them.
 QList<PCMBuffer> chunked(const PCMBuffer &buffer, int chunkMs);
 

@@ -37,23 +37,8 @@ const QString gaveUp = QStringLiteral("Live transcription unavailable — check 
 // Speech made with espeak-ng: two questions, each followed by enough silence to close the gate.
 std::optional<PCMBuffer> speechFixture(const QString &folder)
 {
-    const QString espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
-    if (espeak.isEmpty()) return std::nullopt;
-    std::optional<PCMBuffer> all;
-    const QStringList sentences{QStringLiteral("Tell me about a time you handled a difficult deadline."),
-                                QStringLiteral("How would you design a rate limiter for a public API?")};
-    for (int i = 0; i < sentences.size(); ++i) {
-        const QString path = folder + QStringLiteral("/speech%1.wav").arg(i);
-        if (QProcess::execute(espeak, {QStringLiteral("-w"), path, sentences.at(i)}) != 0) return std::nullopt;
-        auto part = readWav(path);
-        if (!part) return std::nullopt;
-        appendSilence(*part, 1600);
-        if (!all)
-            all = part;
-        else
-            all->data.append(part->data);
-    }
-    return all;
+    return spokenSentences(folder, {QStringLiteral("Tell me about a time you handled a difficult deadline."),
+                                    QStringLiteral("How would you design a rate limiter for a public API?")});
 }
 
 // What the capture path makes of the first `count` chunks: the frames the stream must carry.
@@ -118,16 +103,9 @@ struct StreamFixture {
         }
     }
 
-    // Lets virtual time pass while the network does its work.
     bool waitFor(const std::function<bool()> &condition, int stepMs = 50)
     {
-        return QTest::qWaitFor(
-            [&] {
-                if (condition()) return true;
-                account.clock.advance(stepMs);
-                return condition();
-            },
-            20'000);
+        return account.advanceUntil(condition, stepMs);
     }
 };
 

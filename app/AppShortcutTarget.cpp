@@ -1,0 +1,63 @@
+#include "app/AppShortcutTarget.h"
+
+#include "app/AppState.h"
+#include "overlay/MainWindowController.h"
+#include "overlay/OverlayNavigation.h"
+
+AppShortcutTarget::AppShortcutTarget(AppState &state, MainWindowController &window, OverlayNavigation &navigation)
+    : m_state(state)
+    , m_window(window)
+    , m_navigation(navigation)
+{
+}
+
+void AppShortcutTarget::bringOverlayToFront()
+{
+    m_window.bringToFront();
+}
+
+void AppShortcutTarget::toggleStealthFromScreenShare()
+{
+    m_state.toggleStealthFromScreenShare();
+}
+
+void AppShortcutTarget::submitDisplayedQuestion()
+{
+    m_state.submitDisplayedQuestion();
+}
+
+void AppShortcutTarget::toggleListenMode()
+{
+    m_state.toggleListenMode();
+}
+
+void AppShortcutTarget::toggleUsesScreen()
+{
+    m_state.toggleUsesScreen();
+}
+
+void AppShortcutTarget::startCaptureSolve()
+{
+    m_state.startCaptureSolve();
+}
+
+void AppShortcutTarget::exportMeetingNotes()
+{
+    m_state.exportPreferredMeetingNotes();
+}
+
+void AppShortcutTarget::clearChat()
+{
+    m_state.clearChat();
+}
+
+void AppShortcutTarget::openSettings()
+{
+    m_window.bringToFront();
+    m_navigation.show(OverlayNavigation::Destination::settings);
+}
+
+bool AppShortcutTarget::isWorkspaceShown() const
+{
+    return m_navigation.isExpanded();
+}

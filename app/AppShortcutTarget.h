@@ -1,0 +1,29 @@
+#pragma once
+
+#include "overlay/ShortcutActionTarget.h"
+
+class AppState;
+class MainWindowController;
+class OverlayNavigation;
+
+// Carries out the shortcut dispatcher's actions on the central state, the overlay and its navigation.
+class AppShortcutTarget final : public ShortcutActionTarget {
+public:
+    AppShortcutTarget(AppState &state, MainWindowController &window, OverlayNavigation &navigation);
+
+    void bringOverlayToFront() override;
+    void toggleStealthFromScreenShare() override;
+    void submitDisplayedQuestion() override;
+    void toggleListenMode() override;
+    void toggleUsesScreen() override;
+    void startCaptureSolve() override;
+    void exportMeetingNotes() override;
+    void clearChat() override;
+    void openSettings() override;
+    bool isWorkspaceShown() const override;
+
+private:
+    AppState &m_state;
+    MainWindowController &m_window;
+    OverlayNavigation &m_navigation;
+};

@@ -1,0 +1,128 @@
+// AppState: the feature gate, the stealth and screen-context switches, and clearing the chat.
+
+#include "app/AppState.h"
+
+#include "account/AuthService.h"
+#include "app/FeatureAccess.h"
+#include "interview/InterviewCoordinator.h"
+#include "overlay/MainWindowController.h"
+#include "settings/SettingsStore.h"
+#include "support/JsonCoding.h"
+#include "transcription/MeetingTranscriptionService.h"
+
+void AppState::setWindowController(MainWindowController *controller)
+{
+    m_windowController = controller;
+}
+
+void AppState::bringOverlayToFront()
+{
+    if (m_windowController) m_windowController->bringToFront();
+}
+
+bool AppState::canUseAppFeatures() const
+{
+    return FeatureAccessRules::isAllowed(FeatureAccessRules::evaluate(m_services.auth.isAuthenticated()));
+}
+
+bool AppState::requireAppFeatures(AppFeature feature)
+{
+    const auto &interview = m_services.interviews.current();
+    if (interview && std::optional(interview->ownerID) != m_services.auth.userID()) {
+        setStatus(QStringLiteral("Sign in to the interview’s account to continue."));
+        return false;
+    }
+    const FeatureAccess access = FeatureAccessRules::evaluate(m_services.auth.isAuthenticated());
+    if (!FeatureAccessRules::isAllowed(access)) {
+        setStatus(FeatureAccessRules::message(access));
+        return false;
+    }
+    if (!requiresActiveMeeting(feature) || interview) return true;
+    // Nothing to grant on this platform, so there is no permission setup to finish first.
+    setStatus(QStringLiteral("Start an interview from Home first."));
+    emit meetingsWorkspaceRequested();
+    return false;
+}
+
+void AppState::enforceAppFeatureAccess()
+{
+    const bool hadAccess = std::exchange(m_hadFeatureAccess, canUseAppFeatures());
+    if (m_hadFeatureAccess || m_services.interviews.isActive()) return;
+    if (m_meetingMode || m_meetingListening) {
+        setMeetingMode(false);
+        m_services.meeting.stop();
+        setListening(false);
+        setMeetingStatusMessage(QString());
+    }
+    const std::optional<QUuid> streaming = m_streamingAssistantID;
+    if (m_isLoading) cancelInFlightAssist();
+    rollbackInFlightQueueAnswer(streaming);
+    if (m_isCapturingScreen) {
+        m_isCapturingScreen = false;
+        emit captureSolveChanged();
+    }
+    // Only a sign-out switches the protected settings off: launching signed out keeps the stored choice.
+    if (hadAccess) forceDisableProtectedState();
+    setStatus(FeatureAccessRules::message(FeatureAccess::signedOut));
+}
+
+void AppState::forceDisableProtectedState()
+{
+    if (m_services.settings.stealthFromScreenShare()) {
+        m_services.settings.setStealthFromScreenShare(false);
+        if (m_windowController) m_windowController->applyStealthFromScreenShare(false);
+    }
+    if (m_services.settings.usesScreen()) m_services.settings.setUsesScreen(false);
+    clearScreenRecordingHint();
+}
+
+void AppState::setStealthFromScreenShare(bool on)
+{
+    if (on && !requireAppFeatures(AppFeature::stealth)) return;
+    m_services.settings.setStealthFromScreenShare(on);
+    if (m_windowController) {
+        m_windowController->applyStealthFromScreenShare(on);
+        setStatus(m_windowController->stealthStatusHint());
+    }
+}
+
+void AppState::toggleStealthFromScreenShare()
+{
+    setStealthFromScreenShare(!m_services.settings.stealthFromScreenShare());
+}
+
+QCoro::Task<> AppState::stopListeningForStealth()
+{
+    if (m_meetingMode) co_await toggleListenMode();
+}
+
+void AppState::toggleUsesScreen()
+{
+    if (!requireAppFeatures(AppFeature::screenContext)) return;
+    const bool on = !m_services.settings.usesScreen();
+    m_services.settings.setUsesScreen(on);
+    if (on)
+        setStatus(QStringLiteral("Screen context enabled for meetings."));
+    else
+        refreshStatus();
+}
+
+void AppState::clearChat()
+{
+    if (m_services.interviews.isActive()) {
+        setStatus(QStringLiteral("End this interview before starting a new one."));
+        return;
+    }
+    m_assistClientSessionID = JsonCoding::newUuidText();
+    emit assistClientSessionIDChanged(m_assistClientSessionID);
+    m_messages.clear();
+    m_requestOrigins.clear();
+    emit messagesChanged();
+    setTranscript(QString(), QString());
+    resetQuestionQueue();
+    if (m_lastAssistViewedScreen) {
+        m_lastAssistViewedScreen = false;
+        emit captureSolveChanged();
+    }
+    refreshStatus();
+}
