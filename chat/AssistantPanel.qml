@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillet
-import "../overlay"
 
 // The bordered panel with the assistant's column: window controls, composer, interview notices, the
 // chat panel, quick actions and the toolbar. The chrome rows report their heights by name so the
@@ -16,11 +15,18 @@ Rectangle {
     function focusComposer() {
         composer.field.forceActiveFocus()
     }
-    function report(name, item) {
-        root.controller.reportChromeHeight(name, item.visible ? item.height : 0)
-    }
 
     objectName: "assistantPanel"
+
+    // The chrome rows, measured for the collapsed panel's height.
+    Item {
+        visible: false
+        OverlayChromeProbe { collector: panel.root.chromeHeights; name: "windowControls"; target: windowControls }
+        OverlayChromeProbe { collector: panel.root.chromeHeights; name: "composer"; target: composer }
+        OverlayChromeProbe { collector: panel.root.chromeHeights; name: "notice"; target: notices }
+        OverlayChromeProbe { collector: panel.root.chromeHeights; name: "actions"; target: quickActions }
+        OverlayChromeProbe { collector: panel.root.chromeHeights; name: "toolbar"; target: toolbar }
+    }
     color: root.panelFill
     radius: OverlayTheme.panelRadius
     border.color: SettingsStore.stealthFromScreenShare ? OverlayTheme.brandMist : Qt.rgba(1, 1, 1, 0.12)
@@ -36,9 +42,6 @@ Rectangle {
             id: windowControls
             Layout.fillWidth: true
             root: panel.root
-            onHeightChanged: panel.report("windowControls", windowControls)
-            onVisibleChanged: panel.report("windowControls", windowControls)
-            Component.onCompleted: panel.report("windowControls", windowControls)
         }
 
         ComposerRow {
@@ -46,9 +49,6 @@ Rectangle {
             Layout.fillWidth: true
             visible: panel.rows.composer === true
             root: panel.root
-            onHeightChanged: panel.report("composer", composer)
-            onVisibleChanged: panel.report("composer", composer)
-            Component.onCompleted: panel.report("composer", composer)
         }
 
         InterviewNotices {
@@ -57,9 +57,6 @@ Rectangle {
             visible: panel.root.interviewNotice.offersEnd !== undefined
             notice: panel.root.interviewNotice
             interview: panel.root.interview
-            onHeightChanged: panel.report("notice", notices)
-            onVisibleChanged: panel.report("notice", notices)
-            Component.onCompleted: panel.report("notice", notices)
         }
 
         ColumnLayout {
@@ -186,9 +183,6 @@ Rectangle {
                          panel.root.appState && panel.root.appState.detectedQuestionLine
                          ? panel.root.appState.detectedQuestionLine : "")
             root: panel.root
-            onHeightChanged: panel.report("actions", quickActions)
-            onVisibleChanged: panel.report("actions", quickActions)
-            Component.onCompleted: panel.report("actions", quickActions)
         }
 
         Item {
@@ -201,9 +195,6 @@ Rectangle {
             id: toolbar
             Layout.fillWidth: true
             root: panel.root
-            onHeightChanged: panel.report("toolbar", toolbar)
-            onVisibleChanged: panel.report("toolbar", toolbar)
-            Component.onCompleted: panel.report("toolbar", toolbar)
         }
     }
 

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Quillet
-import "../overlay"
 
 // Storage errors, warnings and the silence warning of the live meeting, and the offer to end it.
 Rectangle {

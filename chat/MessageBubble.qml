@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
-import "../rendering"
 
 // One row of the chat: a question as a pill on the right, an answer across the column in the form its
 // state calls for (loading, streaming, finished), with its context note, caption and actions.

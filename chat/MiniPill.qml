@@ -1,6 +1,5 @@
 import QtQuick
 import Quillet
-import "../overlay"
 
 // The 48-point round pill with the logo; a click without a drag opens the panel again.
 Item {

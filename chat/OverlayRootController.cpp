@@ -149,30 +149,14 @@ void OverlayRootController::setOverlayCollapsed(bool collapsed)
     if (m_settings) m_settings->setOverlayCollapsed(collapsed);
 }
 
-qreal OverlayRootController::chromeHeight() const
+void OverlayRootController::dockHeightMeasured(qreal total)
 {
-    qreal sum = 0;
-    for (const qreal height : m_chromeHeights)
-        sum += height;
-    return sum;
-}
-
-void OverlayRootController::reportChromeHeight(const QString &name, qreal height)
-{
-    const qreal before = chromeHeight();
-    if (height > 0)
-        m_chromeHeights.insert(name, height);
-    else
-        m_chromeHeights.remove(name);
-    if (qFuzzyCompare(before + 1, chromeHeight() + 1)) return;
-    emit chromeHeightChanged();
-    reportDockHeight();
-}
-
-void OverlayRootController::reportDockHeight()
-{
+    if (!qFuzzyCompare(m_chromeHeight + 1, total + 1)) {
+        m_chromeHeight = total;
+        emit chromeHeightChanged();
+    }
     if (!m_windowController || (m_settings && m_settings->overlayMiniMode()) || !onAssistant()) return;
-    m_windowController->updateDockHeight(chromeHeight());
+    m_windowController->updateDockHeight(total);
 }
 
 void OverlayRootController::focusInputField()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -10,7 +9,7 @@ class OverlayNavigation;
 class SettingsStore;
 
 // Keeps the overlay window in step with the layout settings the root view and its controls write
-// (mini pill, collapsed panel), and sums the chrome rows' heights into the collapsed panel's height.
+// (mini pill, collapsed panel), and hands the chrome rows' summed height to the window controller.
 // Views never resize the window themselves; they write the settings and this applies them.
 class OverlayRootController : public QObject {
     Q_OBJECT
@@ -34,7 +33,7 @@ public:
     void setWantsHomeCompact(bool wants);
     bool hasMessages() const { return m_hasMessages; }
     void setHasMessages(bool hasMessages);
-    qreal chromeHeight() const;
+    qreal chromeHeight() const { return m_chromeHeight; }
 
     // The view came on screen: the collapsed layout follows the chat, then the window follows the settings.
     Q_INVOKABLE void appear();
@@ -43,8 +42,9 @@ public:
     Q_INVOKABLE void chooseMini();
     Q_INVOKABLE void leaveMini();
     Q_INVOKABLE void setOverlayCollapsed(bool collapsed);
-    // A chrome row reports its height by name; zero or less removes it.
-    Q_INVOKABLE void reportChromeHeight(const QString &name, qreal height);
+    // The summed heights of the shown chrome rows; they size the collapsed panel unless the pill or a
+    // workspace page is showing.
+    Q_INVOKABLE void dockHeightMeasured(qreal total);
     // Focus for the composer on the next turn: the window comes forward, then the view takes the focus.
     Q_INVOKABLE void focusInputField();
 
@@ -63,7 +63,6 @@ private:
     void scheduleCollapsedApply();
     bool onAssistant() const;
     bool restoring() const;
-    void reportDockHeight();
 
     QPointer<MainWindowController> m_windowController;
     QPointer<OverlayNavigation> m_navigation;
@@ -73,5 +72,5 @@ private:
     bool m_seenCollapsed = false;
     bool m_wantsHomeCompact = false;
     bool m_hasMessages = false;
-    QHash<QString, qreal> m_chromeHeights;
+    qreal m_chromeHeight = 0;
 };

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillet
-import "../overlay"
 
 // The one root view of the overlay panel: the workspace page, the mini pill or the assistant panel, and
 // the two alerts. It keeps the presentation state (history selection, delete confirmation, transcript
@@ -16,6 +15,7 @@ Item {
     property var navigation: null
     property var interview: null // the interview coordinator
     property color panelFill: "transparent"
+    property OverlayChromeHeights chromeHeights: null
     // Until these reach the state objects the view reads them here.
     property bool supportsRevision: appState && appState.supportsRevision !== undefined ? appState.supportsRevision
                                                                                         : true

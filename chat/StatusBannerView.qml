@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Quillet
-import "../overlay"
 
 // The one status banner: message, accent and two buttons; the root decides which case it is.
 Rectangle {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
-import "../overlay"
 
 // The live transcript page of the workspace. It follows the newest line until the user scrolls; then
 // "Follow latest" brings it back.

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Quillet
-import "../overlay"
 
 // The top row of the assistant column and of the workspace: meeting state or back, the drag area,
 // Mini and Hide.

@@ -33,6 +33,8 @@ MainWindowController::MainWindowController(SettingsStore &settings, AuthService 
     , m_clock(clock)
     , m_engine(new QQmlEngine(this))
 {
+    // Qt 6.4 does not look for modules in the resources by itself: views in other folders `import Quillet`.
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     connect(&m_settings, &SettingsStore::windowOpacityChanged, this, &MainWindowController::panelFillChanged);
     connect(&m_settings, &SettingsStore::stealthWindowUpdateRequested, this,
             &MainWindowController::applyStealthFromScreenShare);

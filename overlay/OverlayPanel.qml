@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Window
 import Quillet
-import "../chat"
 
 Window {
     id: panel
@@ -14,6 +13,12 @@ Window {
 
     objectName: "quillet-main"
     title: "Quillet"
+
+    // The assistant layout's chrome rows report their heights here (OverlayChromeProbe); once per
+    // event-loop turn their sum goes to the root view, which sizes the collapsed panel from it.
+    readonly property OverlayChromeHeights chromeHeights: OverlayChromeHeights {
+        onHeightsApplied: total => rootView.controller.dockHeightMeasured(total)
+    }
 
     // The root view's window actions run once the panel is on screen for the first time.
     onVisibleChanged: if (visible && !appeared) {
@@ -28,6 +33,7 @@ Window {
         windowController: panel.windowController
         navigation: panel.navigation
         interview: panel.interview
+        chromeHeights: panel.chromeHeights
         panelFill: panel.windowController.panelFill
     }
 }

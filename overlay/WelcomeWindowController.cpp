@@ -19,6 +19,7 @@ WelcomeWindowController::WelcomeWindowController(AuthService &auth, MainWindowCo
     , m_siteUrl(std::move(siteUrl))
     , m_engine(new QQmlEngine(this))
 {
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
 WelcomeWindowController::~WelcomeWindowController()

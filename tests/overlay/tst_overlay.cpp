@@ -1,24 +1,38 @@
 #include "OverlayTestFixtures.h"
 
+#include "FakeClipboard.h"
+
 #include "overlay/AppShortcuts.h"
 #include "overlay/GlobalChordTracker.h"
+#include "overlay/LiveNotesPanelState.h"
+#include "overlay/LiveNotesPresentation.h"
 #include "overlay/MenuBarController.h"
 #include "overlay/OverlayActionMenuKeys.h"
+#include "overlay/OverlayChromeHeights.h"
 #include "overlay/OverlayDropdownLayout.h"
 #include "overlay/OverlayGeometry.h"
 #include "overlay/OverlayHoverIntent.h"
+#include "overlay/OverlayIntentionalHoverTracker.h"
 #include "overlay/OverlayPanelSurface.h"
+#include "overlay/OverlayQuestionFieldKeys.h"
 #include "overlay/OverlayTheme.h"
+#include "overlay/OverlayToolbarLook.h"
+#include "overlay/OverlayTooltipPanel.h"
+#include "overlay/OverlayTooltipPlacement.h"
 #include "overlay/OverlayUIHelpers.h"
 #include "overlay/QuilletButtonStyle.h"
 #include "overlay/QuilletDesign.h"
 #include "overlay/StealthPresence.h"
 #include "overlay/SymbolIcons.h"
+#include "overlay/TrustPanelContent.h"
+#include "records/LiveMeetingNotes.h"
+#include "support/VirtualClock.h"
 
 #include <QMenu>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -30,6 +44,9 @@ using OverlayActionMenuKeys::MenuKey;
 
 Q_DECLARE_METATYPE(QuilletButtonStyle::ButtonState)
 Q_DECLARE_METATYPE(OverlayActionMenuKeys::MenuKey)
+Q_DECLARE_METATYPE(OverlayToolbarLook::SurfaceState)
+Q_DECLARE_METATYPE(OverlayToolbarLook::ButtonState)
+Q_DECLARE_METATYPE(OverlayQuestionFieldKeys::Outcome)
 
 class TestOverlay : public QObject {
     Q_OBJECT
@@ -76,6 +93,7 @@ private slots:
     void panelHiddenUntilBroughtToFront();
     void collapseAndMiniKeepTopEdge();
     void dockHeightsCoalesce();
+    void chromeRowsSizeTheCollapsedPanel();
     void signedOutLaunchKeepsStoredStealth();
     void userHiddenPanelStaysHidden();
     void workspaceFromMiniAndBack();
@@ -91,6 +109,30 @@ private slots:
     void trayMenu();
     void symbolIcons();
     void quilletButtonTakesItsLook();
+
+    void toolbarSurface_data();
+    void toolbarSurface();
+    void toolbarCaptionAndTooltip_data();
+    void toolbarCaptionAndTooltip();
+    void questionFieldKeys_data();
+    void questionFieldKeys();
+    void tooltipPlacement_data();
+    void tooltipPlacement();
+    void tooltipUsableArea();
+    void tooltipWatchdogZone_data();
+    void tooltipWatchdogZone();
+    void tooltipOwnership();
+    void tooltipWatchdogHidesWithoutExit();
+    void chromeHeightsMerge_data();
+    void chromeHeightsMerge();
+    void chromeHeightsAppliedOncePerTurn();
+    void intentionalHoverFollowsGeometry();
+
+    void liveNotesStatus_data();
+    void liveNotesStatus();
+    void liveNotesCopyConfirmation();
+    void trustRows_data();
+    void trustRows();
 };
 
 static QColor at(QColor color, qreal opacity)
@@ -626,6 +668,21 @@ void TestOverlay::dockHeightsCoalesce()
     QCOMPARE(panel.controller.measuredDockHeight(), 190.0);
 }
 
+void TestOverlay::chromeRowsSizeTheCollapsedPanel()
+{
+    PanelFixture panel;
+    panel.controller.bringToFront();
+    panel.account.settings->setOverlayCollapsed(true);
+    panel.controller.applyCollapsed(true);
+    auto *heights = panel.window().property("chromeHeights").value<OverlayChromeHeights *>();
+    QVERIFY(heights);
+    QObject controls, composer;
+    heights->report(&controls, "windowControls", 44);
+    heights->report(&composer, "composer", 76);
+    QTRY_COMPARE(panel.controller.measuredDockHeight(), 120.0);
+    QTRY_COMPARE(panel.window().height(), 120);
+}
+
 void TestOverlay::signedOutLaunchKeepsStoredStealth()
 {
     PanelFixture panel(false);
@@ -884,6 +941,478 @@ void TestOverlay::quilletButtonTakesItsLook()
     const QColor fill = background->childItems().at(0)->property("color").value<QColor>();
     QCOMPARE(fill.rgba(), OverlayTheme::brandMist().rgba());
     QCOMPARE(background->childItems().at(0)->property("radius").toReal(), 6.0);
+}
+
+void TestOverlay::toolbarSurface_data()
+{
+    using State = OverlayToolbarLook::SurfaceState;
+    QTest::addColumn<State>("state");
+    QTest::addColumn<qreal>("fill");
+    QTest::addColumn<bool>("highlighted");
+    QTest::addColumn<QColor>("focusRing");
+    QTest::addColumn<qreal>("ringWidth");
+    QTest::addColumn<qreal>("opacity");
+    const QColor clear(Qt::transparent);
+    QTest::newRow("at rest") << State{} << 0.0 << false << clear << 1.0 << 1.0;
+    QTest::newRow("hovering") << State{.hovering = true} << 0.06 << true << clear << 1.0 << 1.0;
+    QTest::newRow("hovering while a toolbar menu is open")
+        << State{.hovering = true, .menuOpen = true} << 0.0 << false << clear << 1.0 << 1.0;
+    QTest::newRow("pressed") << State{.pressed = true, .hovering = true} << 0.10 << true << clear << 1.0 << 1.0;
+    QTest::newRow("open wins over pressed")
+        << State{.pressed = true, .isOpen = true} << 0.12 << true << clear << 1.0 << 1.0;
+    QTest::newRow("open, pointer elsewhere, menu open")
+        << State{.isOpen = true, .menuOpen = true} << 0.12 << true << clear << 1.0 << 1.0;
+    QTest::newRow("focused") << State{.focused = true} << 0.0 << false << OverlayTheme::brandMist() << 1.0 << 1.0;
+    QTest::newRow("focused, increased contrast")
+        << State{.focused = true, .increasedContrast = true} << 0.0 << false << OverlayTheme::brandMist() << 2.0 << 1.0;
+    QTest::newRow("disabled even if open, pressed and focused")
+        << State{.pressed = true, .isOpen = true, .hovering = true, .focused = true, .enabled = false} << 0.0 << false
+        << clear << 1.0 << 0.4;
+}
+
+void TestOverlay::toolbarSurface()
+{
+    QFETCH(OverlayToolbarLook::SurfaceState, state);
+    const auto look = OverlayToolbarLook::surface(state);
+    QTEST(look.fillOpacity, "fill");
+    QTEST(look.highlighted, "highlighted");
+    QCOMPARE(look.label, look.highlighted ? OverlayTheme::textPrimary() : OverlayTheme::textSecondary());
+    QFETCH(QColor, focusRing);
+    QCOMPARE(look.focusRing.rgba(), focusRing.rgba());
+    QTEST(look.focusRingWidth, "ringWidth");
+    QTEST(look.opacity, "opacity");
+}
+
+void TestOverlay::toolbarCaptionAndTooltip_data()
+{
+    using State = OverlayToolbarLook::ButtonState;
+    QTest::addColumn<State>("state");
+    QTest::addColumn<bool>("caption");
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("full toolbar: caption, no tooltip") << State{} << true << "";
+    QTest::newRow("full toolbar, tooltip asked for") << State{.showsTooltip = true} << true << "Listen";
+    QTest::newRow("compact: title as tooltip, no caption") << State{.compact = true} << false << "Listen";
+    QTest::newRow("compact keeping its caption")
+        << State{.alwaysShowsCaption = true, .compact = true} << true << "Listen";
+    QTest::newRow("icon only in the full toolbar") << State{.iconOnly = true} << false << "Listen";
+    QTest::newRow("icon only beats always-caption")
+        << State{.alwaysShowsCaption = true, .iconOnly = true, .compact = true} << false << "Listen";
+    QTest::newRow("open: no tooltip") << State{.isOpen = true, .showsTooltip = true, .iconOnly = true, .compact = true}
+                                      << false << "";
+}
+
+void TestOverlay::toolbarCaptionAndTooltip()
+{
+    QFETCH(OverlayToolbarLook::ButtonState, state);
+    QTEST(OverlayToolbarLook::showsCaption(state), "caption");
+    QTEST(OverlayToolbarLook::tooltip(QStringLiteral("Listen"), state), "tooltip");
+}
+
+void TestOverlay::questionFieldKeys_data()
+{
+    using Outcome = OverlayQuestionFieldKeys::Outcome;
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << Outcome::submit;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << Outcome::submit;
+    QTest::newRow("Shift+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier) << Outcome::submit;
+    QTest::newRow("Ctrl+Return: the answer shortcut")
+        << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << Outcome::swallow;
+    QTest::newRow("Alt+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::AltModifier) << Outcome::swallow;
+    QTest::newRow("Meta+keypad Enter") << int(Qt::Key_Enter)
+                                       << Qt::KeyboardModifiers(Qt::MetaModifier | Qt::KeypadModifier)
+                                       << Outcome::swallow;
+    QTest::newRow("Shift+Ctrl+Return") << int(Qt::Key_Return)
+                                       << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier)
+                                       << Outcome::swallow;
+    QTest::newRow("Tab passes on") << int(Qt::Key_Tab) << Qt::KeyboardModifiers() << Outcome::passOn;
+    QTest::newRow("a letter passes on") << int(Qt::Key_A) << Qt::KeyboardModifiers() << Outcome::passOn;
+}
+
+void TestOverlay::questionFieldKeys()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QTEST(OverlayQuestionFieldKeys::outcome(key, modifiers), "outcome");
+}
+
+void TestOverlay::tooltipPlacement_data()
+{
+    QTest::addColumn<QSizeF>("label");
+    QTest::addColumn<QRectF>("anchor");
+    QTest::addColumn<QRectF>("area");
+    QTest::addColumn<QRectF>("frame");
+    QTest::addColumn<bool>("pointsDown");
+    QTest::addColumn<qreal>("pointerCentre");
+    QTest::addColumn<QPointF>("labelOrigin");
+    const QRectF screen(0, 0, 1000, 800);
+    // A 60 x 14 label makes an 80 x 31 window.
+    QTest::newRow("room above: above, pointer down at the centre")
+        << QSizeF(60, 14) << QRectF(400, 300, 32, 32) << screen << QRectF(376, 267, 80, 31) << true << 40.0
+        << QPointF(10, 6);
+    QTest::newRow("near the top: below, pointer up") << QSizeF(60, 14) << QRectF(400, 20, 32, 32) << screen
+                                                     << QRectF(376, 54, 80, 31) << false << 40.0 << QPointF(10, 11);
+    QTest::newRow("exactly enough room above") << QSizeF(60, 14) << QRectF(400, 33, 32, 32) << screen
+                                               << QRectF(376, 0, 80, 31) << true << 40.0 << QPointF(10, 6);
+    QTest::newRow("right edge: 4 px inside, pointer towards its end, 10 px short of it")
+        << QSizeF(60, 14) << QRectF(990, 300, 10, 20) << screen << QRectF(916, 267, 80, 31) << true << 69.5
+        << QPointF(10, 6);
+    QTest::newRow("left edge: pointer clamped at the start")
+        << QSizeF(60, 14) << QRectF(0, 300, 4, 20) << screen << QRectF(4, 267, 80, 31) << true << 10.5
+        << QPointF(10, 6);
+    QTest::newRow("area narrower than the window: left margin wins")
+        << QSizeF(60, 14) << QRectF(10, 300, 20, 20) << QRectF(0, 0, 50, 800) << QRectF(4, 267, 80, 31) << true << 16.0
+        << QPointF(10, 6);
+}
+
+void TestOverlay::tooltipPlacement()
+{
+    QFETCH(QSizeF, label);
+    QFETCH(QRectF, anchor);
+    QFETCH(QRectF, area);
+    const auto placement = OverlayTooltipPlacement::place(label, anchor, area);
+    QTEST(placement.frame, "frame");
+    QTEST(placement.pointsDown, "pointsDown");
+    QTEST(OverlayTooltipPlacement::pointerCentre(placement.frame.width(), placement.pointerX), "pointerCentre");
+    QTEST(placement.labelOrigin, "labelOrigin");
+}
+
+void TestOverlay::tooltipUsableArea()
+{
+    const QRectF left(0, 0, 1000, 800), right(1000, 0, 800, 600), primary(0, 0, 1000, 780);
+    using OverlayTooltipPlacement::usableArea;
+    QCOMPARE(usableArea(QRectF(1200, 10, 20, 20), {left, right}, primary), right);
+    QCOMPARE(usableArea(QRectF(990, 10, 20, 20), {left, right}, primary), left); // the first it touches
+    QCOMPARE(usableArea(QRectF(5000, 10, 20, 20), {left, right}, primary), primary);
+    QCOMPARE(usableArea(QRectF(5000, 10, 20, 20), {}, std::nullopt), QRectF(5000, 10, 20, 20));
+}
+
+void TestOverlay::tooltipWatchdogZone_data()
+{
+    QTest::addColumn<bool>("hasRect");
+    QTest::addColumn<QPointF>("pointer");
+    QTest::addColumn<bool>("buttonHeld");
+    QTest::addColumn<bool>("keeps");
+    QTest::newRow("inside") << true << QPointF(110, 110) << false << true;
+    QTest::newRow("4 px outside still counts") << true << QPointF(96, 110) << false << true;
+    QTest::newRow("5 px outside") << true << QPointF(95, 110) << false << false;
+    QTest::newRow("dragging 40 px sideways") << true << QPointF(60, 110) << true << true;
+    QTest::newRow("dragging 41 px sideways") << true << QPointF(59, 110) << true << false;
+    QTest::newRow("dragging 30 px below") << true << QPointF(110, 150) << true << true;
+    QTest::newRow("dragging 31 px above") << true << QPointF(110, 69) << true << false;
+    QTest::newRow("view gone from screen") << false << QPointF(110, 110) << false << false;
+}
+
+void TestOverlay::tooltipWatchdogZone()
+{
+    QFETCH(bool, hasRect);
+    QFETCH(QPointF, pointer);
+    QFETCH(bool, buttonHeld);
+    const auto rect = hasRect ? std::optional(QRectF(100, 100, 20, 20)) : std::nullopt;
+    QTEST(OverlayTooltipPlacement::keepsShowing(rect, pointer, buttonHeld), "keeps");
+}
+
+namespace {
+
+// Two views side by side in a shown window, and a pointer the test moves.
+struct TooltipFixture {
+    VirtualClock clock;
+    QPointF pointer;
+    bool buttonHeld = false;
+    OverlayTooltipPanel panel{clock, {[this] { return pointer; }, [this] { return buttonHeld; }}};
+    QQuickWindow window;
+    QQuickItem a, b;
+
+    TooltipFixture()
+    {
+        window.setGeometry(100, 100, 300, 100);
+        a.setParentItem(window.contentItem());
+        b.setParentItem(window.contentItem());
+        a.setSize(QSizeF(50, 30));
+        b.setPosition(QPointF(50, 0));
+        b.setSize(QSizeF(50, 30));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    QPointF centreOf(const QQuickItem &item) const { return OverlayTooltipPanel::screenRect(&item)->center(); }
+};
+
+} // namespace
+
+void TestOverlay::tooltipOwnership()
+{
+    TooltipFixture f;
+    f.pointer = f.centreOf(f.a);
+    f.panel.pointerEntered(&f.a, QString());
+    QVERIFY(!f.panel.isShowing()); // an empty text shows nothing
+
+    f.panel.pointerEntered(&f.a, "Copy");
+    QVERIFY(f.panel.isShowing() && f.panel.isCurrentOwner(&f.a));
+    QVERIFY(f.panel.watchdogRunning());
+
+    // B's entry arrives before A's exit: B takes over and A's exit changes nothing.
+    f.pointer = f.centreOf(f.b);
+    f.panel.pointerEntered(&f.b, "Export");
+    f.panel.pointerExited(&f.a);
+    QVERIFY(f.panel.isShowing() && f.panel.isCurrentOwner(&f.b));
+    QCOMPARE(f.panel.text(), "Export");
+
+    // A text change on the owner moves the tooltip around the new text; an empty one hides it.
+    const qreal narrow = f.panel.frame().width();
+    f.panel.textChanged(&f.b, "Export the meeting notes");
+    QVERIFY(f.panel.frame().width() > narrow);
+    f.panel.textChanged(&f.b, QString());
+    QVERIFY(!f.panel.isShowing());
+    QVERIFY(!f.panel.watchdogRunning());
+
+    // A change on a view whose tooltip is not showing shows nothing, unless a button is held.
+    f.panel.textChanged(&f.a, "Stop");
+    QVERIFY(!f.panel.isShowing());
+    f.buttonHeld = true;
+    f.panel.textChanged(&f.a, "Start");
+    QVERIFY(f.panel.isShowing() && f.panel.isCurrentOwner(&f.a));
+    // With the button held, leaving the owner keeps the tooltip; released, it goes.
+    f.panel.pointerExited(&f.a);
+    QVERIFY(f.panel.isShowing());
+    f.buttonHeld = false;
+    f.panel.pointerExited(&f.a);
+    QVERIFY(!f.panel.isShowing());
+
+    // An entry whose pointer is not over the view (a late event) shows nothing.
+    f.pointer = QPointF(0, 0);
+    f.panel.pointerEntered(&f.a, "Copy");
+    QVERIFY(!f.panel.isShowing());
+}
+
+void TestOverlay::tooltipWatchdogHidesWithoutExit()
+{
+    TooltipFixture f;
+    f.pointer = f.centreOf(f.a);
+    f.panel.pointerEntered(&f.a, "Copy");
+    f.clock.advance(500);
+    QVERIFY(f.panel.isShowing()); // the pointer rests on the view
+
+    // The view moves away under a still pointer; no exit arrives. One tick later the tooltip is gone.
+    f.a.setPosition(QPointF(200, 50));
+    f.clock.advance(OverlayTooltipPanel::watchdogIntervalMs);
+    QVERIFY(!f.panel.isShowing());
+    QCOMPARE(f.clock.pendingCount(), 0);
+
+    // A hidden view has no place on screen: gone within a tick.
+    f.pointer = f.centreOf(f.b);
+    f.panel.pointerEntered(&f.b, "Export");
+    f.b.setVisible(false);
+    f.clock.advance(OverlayTooltipPanel::watchdogIntervalMs);
+    QVERIFY(!f.panel.isShowing());
+
+    // A press-and-drag wandering 30 px sideways keeps it; 60 px loses it.
+    f.b.setVisible(true);
+    f.panel.pointerEntered(&f.b, "Export");
+    f.buttonHeld = true;
+    f.pointer += QPointF(55, 0); // 30 px right of b's right edge
+    f.clock.advance(OverlayTooltipPanel::watchdogIntervalMs);
+    QVERIFY(f.panel.isShowing());
+    f.pointer += QPointF(30, 0);
+    f.clock.advance(OverlayTooltipPanel::watchdogIntervalMs);
+    QVERIFY(!f.panel.isShowing());
+}
+
+void TestOverlay::chromeHeightsMerge_data()
+{
+    using Report = OverlayChromeHeights::Report;
+    QTest::addColumn<QList<Report>>("reports");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<qreal>("total");
+    QObject *one = reinterpret_cast<QObject *>(1), *two = reinterpret_cast<QObject *>(2);
+    QTest::newRow("none") << QList<Report>{} << 0 << 0.0;
+    QTest::newRow("two names") << QList<Report>{{one, "composer", 52}, {two, "toolbar", 40}} << 2 << 92.0;
+    QTest::newRow("same name: the later one wins")
+        << QList<Report>{{one, "notice", 30}, {two, "notice", 12}} << 1 << 12.0;
+}
+
+void TestOverlay::chromeHeightsMerge()
+{
+    QFETCH(QList<OverlayChromeHeights::Report>, reports);
+    const auto heights = OverlayChromeHeights::merged(reports);
+    QTEST(int(heights.size()), "entries");
+    QTEST(OverlayChromeHeights::total(heights), "total");
+}
+
+void TestOverlay::chromeHeightsAppliedOncePerTurn()
+{
+    OverlayChromeHeights collector;
+    QSignalSpy applied(&collector, &OverlayChromeHeights::heightsApplied);
+    QObject controls, composer;
+    auto notice = std::make_unique<QObject>();
+    collector.report(&controls, "windowControls", 44);
+    collector.report(&composer, "composer", 50);
+    collector.report(notice.get(), "notice", 30);
+    collector.report(&composer, "composer", 60); // measured again: replaces its own entry
+    QCOMPARE(applied.size(), 0);
+    QTRY_COMPARE(applied.size(), 1);
+    QCOMPARE(applied.at(0).at(0).toReal(), 134.0);
+
+    notice.reset(); // the notice went away
+    QTRY_COMPARE(applied.size(), 2);
+    QCOMPARE(collector.total(), 104.0);
+    QCoreApplication::processEvents();
+    QCOMPARE(applied.size(), 2);
+}
+
+void TestOverlay::intentionalHoverFollowsGeometry()
+{
+    OverlayIntentionalHoverTracker tracker;
+    QSignalSpy fired(&tracker, &OverlayIntentionalHoverTracker::triggered);
+    const QRectF frame(100, 100, 80, 30), dragged(300, 200, 80, 30);
+    tracker.reset(frame, false);
+    QVERIFY(tracker.moved(frame, true, true)); // moved in from outside
+    QVERIFY(!tracker.moved(frame, true, true));
+    QCOMPARE(fired.size(), 1);
+
+    // The panel dragged so that the view slides under the resting pointer: the nudge resets, no firing.
+    tracker.exited(frame, false);
+    QVERIFY(tracker.armed());
+    QVERIFY(!tracker.moved(dragged, true, true));
+    QVERIFY(!tracker.armed());
+
+    // While disabled or hidden nothing fires; enabling resets to the pointer's side.
+    tracker.exited(dragged, false);
+    QVERIFY(!tracker.moved(dragged, true, false));
+    tracker.setPointer([] { return QPointF(310, 210); });
+    tracker.resetToPointer(dragged);
+    QVERIFY(!tracker.moved(dragged, true, true));
+    tracker.setPointer([] { return QPointF(0, 0); });
+    tracker.resetToPointer(dragged);
+    QVERIFY(tracker.moved(dragged, true, true));
+    QCOMPARE(fired.size(), 2);
+    // Entering never fires by itself.
+    tracker.exited(dragged, false);
+    tracker.entered(dragged, true);
+    QCOMPARE(fired.size(), 2);
+}
+
+void TestOverlay::liveNotesStatus_data()
+{
+    QTest::addColumn<bool>("liveNotes");
+    QTest::addColumn<bool>("cloud");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("generating");
+    QTest::addColumn<bool>("session");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("warning");
+    QTest::addColumn<QString>("empty");
+    const QString during = "Notes appear here as the meeting goes. The first ones show up about a minute after "
+                           "people start talking.";
+    const QString idle = "Start Listen and Quillet will take bullet-point notes for you.";
+    QTest::newRow("failed request during a session") << true << true << true << "Notes paused \u2014 retrying" << true
+                                                     << true << "Notes paused \u2014 retrying" << true << during;
+    QTest::newRow("writing") << true << true << true << "" << true << true << "Writing notes\u2026" << false << during;
+    QTest::newRow("session running") << true << true << true << "" << false << true << "Updating about every minute"
+                                     << false << during;
+    QTest::newRow("no session") << true << true << true << "" << false << false << "Meeting ended" << false << idle;
+    QTest::newRow("setting off") << false << true << true << "" << false << true << "Live notes are off in Settings"
+                                 << false << "Live notes are off in Settings";
+    QTest::newRow("cloud assist off") << true << false << true << "" << false << false
+                                      << "Live notes are off in Settings" << false << "Live notes are off in Settings";
+    QTest::newRow("signed out, a pending error still colours it")
+        << true << true << false << "Notes paused \u2014 retrying" << false << true << "Sign in to take live notes"
+        << true << "Sign in to take live notes";
+}
+
+void TestOverlay::liveNotesStatus()
+{
+    QFETCH(bool, liveNotes);
+    QFETCH(bool, cloud);
+    QFETCH(bool, signedIn);
+    QFETCH(QString, error);
+    QFETCH(bool, generating);
+    QFETCH(bool, session);
+    const LiveNotesPresentation::NotesState state{.available =
+                                                      LiveNotesPresentation::notesAvailable(liveNotes, cloud, signedIn),
+                                                  .signedIn = signedIn,
+                                                  .lastError = error,
+                                                  .generating = generating,
+                                                  .sessionActive = session};
+    QTEST(LiveNotesPresentation::statusText(state), "status");
+    QTEST(LiveNotesPresentation::statusIsWarning(state), "warning");
+    QTEST(LiveNotesPresentation::emptyText(state), "empty");
+}
+
+void TestOverlay::liveNotesCopyConfirmation()
+{
+    AccountFixture account;
+    LiveMeetingNotes notes;
+    FakeClipboard clipboard;
+    VirtualClock clock;
+    LiveNotesPanelState pane;
+    pane.setClock(clock);
+    pane.setClipboard(clipboard);
+    pane.setNotes(&notes);
+    pane.setSettings(account.settings.get());
+    pane.setAuth(account.auth.get());
+    QVERIFY(!pane.showsCopy() && !pane.showsExport());
+    QCOMPARE(pane.statusText(), "Sign in to take live notes");
+
+    const QDateTime at(QDate(2026, 3, 2), QTime(9, 30), Qt::LocalTime);
+    notes.appendNotes({MeetingNote{.text = "Action: Send the deck", .at = at}, MeetingNote{.text = "Scope", .at = at}});
+    QVERIFY(pane.showsCopy() && pane.showsExport()); // signed out: the notes stay copyable and exportable
+
+    // Two presses 1 s apart: "Copied" from the first press until 1.5 s after it.
+    pane.copyMarkdown();
+    QVERIFY(pane.copied());
+    QCOMPARE(clipboard.contents, notes.markdownBullets());
+    clock.advance(1000);
+    pane.copyMarkdown();
+    clock.advance(499);
+    QVERIFY(pane.copied());
+    clock.advance(1);
+    QVERIFY(!pane.copied());
+    clock.advance(1000);
+    QVERIFY(!pane.copied());
+
+    // A refused copy confirms nothing.
+    clipboard.failing = true;
+    pane.copyMarkdown();
+    QVERIFY(!pane.copied());
+    clipboard.failing = false;
+
+    // A row's copy is the raw text, tag and case kept; deleting the rows empties the pane.
+    pane.copyNote(0);
+    QCOMPARE(clipboard.contents, "Action: Send the deck");
+    pane.deleteNote(0);
+    pane.deleteNote(0);
+    QVERIFY(!pane.showsCopy() && !pane.showsExport());
+    notes.setHasTranscriptLines(true);
+    QVERIFY(!pane.showsCopy() && pane.showsExport());
+}
+
+void TestOverlay::trustRows_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<bool>("meetingAudio");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("not listening") << false << false << "Off";
+    QTest::newRow("listening, no meeting audio yet") << true << false << "Listening";
+    QTest::newRow("listening to meeting audio") << true << true << "Listening \u00b7 Meeting audio";
+    QTest::newRow("stale meeting audio flag while off") << false << true << "Off";
+}
+
+void TestOverlay::trustRows()
+{
+    QFETCH(bool, listening);
+    QFETCH(bool, meetingAudio);
+    const auto rows = TrustPanelContent::rows(listening, meetingAudio);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0].label, "Meeting audio");
+    QTEST(rows[0].status, "status");
+    QCOMPARE(rows[1].status, "On request");
+    QCOMPARE(rows[2].status, QString());
+    QCOMPARE(TrustPanelContent::accessibleValue(rows[2].status, rows[2].detail),
+             ". Used only for the meeting they are attached to.");
+    for (const auto &row : rows)
+        QVERIFY2(SymbolIcons::has(row.symbol), qPrintable(row.symbol));
 }
 
 QTEST_MAIN(TestOverlay)

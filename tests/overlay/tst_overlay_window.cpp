@@ -25,6 +25,7 @@ private slots:
     void initTestCase();
     void panelStaysAboveAnotherWindow();
     void collapseAndExpandKeepTopEdge();
+    void miniPillKeepsTopEdge();
     void ctrlReturnInAnotherClientAsksForAnAnswer();
     void workspaceOpensAndComesBack();
     void welcomeWindowWhileSignedOut();
@@ -124,6 +125,22 @@ void TestOverlayWindow::collapseAndExpandKeepTopEdge()
     QTest::qWait(100);
     QCOMPARE(panel.window().y(), top);
     saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-expanded"));
+}
+
+void TestOverlayWindow::miniPillKeepsTopEdge()
+{
+    PanelFixture panel;
+    panel.controller.bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
+    QTRY_COMPARE(panel.window().height(), panel.dockHeight() + 200);
+    const int top = panel.window().y();
+
+    panel.account.settings->setOverlayMiniMode(true);
+    panel.controller.applyMiniMode(true, true);
+    QTRY_COMPARE(panel.window().size(), QSize(48, 48));
+    QTest::qWait(100);
+    QCOMPARE(panel.window().y(), top);
+    saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-mini"));
 }
 
 void TestOverlayWindow::ctrlReturnInAnotherClientAsksForAnAnswer()

@@ -1,0 +1,50 @@
+import QtQuick
+import Quillet
+
+// Runs `triggered` only when the user moves the pointer into the item after it was seen outside;
+// showing, moving or resizing the item under a resting pointer never does. Takes no clicks.
+// API: place it behind a control with `anchors.fill: parent`; signal triggered(); follows `enabled`.
+Item {
+    id: root
+
+    signal triggered()
+
+    function screenFrame() {
+        const origin = root.mapToGlobal(0, 0)
+        return Qt.rect(origin.x, origin.y, root.width, root.height)
+    }
+    function inside(position) {
+        return position.x >= 0 && position.y >= 0 && position.x < root.width && position.y < root.height
+    }
+
+    OverlayIntentionalHoverTracker {
+        id: tracker
+        objectName: "intentTracker"
+        onTriggered: root.triggered()
+    }
+
+    HoverHandler {
+        id: hover
+        onHoveredChanged: {
+            if (hovered)
+                tracker.entered(root.screenFrame(), root.inside(point.position))
+            else
+                tracker.exited(root.screenFrame(), false)
+        }
+        onPointChanged: {
+            if (!hovered)
+                return
+            const active = root.enabled && root.visible && root.Window.window !== null && root.Window.window.visible
+            tracker.moved(root.screenFrame(), root.inside(point.position), active)
+        }
+    }
+
+    onWindowChanged: window => {
+        if (window)
+            tracker.resetToPointer(root.screenFrame())
+        else
+            tracker.detach()
+    }
+    onEnabledChanged: tracker.resetToPointer(root.screenFrame())
+    Component.onCompleted: if (root.Window.window) tracker.resetToPointer(root.screenFrame())
+}

@@ -1,0 +1,95 @@
+#include "overlay/OverlayKit.h"
+
+#include "overlay/OverlayActionMenuKeys.h"
+#include "overlay/OverlayDropdownLayout.h"
+#include "overlay/OverlayQuestionFieldKeys.h"
+#include "overlay/OverlayUIHelpers.h"
+
+qreal OverlayKit::hoverFillOpacity(bool hovering, bool enabled)
+{
+    return hovering && enabled ? 0.12 : 0;
+}
+
+OverlayToolbarLook::SurfaceLook OverlayKit::toolbarSurface(bool pressed, bool isOpen, bool hovering, bool focused,
+                                                           bool enabled, bool menuOpen)
+{
+    // The desktop offers no increased-contrast switch to read.
+    return OverlayToolbarLook::surface({.pressed = pressed,
+                                        .isOpen = isOpen,
+                                        .hovering = hovering,
+                                        .focused = focused,
+                                        .enabled = enabled,
+                                        .menuOpen = menuOpen});
+}
+
+bool OverlayKit::toolbarShowsCaption(bool iconOnly, bool compact, bool alwaysShowsCaption)
+{
+    return OverlayToolbarLook::showsCaption(
+        {.alwaysShowsCaption = alwaysShowsCaption, .iconOnly = iconOnly, .compact = compact});
+}
+
+QString OverlayKit::toolbarTooltip(const QString &title, bool isOpen, bool showsTooltip, bool compact, bool iconOnly)
+{
+    return OverlayToolbarLook::tooltip(
+        title, {.isOpen = isOpen, .showsTooltip = showsTooltip, .iconOnly = iconOnly, .compact = compact});
+}
+
+bool OverlayKit::toolbarUsesCompactForm(qreal fullWidth, qreal availableWidth)
+{
+    return OverlayToolbarLook::usesCompactForm(fullWidth, availableWidth);
+}
+
+OverlayKit::FieldKey OverlayKit::questionFieldKey(int key, int modifiers)
+{
+    return FieldKey(int(OverlayQuestionFieldKeys::outcome(key, Qt::KeyboardModifiers(modifiers))));
+}
+
+QRectF OverlayKit::dropdownFrame(const QRectF &anchor, qreal menuWidth, qreal menuHeight, qreal hostWidth,
+                                 qreal hostHeight)
+{
+    return OverlayDropdownLayout::frame(anchor, QSizeF(menuWidth, menuHeight), QSizeF(hostWidth, hostHeight));
+}
+
+QVariantMap OverlayKit::menuKeyStep(int key, int modifiers, int activeIndex, int count)
+{
+    const auto modifierFlags = Qt::KeyboardModifiers(modifiers);
+    const auto menuKey = OverlayActionMenuKeys::menuKey(key, modifierFlags);
+    if (!menuKey)
+        return {
+            {"consumed", false}, {"activeIndex", activeIndex}, {"dismiss", false}, {"activate", -1}, {"focusStep", 0}};
+    const auto step = OverlayActionMenuKeys::handleKey(
+        *menuKey, activeIndex, count, modifierFlags.testFlag(Qt::ShiftModifier) || key == Qt::Key_Backtab);
+    return {{"consumed", step.consumed},
+            {"activeIndex", step.activeIndex},
+            {"dismiss", step.dismiss},
+            {"activate", step.activate.value_or(-1)},
+            {"focusStep", step.focusNext ? (*step.focusNext ? 1 : -1) : 0}};
+}
+
+int OverlayKit::menuInitialIndex(const QVariantList &selected)
+{
+    QList<bool> flags;
+    for (const QVariant &value : selected)
+        flags << value.toBool();
+    return OverlayActionMenuKeys::initialActiveIndex(flags);
+}
+
+int OverlayKit::menuIndexAfterItemsChanged(int activeIndex, int count)
+{
+    return OverlayActionMenuKeys::activeIndexAfterItemsChanged(activeIndex, count);
+}
+
+bool OverlayKit::selectionRestorable(int start, int end, int textLength)
+{
+    return start >= 0 && start <= end && end <= textLength;
+}
+
+QString OverlayKit::humanMeetingStatus(const QString &raw, bool systemAudioActive)
+{
+    return OverlayUIHelpers::humanMeetingStatus(raw, systemAudioActive);
+}
+
+QString OverlayKit::listenBadge(bool systemAudioActive)
+{
+    return OverlayUIHelpers::listenBadge(systemAudioActive);
+}

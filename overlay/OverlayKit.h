@@ -1,0 +1,50 @@
+#pragma once
+
+#include "overlay/OverlayToolbarLook.h"
+
+#include <QObject>
+#include <QRectF>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+// The rules of the overlay's view kit as QML sees them; each call goes to the tested C++ rule.
+class OverlayKit : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    enum class FieldKey { PassOn, Swallow, Submit };
+    Q_ENUM(FieldKey)
+
+    using QObject::QObject;
+
+    // Hover highlight: the white fill's opacity behind a hovered, enabled row or icon.
+    Q_INVOKABLE static qreal hoverFillOpacity(bool hovering, bool enabled);
+
+    // Toolbar kit.
+    Q_INVOKABLE static OverlayToolbarLook::SurfaceLook toolbarSurface(bool pressed, bool isOpen, bool hovering,
+                                                                      bool focused, bool enabled, bool menuOpen);
+    Q_INVOKABLE static bool toolbarShowsCaption(bool iconOnly, bool compact, bool alwaysShowsCaption);
+    Q_INVOKABLE static QString toolbarTooltip(const QString &title, bool isOpen, bool showsTooltip, bool compact,
+                                              bool iconOnly);
+    Q_INVOKABLE static bool toolbarUsesCompactForm(qreal fullWidth, qreal availableWidth);
+
+    // Question field: what Return or keypad Enter does with these modifiers.
+    Q_INVOKABLE static FieldKey questionFieldKey(int key, int modifiers);
+
+    // Dropdowns.
+    Q_INVOKABLE static QRectF dropdownFrame(const QRectF &anchor, qreal menuWidth, qreal menuHeight, qreal hostWidth,
+                                            qreal hostHeight);
+
+    // Action menu: the step a key press makes, as {consumed, activeIndex, dismiss, activate (-1: none),
+    // focusStep (1 next, -1 previous, 0 none)}.
+    Q_INVOKABLE static QVariantMap menuKeyStep(int key, int modifiers, int activeIndex, int count);
+    Q_INVOKABLE static int menuInitialIndex(const QVariantList &selected);
+    Q_INVOKABLE static int menuIndexAfterItemsChanged(int activeIndex, int count);
+    // Whether the question field's selection saved when a menu opened can be put back.
+    Q_INVOKABLE static bool selectionRestorable(int start, int end, int textLength);
+
+    // Meeting status texts: the listening pipeline's raw status for the status line, and the listen badge.
+    Q_INVOKABLE static QString humanMeetingStatus(const QString &raw, bool systemAudioActive);
+    Q_INVOKABLE static QString listenBadge(bool systemAudioActive);
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <memory>
+
+// One QML view in a window of its own: built from QML text that imports Quillet, shown, and saved as a
+// PNG under screenshots/ for review.
+struct ViewFixture {
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+    QString error;
+
+    ViewFixture(const QByteArray &qml, const QVariantMap &properties = {})
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Quillet\n" + qml,
+                          QUrl(QStringLiteral("qrc:/tests/View.qml")));
+        if (!component.isReady()) {
+            error = component.errorString();
+            return;
+        }
+        root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties)));
+        if (!root) {
+            error = component.errorString();
+            return;
+        }
+        window.setColor(QColor(30, 32, 36));
+        root->setParentItem(window.contentItem());
+        window.resize(root->size().toSize());
+        window.setFlags(Qt::Window | Qt::FramelessWindowHint);
+        window.show();
+    }
+    ~ViewFixture()
+    {
+        root.reset(); // before the engine and the window
+    }
+    bool ready() { return root && QTest::qWaitForWindowExposed(&window); }
+    // By object name, among QObject children and among visual children (view delegates have no QObject parent).
+    QQuickItem *find(const QString &name) const { return find(root.get(), name); }
+    static QQuickItem *find(QQuickItem *item, const QString &name)
+    {
+        if (auto *found = item->findChild<QQuickItem *>(name)) return found;
+        for (QQuickItem *child : item->childItems()) {
+            if (child->objectName() == name) return child;
+            if (auto *found = find(child, name)) return found;
+        }
+        return nullptr;
+    }
+    QPoint centreOf(const QQuickItem *item) const
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    bool save(const QString &name)
+    {
+        QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
+        return window.grabWindow().save(QDir::currentPath() + QStringLiteral("/screenshots/") + name +
+                                        QStringLiteral(".png"));
+    }
+};
