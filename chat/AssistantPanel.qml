@@ -13,7 +13,9 @@ Rectangle {
     readonly property var rows: root.columnRows
 
     function focusComposer() {
-        composer.field.forceActiveFocus()
+        // The field takes the focus when asked anew, once the window is active.
+        root.inputFocused = false
+        root.inputFocused = true
     }
 
     objectName: "assistantPanel"

@@ -45,13 +45,13 @@ Rectangle {
 
         Item { Layout.fillWidth: true }
 
-        OverlayControlButton {
+        OverlayToolbarButton {
             objectName: "captureSolveButton"
             visible: toolbar.root.meetingLive
-            text: "Capture & Solve"
+            title: "Capture & Solve"
+            caption: "Capture & Solve"
             symbol: "viewfinder"
             isOpen: toolbar.root.captureSolvePhaseName !== "idle"
-            ToolTip.text: "Capture the screen and get an answer"
             onClicked: {
                 const phase = toolbar.root.captureSolvePhaseName
                 if (phase === "capturing" || phase === "reading" || phase === "solving")
@@ -61,22 +61,23 @@ Rectangle {
             }
         }
 
-        OverlayControlButton {
+        OverlayToolbarButton {
             objectName: "stealthButton"
-            text: SettingsStore.stealthFromScreenShare ? "Stealth on" : "Stealth off"
+            title: SettingsStore.stealthFromScreenShare ? "Stealth on" : "Stealth off"
+            caption: "Stealth"
             symbol: "eye.slash"
             isOpen: SettingsStore.stealthFromScreenShare
             onClicked: toolbar.root.toggleStealth()
         }
 
-        OverlayControlButton {
+        OverlayToolbarButton {
             id: modeButton
             objectName: "modeMenuButton"
             visible: toolbar.root.meetingLive
-            text: ModeStore.activeModeName
-            symbol: "chevron.down"
+            title: ModeStore.activeModeName
+            showsDropdownIndicator: true
+            alwaysShowsCaption: true
             isOpen: toolbar.root.modeMenuPresented
-            Accessible.name: "Mode: " + ModeStore.activeModeName
             onClicked: toolbar.root.modeMenuPresented = !toolbar.root.modeMenuPresented
 
             Popup {
@@ -99,7 +100,9 @@ Rectangle {
                     clip: true
                     model: toolbar.root.modeMenuPresented ? ChatRules.modes() : []
                     delegate: AbstractButton {
+                        id: modeRow
                         required property var modelData
+                        objectName: "modeMenuItem_" + modelData.id
                         width: modeList.width
                         height: 28
                         hoverEnabled: true
@@ -107,7 +110,7 @@ Rectangle {
                         ToolTip.text: modelData.description
                         background: Rectangle {
                             radius: 6
-                            color: parent.hovered || modelData.id === ModeStore.activeModeId ? Qt.rgba(1, 1, 1, 0.08)
+                            color: modeRow.hovered || modeRow.modelData.id === ModeStore.activeModeId ? Qt.rgba(1, 1, 1, 0.08)
                                                                                              : "transparent"
                         }
                         contentItem: Text {
@@ -136,56 +139,56 @@ Rectangle {
             color: OverlayTheme.border
         }
 
-        OverlayControlButton {
+        OverlayToolbarButton {
             objectName: "listenButton"
             visible: toolbar.root.meetingLive
             enabled: !toolbar.root.interviewTransitioning
-            text: toolbar.root.listenActionLabel
+            title: toolbar.root.listenActionLabel
             symbol: toolbar.root.interviewPaused ? "play.circle" : "pause.circle"
             onClicked: toolbar.interview.toggleAudio()
         }
 
-        OverlayControlButton {
+        OverlayToolbarButton {
             objectName: "endMeetingButton"
             visible: toolbar.root.meetingLive
             enabled: !toolbar.root.interviewTransitioning
-            text: "End meeting"
+            title: "End meeting"
             symbol: "stop.circle"
             onClicked: toolbar.interview.requestEnd()
         }
 
-        OverlayControlButton {
+        OverlayToolbarButton {
             objectName: "resumeMeetingButton"
             visible: !toolbar.root.meetingLive && toolbar.root.hasStoppedInterview
             enabled: !toolbar.root.interviewTransitioning
-            text: "Resume"
+            title: "Resume"
             symbol: "play"
             onClicked: toolbar.interview.requestSetup(toolbar.interview.stoppedInterview, false)
         }
 
-        OverlayControlButton {
+        OverlayToolbarButton {
             objectName: "newMeetingButton"
             visible: !toolbar.root.meetingLive && toolbar.root.hasStoppedInterview
             enabled: !toolbar.root.interviewTransitioning
-            text: "New meeting"
+            title: "New meeting"
             symbol: "plus"
             onClicked: toolbar.interview.requestSetup(null, false)
         }
 
         Item { Layout.preferredWidth: 4 }
 
-        OverlayControlButton {
+        OverlayToolbarButton {
             objectName: "historyButton"
-            text: "History"
-            showsCaption: false
+            title: "History"
+            iconOnly: true
             symbol: "clock.arrow.circlepath"
             onClicked: toolbar.root.openHistory()
         }
 
-        OverlayControlButton {
+        OverlayToolbarButton {
             objectName: "settingsButton"
-            text: "Settings"
-            showsCaption: false
+            title: "Settings"
+            iconOnly: true
             symbol: "slider.horizontal.3"
             onClicked: toolbar.root.openSettings("assist")
         }

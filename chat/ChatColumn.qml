@@ -19,13 +19,13 @@ Item {
     readonly property Item latestQuestionItem: summary.latestQuestionRow >= 0 && rows.count > summary.latestQuestionRow
                                                ? rows.itemAt(summary.latestQuestionRow) : null
     // Positions in the visible area's coordinates (0 is its top edge).
-    readonly property real endMarkerBottom: content.y + tail.y + 1 - flick.contentY
-    readonly property real questionTop: latestQuestionItem ? content.y + latestQuestionItem.y - flick.contentY : 0
+    readonly property real endMarkerBottom: chatContent.y + tail.y + 1 - flick.contentY
+    readonly property real questionTop: latestQuestionItem ? chatContent.y + latestQuestionItem.y - flick.contentY : 0
 
     function scrollBottom(animated) {
         Qt.callLater(() => {
-            content.forceLayout()
-            scrollTo(Math.max(0, content.y + tail.y + 1 - flick.height), animated)
+            chatContent.forceLayout()
+            scrollTo(Math.max(0, chatContent.y + tail.y + 1 - flick.height), animated)
             root.showScrollToBottom = false
         })
     }
@@ -37,10 +37,10 @@ Item {
             return
         }
         Qt.callLater(() => {
-            content.forceLayout()
+            chatContent.forceLayout()
             const item = rows.itemAt(row)
             if (item)
-                scrollTo(content.y + item.y, animated)
+                scrollTo(chatContent.y + item.y, animated)
         })
     }
 
@@ -76,7 +76,7 @@ Item {
         objectName: "chatScroll"
         anchors.fill: parent
         contentWidth: width
-        contentHeight: content.height + 16
+        contentHeight: chatContent.height + 16
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -97,7 +97,7 @@ Item {
         }
 
         Column {
-            id: content
+            id: chatContent
 
             y: 8
             width: flick.width
@@ -108,7 +108,7 @@ Item {
                 model: column.messages
 
                 MessageBubble {
-                    width: content.width
+                    width: chatContent.width
                     visible: index >= column.firstVisible
                     appState: column.appState
                     isLoading: column.appState ? column.appState.isLoading : false
@@ -123,7 +123,7 @@ Item {
             Text {
                 objectName: "assistIdleHint"
                 visible: column.root.showAssistIdleHint && summary.count > 0
-                width: content.width
+                width: chatContent.width
                 topPadding: 6
                 bottomPadding: 6
                 text: column.root.assistIdleHintText
@@ -169,7 +169,7 @@ Item {
             Item {
                 id: tail
                 objectName: "chatBottom"
-                width: content.width
+                width: chatContent.width
                 height: 1 + ChatRules.bottomSpacerHeight(column.root.chatViewportHeight, column.root.chatBottomOffset,
                                                          column.root.latestQuestionTop,
                                                          summary.latestQuestionRow >= 0)

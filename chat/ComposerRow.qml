@@ -9,7 +9,6 @@ Rectangle {
 
     required property var root
     readonly property var appState: root.appState
-    readonly property alias field: questionField
 
     function submit() {
         if (!appState)
@@ -33,35 +32,21 @@ Rectangle {
         anchors.bottomMargin: 8
         spacing: 16
 
-        TextField {
+        OverlayQuestionField {
             id: questionField
             objectName: "questionField"
             Layout.fillWidth: true
             Layout.minimumHeight: 28
-            placeholderText: ChatRules.composerPlaceholder(composer.root.captureSolvePhase,
-                                                           composer.root.captureSolveError,
-                                                           composer.root.hasMessages, SettingsStore.overlayCollapsed)
-            color: OverlayTheme.textPrimary
-            placeholderTextColor: OverlayTheme.textMuted
-            font.pixelSize: 14
-            background: Rectangle {
-                radius: 8
-                color: Qt.rgba(1, 1, 1, 0.04)
-                border.color: questionField.activeFocus ? OverlayTheme.brandMist : OverlayTheme.border
-                border.width: 1
+            text: composer.appState ? composer.appState.input : ""
+            placeholder: ChatRules.composerPlaceholder(composer.root.captureSolvePhase, composer.root.captureSolveError,
+                                                       composer.root.hasMessages, SettingsStore.overlayCollapsed)
+            wantsFocus: composer.root.inputFocused
+            onEdited: text => {
+                if (composer.appState)
+                    composer.appState.input = text
             }
-            Component.onCompleted: text = composer.appState ? composer.appState.input : ""
-            onTextEdited: if (composer.appState) composer.appState.input = text
-            onAccepted: composer.submit()
-            onActiveFocusChanged: composer.root.inputFocused = activeFocus
-        }
-
-        Connections {
-            target: composer.appState
-            function onInputChanged() {
-                if (questionField.text !== composer.appState.input)
-                    questionField.text = composer.appState.input
-            }
+            onSubmitted: composer.submit()
+            onEditingChanged: composer.root.inputFocused = editing
         }
 
         AbstractButton {

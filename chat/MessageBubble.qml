@@ -31,9 +31,9 @@ Item {
     readonly property string idText: messageId === undefined || messageId === null ? "" : String(messageId)
     readonly property bool isStreaming: !isUser && idText.length > 0 && idText === streamingAssistantID
     readonly property bool isLatestAnswer: !isUser && idText.length > 0 && idText === latestAnswerId
-    readonly property string content: ChatRules.bubbleContent(isUser, responseText, isLoading, isStreaming,
+    readonly property string contentKind: ChatRules.bubbleContent(isUser, responseText, isLoading, isStreaming,
                                                               hasCodingPayload, codingPayload)
-    readonly property var recovery: ChatRules.recovery(content, incomplete, repairAvailable, repairDismissed,
+    readonly property var recovery: ChatRules.recovery(contentKind, incomplete, repairAvailable, repairDismissed,
                                                        supportsRevision)
     readonly property string noteText: contextNote === undefined || contextNote === null ? "" : String(contextNote)
 
@@ -80,7 +80,7 @@ Item {
 
         Rectangle {
             id: pill
-            visible: bubble.content === "questionPill"
+            visible: bubble.contentKind === "questionPill"
             implicitWidth: question.implicitWidth + 20
             width: parent.width
             height: question.implicitHeight + 12
@@ -107,13 +107,13 @@ Item {
         }
 
         LoadingRow {
-            visible: bubble.content === "loadingRow"
+            visible: bubble.contentKind === "loadingRow"
         }
 
         Loader {
             objectName: "answerContent"
             width: parent.width
-            active: bubble.content === "streamingText"
+            active: bubble.contentKind === "streamingText"
             visible: active
             sourceComponent: StreamingAssistantMessageView {
                 objectName: "streamingAnswer"
@@ -123,19 +123,19 @@ Item {
 
         Loader {
             width: parent.width
-            active: bubble.content === "structuredStreaming" || bubble.content === "structured"
+            active: bubble.contentKind === "structuredStreaming" || bubble.contentKind === "structured"
             visible: active
             sourceComponent: StructuredAssistantMessageView {
                 objectName: "structuredAnswer"
                 payload: bubble.codingPayload
                 opaqueBackground: true
-                isStreaming: bubble.content === "structuredStreaming"
+                isStreaming: bubble.contentKind === "structuredStreaming"
             }
         }
 
         Loader {
             width: parent.width
-            active: bubble.content === "markdown"
+            active: bubble.contentKind === "markdown"
             visible: active
             sourceComponent: MarkdownMessageView {
                 objectName: "finishedAnswer"
@@ -185,7 +185,7 @@ Item {
         }
 
         Row {
-            visible: ChatRules.showsActionRow(bubble.content, bubble.responseText)
+            visible: ChatRules.showsActionRow(bubble.contentKind, bubble.responseText)
             spacing: 12
 
             ChatIconButton {

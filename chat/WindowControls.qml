@@ -39,10 +39,11 @@ Item {
             }
         }
 
-        OverlayControlButton {
+        OverlayToolbarButton {
             objectName: "backToAssistantButton"
             visible: controls.root.isExpanded
-            text: "Back to assistant"
+            title: "Back to assistant"
+            alwaysShowsCaption: true
             symbol: "arrow.left"
             onClicked: controls.root.navigation.back()
         }
@@ -55,16 +56,18 @@ Item {
             }
         }
 
-        OverlayControlButton {
+        OverlayToolbarButton {
             objectName: "miniButton"
-            text: "Mini"
+            title: "Mini"
+            alwaysShowsCaption: true
             symbol: "arrow.down.right.and.arrow.up.left"
             onClicked: controls.root.controller.chooseMini()
         }
 
-        OverlayControlButton {
+        OverlayToolbarButton {
             objectName: "hideButton"
-            text: "Hide"
+            title: "Hide"
+            alwaysShowsCaption: true
             symbol: "eye.slash"
             onClicked: controls.root.windowController.hideOverlayByUser()
         }

@@ -16,6 +16,22 @@
 
 namespace {
 
+bool isShown(QQuickItem *item);
+
+QQuickItem *findItem(QQuickItem *root, const QString &name, bool shownOnly)
+{
+    if (root->objectName() == name && (!shownOnly || isShown(root))) return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name, shownOnly)) return found;
+    return nullptr;
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (QQuickItem *shown = findItem(root, name, true)) return shown;
+    return findItem(root, name, false);
+}
+
 // The real overlay over the central state, signed in to the in-process cloud stand-in.
 struct OverlayFixture {
     AccountFixture account;
@@ -31,7 +47,9 @@ struct OverlayFixture {
         account.signIn();
     }
     QQuickWindow &window() { return *controller.mainWindow(); }
-    QQuickItem *item(const QString &name) { return window().findChild<QQuickItem *>(name); }
+    // The first item of that name in the scene, shown ones first (items that views make for a model are
+    // not QObject children of the window).
+    QQuickItem *item(const QString &name) { return findItem(window().contentItem(), name); }
     QObject *root() { return window().findChild<QObject *>(QStringLiteral("overlayRoot")); }
     QVariant rootValue(const char *name) { return root()->property(name); }
 };
@@ -48,8 +66,10 @@ bool isShown(QQuickItem *item)
 void click(QQuickWindow &window, QQuickItem *item)
 {
     QVERIFY2(isShown(item), "the control is not on screen");
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    // After a resize the layout follows within a frame or two.
+    QTRY_VERIFY(QRectF(0, 0, window.width(), window.height()).contains(centre()));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre().toPoint());
 }
 
 void saveScreenshot(QQuickWindow &window, const QString &name)
@@ -128,12 +148,8 @@ void TestChatView::miniFromTheWorkspaceEndsAsThePill()
     QTRY_VERIFY(overlay.window().width() > 600);
 
     // "Mini" in the workspace goes back to the assistant first; the window must still end as the pill.
-    QQuickItem *mini = nullptr;
-    QTRY_VERIFY([&] {
-        for (QQuickItem *candidate : overlay.window().findChildren<QQuickItem *>(QStringLiteral("miniButton")))
-            if (isShown(candidate)) mini = candidate;
-        return mini != nullptr;
-    }());
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("miniButton"))));
+    QQuickItem *mini = overlay.item(QStringLiteral("miniButton"));
     const QRect before = overlay.window().geometry();
     click(overlay.window(), mini);
     QTRY_COMPARE(overlay.window().size(), QSize(48, 48));
@@ -192,12 +208,17 @@ void TestChatView::typedQuestionStreamsWithTheQuestionPinned()
     // The finished answer offers Copy, which puts the answer's text on the clipboard.
     QQuickItem *latest = overlay.item(QStringLiteral("latestAnswer"));
     QVERIFY(latest);
-    QQuickItem *copy = latest->findChild<QQuickItem *>(QStringLiteral("copyAnswerButton"));
+    QQuickItem *copy = findItem(latest, QStringLiteral("copyAnswerButton"));
     QTRY_VERIFY(isShown(copy));
     QGuiApplication::clipboard()->clear();
     click(window, copy);
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), answer);
     saveScreenshot(window, QStringLiteral("chat-finished-answer"));
+
+    // "Regenerate" in the answer's menu asks the same question again.
+    const qsizetype asked = overlay.account.cloud.requests("POST", "/v1/assist").size();
+    QVERIFY(QMetaObject::invokeMethod(latest, "revise", Q_ARG(QVariant, QStringLiteral("regenerate"))));
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.account.cloud.requests("POST", "/v1/assist").size(), asked + 1, 10000);
 }
 
 void TestChatView::cutOffAnswerIsRetried()
@@ -226,12 +247,13 @@ void TestChatView::cutOffAnswerIsRetried()
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             for (const char *name : {"retryCutOffButton", "retryAnswerButton"})
-                for (QQuickItem *candidate : window.findChildren<QQuickItem *>(QString::fromLatin1(name)))
-                    if (isShown(candidate)) retry = candidate;
+                if (QQuickItem *candidate = overlay.item(QString::fromLatin1(name)); isShown(candidate))
+                    retry = candidate;
             return retry != nullptr;
         }(),
         10000);
     saveScreenshot(window, QStringLiteral("chat-cut-off-answer"));
+    overlay.account.clock.advance(1000); // past the guard against the same text sent twice in a row
     click(window, retry);
     QTRY_COMPARE_WITH_TIMEOUT(overlay.account.cloud.requests("POST", "/v1/assist").size(), 2, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.property("isLoading").toBool(), 15000);
@@ -251,14 +273,8 @@ void TestChatView::historyOpensFromTheToolbar()
     QTest::qWait(200);
     saveScreenshot(overlay.window(), QStringLiteral("chat-history"));
 
-    QQuickItem *back = nullptr;
-    QTRY_VERIFY([&] {
-        for (QQuickItem *candidate :
-             overlay.window().findChildren<QQuickItem *>(QStringLiteral("backToAssistantButton")))
-            if (isShown(candidate)) back = candidate;
-        return back != nullptr;
-    }());
-    click(overlay.window(), back);
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("backToAssistantButton"))));
+    click(overlay.window(), overlay.item(QStringLiteral("backToAssistantButton")));
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::assistant);
 }
 
