@@ -115,12 +115,28 @@ Rectangle {
                     messages: panel.root.messages
                 }
 
-                // The empty state draws nothing, and so does the notes pane until it comes with its view.
+                // The empty state draws nothing.
                 Item {
-                    visible: panel.root.showNotesPanel || !(panel.root.hasMessages
-                                                            || panel.root.showsStandaloneLoadingRow)
+                    visible: !panel.root.showNotesPanel && !(panel.root.hasMessages
+                                                             || panel.root.showsStandaloneLoadingRow)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
+                }
+
+                Loader {
+                    objectName: "notesPane"
+                    active: panel.root.showNotesPanel
+                    visible: active
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    sourceComponent: LiveNotesPanel {
+                        notes: panel.root.appState && panel.root.appState.liveNotes ? panel.root.appState.liveNotes
+                                                                                      : null
+                        settings: SettingsStore
+                        auth: AuthService
+                        onCloseRequested: panel.root.showNotesPanel = false
+                        onExportRequested: format => panel.root.appState.exportMeetingNotes(format)
+                    }
                 }
 
                 DynamicActionsRow {

@@ -142,12 +142,13 @@ Item {
                 rightPadding: 6
                 topPadding: 3
                 bottomPadding: 3
-                ToolTip.visible: hovered
-                ToolTip.text: "Show earlier messages"
-                ToolTip.delay: 400
                 background: Rectangle {
                     radius: 6
                     color: Qt.rgba(1, 1, 1, showEarlier.hovered ? 0.08 : 0)
+                }
+                OverlayTooltipArea {
+                    anchors.fill: parent
+                    text: "Show earlier messages"
                 }
                 contentItem: Text {
                     text: ChatRules.showEarlierLabel(column.firstVisible)
@@ -193,9 +194,6 @@ Item {
         scale: opacity > 0.5 ? 1 : 0.9
         Behavior on opacity { NumberAnimation { duration: 150 } }
         Behavior on scale { NumberAnimation { duration: 150 } }
-        ToolTip.visible: hovered
-        ToolTip.text: "Scroll to latest"
-        ToolTip.delay: 400
 
         background: Rectangle {
             radius: 16
@@ -204,6 +202,10 @@ Item {
             border.width: 1
         }
         contentItem: Item {
+            OverlayTooltipArea {
+                anchors.fill: parent
+                text: "Scroll to latest"
+            }
             Image {
                 anchors.centerIn: parent
                 source: SymbolIcons.source("chevron.down")

@@ -17,15 +17,16 @@ AbstractButton {
     opacity: enabled ? 1 : 0.35
     Accessible.name: help
 
-    ToolTip.visible: hovered && help.length > 0
-    ToolTip.text: help
-    ToolTip.delay: 400
 
     background: Rectangle {
         radius: control.cornerRadius
         color: Qt.rgba(1, 1, 1, control.hovered && control.enabled ? 0.08 : 0)
     }
     contentItem: Item {
+        OverlayTooltipArea {
+            anchors.fill: parent
+            text: control.help
+        }
         Image {
             anchors.centerIn: parent
             source: SymbolIcons.source(control.symbol)

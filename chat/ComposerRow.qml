@@ -61,17 +61,22 @@ Rectangle {
             opacity: enabled ? 1 : 0.5
             hoverEnabled: true
             Accessible.name: "Send question"
-            ToolTip.visible: hovered
-            ToolTip.text: "Send question · Enter"
-            ToolTip.delay: 400
             background: Rectangle {
                 radius: 8
                 color: OverlayTheme.brandCoral
             }
-            contentItem: Image {
-                source: SymbolIcons.source("paperplane.fill")
-                sourceSize: Qt.size(13, 13)
-                fillMode: Image.PreserveAspectFit
+            contentItem: Item {
+                implicitWidth: 13
+                implicitHeight: 13
+                OverlayTooltipArea {
+                    anchors.fill: parent
+                    text: "Send question · Enter"
+                }
+                Image {
+                    anchors.centerIn: parent
+                    source: SymbolIcons.source("paperplane.fill")
+                    sourceSize: Qt.size(13, 13)
+                }
             }
             onClicked: composer.submit()
         }

@@ -142,6 +142,13 @@ Item {
         if (navigation)
             navigation.show(destinationHistory)
     }
+    // The permission setup window, once the state offers it; the privacy settings page until then.
+    function openPrivacySettings() {
+        if (appState.openPrivacySettings)
+            appState.openPrivacySettings()
+        else
+            openSettings("privacy")
+    }
     function toggleStealth() {
         if (appState && appState.toggleStealthFromScreenShare)
             appState.toggleStealthFromScreenShare()
@@ -152,7 +159,7 @@ Item {
         switch (kind) {
         case "meetingPermission":
         case "screenRecordingHint":
-            appState.openPrivacySettings()
+            openPrivacySettings()
             break
         case "permissionHint":
             openSettings("privacy")
@@ -162,7 +169,7 @@ Item {
             break
         case "meetingAudio":
             if (String(appState.meetingAudioState) === "needsScreenRecording")
-                appState.openPrivacySettings()
+                openPrivacySettings()
             else
                 openSettings("assist")
             break
@@ -197,7 +204,8 @@ Item {
             appState.dismissExportPrompt()
             break
         case "screenRecordingHint":
-            appState.dismissScreenRecordingHint()
+            if (appState.dismissScreenRecordingHint)
+                appState.dismissScreenRecordingHint()
             break
         }
     }
@@ -314,7 +322,13 @@ Item {
                 objectName: "cancelConsentButton"
                 text: "Cancel"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: root.appState.cancelRecordingConsent()
+                onClicked: {
+                    root.appState.meetingMode = false
+                    root.appState.meetingStatusMessage = ""
+                    // The status line and stopping the audio start belong to the state.
+                    if (root.appState.cancelRecordingConsent)
+                        root.appState.cancelRecordingConsent()
+                }
             }
             QuilletButton {
                 objectName: "acknowledgeConsentButton"

@@ -672,6 +672,7 @@ void TestOverlay::chromeRowsSizeTheCollapsedPanel()
 {
     PanelFixture panel;
     panel.controller.bringToFront();
+    QTest::qWait(20); // the root view's appearance step sets the layout first
     panel.account.settings->setOverlayCollapsed(true);
     panel.controller.applyCollapsed(true);
     auto *heights = panel.window().property("chromeHeights").value<OverlayChromeHeights *>();
