@@ -28,6 +28,7 @@
 #include "support/Clock.h"
 #include "support/Logging.h"
 #include "transcription/MeetingTranscriptionService.h"
+#include "transcription/PulseCaptureFactory.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -61,7 +62,7 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_cloudAssist = new CloudAssistClient(*m_auth, platform.network, platform.clock, *m_capabilities, this);
     m_liveSearch = new LiveSearchService(*m_settings, platform.network, this);
     m_meeting = new MeetingTranscriptionService(*m_auth, *m_settings, platform.reachability, platform.clock,
-                                                SystemAudioCaptureFactory(), this);
+                                                PulseCaptureFactory::make(platform.clock), this);
     m_interviews = new InterviewCoordinator(*m_auth, platform.clock, this);
     m_appState = new AppState({*m_auth, *m_settings, *m_modes, *m_cloudAssist, *m_liveSearch, *m_capabilities, *m_usage,
                                *m_meeting, *m_interviews, *m_modeFiles, platform.clock},

@@ -76,7 +76,20 @@ FocusScope {
     }
 
     onItemsChanged: activeIndex = OverlayKit.menuIndexAfterItemsChanged(activeIndex, items.length)
-    onActiveIndexChanged: if (activeIndex >= 0 && activeIndex < items.length) list.positionViewAtIndex(activeIndex, ListView.Contain)
+    // Keyboard or hover moves bring the active row into view with a short ease-out (no desktop-wide
+    // reduce-motion switch exists to honour).
+    onActiveIndexChanged: {
+        if (activeIndex < 0 || activeIndex >= items.length)
+            return
+        const from = list.contentY
+        list.positionViewAtIndex(activeIndex, ListView.Contain)
+        const to = list.contentY
+        if (from === to)
+            return
+        list.contentY = from
+        scroll.to = to
+        scroll.restart()
+    }
     Component.onCompleted: {
         activeIndex = OverlayKit.menuInitialIndex(items.map(item => !!item.selected))
         if (activeIndex < items.length)
@@ -119,6 +132,14 @@ FocusScope {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: menu.items
+
+        NumberAnimation {
+            id: scroll
+            target: list
+            property: "contentY"
+            duration: 100
+            easing.type: Easing.OutCubic
+        }
 
         delegate: AbstractButton {
             id: row

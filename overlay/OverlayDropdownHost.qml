@@ -49,6 +49,20 @@ Item {
         }
     }
 
+    // A soft drop shadow, 5 px down, built from a few widening translucent outlines.
+    Repeater {
+        model: host.current !== null ? 4 : 0
+        Rectangle {
+            required property int index
+            x: host.frame.x - (index + 1) * 3
+            y: host.frame.y + 5 - (index + 1) * 3
+            width: host.frame.width + (index + 1) * 6
+            height: host.frame.height + (index + 1) * 6
+            radius: 10 + (index + 1) * 3
+            color: Qt.rgba(0, 0, 0, 0.3 / (index + 2))
+        }
+    }
+
     Rectangle {
         objectName: "dropdownFrame"
         visible: host.current !== null

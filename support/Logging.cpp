@@ -12,3 +12,6 @@ Q_LOGGING_CATEGORY(lcChatLatency, "com.quillet.app.chatLatency")
 Q_LOGGING_CATEGORY(lcRendering, "com.quillet.app.rendering")
 Q_LOGGING_CATEGORY(lcAssist, "com.quillet.app.assist")
 Q_LOGGING_CATEGORY(lcQuestionQueue, "com.quillet.app.questionQueue")
+// Shared by the region picker and Capture & Solve.
+Q_LOGGING_CATEGORY(lcCaptureSolve, "com.quillet.app.captureSolve")
+Q_LOGGING_CATEGORY(lcScreen, "com.quillet.app.screen")

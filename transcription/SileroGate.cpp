@@ -76,7 +76,8 @@ QByteArray SileroGate::linear16(const float *samples, qsizetype count)
     QByteArray bytes(count * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < count; ++i) {
         const float x = samples[i];
-        const float y = (std::isnan(x) || x >= 1.0f) ? 32767.0f : std::max(x, -1.0f) * 32767.0f;
+        // Not-a-number is a broken sample, not a loud one: silence, never a full-scale click.
+        const float y = std::isnan(x) ? 0.0f : x >= 1.0f ? 32767.0f : std::max(x, -1.0f) * 32767.0f;
         const auto v = qint16(std::trunc(y));
         bytes[2 * i] = char(quint16(v) & 0xFF);
         bytes[2 * i + 1] = char(quint16(v) >> 8);

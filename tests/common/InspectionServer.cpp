@@ -1,5 +1,6 @@
 #include "InspectionServer.h"
 
+#include "account/AuthService.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
 
@@ -73,11 +74,14 @@ bool type(const QString &objectName, const QString &text)
     return false;
 }
 
-// Calls an operation of the central state that takes no arguments, as a menu command would.
+// Calls an operation that takes no arguments, as a menu command would: of the central state, or of the
+// account with an "auth." prefix.
 bool invoke(const QByteArray &method)
 {
     AppDelegate *delegate = AppDelegate::current();
-    return delegate && QMetaObject::invokeMethod(&delegate->appState(), method.constData());
+    if (!delegate) return false;
+    if (method.startsWith("auth.")) return QMetaObject::invokeMethod(&delegate->auth(), method.mid(5).constData());
+    return QMetaObject::invokeMethod(&delegate->appState(), method.constData());
 }
 
 // Saves a window (by objectName) as a PNG image at `path`.

@@ -13,8 +13,10 @@ public:
     QString configHome() const { return root() + QStringLiteral("/config"); }
     QString dataHome() const { return root() + QStringLiteral("/data"); }
     QString runtimeDir() const { return root() + QStringLiteral("/runtime"); }
+    QString documentsDir() const { return root() + QStringLiteral("/documents"); }
 
-    // Sets the XDG variables of this process to the folders above.
+    // Sets the XDG variables of this process to the folders above; the Documents folder is named in the
+    // config folder's user-dirs.dirs, where the desktop keeps it.
     void apply() const;
 
 private:

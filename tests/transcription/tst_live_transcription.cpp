@@ -3,6 +3,7 @@
 
 #include "devcloud/STTRoutes.h"
 #include "transcription/CloudSTTSession.h"
+#include "transcription/MeetingApplication.h"
 #include "transcription/MeetingAudioState.h"
 #include "transcription/MeetingTranscriptionService.h"
 #include "transcription/PCMConverter.h"
@@ -23,6 +24,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+Q_DECLARE_METATYPE(PulseSinkInput)
+Q_DECLARE_METATYPE(MeetingApplication)
 
 using Decision = STTReconnectAttempts::Decision;
 using Retry = STTReconnectAttempts::Retry;
@@ -137,6 +142,8 @@ private slots:
     void committedLineDedup();
     void partialAndFinalInTranscript();
     void bannerTexts();
+    void meetingStreamChoice_data();
+    void meetingStreamChoice();
 
     void sessionStoppedWhileFetchingTicketOpensNoSocket();
     void streamsSpeechAndCommitsRemoteLines();
@@ -372,7 +379,8 @@ void LiveTranscriptionTest::linear16_data()
     QTest::newRow("below full scale") << -1.5f << -32767;
     QTest::newRow("half") << 0.5f << 16383;
     QTest::newRow("tiny negative") << -0.00001f << 0;
-    QTest::newRow("not a number") << std::nanf("") << 32767;
+    QTest::newRow("not a number") << std::nanf("") << 0;
+    QTest::newRow("infinity") << std::numeric_limits<float>::infinity() << 32767;
 }
 
 void LiveTranscriptionTest::linear16()
@@ -441,6 +449,12 @@ void LiveTranscriptionTest::converterReadsEveryFormat()
     const QList<float> samples = floats({0.25f, -0.5f, std::nanf(""), 1.0f});
     passthrough.data = QByteArray(reinterpret_cast<const char *>(samples.constData()), 16);
     QCOMPARE(*converter.convert(passthrough), floats({0.25f, -0.5f, 0.0f, 1.0f})); // no spike from NaN
+
+    // Already 16 kHz mono but 16-bit integer: converted to float, not passed on as it is (the gate would drop it).
+    PCMBuffer integers{16000, 1, PCMBuffer::SampleType::int16, {}};
+    const qint16 values[] = {16384, -32768, 0};
+    integers.data = QByteArray(reinterpret_cast<const char *>(values), sizeof values);
+    QCOMPARE(*converter.convert(integers), floats({0.5f, -1.0f, 0.0f}));
 
     // 48 kHz stereo 16-bit: converted, not dropped. A steady tone keeps its level through the resampler.
     PCMBuffer stereo{48000, 2, PCMBuffer::SampleType::int16, {}};
@@ -539,6 +553,42 @@ void LiveTranscriptionTest::bannerTexts()
     QVERIFY(!MeetingAudioBanner::message(MeetingAudioState::active));
     QVERIFY(
         MeetingAudioBanner::message(MeetingAudioState::captureFailed)->startsWith("Could not capture meeting audio."));
+}
+
+void LiveTranscriptionTest::meetingStreamChoice_data()
+{
+    const PulseSinkInput zoom{4, 0, QStringLiteral("ZOOM VoiceEngine"), QStringLiteral("zoom"), 900};
+    const PulseSinkInput zoomAgain{9, 1, QStringLiteral("ZOOM VoiceEngine"), QStringLiteral("zoom"), 900};
+    const PulseSinkInput music{5, 0, QStringLiteral("Music"), QStringLiteral("player"), 77};
+    const PulseSinkInput browser{6, 0, QStringLiteral("Firefox"), QStringLiteral("FIREFOX-ESR"), 300};
+    const MeetingApplication byName{QStringLiteral("Zoom"), 0, {}, {QStringLiteral("zoom voiceengine")}};
+    const MeetingApplication byBinary{QStringLiteral("Browser"), 0, {QStringLiteral("firefox-esr")}, {}};
+    const MeetingApplication byProcess{QStringLiteral("Player"), 77, {}, {}};
+
+    QTest::addColumn<QList<PulseSinkInput>>("inputs");
+    QTest::addColumn<QList<MeetingApplication>>("applications");
+    QTest::addColumn<quint32>("followed");
+    QTest::addColumn<int>("expected"); // index of the chosen stream, -1 for none
+    QTest::newRow("name, any case") << QList{music, zoom} << QList{byName} << PA_INVALID_INDEX << 4;
+    QTest::newRow("binary, any case") << QList{zoom, browser} << QList{byBinary} << PA_INVALID_INDEX << 6;
+    QTest::newRow("process id") << QList{zoom, music} << QList{byProcess} << PA_INVALID_INDEX << 5;
+    QTest::newRow("not playing") << QList{music} << QList{byName, byBinary} << PA_INVALID_INDEX << -1;
+    QTest::newRow("newest of several") << QList{zoomAgain, zoom} << QList{byName} << PA_INVALID_INDEX << 9;
+    QTest::newRow("followed one kept") << QList{zoomAgain, zoom} << QList{byName} << quint32(4) << 4;
+    QTest::newRow("followed one gone") << QList{zoomAgain, music} << QList{byName} << quint32(4) << 9;
+    QTest::newRow("followed index now someone else's") << QList{music} << QList{byName} << quint32(5) << -1;
+    QTest::newRow("first application first")
+        << QList{zoom, browser} << QList{byBinary, byName} << PA_INVALID_INDEX << 6;
+}
+
+void LiveTranscriptionTest::meetingStreamChoice()
+{
+    QFETCH(QList<PulseSinkInput>, inputs);
+    QFETCH(QList<MeetingApplication>, applications);
+    QFETCH(quint32, followed);
+    QFETCH(int, expected);
+    const auto chosen = meetingStream(inputs, applications, followed);
+    QCOMPARE(chosen ? int(chosen->index) : -1, expected);
 }
 
 namespace {

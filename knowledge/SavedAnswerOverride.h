@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+// The user's own answer to a question, preferred over a generated one.
+struct SavedAnswerOverride {
+    QUuid id;
+    QString triggerQuestion;
+    QString customAnswer;
+    QDateTime createdAt;
+
+    bool operator==(const SavedAnswerOverride &) const = default;
+};

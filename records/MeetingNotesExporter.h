@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/ChatMessage.h"
+#include "records/MeetingNote.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <expected>
+#include <optional>
+
+enum class MeetingExportFormat { html, markdown };
+
+namespace MeetingExportFormats {
+QString fileExtension(MeetingExportFormat format); // "doc" (Word-compatible HTML) or "md"
+}
+
+struct MeetingExportError {
+    QString message;
+    QString description() const { return message; }
+};
+
+// The live notes, transcript, chat and optional summary of a session as one document: a Word-compatible
+// HTML file or Markdown, written into <Documents>/Quillet.
+namespace MeetingNotesExporter {
+
+// The parts of a cloud summary that the documents show.
+struct Summary {
+    QString summary;
+    QStringList topics;
+    QStringList keyDecisions;
+    QStringList actionItems;
+    QString model;
+};
+
+// The documents; `exportedAt` is written in the locale's short date and time. All text in the HTML is
+// escaped; the Markdown writes text as it is.
+QString buildHTML(const QString &transcript, const QList<ChatMessage> &messages, const QList<MeetingNote> &notes,
+                  const std::optional<Summary> &summary, const QDateTime &exportedAt);
+QString buildMarkdown(const QString &transcript, const QList<ChatMessage> &messages, const QList<MeetingNote> &notes,
+                      const std::optional<Summary> &summary, const QDateTime &exportedAt);
+
+// "meeting-" + `now` in ISO 8601 (UTC, seconds) + "." + extension.
+QString fileName(MeetingExportFormat format, const QDateTime &now);
+
+// Writes the document atomically in UTF-8 into <Documents>/Quillet (created when missing) and returns
+// its path. An earlier export with the same name is never replaced: the name then gets "-2", "-3", ….
+std::expected<QString, MeetingExportError> exportNotes(const QString &transcript, const QList<ChatMessage> &messages,
+                                                       const QList<MeetingNote> &notes, const std::optional<Summary> &summary,
+                                                       MeetingExportFormat format,
+                                                       const QDateTime &now = QDateTime::currentDateTimeUtc());
+
+} // namespace MeetingNotesExporter

@@ -1,0 +1,77 @@
+#include "screen/OCRService.h"
+
+#include "screen/OCRLineOrder.h"
+#include "support/Logging.h"
+#include "support/PoolJob.h"
+
+#include <QCoroFuture>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <memory>
+
+QString OCRError::description() const
+{
+    switch (kind) {
+    case Kind::engineUnavailable:
+        return QStringLiteral("Text recognition is not available: the English language data of Tesseract is missing");
+    case Kind::emptyImage:
+        return QStringLiteral("There is no image to read");
+    case Kind::recognitionFailed:
+        return QStringLiteral("Text recognition failed");
+    }
+    return {};
+}
+
+namespace OCRService {
+
+QCoro::Task<std::expected<OCRStructuredResult, OCRError>> recognizeStructured(QImage image)
+{
+    QFuture<std::expected<OCRStructuredResult, OCRError>> running =
+        runInPool(*QThreadPool::globalInstance(), [image] { return recognize(image); });
+    co_return co_await running;
+}
+
+std::expected<OCRStructuredResult, OCRError> recognize(const QImage &image)
+{
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return std::unexpected(OCRError{OCRError::Kind::emptyImage});
+
+    tesseract::TessBaseAPI engine;
+    if (engine.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) {
+        qCWarning(lcScreen) << "Tesseract could not load its English data";
+        return std::unexpected(OCRError{OCRError::Kind::engineUnavailable});
+    }
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    engine.SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
+    // Screens show about 96 logical pixels per inch; without a resolution Tesseract guesses and warns.
+    engine.SetSourceResolution(int(96 * std::max<qreal>(1.0, image.devicePixelRatio())));
+    if (engine.Recognize(nullptr) != 0) {
+        engine.End();
+        return std::unexpected(OCRError{OCRError::Kind::recognitionFailed});
+    }
+
+    QList<RecognizedLine> found;
+    const std::unique_ptr<tesseract::ResultIterator> line(engine.GetIterator());
+    if (line && !line->Empty(tesseract::RIL_TEXTLINE)) {
+        do {
+            const std::unique_ptr<char[]> utf8(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            QString text = QString::fromUtf8(utf8.get());
+            while (text.endsWith(QLatin1Char('\n')))
+                text.chop(1);
+            if (text.trimmed().isEmpty()) continue;
+            int left = 0, top = 0, right = 0, bottom = 0;
+            line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+            found.append({text, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
+        } while (line->Next(tesseract::RIL_TEXTLINE));
+    }
+    engine.End();
+
+    OCRStructuredResult result;
+    result.lines = OCRLineOrder::readingOrder(found, gray.height());
+    result.text = result.lines.join(QLatin1Char('\n'));
+    return result;
+}
+
+} // namespace OCRService

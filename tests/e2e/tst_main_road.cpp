@@ -1,0 +1,102 @@
+#include "AppProcess.h"
+#include "TestEnvironment.h"
+
+#include "devcloud/DevCloudServer.h"
+#include "devcloud/STTRoutes.h"
+#include "devcloud/StandardRoutes.h"
+
+#include <QDir>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString question = QStringLiteral("What is your greatest strength?");
+
+QJsonObject appStateOf(const AppProcess &app)
+{
+    return app.state().value("appState").toObject();
+}
+
+} // namespace
+
+// The product's core loop on this desktop: the meeting's audio is heard, transcribed, a question is
+// detected and its answer streams into the overlay.
+class MainRoadTest : public QObject {
+    Q_OBJECT
+private slots:
+    void spokenQuestionIsAnswered();
+};
+
+void MainRoadTest::spokenQuestionIsAnswered()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (scripts/test.sh provides one)");
+    const QString espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
+    const QString paplay = QStandardPaths::findExecutable(QStringLiteral("paplay"));
+    if (espeak.isEmpty() || paplay.isEmpty()) QSKIP("needs espeak-ng and paplay (scripts/setup-deps.sh installs them)");
+    if (QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("info")}) != 0)
+        QSKIP("needs a PulseAudio server (scripts/test.sh starts one)");
+
+    devcloud::DevCloudServer cloud;
+    devcloud::installStandardRoutes(cloud);
+    auto *stt = cloud.findChild<devcloud::STTStreamState *>();
+    QVERIFY(stt);
+    stt->lines = {question};
+    stt->framesPerFinal = 30; // about a second of speech per final line
+    QVERIFY(cloud.listen());
+
+    TestEnvironment environment;
+    AppProcess app(environment);
+    app.setEnvironment("QT_QPA_PLATFORM", "xcb");
+    app.setEnvironment("BROWSER", QStringLiteral(QUILLET_TEST_BROWSER));
+    app.setEnvironment("QUILLET_EXECUTABLE_FOR_BROWSER", QStringLiteral(QUILLET_EXECUTABLE));
+    QVERIFY(app.start({"--cloud-url", cloud.baseUrl()}));
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."), 20000);
+    QVERIFY(app.click("signInButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(),
+                              QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter."), 20000);
+
+    // The user confirms recording consent, which starts listening to the meeting's audio.
+    QVERIFY(app.invoke("acknowledgeRecordingConsentAndStart"));
+    QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("meetingListening").toBool() &&
+                                 appStateOf(app).value("systemAudioActive").toBool(),
+                             20000);
+
+    // The interviewer speaks through the desktop's audio output.
+    QTemporaryDir folder;
+    const QString speech = folder.filePath(QStringLiteral("question.wav"));
+    QCOMPARE(QProcess::execute(espeak, {QStringLiteral("-w"), speech, question}), 0);
+    QCOMPARE(QProcess::execute(paplay, {speech}), 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("liveTranscript").toString().contains("Remote: " + question), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("showQuestionDetected").toBool(), 20000);
+    QCOMPARE(appStateOf(app).value("detectedQuestionLine").toString(), question);
+
+    // Ctrl+Return's action: the detected question is answered and the answer streams into the chat.
+    QVERIFY(app.invoke("submitDisplayedQuestion"));
+    QTRY_VERIFY_WITH_TIMEOUT(!appStateOf(app).value("lastAnswerText").toString().isEmpty() &&
+                                 !appStateOf(app).value("isLoading").toBool(),
+                             20000);
+    QCOMPARE(cloud.requests("POST", "/v1/assist").size(), 1);
+    QCOMPARE(cloud.requests("POST", "/v1/assist").first().json().toObject().value("message").toString(), question);
+    QVERIFY(!stt->allFrames().isEmpty());
+
+    QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
+    QVERIFY(app.grab("quillet-main", QDir::currentPath() + QStringLiteral("/screenshots/e2e-main-road.png")));
+
+    // Signing out leaves the shared secret service as it was for the tests that follow.
+    QVERIFY(app.invoke("auth.signOut"));
+    QTRY_COMPARE_WITH_TIMEOUT(appStateOf(app).value("messageCount").toInt(), 0, 20000); // a new account, a new chat
+
+    // Quitting while the meeting is live stops listening and saves the meeting first, then quits cleanly.
+    app.process().terminate();
+    QVERIFY(app.process().waitForFinished(20000));
+    QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process().exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(MainRoadTest)
+#include "tst_main_road.moc"

@@ -1,0 +1,495 @@
+// The libpulse captures against a real audio server: the test session's PulseAudio with its null sink
+// "ci_sink" as the default output. Speech comes from espeak-ng and is played with paplay.
+#include "WavFileCapture.h"
+
+#include "support/VirtualClock.h"
+#include "transcription/PCMConverter.h"
+#include "transcription/PulseApplicationCapture.h"
+#include "transcription/PulseCaptureFactory.h"
+#include "transcription/PulseMonitorCapture.h"
+#include "transcription/SileroGate.h"
+#include "transcription/SileroVAD.h"
+
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const QString speechApp = QStringLiteral("quillet-test-speech");
+const QString toneApp = QStringLiteral("quillet-test-tone");
+constexpr double toneHz = 3000;
+
+// Everything a capture delivered, converted to 16 kHz mono and passed through a speech gate that also
+// notes, window by window, whether it heard speech. Filled on the capture's delivery thread.
+class Recording {
+public:
+    Recording()
+    {
+        std::shared_ptr<SileroVAD> model(SileroVAD::load());
+        m_gate.emplace(0.5f, [this, model](const QList<float> &frame) {
+            const float p = model ? model->probability(frame) : SileroGate::loudness(frame);
+            m_speech.append(p >= 0.5f);
+            return p;
+        });
+    }
+
+    SystemAudioCapturing::PCMHandler handler()
+    {
+        return [this](const PCMBuffer &buffer) {
+            QMutexLocker locker(&m_lock);
+            const auto converted = m_converter.convert(buffer);
+            if (!converted) return;
+            m_samples.append(*converted);
+            const SileroGate::Output out = m_gate->process(*converted, quint64(m_samples.size() / 16));
+            m_framesSent += int(out.framesToSend.size());
+            m_edges.append(out.edges);
+        };
+    }
+
+    qsizetype sampleCount() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_samples.size();
+    }
+    QList<float> samples(qsizetype from = 0) const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_samples.mid(from);
+    }
+    int framesSent() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_framesSent;
+    }
+    QList<STTGateEdge> edges() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_edges;
+    }
+    QList<bool> speechWindows() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_speech;
+    }
+
+private:
+    mutable QMutex m_lock;
+    PCMConverter m_converter;
+    std::optional<SileroGate> m_gate;
+    QList<float> m_samples;
+    QList<bool> m_speech;
+    int m_framesSent = 0;
+    QList<STTGateEdge> m_edges;
+};
+
+struct Callbacks {
+    std::atomic<int> reconnecting = 0;
+    std::atomic<int> reconnected = 0;
+    std::atomic<int> failed = 0;
+    QMutex lock;
+    QStringList reasons;
+    QStringList failures;
+
+    void attach(SystemAudioCapturing &capture)
+    {
+        capture.onReconnecting = [this](const QString &reason) {
+            {
+                QMutexLocker locker(&lock);
+                reasons.append(reason);
+            }
+            ++reconnecting;
+        };
+        capture.onReconnected = [this] { ++reconnected; };
+        capture.onRebuildFailed = [this](const CaptureError &error) {
+            {
+                QMutexLocker locker(&lock);
+                failures.append(error.description());
+            }
+            ++failed;
+        };
+    }
+};
+
+double rms(const QList<float> &samples)
+{
+    double sum = 0;
+    for (float x : samples)
+        sum += double(x) * x;
+    return samples.isEmpty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
+
+// Amplitude of one frequency in 16 kHz samples (Goertzel).
+double toneAmplitude(const QList<float> &samples, double hz)
+{
+    const double w = 2 * M_PI * hz / PCMConverter::speechRate;
+    const double coefficient = 2 * std::cos(w);
+    double s1 = 0;
+    double s2 = 0;
+    for (float x : samples) {
+        const double s = x + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return samples.isEmpty() ? 0 : 2 * std::sqrt(std::max(power, 0.0)) / double(samples.size());
+}
+
+bool run(const QString &program, const QStringList &arguments, QString *output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10'000) || process.exitCode() != 0) return false;
+    if (output) *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return true;
+}
+
+bool sinkInputOf(const QString &application)
+{
+    auto connection = PulseConnection::open();
+    if (!connection) return false;
+    const auto inputs = (*connection)->sinkInputs();
+    return inputs &&
+           std::ranges::any_of(*inputs, [&](const PulseSinkInput &i) { return i.applicationName == application; });
+}
+
+int recordStreamCount()
+{
+    QString listing;
+    if (!run(QStringLiteral("pactl"),
+             {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")}, &listing))
+        return -1;
+    return int(listing.split(u'\n', Qt::SkipEmptyParts).size());
+}
+
+// Lets virtual time run past any debounce that waits, then tells whether `done` holds; for QTRY_*.
+template <typename Done> bool settled(VirtualClock &clock, const PulseCapture &capture, Done done)
+{
+    if (capture.rebuildPending()) clock.advance(1000);
+    return done();
+}
+
+} // namespace
+
+class PulseCaptureTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void unreachableServerFailsWithItsReason();
+    void monitorCaptureGatesSpeechAndHoldsSilence();
+    void applicationCaptureHearsOnlyItsApplication();
+    void applicationCaptureFollowsItsApplication();
+    void monitorCaptureFollowsTheDefaultOutput();
+    void destroyingARunningCaptureEndsItsStream();
+    void factoryPicksTheApplicationWhenItPlays_data();
+    void factoryPicksTheApplicationWhenItPlays();
+    void cleanup();
+
+private:
+    bool serverReachable() const { return m_serverError.isEmpty(); }
+    QProcess *play(const QString &file, const QString &application, const QString &device = {});
+    // The gate let the one utterance through with 10 windows of pre-roll and 38 of tail, and held the rest.
+    void verifyGatedUtterance(const Recording &recording);
+
+    QTemporaryDir m_dir;
+    QString m_serverError;
+    QString m_speech; // 1.5 s silence, the question, 2 s silence
+    QString m_tone;   // 8 s of a steady tone
+    QString m_silence;
+    QList<QProcess *> m_players;
+    QString m_otherModule;
+};
+
+void PulseCaptureTest::initTestCase()
+{
+    auto connection = PulseConnection::open();
+    if (!connection) m_serverError = connection.error();
+    // The test session always starts a server: there, not reaching it is a failure, not a reason to skip.
+    if (qEnvironmentVariableIsSet("QUILLET_SESSION_INNER"))
+        QVERIFY2(serverReachable(), qPrintable(QStringLiteral("The session's audio server: ") + m_serverError));
+    if (!serverReachable()) return; // the tests that need the server skip themselves
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty(), "espeak-ng is missing");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("paplay")).isEmpty(), "paplay is missing");
+
+    const QString spoken = m_dir.filePath(QStringLiteral("spoken.wav"));
+    QVERIFY(run(QStringLiteral("espeak-ng"),
+                {QStringLiteral("-w"), spoken, QStringLiteral("What is your greatest strength?")}));
+    const auto question = readWav(spoken);
+    QVERIFY(question);
+    PCMBuffer speech{question->sampleRate, question->channels, PCMBuffer::SampleType::int16, {}};
+    appendSilence(speech, 1500);
+    speech.data.append(question->data);
+    appendSilence(speech, 2000);
+    m_speech = m_dir.filePath(QStringLiteral("speech.wav"));
+    QVERIFY(writeWav(m_speech, speech));
+
+    PCMBuffer tone{48000, 2, PCMBuffer::SampleType::int16, {}};
+    tone.data.resize(48000 * 8 * 4);
+    for (int i = 0; i < 48000 * 8; ++i) {
+        const auto v = qint16(0.3 * 32767 * std::sin(2 * M_PI * toneHz * i / 48000.0));
+        std::memcpy(tone.data.data() + i * 4, &v, 2);
+        std::memcpy(tone.data.data() + i * 4 + 2, &v, 2);
+    }
+    m_tone = m_dir.filePath(QStringLiteral("tone.wav"));
+    QVERIFY(writeWav(m_tone, tone));
+
+    PCMBuffer silence{48000, 2, PCMBuffer::SampleType::int16, {}};
+    appendSilence(silence, 2000);
+    m_silence = m_dir.filePath(QStringLiteral("silence.wav"));
+    QVERIFY(writeWav(m_silence, silence));
+}
+
+void PulseCaptureTest::cleanup()
+{
+    for (QProcess *player : std::as_const(m_players)) {
+        player->kill();
+        player->waitForFinished(5000);
+        delete player;
+    }
+    m_players.clear();
+    if (serverReachable())
+        run(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("ci_sink")});
+    if (!m_otherModule.isEmpty())
+        run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), std::exchange(m_otherModule, {})});
+}
+
+QProcess *PulseCaptureTest::play(const QString &file, const QString &application, const QString &device)
+{
+    auto *player = new QProcess;
+    QStringList arguments{QStringLiteral("--latency-msec=20"), QStringLiteral("--client-name=") + application,
+                          QStringLiteral("--property=application.name=") + application};
+    if (!device.isEmpty()) arguments << QStringLiteral("--device=") + device;
+    player->start(QStringLiteral("paplay"), arguments << file);
+    m_players.append(player);
+    return player;
+}
+
+void PulseCaptureTest::verifyGatedUtterance(const Recording &recording)
+{
+    const QList<bool> speech = recording.speechWindows();
+    const qsizetype first = speech.indexOf(true);
+    const qsizetype last = speech.lastIndexOf(true);
+    QVERIFY2(first >= SileroGate::prerollFrames, "speech came before the pre-roll could fill");
+    qsizetype gap = 0;
+    for (qsizetype i = first, quiet = 0; i <= last; ++i) {
+        quiet = speech[i] ? 0 : quiet + 1;
+        gap = std::max(gap, quiet);
+    }
+    QVERIFY2(gap <= SileroGate::tailWindows, "the question was heard as two utterances");
+    QVERIFY2(speech.size() - 1 - last > SileroGate::tailWindows + 1, "the tail did not run out");
+
+    QCOMPARE(recording.framesSent(), int(SileroGate::prerollFrames + (last - first + 1) + SileroGate::tailWindows + 1));
+    const QList<STTGateEdge> edges = recording.edges();
+    QCOMPARE(edges.size(), 2);
+    QCOMPARE(edges[0].type, STTGateEdge::Type::opened);
+    QCOMPARE(edges[1].type, STTGateEdge::Type::closed);
+}
+
+void PulseCaptureTest::unreachableServerFailsWithItsReason()
+{
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/quillet/native");
+    Recording recording; // outlives the capture that fills it
+    auto capture = PulseMonitorCapture::create(Clock::system());
+    const auto started = QCoro::waitFor(capture->start(recording.handler()));
+    saved.isNull() ? qunsetenv("PULSE_SERVER") : qputenv("PULSE_SERVER", saved);
+    QVERIFY(!started);
+    QCOMPARE(started.error().description(), QStringLiteral("Could not tap system audio (Connection refused)."));
+    QCoro::waitFor(capture->stop());
+}
+
+void PulseCaptureTest::monitorCaptureGatesSpeechAndHoldsSilence()
+{
+    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
+    Recording recording;
+    auto capture = PulseMonitorCapture::create(Clock::system());
+    const auto started = QCoro::waitFor(capture->start(recording.handler()));
+    QVERIFY2(started, qPrintable(started ? QString() : started.error().description()));
+
+    // Silence, played and captured: it reaches the gate and nothing passes.
+    QProcess *quiet = play(m_silence, toneApp);
+    QTRY_COMPARE_WITH_TIMEOUT(quiet->state(), QProcess::NotRunning, 20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(recording.sampleCount() >= 2 * PCMConverter::speechRate, 10'000);
+    QCOMPARE(recording.framesSent(), 0);
+    QVERIFY(recording.edges().isEmpty());
+
+    const qsizetype before = recording.sampleCount();
+    QProcess *speaker = play(m_speech, speechApp);
+    QTRY_COMPARE_WITH_TIMEOUT(speaker->state(), QProcess::NotRunning, 30'000);
+    QTRY_COMPARE_WITH_TIMEOUT(recording.edges().size(), 2, 10'000);
+    QCoro::waitFor(capture->stop());
+    QCoro::waitFor(capture->stop()); // a second stop is harmless
+
+    QVERIFY(rms(recording.samples(before)) > 0.01);
+    verifyGatedUtterance(recording);
+}
+
+void PulseCaptureTest::applicationCaptureHearsOnlyItsApplication()
+{
+    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
+    play(m_tone, toneApp);
+    QProcess *speaker = play(m_speech, speechApp);
+    QTRY_VERIFY_WITH_TIMEOUT(sinkInputOf(speechApp) && sinkInputOf(toneApp), 10'000);
+
+    Recording heard;
+    Recording all;
+    auto application = PulseApplicationCapture::create(Clock::system(), {QStringLiteral("Speech"), 0, {}, {speechApp}});
+    auto everything = PulseMonitorCapture::create(Clock::system());
+    auto startedApplication = QCoro::waitFor(application->start(heard.handler()));
+    QVERIFY2(startedApplication, qPrintable(startedApplication ? QString() : startedApplication.error().description()));
+    auto startedEverything = QCoro::waitFor(everything->start(all.handler()));
+    QVERIFY(startedEverything);
+
+    QTRY_COMPARE_WITH_TIMEOUT(speaker->state(), QProcess::NotRunning, 30'000);
+    QTRY_COMPARE_WITH_TIMEOUT(heard.edges().size(), 2, 10'000);
+    QCoro::waitFor(application->stop());
+    QCoro::waitFor(everything->stop());
+
+    // The tone plays on the same output all along: the whole output carries it, the application's share not.
+    QVERIFY2(toneAmplitude(all.samples(), toneHz) > 0.1,
+             qPrintable(QString::number(toneAmplitude(all.samples(), toneHz))));
+    QVERIFY2(toneAmplitude(heard.samples(), toneHz) < 0.005,
+             qPrintable(QString::number(toneAmplitude(heard.samples(), toneHz))));
+    QVERIFY(rms(heard.samples()) > 0.005);
+    verifyGatedUtterance(heard);
+}
+
+void PulseCaptureTest::applicationCaptureFollowsItsApplication()
+{
+    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
+    VirtualClock clock;
+    QProcess *first = play(m_silence, speechApp);
+    QTRY_VERIFY_WITH_TIMEOUT(sinkInputOf(speechApp), 10'000);
+    Callbacks callbacks;
+    Recording recording;
+    auto capture = PulseApplicationCapture::create(clock, {QStringLiteral("Speech"), 0, {}, {speechApp}});
+    callbacks.attach(*capture);
+    QVERIFY(QCoro::waitFor(capture->start(recording.handler())));
+
+    // Its stream ends: the capture's stream is ended with it and nothing else plays for the application.
+    QTRY_COMPARE_WITH_TIMEOUT(first->state(), QProcess::NotRunning, 20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(clock, *capture, [&] { return callbacks.failed == 1; }), 10'000);
+    QCOMPARE(callbacks.reconnecting.load(), 1);
+    QCOMPARE(callbacks.failures, QStringList{QStringLiteral("Speech is not playing audio.")});
+
+    // The application plays again with a new stream: the capture follows it.
+    const qsizetype before = recording.sampleCount();
+    play(m_speech, speechApp);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(clock, *capture, [&] { return callbacks.reconnected == 1; }), 10'000);
+    QCOMPARE(callbacks.reconnecting.load(), 2);
+    QCOMPARE(callbacks.failed.load(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(rms(recording.samples(before)) > 0.01, 20'000);
+    QCoro::waitFor(capture->stop());
+}
+
+void PulseCaptureTest::monitorCaptureFollowsTheDefaultOutput()
+{
+    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
+    QVERIFY(run(QStringLiteral("pactl"),
+                {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                 QStringLiteral("sink_name=quillet_other"), QStringLiteral("rate=44100"), QStringLiteral("channels=1")},
+                &m_otherModule));
+    VirtualClock clock;
+    Callbacks callbacks;
+    Recording recording;
+    auto capture = PulseMonitorCapture::create(clock);
+    callbacks.attach(*capture);
+    QVERIFY(QCoro::waitFor(capture->start(recording.handler())));
+    const auto setDefault = [](const char *sink) {
+        return run(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QString::fromLatin1(sink)});
+    };
+
+    // Away and back before the debounce ran out: the route is the same, nothing is rebuilt.
+    QVERIFY(setDefault("quillet_other"));
+    QVERIFY(setDefault("ci_sink"));
+    QTRY_VERIFY_WITH_TIMEOUT(capture->rebuildPending(), 10'000);
+    clock.advance(PulseMonitorCapture::debounceMs - 1);
+    QVERIFY(capture->rebuildPending()); // both changes wait in one debounce
+    while (capture->rebuildPending())
+        clock.advance(PulseMonitorCapture::debounceMs);
+
+    // A real change: rebuilt on the new output's monitor, which now carries what plays there.
+    QVERIFY(setDefault("quillet_other"));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(clock, *capture, [&] { return callbacks.reconnected == 1; }), 10'000);
+    QCOMPARE(callbacks.reconnecting.load(), 1); // the way back and forth above asked for nothing
+    QCOMPARE(callbacks.reasons, QStringList{QStringLiteral("output device changed")});
+    const qsizetype before = recording.sampleCount();
+    play(m_tone, toneApp, QStringLiteral("quillet_other"));
+    QTRY_VERIFY_WITH_TIMEOUT(toneAmplitude(recording.samples(before), toneHz) > 0.1, 20'000);
+
+    // The output goes away: the stream ends with it (never moved to another source) and is rebuilt on
+    // the output the server falls back to.
+    QVERIFY(run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), std::exchange(m_otherModule, {})}));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(clock, *capture, [&] { return callbacks.reconnected == 2; }), 10'000);
+    QCOMPARE(callbacks.failed.load(), 0);
+
+    // Stopped while a rebuild waits: it never runs.
+    QVERIFY(run(
+        QStringLiteral("pactl"),
+        {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=quillet_third")},
+        &m_otherModule));
+    QTRY_VERIFY_WITH_TIMEOUT(capture->rebuildPending(), 10'000);
+    QCoro::waitFor(capture->stop());
+    QVERIFY(!capture->rebuildPending());
+    clock.advance(10 * PulseMonitorCapture::debounceMs);
+    QCOMPARE(callbacks.reconnecting.load(), 2);
+}
+
+void PulseCaptureTest::destroyingARunningCaptureEndsItsStream()
+{
+    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
+    const int idle = recordStreamCount();
+    Recording recording;
+    auto capture = PulseMonitorCapture::create(Clock::system());
+    QVERIFY(QCoro::waitFor(capture->start(recording.handler())));
+    QCOMPARE(recordStreamCount(), idle + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(recording.sampleCount() > 0, 10'000);
+    capture.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(recordStreamCount(), idle, 10'000);
+}
+
+void PulseCaptureTest::factoryPicksTheApplicationWhenItPlays_data()
+{
+    QTest::addColumn<bool>("playing");
+    QTest::addColumn<int>("backend");
+    QTest::addColumn<bool>("hearsOtherApplications");
+    QTest::newRow("meeting application playing") << true << int(PulseAutoCapture::Backend::application) << false;
+    QTest::newRow("meeting application silent") << false << int(PulseAutoCapture::Backend::monitor) << true;
+}
+
+void PulseCaptureTest::factoryPicksTheApplicationWhenItPlays()
+{
+    QFETCH(bool, playing);
+    QFETCH(int, backend);
+    QFETCH(bool, hearsOtherApplications);
+    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
+    play(m_tone, toneApp);
+    if (playing) play(m_speech, speechApp);
+    QTRY_VERIFY_WITH_TIMEOUT(sinkInputOf(toneApp) && sinkInputOf(speechApp) == playing, 10'000);
+
+    Recording recording;
+    const SystemAudioCaptureFactory factory =
+        PulseCaptureFactory::make(Clock::system(), {{QStringLiteral("Speech"), 0, {}, {speechApp}}});
+    const std::shared_ptr<SystemAudioCapturing> made = factory();
+    auto *capture = dynamic_cast<PulseAutoCapture *>(made.get());
+    QVERIFY(capture);
+    QCOMPARE(int(capture->backend()), int(PulseAutoCapture::Backend::undecided));
+    QVERIFY(QCoro::waitFor(capture->start(recording.handler())));
+    QCOMPARE(int(capture->backend()), backend);
+    QTRY_VERIFY_WITH_TIMEOUT(recording.sampleCount() > PCMConverter::speechRate, 10'000);
+    QCoro::waitFor(capture->stop());
+    const double tone = toneAmplitude(recording.samples(), toneHz);
+    QVERIFY2((tone > 0.1) == hearsOtherApplications, qPrintable(QString::number(tone)));
+}
+
+QTEST_GUILESS_MAIN(PulseCaptureTest)
+#include "tst_pulse_capture.moc"

@@ -1,0 +1,305 @@
+#include "transcription/PulseCapture.h"
+
+#include "support/PoolJob.h"
+
+#include <QThread>
+
+#include <QCoroFuture>
+
+#include <cstring>
+
+namespace {
+
+constexpr auto streamName = "Quillet meeting audio";
+constexpr pa_usec_t fragmentUs = 20'000;
+
+} // namespace
+
+CaptureError PulseCapture::connectFailed(const QString &reason)
+{
+    return {QStringLiteral("Could not tap system audio (%1).").arg(reason)};
+}
+
+CaptureError PulseCapture::queryFailed(const QString &reason)
+{
+    return {QStringLiteral("Could not open the audio device (%1).").arg(reason)};
+}
+
+CaptureError PulseCapture::streamFailed(const QString &reason)
+{
+    return {QStringLiteral("Could not read system audio (%1).").arg(reason)};
+}
+
+CaptureError PulseCapture::startFailed(const QString &reason)
+{
+    return {QStringLiteral("Could not start system audio (%1).").arg(reason)};
+}
+
+CaptureError PulseCapture::noOutputDevice()
+{
+    return {QStringLiteral("No audio output device is available.")};
+}
+
+CaptureError PulseCapture::noMonitor()
+{
+    return {QStringLiteral("The audio output has no monitor to record from.")};
+}
+
+CaptureError PulseCapture::unsupportedFormat()
+{
+    return {QStringLiteral("System audio is in an unsupported format.")};
+}
+
+CaptureError PulseCapture::cancelled()
+{
+    return {QStringLiteral("Meeting audio capture was stopped.")};
+}
+
+PulseCapture::PulseCapture(Clock &clock, qint64 debounceMs)
+    : m_clock(clock)
+    , m_debounceMs(debounceMs)
+    , m_control(std::make_unique<QObject>())
+{
+    m_operations.setMaxThreadCount(1);
+}
+
+PulseCapture::~PulseCapture()
+{
+    shutdown();
+    if (m_control->thread() == QThread::currentThread())
+        m_control.reset();
+    else
+        m_control.release()->deleteLater();
+}
+
+void PulseCapture::shutdown()
+{
+    {
+        QMutexLocker locker(&m_lock);
+        m_stopped = true;
+    }
+    m_operations.waitForDone();
+    closeConnection();
+    m_onPCM = {};
+}
+
+bool PulseCapture::isStopped() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_stopped;
+}
+
+QCoro::Task<std::expected<void, CaptureError>> PulseCapture::start(PCMHandler onPCM)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        m_stopped = false;
+    }
+    QFuture<std::expected<void, CaptureError>> started =
+        runInPool(m_operations, [this, onPCM = std::move(onPCM)]() -> std::expected<void, CaptureError> {
+            if (isStopped()) return std::unexpected(cancelled());
+            closeStream(); // a second start without a stop builds afresh
+            m_onPCM = onPCM;
+            m_lastRebuildFailure.reset();
+            auto route = connectAndLocate();
+            auto opened =
+                route ? openStream(*route) : std::expected<void, CaptureError>(std::unexpected(route.error()));
+            if (!opened) closeConnection(); // a failed start leaves nothing running, no events either
+            return opened;
+        });
+    const std::expected<void, CaptureError> result = co_await started;
+    co_return result;
+}
+
+QCoro::Task<> PulseCapture::stop()
+{
+    {
+        QMutexLocker locker(&m_lock);
+        m_stopped = true;
+    }
+    if (m_pendingRebuild) m_clock.cancel(std::exchange(m_pendingRebuild, 0));
+    QFuture<void> stopped = runInPool(m_operations, [this] {
+        closeConnection();
+        m_onPCM = {}; // no mainloop runs any more: nothing can call it now
+    });
+    co_await stopped;
+}
+
+std::expected<PulseCapture::Route, CaptureError> PulseCapture::connectAndLocate()
+{
+    if (!m_connection || !m_connection->isReady()) {
+        closeConnection();
+        auto opened = PulseConnection::open([this](pa_subscription_event_type_t type, quint32 index) {
+            if (auto reason = rebuildReason(type, index)) postRebuild(*reason);
+        });
+        if (!opened) return std::unexpected(connectFailed(opened.error()));
+        m_connection = std::move(*opened);
+    }
+    auto route = locate(*m_connection);
+    if (route && (route->source.rate == 0 || route->source.channels == 0)) return std::unexpected(unsupportedFormat());
+    return route;
+}
+
+std::expected<void, CaptureError> PulseCapture::openStream(const Route &route)
+{
+    {
+        PulseConnection::Lock lock(*m_connection);
+        pa_context *context = m_connection->context();
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, route.source.rate, route.source.channels};
+        if (!pa_sample_spec_valid(&spec)) return std::unexpected(unsupportedFormat());
+        m_stream = pa_stream_new(context, streamName, &spec, nullptr);
+        if (!m_stream) return std::unexpected(streamFailed(m_connection->lastError()));
+        if (route.monitorStream != PA_INVALID_INDEX &&
+            pa_stream_set_monitor_stream(m_stream, route.monitorStream) < 0) {
+            const QString reason = m_connection->lastError();
+            dropStream();
+            return std::unexpected(streamFailed(reason));
+        }
+        m_mainloop = m_connection->mainloop();
+        m_rate = int(spec.rate);
+        m_channels = spec.channels;
+        pa_stream_set_state_callback(m_stream, &PulseCapture::streamStateChanged, this);
+        pa_stream_set_read_callback(m_stream, &PulseCapture::streamReadable, this);
+
+        pa_buffer_attr attributes;
+        std::memset(&attributes, 0xff, sizeof attributes); // every field: the server's choice
+        attributes.fragsize = quint32(pa_usec_to_bytes(fragmentUs, &spec));
+        const QByteArray source = route.source.sourceName.toUtf8();
+        // Never let the server move the stream elsewhere (it would pick a microphone when the monitor goes).
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+        if (pa_stream_connect_record(m_stream, source.constData(), &attributes, flags) < 0) {
+            const QString reason = m_connection->lastError();
+            dropStream();
+            return std::unexpected(startFailed(reason));
+        }
+        for (;;) {
+            const pa_stream_state_t state = pa_stream_get_state(m_stream);
+            if (state == PA_STREAM_READY) break;
+            if (!PA_STREAM_IS_GOOD(state)) {
+                const QString reason = m_connection->lastError();
+                dropStream();
+                return std::unexpected(startFailed(reason));
+            }
+            pa_threaded_mainloop_wait(m_connection->mainloop());
+        }
+        m_streamReady = true;
+    }
+    QMutexLocker locker(&m_lock);
+    m_capturedKey = route.key;
+    m_streamAlive = true;
+    return {};
+}
+
+void PulseCapture::dropStream()
+{
+    if (!m_stream) return;
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream))) pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+    m_streamReady = false;
+}
+
+void PulseCapture::closeStream()
+{
+    if (m_connection) {
+        PulseConnection::Lock lock(*m_connection);
+        dropStream();
+    }
+    QMutexLocker locker(&m_lock);
+    m_streamAlive = false;
+}
+
+void PulseCapture::closeConnection()
+{
+    closeStream();
+    m_connection.reset();
+}
+
+void PulseCapture::streamStateChanged(pa_stream *stream, void *userdata)
+{
+    auto *self = static_cast<PulseCapture *>(userdata);
+    pa_threaded_mainloop_signal(self->m_mainloop, 0);
+    if (!self->m_streamReady || PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) return;
+    // Ended by the server: its source or the followed stream went away ("Entity killed"), or the server did.
+    self->m_streamReady = false;
+    {
+        QMutexLocker locker(&self->m_lock);
+        self->m_streamAlive = false;
+    }
+    self->postRebuild(QStringLiteral("audio stream ended"));
+}
+
+void PulseCapture::streamReadable(pa_stream *stream, size_t, void *userdata)
+{
+    auto *self = static_cast<PulseCapture *>(userdata);
+    const void *data = nullptr;
+    size_t bytes = 0;
+    while (pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
+        if (data && self->m_onPCM) { // no data: a hole in the stream, nothing to deliver
+            const PCMBuffer buffer{self->m_rate, self->m_channels, PCMBuffer::SampleType::float32,
+                                   QByteArray(static_cast<const char *>(data), qsizetype(bytes))};
+            self->m_onPCM(buffer);
+        }
+        pa_stream_drop(stream);
+    }
+}
+
+void PulseCapture::postRebuild(const QString &reason)
+{
+    QMetaObject::invokeMethod(
+        m_control.get(),
+        [weak = weak_from_this(), reason] {
+            if (auto self = weak.lock()) self->scheduleRebuild(reason);
+        },
+        Qt::QueuedConnection);
+}
+
+void PulseCapture::scheduleRebuild(const QString &reason)
+{
+    if (isStopped()) return;
+    if (m_pendingRebuild) m_clock.cancel(m_pendingRebuild);
+    m_pendingRebuild = m_clock.schedule(m_debounceMs, m_control.get(), [weak = weak_from_this(), reason] {
+        if (auto self = weak.lock()) self->requestRebuild(reason);
+    });
+}
+
+void PulseCapture::requestRebuild(const QString &reason)
+{
+    m_pendingRebuild = 0;
+    if (isStopped()) return;
+    runInPool(m_operations, [this, reason] { rebuild(reason); });
+}
+
+void PulseCapture::rebuild(const QString &reason)
+{
+    if (isStopped()) return;
+    auto route = connectAndLocate();
+    bool alive = false;
+    QString capturedKey;
+    {
+        QMutexLocker locker(&m_lock);
+        alive = m_streamAlive;
+        capturedKey = m_capturedKey;
+    }
+    if (route && alive && route->key == capturedKey) return; // the route did not really change
+    // Nothing runs and the reason it cannot is the one already reported: say nothing new.
+    if (!route && !alive && m_lastRebuildFailure == route.error().message) return;
+
+    if (onReconnecting) onReconnecting(reason);
+    closeStream();
+    if (isStopped()) return;
+    auto opened = route ? openStream(*route) : std::expected<void, CaptureError>(std::unexpected(route.error()));
+    if (!opened) {
+        m_lastRebuildFailure = opened.error().message;
+        if (onRebuildFailed) onRebuildFailed(opened.error());
+        return;
+    }
+    m_lastRebuildFailure.reset();
+    if (isStopped()) {
+        closeStream();
+        return;
+    }
+    if (onReconnected) onReconnected();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "support/Clock.h"
+#include "transcription/PulseConnection.h"
+#include "transcription/SystemAudioCapturing.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QThreadPool>
+
+#include <memory>
+#include <optional>
+
+// What the two libpulse captures share: a connection of their own, a record stream on a monitor source
+// (float samples at the source's rate and channel count, small fragments for low latency, never moved by
+// the server to another source), start, stop and rebuild run one at a time on an operation thread, and a
+// debounced rebuild when a server event may have changed the route. Buffers are delivered on the
+// connection's mainloop thread. start() and stop() are called on the thread that created the capture,
+// which needs an event loop; the debounce runs there too, on the given clock. Subclasses say where to
+// record and which events may change that. Made only as shared objects (create()).
+class PulseCapture : public SystemAudioCapturing, public std::enable_shared_from_this<PulseCapture> {
+public:
+    ~PulseCapture() override;
+
+    QCoro::Task<std::expected<void, CaptureError>> start(PCMHandler onPCM) override;
+    QCoro::Task<> stop() override;
+
+    // Ends everything at once, waiting for an operation under way; no callback comes after it. Each
+    // subclass calls it first thing in its destructor: operations and server events call into the
+    // subclass, which must still be whole then.
+    void shutdown();
+
+    // A debounced rebuild is waiting for its time (read on the creating thread).
+    bool rebuildPending() const { return m_pendingRebuild != 0; }
+
+    // The texts of the failures, with the audio server's own reason where it gave one.
+    static CaptureError connectFailed(const QString &reason);
+    static CaptureError queryFailed(const QString &reason);
+    static CaptureError streamFailed(const QString &reason);
+    static CaptureError startFailed(const QString &reason);
+    static CaptureError noOutputDevice();
+    static CaptureError noMonitor();
+    static CaptureError unsupportedFormat();
+    static CaptureError cancelled();
+
+protected:
+    // Where to record: a monitor source, optionally only one sink input's share of it. Two routes with
+    // the same key record the same thing.
+    struct Route {
+        PulseSourceFormat source;
+        quint32 monitorStream = PA_INVALID_INDEX;
+        QString key;
+    };
+
+    PulseCapture(Clock &clock, qint64 debounceMs);
+
+    // On the operation thread.
+    virtual std::expected<Route, CaptureError> locate(PulseConnection &connection) = 0;
+    // On the mainloop thread: the reason to pass on when this event may have changed the route.
+    virtual std::optional<QString> rebuildReason(pa_subscription_event_type_t type, quint32 index) = 0;
+
+private:
+    bool isStopped() const;
+    std::expected<Route, CaptureError> connectAndLocate();
+    std::expected<void, CaptureError> openStream(const Route &route);
+    void dropStream(); // with the mainloop lock held
+    void closeStream();
+    void closeConnection();
+    void rebuild(const QString &reason);
+    void postRebuild(const QString &reason); // from the mainloop thread
+    void scheduleRebuild(const QString &reason);
+    void requestRebuild(const QString &reason);
+
+    static void streamStateChanged(pa_stream *stream, void *userdata);
+    static void streamReadable(pa_stream *stream, size_t bytes, void *userdata);
+
+    Clock &m_clock;
+    const qint64 m_debounceMs;
+    std::unique_ptr<QObject> m_control; // context of the debounce, on the creating thread
+    Clock::CallId m_pendingRebuild = 0; // creating thread only
+    QThreadPool m_operations;           // one thread: the serial chain of start, stop and rebuild
+
+    // Operation thread; the mainloop thread reads the stream fields under the mainloop lock.
+    std::unique_ptr<PulseConnection> m_connection;
+    pa_stream *m_stream = nullptr;
+    pa_threaded_mainloop *m_mainloop = nullptr; // the stream's
+    bool m_streamReady = false;
+    int m_rate = 0;
+    int m_channels = 0;
+    PCMHandler m_onPCM;
+    std::optional<QString> m_lastRebuildFailure;
+
+    mutable QMutex m_lock; // guards the fields below
+    bool m_stopped = false;
+    bool m_streamAlive = false;
+    QString m_capturedKey;
+};

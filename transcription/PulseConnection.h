@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <pulse/pulseaudio.h>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// One playing stream of an application, as the audio server lists it.
+struct PulseSinkInput {
+    quint32 index = PA_INVALID_INDEX;
+    quint32 sink = PA_INVALID_INDEX;
+    QString applicationName; // application.name
+    QString binary;          // application.process.binary
+    qint64 processId = 0;    // application.process.id, 0 when absent
+};
+
+// What a monitor source is recorded as.
+struct PulseSourceFormat {
+    QString sourceName;
+    quint32 rate = 0;
+    quint8 channels = 0;
+};
+
+// A connection to the audio server on a libpulse threaded mainloop of its own. The blocking queries
+// wait for the server's answer and must not be called on the mainloop thread; everything else in
+// libpulse is done while holding lock(). The error texts are libpulse's own.
+class PulseConnection {
+public:
+    using EventHandler = std::function<void(pa_subscription_event_type_t type, quint32 index)>;
+
+    // Connects without starting a server. `onEvent` runs on the mainloop thread for every server,
+    // sink and sink-input event.
+    static std::expected<std::unique_ptr<PulseConnection>, QString> open(EventHandler onEvent = {});
+    ~PulseConnection();
+    PulseConnection(const PulseConnection &) = delete;
+    PulseConnection &operator=(const PulseConnection &) = delete;
+
+    pa_threaded_mainloop *mainloop() const { return m_mainloop; }
+    pa_context *context() const { return m_context; }
+    bool isReady() const;      // takes the lock
+    QString lastError() const; // call with the lock held
+
+    // Name of the default output; empty when the server has none.
+    std::expected<QString, QString> defaultSinkName();
+    // Monitor source name of a sink (by name, or by index when the name is empty); absent when there is
+    // no such sink, an empty source name when the sink has no monitor.
+    std::expected<std::optional<QString>, QString> monitorOfSink(const QString &name, quint32 index = PA_INVALID_INDEX);
+    std::expected<std::optional<PulseSourceFormat>, QString> sourceFormat(const QString &sourceName);
+    std::expected<QList<PulseSinkInput>, QString> sinkInputs();
+
+    // Waits, with the lock held, until `operation` is done; false when the connection failed meanwhile.
+    bool wait(pa_operation *operation);
+
+    class Lock {
+    public:
+        explicit Lock(const PulseConnection &connection)
+            : m_mainloop(connection.m_mainloop)
+        {
+            pa_threaded_mainloop_lock(m_mainloop);
+        }
+        ~Lock() { pa_threaded_mainloop_unlock(m_mainloop); }
+        Lock(const Lock &) = delete;
+        Lock &operator=(const Lock &) = delete;
+
+    private:
+        pa_threaded_mainloop *m_mainloop;
+    };
+
+private:
+    PulseConnection() = default;
+
+    pa_threaded_mainloop *m_mainloop = nullptr;
+    pa_context *m_context = nullptr;
+    EventHandler m_onEvent;
+};

@@ -1,0 +1,42 @@
+#include "transcription/PulseMonitorCapture.h"
+
+std::shared_ptr<PulseMonitorCapture> PulseMonitorCapture::create(Clock &clock)
+{
+    return std::shared_ptr<PulseMonitorCapture>(new PulseMonitorCapture(clock));
+}
+
+PulseMonitorCapture::PulseMonitorCapture(Clock &clock)
+    : PulseCapture(clock, debounceMs)
+{
+}
+
+PulseMonitorCapture::~PulseMonitorCapture()
+{
+    shutdown();
+}
+
+std::expected<PulseCapture::Route, CaptureError> PulseMonitorCapture::locate(PulseConnection &connection)
+{
+    const auto sink = connection.defaultSinkName();
+    if (!sink) return std::unexpected(queryFailed(sink.error()));
+    if (sink->isEmpty()) return std::unexpected(noOutputDevice());
+    const auto monitor = connection.monitorOfSink(*sink);
+    if (!monitor) return std::unexpected(queryFailed(monitor.error()));
+    if (!*monitor) return std::unexpected(noOutputDevice());
+    if ((*monitor)->isEmpty()) return std::unexpected(noMonitor());
+    const auto format = connection.sourceFormat(**monitor);
+    if (!format) return std::unexpected(queryFailed(format.error()));
+    if (!*format) return std::unexpected(noMonitor());
+    return Route{**format, PA_INVALID_INDEX, **monitor};
+}
+
+std::optional<QString> PulseMonitorCapture::rebuildReason(pa_subscription_event_type_t type, quint32)
+{
+    const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    // The server changes when its default output does; outputs come and go as devices do.
+    if (facility == PA_SUBSCRIPTION_EVENT_SERVER ||
+        (facility == PA_SUBSCRIPTION_EVENT_SINK && kind != PA_SUBSCRIPTION_EVENT_CHANGE))
+        return QStringLiteral("output device changed");
+    return std::nullopt;
+}
