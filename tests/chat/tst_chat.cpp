@@ -6,8 +6,11 @@
 #include "chat/HistoryPaneRules.h"
 #include "chat/MessageBubbleRules.h"
 #include "chat/OverlayLayoutRules.h"
+#include "chat/OverlayRootController.h"
 #include "chat/StatusBanner.h"
 #include "chat/TranscriptPaneRules.h"
+
+#include "AccountFixture.h"
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -76,6 +79,7 @@ private slots:
     void homeCompact_data();
     void homeCompact();
     void collapsedFollowsHomeCompact();
+    void rootControllerKeepsTheCollapsedSettingInStep();
     void listeningLabels();
     void columnRows_data();
     void columnRows();
@@ -567,6 +571,38 @@ void ChatTest::collapsedFollowsHomeCompact()
     QCOMPARE(collapsedAfterHomeCompactChange(false, true, false, true), std::optional<bool>());  // chat kept
     QCOMPARE(collapsedAfterHomeCompactChange(true, false, false, false), std::optional<bool>()); // workspace
     QCOMPARE(collapsedAfterHomeCompactChange(true, true, true, false), std::optional<bool>());   // restoring
+}
+
+void ChatTest::rootControllerKeepsTheCollapsedSettingInStep()
+{
+    AccountFixture account;
+    SettingsStore &settings = *account.settings;
+    settings.setOverlayCollapsed(false);
+    OverlayRootController root;
+    root.setSettings(&settings);
+
+    root.setHasMessages(true);
+    root.setWantsHomeCompact(true);
+    QVERIFY(settings.overlayCollapsed());
+    root.setOverlayCollapsed(false); // the user opened the chat again
+    root.setWantsHomeCompact(false);
+    QVERIFY(!settings.overlayCollapsed());
+    root.setWantsHomeCompact(true);
+    settings.setOverlayCollapsed(false);
+    root.setWantsHomeCompact(false); // with a chat, leaving the home layout keeps what the user chose
+    QVERIFY(!settings.overlayCollapsed());
+
+    // The chat emptied: the panel takes the home layout's choice.
+    root.setWantsHomeCompact(true);
+    settings.setOverlayCollapsed(false);
+    root.setHasMessages(false);
+    QVERIFY(settings.overlayCollapsed());
+    root.setWantsHomeCompact(false);
+    QVERIFY(!settings.overlayCollapsed());
+
+    // Without a window the measured chrome is only remembered.
+    root.dockHeightMeasured(96);
+    QCOMPARE(root.chromeHeight(), 96.0);
 }
 
 void ChatTest::listeningLabels()
