@@ -6,6 +6,7 @@
 #include "app/AppMenuCommands.h"
 #include "app/AppShortcutTarget.h"
 #include "app/AppState.h"
+#include "app/CaptureSolveServices.h"
 #include "app/IncomingUrl.h"
 #include "app/LegacyBrandMigration.h"
 #include "app/UpdateSessionGate.h"
@@ -13,6 +14,7 @@
 #include "assist/LiveSearchService.h"
 #include "assist/ServerCapabilities.h"
 #include "interview/InterviewCoordinator.h"
+#include "knowledge/KnowledgeStore.h"
 #include "overlay/AppShortcuts.h"
 #include "overlay/HotKeyManager.h"
 #include "overlay/MainWindowController.h"
@@ -20,6 +22,7 @@
 #include "overlay/OverlayNavigation.h"
 #include "overlay/WelcomeWindowController.h"
 #include "platform/AppPaths.h"
+#include "platform/FileRevealer.h"
 #include "platform/UpdateController.h"
 #include "settings/KeychainStorage.h"
 #include "settings/ModeFileStore.h"
@@ -64,8 +67,22 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_meeting = new MeetingTranscriptionService(*m_auth, *m_settings, platform.reachability, platform.clock,
                                                 PulseCaptureFactory::make(platform.clock), this);
     m_interviews = new InterviewCoordinator(*m_auth, platform.clock, this);
+    // The app's windows leave the screen while it is captured; the overlay comes back with its window states.
+    m_screenCapture = std::make_unique<ScreenCaptureService>(
+        [this]() -> std::function<void()> {
+            const std::function<void()> restore = ScreenCaptureService::hideVisibleWindows();
+            return [this, restore] {
+                restore();
+                m_mainWindow->bringToFront();
+            };
+        },
+        platform.clock);
+    m_captureSolve = std::make_unique<CaptureSolveServices>(CaptureSolveServices::system(*m_screenCapture));
+    m_knowledge = new KnowledgeStore(KnowledgeStore::defaultFilePath(), platform.clock, this);
+    m_revealer = std::make_unique<DesktopFileRevealer>();
     m_appState = new AppState({*m_auth, *m_settings, *m_modes, *m_cloudAssist, *m_liveSearch, *m_capabilities, *m_usage,
-                               *m_meeting, *m_interviews, *m_modeFiles, platform.clock},
+                               *m_meeting, *m_interviews, *m_modeFiles, *m_captureSolve, *m_knowledge, m_revealer.get(),
+                               platform.clock},
                               this);
     m_mainWindow = new MainWindowController(*m_settings, *m_auth, platform.clock, this);
     m_mainWindow->setMenuBar(m_menuBar);

@@ -8,6 +8,10 @@
 #include <memory>
 
 class APIKeysStorage;
+struct CaptureSolveServices;
+class FileRevealer;
+class KnowledgeStore;
+class ScreenCaptureService;
 class AppShortcuts;
 class AppShortcutTarget;
 class HotKeyManager;
@@ -103,6 +107,10 @@ private:
     UpdateSessionGate *m_updateGate = nullptr;
     MeetingTranscriptionService *m_meeting = nullptr;
     bool m_terminating = false;
+    std::unique_ptr<ScreenCaptureService> m_screenCapture;
+    std::unique_ptr<CaptureSolveServices> m_captureSolve;
+    KnowledgeStore *m_knowledge = nullptr;
+    std::unique_ptr<FileRevealer> m_revealer;
     std::unique_ptr<AppShortcutTarget> m_shortcutTarget;
     AppShortcuts *m_shortcuts = nullptr;
     HotKeyManager *m_hotKeys = nullptr;

@@ -7,6 +7,7 @@
 #include "app/FeatureAccess.h"
 #include "app/StreamingTextBuffer.h"
 #include "interview/InterviewCoordinator.h"
+#include "records/LiveMeetingNotes.h"
 #include "settings/SettingsStore.h"
 #include "support/Clock.h"
 #include "support/JsonCoding.h"
@@ -21,6 +22,7 @@ AppState::AppState(Services services, QObject *parent)
     : QObject(parent)
     , m_services(services)
     , m_messageList(new ChatMessageListModel(this))
+    , m_liveNotes(new LiveMeetingNotes(this))
     , m_status(QStringLiteral("Open Settings (Ctrl+,) and sign in to Quillet Cloud."))
     , m_assistClientSessionID(JsonCoding::newUuidText())
     , m_stream(new StreamingTextBuffer(

@@ -10,6 +10,8 @@
 #include "assist/QuestionQueueReducer.h"
 #include "assist/QuestionQueueState.h"
 #include "assist/TypedChatSubmitGuard.h"
+#include "records/LiveMeetingNotes.h"
+#include "screen/ScreenCaptureService.h"
 #include "transcription/MeetingAudioState.h"
 #include "transcription/STTVocabulary.h"
 
@@ -33,6 +35,9 @@
 class AuthService;
 class ChatLatencyLedger;
 class ChatMessageListModel;
+struct CaptureSolveServices;
+class FileRevealer;
+class KnowledgeStore;
 class InterviewCoordinator;
 class MainWindowController;
 class MeetingTranscriptionService;
@@ -94,6 +99,7 @@ class AppState : public QObject {
     Q_PROPERTY(QString captureSolveError READ captureSolveErrorText NOTIFY captureSolveChanged)
     Q_PROPERTY(bool isCapturingScreen READ isCapturingScreen NOTIFY captureSolveChanged)
     Q_PROPERTY(bool lastAssistViewedScreen READ lastAssistViewedScreen NOTIFY captureSolveChanged)
+    Q_PROPERTY(LiveMeetingNotes *liveNotes READ liveNotes CONSTANT)
 public:
     enum class CaptureSolvePhase { idle, capturing, reading, detected, empty, solving };
     Q_ENUM(CaptureSolvePhase)
@@ -110,6 +116,9 @@ public:
         MeetingTranscriptionService &meeting;
         InterviewCoordinator &interviews;
         ModeFileStore &modeFiles;
+        CaptureSolveServices &screen;
+        KnowledgeStore &knowledge;
+        FileRevealer *revealer; // none in tests
         Clock &clock;
     };
 
@@ -194,6 +203,7 @@ public:
 
     CaptureSolvePhase captureSolvePhase() const { return m_captureSolvePhase; }
     QString captureSolveErrorText() const { return m_captureSolveError.value_or(QString()); }
+    QString captureSolveEditedText() const { return m_captureSolveEditedText; }
     bool isCapturingScreen() const { return m_isCapturingScreen; }
     bool lastAssistViewedScreen() const { return m_lastAssistViewedScreen; }
 
@@ -221,6 +231,7 @@ public:
     Q_INVOKABLE void clearChat();
 
     // Notes export and saved answers.
+    LiveMeetingNotes *liveNotes() const;
     Q_INVOKABLE void exportMeetingNotes(const QString &format);
     void exportPreferredMeetingNotes();
     Q_INVOKABLE void exportAndDismissPrompt();
@@ -347,6 +358,13 @@ private:
     void showIdleHint(const QString &text);
     void setDetectedQuestion(const QString &line, bool show);
     void forceDisableProtectedState();
+    void finishLiveNotes();
+
+    // Capture & Solve.
+    QCoro::Task<> solveSelectedRegion(QRect rect, ScreenCaptureService::DisplayGeometry display, QUuid generation);
+    void setCaptureSolvePhase(CaptureSolvePhase phase);
+    void setCaptureSolveError(const std::optional<QString> &error);
+    QString idleStatus() const;
 
     bool appendToMessage(const QUuid &id, const QString &text);
     void removeMessages(const std::function<bool(const ChatMessage &)> &predicate);
@@ -357,6 +375,7 @@ private:
     QPointer<MainWindowController> m_windowController;
     bool m_hadFeatureAccess = false;
     ChatMessageListModel *m_messageList = nullptr;
+    LiveMeetingNotes *m_liveNotes = nullptr;
     QString m_status;
     QString m_assistClientSessionID;
     std::optional<QString> m_assistContextOwnerID;
@@ -416,6 +435,8 @@ private:
     // Screen context and Capture & Solve.
     CaptureSolvePhase m_captureSolvePhase = CaptureSolvePhase::idle;
     std::optional<QString> m_captureSolveError;
+    QString m_captureSolveEditedText;
+    QUuid m_captureSolveGeneration = QUuid::createUuid();
     bool m_isCapturingScreen = false;
     bool m_lastAssistViewedScreen = false;
 };

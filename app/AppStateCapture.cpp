@@ -1,17 +1,185 @@
-// AppState: Capture & Solve.
+// AppState: Capture & Solve — the user drags over part of the screen and gets an answer about it.
 
 #include "app/AppState.h"
 
+#include "app/CaptureSolveServices.h"
+#include "support/Logging.h"
+
+#include <QMetaEnum>
+
+namespace {
+
+const QString regionPrompt = QStringLiteral(
+    "Respond to the selected screen content. Solve, explain, correct or assess it according to its nature. If "
+    "insufficient or unreadable, identify what is missing rather than guessing.");
+const QString unreadable = QStringLiteral("Couldn't read your screen. Try again.");
+constexpr qsizetype maxRecognisedCharacters = 16000;
+constexpr int imageMaxPixelWidth = 1568;
+constexpr double imageQuality = 0.72;
+
+QByteArray phaseName(AppState::CaptureSolvePhase phase)
+{
+    return QMetaEnum::fromType<AppState::CaptureSolvePhase>().valueToKey(int(phase));
+}
+
+// The recognised lines in reading order, trimmed of spaces and tabs, without the empty ones.
+QString joinedLines(const QStringList &lines)
+{
+    QStringList kept;
+    for (const QString &line : lines) {
+        qsizetype begin = 0;
+        qsizetype end = line.size();
+        while (begin < end && (line.at(begin) == u' ' || line.at(begin) == u'\t'))
+            ++begin;
+        while (end > begin && (line.at(end - 1) == u' ' || line.at(end - 1) == u'\t'))
+            --end;
+        if (end > begin) kept << line.mid(begin, end - begin);
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+void AppState::setCaptureSolvePhase(CaptureSolvePhase phase)
+{
+    if (m_captureSolvePhase == phase) return;
+    m_captureSolvePhase = phase;
+    emit captureSolveChanged();
+}
+
+void AppState::setCaptureSolveError(const std::optional<QString> &error)
+{
+    if (m_captureSolveError == error) return;
+    m_captureSolveError = error;
+    emit captureSolveChanged();
+}
+
+QString AppState::idleStatus() const
+{
+    return m_meetingListening ? QStringLiteral("Listening…") : QStringLiteral("Ready");
+}
+
 QCoro::Task<> AppState::startCaptureSolve()
 {
-    // Region capture arrives with the screen services.
-    setStatus(QStringLiteral("Capture & Solve is not available in this build yet."));
-    co_return;
+    QPointer self(this);
+    if (m_isLoading || m_pendingSubmission) co_return;
+    qCInfo(lcCaptureSolve, "start: phase=%s", phaseName(m_captureSolvePhase).constData());
+    if (m_captureSolvePhase == CaptureSolvePhase::capturing || m_captureSolvePhase == CaptureSolvePhase::reading ||
+        m_captureSolvePhase == CaptureSolvePhase::solving) {
+        qCInfo(lcCaptureSolve, "start ignored: capture already in progress");
+        co_return;
+    }
+    if (!requireAppFeatures(AppFeature::assist)) {
+        qCInfo(lcCaptureSolve, "start blocked: app features unavailable");
+        co_return;
+    }
+    const QUuid generation = QUuid::createUuid();
+    m_captureSolveGeneration = generation;
+    if (const std::optional<ScreenCaptureError> refused = m_services.screen.unavailability()) {
+        qCInfo(lcCaptureSolve, "start blocked: screen capture unavailable: %s", qPrintable(refused->description()));
+        m_needsScreenRecording = true;
+        emit listeningChanged();
+        m_captureSolveEditedText.clear();
+        setCaptureSolvePhase(CaptureSolvePhase::empty);
+        setCaptureSolveError(QStringLiteral("Screen access required."));
+        setStatus(*m_captureSolveError);
+        bringOverlayToFront();
+        co_return;
+    }
+    clearScreenRecordingHint();
+    setCaptureSolveError(std::nullopt);
+    setCaptureSolvePhase(CaptureSolvePhase::capturing);
+    setStatus(QStringLiteral("Drag over the question · Esc to cancel"));
+
+    // The picker gives the focus back to where the user was when it closes.
+    const RegionSelectionResult picked = co_await m_services.screen.selectRegion();
+    if (!self) co_return;
+    if (m_captureSolveGeneration != generation) {
+        qCInfo(lcCaptureSolve, "selection result dropped: capture was dismissed meanwhile");
+        co_return;
+    }
+    if (picked.kind != RegionSelectionResult::Kind::region || !picked.screen) {
+        setCaptureSolvePhase(CaptureSolvePhase::idle);
+        setStatus(idleStatus());
+        co_return;
+    }
+    bringOverlayToFront();
+    co_await solveSelectedRegion(picked.rect, ScreenCaptureService::DisplayGeometry::of(*picked.screen), generation);
+}
+
+QCoro::Task<> AppState::solveSelectedRegion(QRect rect, ScreenCaptureService::DisplayGeometry display, QUuid generation)
+{
+    QPointer self(this);
+    setCaptureSolvePhase(CaptureSolvePhase::reading);
+    setStatus(QStringLiteral("Reading your screen…"));
+    const auto fail = [this, &generation](const QString &why) {
+        qCCritical(lcCaptureSolve, "region capture/OCR failed: %s", qPrintable(why));
+        if (m_captureSolveGeneration != generation) return;
+        setCaptureSolvePhase(CaptureSolvePhase::empty);
+        setCaptureSolveError(unreadable);
+        setStatus(unreadable);
+    };
+
+    const std::expected<QImage, ScreenCaptureError> captured = co_await m_services.screen.captureRegion(rect, display);
+    if (!self) co_return;
+    if (!captured) co_return fail(captured.error().description());
+    qCInfo(lcCaptureSolve, "region captured: %dx%d px", captured->width(), captured->height());
+    if (m_captureSolveGeneration != generation) co_return;
+
+    const std::expected<OCRStructuredResult, OCRError> read = co_await m_services.screen.recognize(*captured);
+    if (!self) co_return;
+    if (!read) co_return fail(read.error().description());
+    if (m_captureSolveGeneration != generation || m_captureSolvePhase != CaptureSolvePhase::reading) {
+        qCInfo(lcCaptureSolve, "region OCR result dropped: phase=%s", phaseName(m_captureSolvePhase).constData());
+        co_return;
+    }
+    const QString text = joinedLines(read->lines);
+    qCInfo(lcCaptureSolve, "region OCR: lines=%lld chars=%lld", static_cast<long long>(read->lines.size()),
+           static_cast<long long>(text.size()));
+    const std::expected<QByteArray, ScreenCaptureError> jpeg =
+        ScreenCaptureService::jpegData(*captured, imageMaxPixelWidth, imageQuality);
+    const std::optional<QByteArray> image = jpeg ? std::optional(*jpeg) : std::nullopt; // text alone will do
+
+    if (text.isEmpty() && !image) {
+        setCaptureSolvePhase(CaptureSolvePhase::empty);
+        setCaptureSolveError(unreadable);
+        setStatus(unreadable);
+        co_return;
+    }
+    if (text.size() > maxRecognisedCharacters) {
+        setCaptureSolvePhase(CaptureSolvePhase::empty);
+        setStatus(QStringLiteral("Selection is too large. Select a smaller complete section."));
+        co_return;
+    }
+    m_captureSolveEditedText = text;
+    if (m_isLoading) {
+        setCaptureSolvePhase(CaptureSolvePhase::idle);
+        setStatus(QStringLiteral("An answer is still generating. Select again when it finishes."));
+        co_return;
+    }
+    setCaptureSolvePhase(CaptureSolvePhase::solving);
+    Question asked;
+    asked.text = regionPrompt;
+    asked.displayUserText = text.isEmpty() ? QStringLiteral("Selected screen content") : text;
+    asked.skipCache = true;
+    if (!text.isEmpty()) asked.selectedContent = text;
+    asked.selectedImage = image;
+    asked.inputSource = QStringLiteral("capture");
+    asked.source = QStringLiteral("quick_action");
+    co_await sendUserMessage(asked);
+    if (self) setCaptureSolvePhase(CaptureSolvePhase::idle);
 }
 
 void AppState::captureSolveDismiss()
 {
-    m_captureSolvePhase = CaptureSolvePhase::idle;
-    m_captureSolveError.reset();
-    emit captureSolveChanged();
+    m_services.screen.cancelSelection();
+    m_captureSolveGeneration = QUuid::createUuid();
+    m_captureSolveEditedText.clear();
+    setCaptureSolveError(std::nullopt);
+    setCaptureSolvePhase(CaptureSolvePhase::idle);
+    for (const char *prefix : {"Capturing", "Reading", "Found a question", "No question"})
+        if (m_status.startsWith(QLatin1String(prefix))) {
+            setStatus(idleStatus());
+            break;
+        }
 }

@@ -6,6 +6,7 @@
 #include "app/FeatureAccess.h"
 #include "interview/InterviewCoordinator.h"
 #include "overlay/MainWindowController.h"
+#include "records/LiveMeetingNotes.h"
 #include "settings/SettingsStore.h"
 #include "support/JsonCoding.h"
 #include "transcription/MeetingTranscriptionService.h"
@@ -53,6 +54,7 @@ void AppState::enforceAppFeatureAccess()
         m_services.meeting.stop();
         setListening(false);
         setMeetingStatusMessage(QString());
+        finishLiveNotes();
     }
     const std::optional<QUuid> streaming = m_streamingAssistantID;
     if (m_isLoading) cancelInFlightAssist();
@@ -119,6 +121,8 @@ void AppState::clearChat()
     m_requestOrigins.clear();
     emit messagesChanged();
     setTranscript(QString(), QString());
+    m_liveNotes->reset();
+    if (m_meetingListening) m_liveNotes->setSessionActive(true); // notes go on for the running session
     resetQuestionQueue();
     if (m_lastAssistViewedScreen) {
         m_lastAssistViewedScreen = false;

@@ -7,6 +7,7 @@
 #include "app/ListeningStatusRules.h"
 #include "interview/InterviewCoordinator.h"
 #include "overlay/OverlayUIHelpers.h"
+#include "records/LiveMeetingNotes.h"
 #include "settings/ModeFileStore.h"
 #include "settings/ModeStore.h"
 #include "settings/SettingsStore.h"
@@ -120,8 +121,9 @@ QCoro::Task<> AppState::toggleAudioCapture()
         handleAssistFailure(AssistCancelled{}, std::nullopt, true);
     }
     if (assign(m_dynamicActions, QList<DynamicAction>())) emit questionsChanged();
+    finishLiveNotes();
     if (!m_services.interviews.isActive() &&
-        (!m_liveTranscript.isEmpty() || !m_messages.isEmpty() || !m_services.interviews.interviews().isEmpty())) {
+        (!m_liveTranscript.isEmpty() || !m_messages.isEmpty() || m_liveNotes->hasContent())) {
         setShowExportPrompt(true);
         setStatus(QStringLiteral("Session ended — export notes?"));
     }
@@ -282,6 +284,7 @@ void AppState::handleListeningStatus(const QString &status, const QUuid &generat
         m_meetingSessionStartedAt = m_services.clock.now();
         startSessionTimer();
     }
+    if (m_meetingListening && !m_liveNotes->isSessionActive()) m_liveNotes->setSessionActive(true);
     refreshMeetingAudioPresentation();
     if (ListeningStatusRules::isCaptureFailure(status)) m_services.interviews.captureFailed(status);
     if (ListeningStatusRules::endsListening(status)) setListening(false);

@@ -1,6 +1,18 @@
-// AppState: exporting the meeting notes and saving an answer as the user's own.
+// AppState: the live notes, exporting the meeting notes, and saving an answer as the user's own.
 
 #include "app/AppState.h"
+
+#include "interview/InterviewCoordinator.h"
+#include "knowledge/KnowledgeStore.h"
+#include "platform/FileRevealer.h"
+#include "records/LiveMeetingNotes.h"
+#include "records/MeetingNotesExporter.h"
+#include "support/Clock.h"
+
+LiveMeetingNotes *AppState::liveNotes() const
+{
+    return m_liveNotes;
+}
 
 void AppState::exportPreferredMeetingNotes()
 {
@@ -13,13 +25,53 @@ void AppState::exportAndDismissPrompt()
     exportPreferredMeetingNotes();
 }
 
-void AppState::exportMeetingNotes(const QString &)
+void AppState::finishLiveNotes()
 {
-    // The notes file is written by the records service, which arrives with its own change.
-    setStatus(QStringLiteral("Export failed: notes export is not available in this build yet."));
+    // Notes are made by the notes service once it exists; until then finishing only closes the session.
+    m_liveNotes->setSessionActive(false);
 }
 
-void AppState::saveLastExchangeAsOverride(const QString &)
+void AppState::exportMeetingNotes(const QString &formatName)
 {
-    setStatus(QStringLiteral("Saving answers is not available in this build yet."));
+    // A live meeting is saved as Markdown whatever was asked for.
+    const bool live = m_services.interviews.isActive();
+    if (!live && !requireAppFeatures(AppFeature::assist)) return;
+    const MeetingExportFormat format =
+        live || formatName == u"markdown" ? MeetingExportFormat::markdown : MeetingExportFormat::html;
+    const QString transcript =
+        m_liveNotes->fullTranscript().isEmpty() ? m_liveTranscript : m_liveNotes->fullTranscript();
+    const auto written = MeetingNotesExporter::exportNotes(transcript, m_messages, m_liveNotes->notes(), std::nullopt,
+                                                           format, m_services.clock.now());
+    if (!written) {
+        setStatus(QStringLiteral("Export failed: ") + written.error().description());
+        return;
+    }
+    setStatus(QStringLiteral("Exported ") +
+              (format == MeetingExportFormat::html ? QStringLiteral("document") : QStringLiteral("Markdown notes")) +
+              QStringLiteral(": ") + *written);
+    if (m_services.revealer) m_services.revealer->reveal(*written);
+}
+
+void AppState::saveLastExchangeAsOverride(const QString &messageID)
+{
+    const auto pairEndingAt = [this](std::optional<qsizetype> answer) -> std::optional<qsizetype> {
+        if (!answer || *answer == 0 || m_messages.at(*answer).role != ChatMessage::Role::assistant ||
+            m_messages.at(*answer - 1).role != ChatMessage::Role::user)
+            return std::nullopt;
+        return answer;
+    };
+    std::optional<qsizetype> answer = pairEndingAt(indexOf(QUuid::fromString(messageID)));
+    if (!answer) {
+        std::optional<qsizetype> last;
+        for (qsizetype i = m_messages.size() - 1; i >= 0 && !last; --i)
+            if (m_messages.at(i).role == ChatMessage::Role::assistant) last = i;
+        answer = pairEndingAt(last);
+    }
+    if (!answer) {
+        setStatus(QStringLiteral("Need a question and answer in chat first."));
+        return;
+    }
+    // The internal context note is not part of the user's answer.
+    m_services.knowledge.addOverride(m_messages.at(*answer - 1).text, m_messages.at(*answer).responseText());
+    setStatus(m_services.knowledge.lastImportMessage());
 }

@@ -9,6 +9,7 @@
 #include "assist/QuestionAnalyzer.h"
 #include "assist/ServerCapabilities.h"
 #include "interview/InterviewCoordinator.h"
+#include "records/LiveMeetingNotes.h"
 #include "settings/ModeStore.h"
 #include "support/Clock.h"
 #include "support/Logging.h"
@@ -50,6 +51,7 @@ DrainContext AppState::drainContext() const
 void AppState::handleCommittedTranscriptLine(const QString &line)
 {
     m_services.interviews.ingest(line);
+    m_liveNotes->ingest(line);
     const QList<SpokenQuestion> found = QuestionAnalyzer::analyze(line);
     if (found.isEmpty()) return;
     QStringList clauses;

@@ -86,10 +86,24 @@ void LiveMeetingNotes::setSessionActive(bool active)
     if (std::exchange(m_isSessionActive, active) != active) emit isSessionActiveChanged();
 }
 
-void LiveMeetingNotes::setHasTranscriptLines(bool has)
+void LiveMeetingNotes::ingest(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty()) return;
+    const bool before = hasContent();
+    m_lines.append(trimmed);
+    updateHasContent(before);
+}
+
+void LiveMeetingNotes::reset()
 {
     const bool before = hasContent();
-    m_hasTranscriptLines = has;
+    beginResetModel();
+    m_notes.clear();
+    m_lines.clear();
+    endResetModel();
+    emit notesChanged();
+    setLastError(QString());
     updateHasContent(before);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 // The notes of the live meeting, oldest first, with the state of their collection. The app state owns
@@ -36,7 +37,9 @@ public:
     QString lastError() const { return m_lastError; }
     bool isSessionActive() const { return m_isSessionActive; }
     // There are notes, or there are stored transcript lines.
-    bool hasContent() const { return !m_notes.isEmpty() || m_hasTranscriptLines; }
+    bool hasContent() const { return !m_notes.isEmpty() || !m_lines.isEmpty(); }
+    // The committed transcript lines of the session, joined with line feeds.
+    QString fullTranscript() const { return m_lines.join(u'\n'); }
 
     // One line per note in list order, joined by line feeds; empty without notes.
     Q_INVOKABLE QString markdownBullets() const;
@@ -48,7 +51,10 @@ public:
     void setGenerating(bool generating);
     void setLastError(const QString &error);
     void setSessionActive(bool active);
-    void setHasTranscriptLines(bool has);
+    // Keeps one committed transcript line (trimmed; empty lines are left out).
+    void ingest(const QString &line);
+    // Empties the lines and the notes for a new session.
+    void reset();
 
 signals:
     void notesChanged();
@@ -64,5 +70,5 @@ private:
     bool m_isGenerating = false;
     QString m_lastError;
     bool m_isSessionActive = false;
-    bool m_hasTranscriptLines = false;
+    QStringList m_lines;
 };

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-QString CaptureError::description() const
+QString ScreenCaptureError::description() const
 {
     switch (kind) {
     case Kind::noImage:
@@ -52,12 +52,13 @@ ScreenCaptureService::ScreenCaptureService(HideOwnWindows hideOwnWindows, Clock 
 {
 }
 
-std::optional<CaptureError> ScreenCaptureService::unavailability(const QString &platformName,
-                                                                 const QString &sessionType)
+std::optional<ScreenCaptureError> ScreenCaptureService::unavailability(const QString &platformName,
+                                                                       const QString &sessionType)
 {
-    if (platformName.startsWith(QLatin1String("wayland"))) return CaptureError{CaptureError::Kind::permission};
+    if (platformName.startsWith(QLatin1String("wayland")))
+        return ScreenCaptureError{ScreenCaptureError::Kind::permission};
     if (platformName == QLatin1String("xcb") && sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0)
-        return CaptureError{CaptureError::Kind::permission};
+        return ScreenCaptureError{ScreenCaptureError::Kind::permission};
     return std::nullopt;
 }
 
@@ -82,8 +83,8 @@ QScreen *findScreen(const ScreenCaptureService::DisplayGeometry &display)
 
 } // namespace
 
-QCoro::Task<std::expected<QImage, CaptureError>> ScreenCaptureService::captureRegion(QRect rect,
-                                                                                     DisplayGeometry display) const
+QCoro::Task<std::expected<QImage, ScreenCaptureError>>
+ScreenCaptureService::captureRegion(QRect rect, DisplayGeometry display) const
 {
     const QString sessionType = qEnvironmentVariable("XDG_SESSION_TYPE");
     if (auto refusal = unavailability(QGuiApplication::platformName(), sessionType)) {
@@ -91,7 +92,7 @@ QCoro::Task<std::expected<QImage, CaptureError>> ScreenCaptureService::captureRe
         co_return std::unexpected(*refusal);
     }
     const QRect area = grabArea(rect, display.frame);
-    if (area.isEmpty()) co_return std::unexpected(CaptureError{CaptureError::Kind::noImage});
+    if (area.isEmpty()) co_return std::unexpected(ScreenCaptureError{ScreenCaptureError::Kind::noImage});
 
     const std::function<void()> restore = m_hideOwnWindows ? m_hideOwnWindows() : std::function<void()>();
     QCoro::Task<bool> settle = m_clock.sleep(settleMs, CancelToken());
@@ -104,14 +105,14 @@ QCoro::Task<std::expected<QImage, CaptureError>> ScreenCaptureService::captureRe
         image = pixels.toImage();
     }
     if (restore) restore();
-    if (image.isNull()) co_return std::unexpected(CaptureError{CaptureError::Kind::noImage});
+    if (image.isNull()) co_return std::unexpected(ScreenCaptureError{ScreenCaptureError::Kind::noImage});
     co_return image;
 }
 
-std::expected<QByteArray, CaptureError> ScreenCaptureService::jpegData(const QImage &image, int maxPixelWidth,
-                                                                       double quality)
+std::expected<QByteArray, ScreenCaptureError> ScreenCaptureService::jpegData(const QImage &image, int maxPixelWidth,
+                                                                             double quality)
 {
-    const auto failed = std::unexpected(CaptureError{CaptureError::Kind::encodeFailed});
+    const auto failed = std::unexpected(ScreenCaptureError{ScreenCaptureError::Kind::encodeFailed});
     if (image.isNull() || image.width() <= 0 || image.height() <= 0 || maxPixelWidth <= 0) return failed;
     const double factor = std::min(double(maxPixelWidth) / image.width(), 1.0);
     const int width = std::max(1, int(std::lround(image.width() * factor)));

@@ -14,7 +14,7 @@
 
 class QScreen;
 
-struct CaptureError {
+struct ScreenCaptureError {
     enum class Kind { noImage, permission, encodeFailed } kind;
     QString description() const;
 };
@@ -45,11 +45,12 @@ public:
 
     // The pixels of `rect` (global logical coordinates, clipped to the display) at the display's scale,
     // with the app's own windows left out.
-    QCoro::Task<std::expected<QImage, CaptureError>> captureRegion(QRect rect, DisplayGeometry display) const;
+    QCoro::Task<std::expected<QImage, ScreenCaptureError>> captureRegion(QRect rect, DisplayGeometry display) const;
 
     // Scales by min(maxPixelWidth / width, 1), each side at least one pixel, and encodes as JPEG at
     // `quality` (0 to 1).
-    static std::expected<QByteArray, CaptureError> jpegData(const QImage &image, int maxPixelWidth, double quality);
+    static std::expected<QByteArray, ScreenCaptureError> jpegData(const QImage &image, int maxPixelWidth,
+                                                                  double quality);
 
     // The part of `rect` (global) on the display at `frame`, in the display's own coordinates, which is what
     // a grab of the display takes; empty when they do not meet.
@@ -57,7 +58,7 @@ public:
 
     // Why this session cannot grab the screen, or nothing when it can: a native Wayland platform, or an
     // X11 client inside a Wayland session, where the root window holds only the X11 clients' pixels.
-    static std::optional<CaptureError> unavailability(const QString &platformName, const QString &sessionType);
+    static std::optional<ScreenCaptureError> unavailability(const QString &platformName, const QString &sessionType);
 
 private:
     HideOwnWindows m_hideOwnWindows;

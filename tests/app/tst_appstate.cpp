@@ -6,6 +6,7 @@
 #include "app/AnswerWatchdog.h"
 #include "app/AppMenuCommands.h"
 #include "app/AppState.h"
+#include "app/CaptureSolveServices.h"
 #include "app/ListeningStatusRules.h"
 #include "app/StreamingTextBuffer.h"
 #include "assist/CloudAssistClient.h"
@@ -13,12 +14,15 @@
 #include "assist/ServerCapabilities.h"
 #include "devcloud/STTRoutes.h"
 #include "interview/InterviewCoordinator.h"
+#include "knowledge/KnowledgeStore.h"
 #include "overlay/AppShortcutAction.h"
 #include "overlay/OverlayUIHelpers.h"
 #include "settings/ModeStore.h"
 #include "settings/SettingsStore.h"
 #include "support/VirtualClock.h"
 
+#include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +120,11 @@ private slots:
     void signOutSwitchesProtectedSettingsOff();
     void commandMenuFollowsTheMeeting();
     void stoppingListeningCancelsTheAnswer();
+    void captureSolve_data();
+    void captureSolve();
+    void captureDismissedWhileReading();
+    void savedAnswerLeavesTheContextNoteOut();
+    void notesExportWritesADocument();
 };
 
 void AppStateTest::watchdogWindows_data()
@@ -565,6 +574,185 @@ void AppStateTest::stoppingListeningCancelsTheAnswer()
     QVERIFY(latencyLines.first().contains("outcome=cancelled"));
     for (const ChatMessage &message : f.state.messages())
         QVERIFY(!message.text.startsWith("Error"));
+}
+
+namespace {
+
+// A screen whose picker, capture and recognition answer as scripted.
+struct ScriptedScreen {
+    RegionSelectionResult::Kind picked = RegionSelectionResult::Kind::region;
+    std::optional<ScreenCaptureError> captureFails;
+    QStringList lines;
+    std::optional<ScreenCaptureError> unavailable;
+    QImage image = [] {
+        QImage image(120, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return image;
+    }();
+
+    void install(CaptureSolveServices &screen)
+    {
+        screen.selectRegion = [this]() -> QCoro::Task<RegionSelectionResult> {
+            co_return RegionSelectionResult{picked, QGuiApplication::primaryScreen(), QRect(10, 10, 120, 40)};
+        };
+        screen.cancelSelection = [] {};
+        screen.captureRegion =
+            [this](QRect,
+                   ScreenCaptureService::DisplayGeometry) -> QCoro::Task<std::expected<QImage, ScreenCaptureError>> {
+            if (captureFails) co_return std::unexpected(*captureFails);
+            co_return image;
+        };
+        screen.recognize = [this](QImage) -> QCoro::Task<std::expected<OCRStructuredResult, OCRError>> {
+            co_return OCRStructuredResult{lines, lines.join('\n')};
+        };
+        screen.unavailability = [this] { return unavailable; };
+    }
+};
+
+} // namespace
+
+void AppStateTest::captureSolve_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<QString>("shown"); // the question entry sent, empty when nothing is sent
+    using P = AppState::CaptureSolvePhase;
+    QTest::newRow("cancelled") << "cancel"
+                               << "Ready" << int(P::idle) << "";
+    QTest::newRow("a click is a cancel") << "click"
+                                         << "Ready" << int(P::idle) << "";
+    QTest::newRow("capture fails") << "capture fails"
+                                   << "Couldn't read your screen. Try again." << int(P::empty) << "";
+    QTest::newRow("16001 characters") << "too large"
+                                      << "Selection is too large. Select a smaller complete section." << int(P::empty)
+                                      << "";
+    QTest::newRow("16000 characters") << "at limit"
+                                      << "Ready — Quillet Cloud" << int(P::idle) << QString(16000, u'x');
+    QTest::newRow("text trimmed of spaces and tabs") << "lines"
+                                                     << "Ready — Quillet Cloud" << int(P::idle) << "def f():\nreturn 1";
+    QTest::newRow("only blanks: the image alone")
+        << "blank"
+        << "Ready — Quillet Cloud" << int(P::idle) << "Selected screen content";
+    QTest::newRow("no screen to grab") << "unavailable"
+                                       << "Screen access required." << int(P::empty) << "";
+}
+
+void AppStateTest::captureSolve()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, status);
+    QFETCH(int, phase);
+    QFETCH(QString, shown);
+    AnswerFixture f;
+    ScriptedScreen screen;
+    screen.install(f.appServices.screen);
+    if (script == "cancel") screen.picked = RegionSelectionResult::Kind::cancelled;
+    if (script == "click") screen.picked = RegionSelectionResult::Kind::click;
+    if (script == "capture fails") screen.captureFails = ScreenCaptureError{ScreenCaptureError::Kind::noImage};
+    if (script == "too large") screen.lines = {QString(16001, u'x')};
+    if (script == "at limit") screen.lines = {QString(16000, u'x')};
+    if (script == "lines") screen.lines = {" def f():\t", "   ", "    return 1  "};
+    if (script == "blank") screen.lines = {"  ", "\t"};
+    if (script == "unavailable") screen.unavailable = ScreenCaptureError{ScreenCaptureError::Kind::permission};
+    QVERIFY(f.signIn());
+    // Answers need a live meeting.
+    f.settings->setRecordingConsentAcknowledged(true);
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
+    f.state.toggleListenMode(); // paused: the meeting stays live
+    QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
+    QVERIFY(f.appServices.interviews.isActive());
+    f.cloud.clearRequests();
+
+    f.state.startCaptureSolve();
+    QVERIFY(f.advanceUntil([&] {
+        return f.state.captureSolvePhase() != AppState::CaptureSolvePhase::capturing &&
+               f.state.captureSolvePhase() != AppState::CaptureSolvePhase::reading &&
+               f.state.captureSolvePhase() != AppState::CaptureSolvePhase::solving && !f.state.isLoading();
+    }));
+    QCOMPARE(f.state.status(), status);
+    QCOMPARE(int(f.state.captureSolvePhase()), phase);
+    QCOMPARE(f.state.needsScreenRecording(), script == "unavailable");
+    const auto sent = recordedOf(f, "POST", "/v1/assist");
+    QCOMPARE(sent.size(), shown.isEmpty() ? 0 : 1);
+    if (shown.isEmpty()) return;
+    QCOMPARE(f.state.messages().at(f.state.messageCount() - 2).text, shown);
+    const QJsonObject body = sent.first().json().toObject();
+    QCOMPARE(body.value("input_source").toString(), "capture");
+    QVERIFY(body.value("message").toString().startsWith("Respond to the selected screen content."));
+}
+
+void AppStateTest::captureDismissedWhileReading()
+{
+    AnswerFixture f;
+    ScriptedScreen screen;
+    screen.lines = {"What is a closure?"};
+    screen.install(f.appServices.screen);
+    bool captured = false;
+    f.appServices.screen.captureRegion =
+        [&captured,
+         &f](QRect, ScreenCaptureService::DisplayGeometry) -> QCoro::Task<std::expected<QImage, ScreenCaptureError>> {
+        co_await f.clock.sleep(500);
+        captured = true;
+        QImage image(10, 10, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        co_return image;
+    };
+    QVERIFY(f.signIn());
+    f.settings->setRecordingConsentAcknowledged(true);
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil(
+        [&] { return f.appServices.interviews.isActive() && !f.appServices.interviews.transitioning(); }));
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
+    f.cloud.clearRequests();
+
+    f.state.startCaptureSolve();
+    QVERIFY(f.advanceUntil([&] { return f.state.captureSolvePhase() == AppState::CaptureSolvePhase::reading; }));
+    QCOMPARE(f.state.status(), QString::fromUtf8("Reading your screen…"));
+    f.state.captureSolveDismiss();
+    QCOMPARE(f.state.status(), "Ready");
+    QVERIFY(f.advanceUntil([&] { return captured; }));
+    QTest::qWait(50);
+    QCOMPARE(f.state.captureSolvePhase(), AppState::CaptureSolvePhase::idle);
+    QVERIFY(recordedOf(f, "POST", "/v1/assist").isEmpty()); // the old attempt's result is dropped
+}
+
+void AppStateTest::savedAnswerLeavesTheContextNoteOut()
+{
+    AnswerFixture f;
+    QVERIFY(f.signIn());
+    f.state.saveLastExchangeAsOverride(QString());
+    QCOMPARE(f.state.status(), "Need a question and answer in chat first.");
+    f.ask("What is React?");
+    QVERIFY(f.advanceUntil([&] { return !f.state.isLoading(); }));
+    f.state.saveLastExchangeAsOverride(QString());
+    QVERIFY(f.state.status().startsWith(QString::fromUtf8("Saved custom answer for: \"What is React?")));
+    const auto saved = f.appServices.knowledge.overrides();
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().triggerQuestion, "What is React?");
+    QCOMPARE(saved.first().customAnswer, f.state.messages().last().responseText());
+    QVERIFY(!saved.first().customAnswer.contains("context_note"));
+}
+
+void AppStateTest::notesExportWritesADocument()
+{
+    AnswerFixture f;
+    f.environment.apply(); // the Documents folder of this test
+    QVERIFY(f.signIn());
+    f.settings->setRecordingConsentAcknowledged(true);
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil(
+        [&] { return f.appServices.interviews.isActive() && !f.appServices.interviews.transitioning(); }));
+    f.state.handleCommittedTranscriptLine("Remote: Tell me about <yourself>.");
+    f.state.exportMeetingNotes("html"); // a live meeting is saved as Markdown
+    QVERIFY(
+        f.state.status().startsWith("Exported Markdown notes: " + f.environment.documentsDir() + "/Quillet/meeting-"));
+    const QString path = f.state.status().mid(QString("Exported Markdown notes: ").size());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(file.readAll()).contains("Tell me about <yourself>."));
 }
 
 QTEST_MAIN(AppStateTest)

@@ -4,10 +4,12 @@
 
 #include "account/UsageSessionReporter.h"
 #include "app/AppState.h"
+#include "app/CaptureSolveServices.h"
 #include "assist/CloudAssistClient.h"
 #include "assist/LiveSearchService.h"
 #include "assist/ServerCapabilities.h"
 #include "interview/InterviewCoordinator.h"
+#include "knowledge/KnowledgeStore.h"
 #include "settings/ModeFileStore.h"
 #include "settings/ModeStore.h"
 #include "transcription/MeetingTranscriptionService.h"
@@ -25,8 +27,9 @@ struct AppStateServices {
         , usage(*account.auth, modes, *account.defaults, account.network, account.reachability, account.clock)
         , meeting(*account.auth, *account.settings, account.reachability, account.clock, std::move(captureFactory))
         , interviews(*account.auth, account.clock)
-        , services{*account.auth, *account.settings, modes,      cloudAssist, liveSearch,   capabilities,
-                   usage,         meeting,           interviews, modeFiles,   account.clock}
+        , knowledge(modeFilesFolder.filePath("saved-answers.json"), account.clock)
+        , services{*account.auth, *account.settings, modes,  cloudAssist, liveSearch, capabilities, usage,   meeting,
+                   interviews,    modeFiles,         screen, knowledge,   nullptr,    account.clock}
     {
     }
 
@@ -39,5 +42,8 @@ struct AppStateServices {
     UsageSessionReporter usage;
     MeetingTranscriptionService meeting;
     InterviewCoordinator interviews;
+    // The screen as a test scripts it: set the members to answer as the test needs.
+    CaptureSolveServices screen;
+    KnowledgeStore knowledge;
     AppState::Services services;
 };

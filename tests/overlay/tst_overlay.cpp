@@ -1389,7 +1389,7 @@ void TestOverlay::liveNotesCopyConfirmation()
     pane.deleteNote(0);
     pane.deleteNote(0);
     QVERIFY(!pane.showsCopy() && !pane.showsExport());
-    notes.setHasTranscriptLines(true);
+    notes.ingest("Remote: hello");
     QVERIFY(!pane.showsCopy() && pane.showsExport());
 }
 

@@ -319,9 +319,13 @@ void RecordsTest::liveNotesListAndRemoval()
     QSignalSpy content(&notes, &LiveMeetingNotes::hasContentChanged);
     QCOMPARE(notes.markdownBullets(), QString());
     QVERIFY(!notes.hasContent());
-    notes.setHasTranscriptLines(true);
+    notes.ingest("  ");
+    QVERIFY(!notes.hasContent());
+    notes.ingest(" Remote: hello ");
     QVERIFY(notes.hasContent()); // transcript lines count as content without notes
-    notes.setHasTranscriptLines(false);
+    QCOMPARE(notes.fullTranscript(), "Remote: hello");
+    notes.reset();
+    QVERIFY(!notes.hasContent());
 
     const QDateTime at(QDate(2026, 3, 2), QTime(9, 30), Qt::LocalTime);
     const MeetingNote first{.text = "Kickoff", .at = at};

@@ -194,7 +194,7 @@ void ScreenTest::jpegQualityAndFailures()
 
     const auto none = ScreenCaptureService::jpegData(QImage(), 1568, 0.72);
     QVERIFY(!none);
-    QCOMPARE(none.error().kind, CaptureError::Kind::encodeFailed);
+    QCOMPARE(none.error().kind, ScreenCaptureError::Kind::encodeFailed);
     QCOMPARE(none.error().description(), "Could not encode screen image");
     QVERIFY(!ScreenCaptureService::jpegData(filledImage(10, 10), 0, 0.72));
 }
@@ -249,7 +249,7 @@ void ScreenTest::captureUnavailability()
     const auto refusal = ScreenCaptureService::unavailability(platform, session);
     QCOMPARE(refusal.has_value(), refused);
     if (refusal) {
-        QCOMPARE(refusal->kind, CaptureError::Kind::permission);
+        QCOMPARE(refusal->kind, ScreenCaptureError::Kind::permission);
         QVERIFY(refusal->description().contains("Wayland"));
     }
 }

@@ -244,13 +244,13 @@ void ScreenUiTest::captureOutsideDisplayFails()
     const auto image =
         QCoro::waitFor(service.captureRegion(beyond, ScreenCaptureService::DisplayGeometry::of(*screen)));
     QVERIFY(!image);
-    QCOMPARE(image.error().kind, CaptureError::Kind::noImage);
+    QCOMPARE(image.error().kind, ScreenCaptureError::Kind::noImage);
     QCOMPARE(image.error().description(), "Could not capture display");
 
     ScreenCaptureService::DisplayGeometry gone{QStringLiteral("no such screen"), QRect(-5000, 0, 100, 100), 1.0};
     const auto missing = QCoro::waitFor(service.captureRegion(QRect(-4990, 10, 20, 20), gone));
     QVERIFY(!missing);
-    QCOMPARE(missing.error().kind, CaptureError::Kind::noImage);
+    QCOMPARE(missing.error().kind, ScreenCaptureError::Kind::noImage);
 }
 
 QTEST_MAIN(ScreenUiTest)
