@@ -124,8 +124,7 @@ Item {
         const mode = ChatRules.modes().find(m => m.id === id)
         return mode ? mode.name : ""
     }
-    readonly property bool hasNotes: appState && appState.liveNotes && appState.liveNotes.notes
-                                     ? appState.liveNotes.notes.length > 0 : false
+    readonly property bool hasNotes: appState && appState.liveNotes ? appState.liveNotes.count > 0 : false
 
     function setOverlayCollapsed(collapsed) {
         controller.setOverlayCollapsed(collapsed)
