@@ -145,7 +145,7 @@ Rectangle {
             enabled: !toolbar.root.interviewTransitioning
             title: toolbar.root.listenActionLabel
             symbol: toolbar.root.interviewPaused ? "play.circle" : "pause.circle"
-            onClicked: toolbar.interview.toggleAudio()
+            onClicked: toolbar.appState.toggleListenMode() // awaits the coordinator's toggleAudio()
         }
 
         OverlayToolbarButton {
