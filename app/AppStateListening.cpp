@@ -268,8 +268,12 @@ void AppState::handleListeningStatus(const QString &status, const QUuid &generat
     if (generation != m_audioCaptureGeneration) return;
     setMeetingStatusMessage(status);
     const QString human = OverlayUIHelpers::humanMeetingStatus(status, m_systemAudioActive);
-    setStatus(human);
-    setListening(ListeningStatusRules::isListening(status, human));
+    const bool listening = ListeningStatusRules::isListening(status, human);
+    // Without the voice model speech is told from silence by loudness alone; the user should know.
+    setStatus(listening && !m_services.meeting.gateUsesModel()
+                  ? human + QStringLiteral(" · voice model unavailable, detecting speech by loudness")
+                  : human);
+    setListening(listening);
     switch (ListeningStatusRules::meetingAudioSignal(status)) {
     case ListeningStatusRules::MeetingAudioSignal::started:
         systemAudioCaptureDidStart();
