@@ -203,7 +203,7 @@ Rectangle {
                 enabled: !toolbar.root.interviewTransitioning
                 title: "Resume"
                 symbol: "play"
-                onClicked: toolbar.interview.requestSetup(toolbar.interview.stoppedInterview, false)
+                onClicked: toolbar.interview.requestSetup(toolbar.interview.stoppedInterviewId, false)
             }
 
             OverlayToolbarButton {
@@ -214,7 +214,7 @@ Rectangle {
                 enabled: !toolbar.root.interviewTransitioning
                 title: "New meeting"
                 symbol: "plus"
-                onClicked: toolbar.interview.requestSetup(null, false)
+                onClicked: toolbar.interview.requestSetup("", false)
             }
 
             Item { Layout.preferredWidth: 4 }

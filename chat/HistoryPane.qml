@@ -18,17 +18,9 @@ Item {
     readonly property string failedDeletionId: interview && interview.failedDeletionID
                                                ? String(interview.failedDeletionID) : ""
 
-    function recordFor(id) {
-        const list = interview && interview.interviews ? interview.interviews : []
-        for (let i = 0; i < list.length; ++i)
-            if (String(list[i].id) === id)
-                return list[i]
-        return null
-    }
     function exportRecord(id) {
-        const record = recordFor(id)
-        if (record)
-            interview.download(record)
+        if (interview && interview.download)
+            interview.download(id)
     }
     function loadSelection() {
         if (root.historySelection.length > 0 && interview && interview.loadDetails)
@@ -269,7 +261,7 @@ Item {
                     text: "Resume meeting"
                     kind: QuilletDesign.Primary
                     controlSize: QuilletDesign.Large
-                    onClicked: pane.interview.requestSetup(pane.recordFor(pane.detail.id), false)
+                    onClicked: pane.interview.requestSetup(pane.detail.id, false)
                 }
             }
         }

@@ -67,7 +67,7 @@ Item {
     readonly property bool interviewTransitioning: interview ? interview.transitioning === true : false
     readonly property var liveAudioEnabled: interview && interview.liveAudioEnabled !== undefined
                                             ? interview.liveAudioEnabled : undefined
-    readonly property bool hasStoppedInterview: interview ? !!interview.stoppedInterview : false
+    readonly property bool hasStoppedInterview: interview ? !!interview.stoppedInterviewId : false
     readonly property string liveMeetingId: interview && interview.liveMeetingId ? String(interview.liveMeetingId) : ""
     readonly property var committedTranscriptLines: interview && interview.liveTranscriptLines
                                                     ? interview.liveTranscriptLines : []
