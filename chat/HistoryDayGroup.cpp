@@ -10,7 +10,15 @@
 
 namespace {
 
-// The locale's own pattern for a date skeleton, applied in the calendar's time zone.
+QDate localDate(const QDateTime &date, const HistoryCalendar &calendar)
+{
+    return date.toTimeZone(calendar.timeZone).date();
+}
+
+} // namespace
+
+namespace HistoryDays {
+
 QString formatted(const QDateTime &date, const char *skeleton, const HistoryCalendar &calendar)
 {
     const QLocale locale = calendar.locale.value_or(QLocale());
@@ -28,15 +36,6 @@ QString formatted(const QDateTime &date, const char *skeleton, const HistoryCale
     if (U_FAILURE(status)) return locale.toString(date.toTimeZone(calendar.timeZone).date(), QLocale::LongFormat);
     return IcuString::toQString(text);
 }
-
-QDate localDate(const QDateTime &date, const HistoryCalendar &calendar)
-{
-    return date.toTimeZone(calendar.timeZone).date();
-}
-
-} // namespace
-
-namespace HistoryDays {
 
 QDateTime startOfDay(const QDateTime &date, const HistoryCalendar &calendar)
 {

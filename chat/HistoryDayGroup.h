@@ -28,6 +28,8 @@ template <typename Record> struct HistoryDayGroup {
 namespace HistoryDays {
 
 QDateTime startOfDay(const QDateTime &date, const HistoryCalendar &calendar);
+// The locale's own pattern for an ICU date skeleton ("dMMMMyyyy", "jmm"), in the calendar's time zone.
+QString formatted(const QDateTime &date, const char *skeleton, const HistoryCalendar &calendar);
 // The localized day and month ("dMMMM", with the year "dMMMMyyyy" in another year), prefixed
 // "Today · " or "Yesterday · ".
 QString title(const QDateTime &date, const QDateTime &now, const HistoryCalendar &calendar);

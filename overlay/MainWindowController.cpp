@@ -52,9 +52,14 @@ void MainWindowController::installOverlay(AppState &appState)
 {
     if (m_window) return;
     QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/overlay/OverlayPanel.qml")));
+    if (!component.isReady()) {
+        qCCritical(lcOverlay) << "overlay panel failed to load:" << component.errorString();
+        return;
+    }
     QObject *root =
         component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&appState)},
-                                               {QStringLiteral("windowController"), QVariant::fromValue(this)}});
+                                               {QStringLiteral("windowController"), QVariant::fromValue(this)},
+                                               {QStringLiteral("navigation"), QVariant::fromValue(m_navigation)}});
     m_window = qobject_cast<QQuickWindow *>(root);
     if (!m_window) {
         qCCritical(lcOverlay) << "overlay panel failed to load:" << component.errorString();

@@ -34,7 +34,7 @@ public:
 
     void setMenuBar(MenuBarController *menuBar) { m_menuBar = menuBar; }
     // While a workspace page shows (or is being left) the assistant layout requests are ignored.
-    void setNavigation(const OverlayNavigation *navigation) { m_navigation = navigation; }
+    void setNavigation(OverlayNavigation *navigation) { m_navigation = navigation; }
     // Signed out, requests to show the overlay show the welcome window instead.
     void setWelcome(WelcomeWindowController *welcome) { m_welcome = welcome; }
     // Whether a tray host shows our item; without one the app keeps its taskbar entry.
@@ -89,7 +89,7 @@ private:
     AuthService &m_auth;
     Clock &m_clock;
     MenuBarController *m_menuBar = nullptr;
-    const OverlayNavigation *m_navigation = nullptr;
+    OverlayNavigation *m_navigation = nullptr;
     WelcomeWindowController *m_welcome = nullptr;
     bool m_trayAvailable = false;
     QQmlEngine *m_engine = nullptr;

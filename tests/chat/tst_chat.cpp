@@ -1,6 +1,19 @@
+#include "chat/ChatColumnRules.h"
+#include "chat/ChatMessagesSummary.h"
+#include "chat/ComposerRules.h"
 #include "chat/HistoryDayGroup.h"
+#include "chat/HistoryDeletion.h"
+#include "chat/HistoryPaneRules.h"
+#include "chat/MessageBubbleRules.h"
+#include "chat/OverlayLayoutRules.h"
+#include "chat/OverlayRootController.h"
 #include "chat/StatusBanner.h"
+#include "chat/TranscriptPaneRules.h"
 
+#include "AccountFixture.h"
+
+#include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 
 namespace {
@@ -21,6 +34,14 @@ const HistoryCalendar utcEnglish{QTimeZone::utc(), QLocale(QLocale::English, QLo
 } // namespace
 
 Q_DECLARE_METATYPE(StatusBannerInputs)
+Q_DECLARE_METATYPE(MessageBubbleRules::Facts)
+Q_DECLARE_METATYPE(MessageBubbleRules::Content)
+Q_DECLARE_METATYPE(ComposerRules::CapturePhase)
+Q_DECLARE_METATYPE(OverlayLayoutRules::HomeCompactInputs)
+Q_DECLARE_METATYPE(OverlayLayoutRules::ColumnInputs)
+Q_DECLARE_METATYPE(OverlayLayoutRules::ColumnRows)
+Q_DECLARE_METATYPE(std::optional<bool>)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class ChatTest : public QObject {
     Q_OBJECT
@@ -35,6 +56,41 @@ private slots:
     void statusFooter_data();
     void statusFooter();
     void interviewNotices();
+
+    void bottomSpacer_data();
+    void bottomSpacer();
+    void scrollToLatestThreshold_data();
+    void scrollToLatestThreshold();
+    void meetingFocusListsTheLastTwo();
+    void loadingDots();
+    void standaloneLoadingRow_data();
+    void standaloneLoadingRow();
+    void messagesSummaryFollowsTheModel();
+
+    void bubbleContent_data();
+    void bubbleContent();
+    void answerActions();
+
+    void composerPlaceholder_data();
+    void composerPlaceholder();
+    void composerSending_data();
+    void composerSending();
+
+    void homeCompact_data();
+    void homeCompact();
+    void collapsedFollowsHomeCompact();
+    void rootControllerKeepsTheCollapsedSettingInStep();
+    void listeningLabels();
+    void columnRows_data();
+    void columnRows();
+
+    void transcriptTexts();
+    void pendingLine_data();
+    void pendingLine();
+
+    void historyVisibleAndOpen();
+    void historyRowTexts();
+    void deletionDeletesTheChosenMeeting();
 };
 
 void ChatTest::historyGrouping()
@@ -214,6 +270,513 @@ void ChatTest::interviewNotices()
     QVERIFY(!StatusBannerRules::showsStatusFooter(footer));
     footer.showsStandaloneLoadingRow = true;
     QVERIFY(StatusBannerRules::showsStatusFooter(footer));
+}
+
+void ChatTest::bottomSpacer_data()
+{
+    QTest::addColumn<qreal>("viewport");
+    QTest::addColumn<qreal>("endBottom");
+    QTest::addColumn<qreal>("questionTop");
+    QTest::addColumn<bool>("hasQuestion");
+    QTest::addColumn<qreal>("spacer");
+    QTest::newRow("short answer fills up to one view") << 300.0 << 160.0 << 40.0 << true << 180.0;
+    QTest::newRow("scrolled: only the difference counts") << 300.0 << -40.0 << -160.0 << true << 180.0;
+    QTest::newRow("answer taller than the view") << 300.0 << 700.0 << 40.0 << true << 0.0;
+    QTest::newRow("exactly one view") << 300.0 << 340.0 << 40.0 << true << 0.0;
+    QTest::newRow("stale question top below the end") << 300.0 << 100.0 << 200.0 << true << 300.0;
+    QTest::newRow("no question to pin") << 300.0 << 160.0 << 40.0 << false << 0.0;
+    QTest::newRow("not measured yet") << 0.0 << 160.0 << 40.0 << true << 0.0;
+}
+
+void ChatTest::bottomSpacer()
+{
+    QFETCH(qreal, viewport);
+    QFETCH(qreal, endBottom);
+    QFETCH(qreal, questionTop);
+    QFETCH(bool, hasQuestion);
+    QFETCH(qreal, spacer);
+    QCOMPARE(ChatColumnRules::bottomSpacerHeight(viewport, endBottom, questionTop, hasQuestion), spacer);
+}
+
+void ChatTest::scrollToLatestThreshold_data()
+{
+    QTest::addColumn<qreal>("viewport");
+    QTest::addColumn<qreal>("endBottom");
+    QTest::addColumn<std::optional<bool>>("shown");
+    QTest::newRow("end in sight") << 300.0 << 280.0 << std::optional<bool>(false);
+    QTest::newRow("exactly 24 below") << 300.0 << 324.0 << std::optional<bool>(false);
+    QTest::newRow("just beyond 24") << 300.0 << 324.5 << std::optional<bool>(true);
+    QTest::newRow("far below") << 300.0 << 900.0 << std::optional<bool>(true);
+    QTest::newRow("viewport unmeasured keeps the flag") << 0.0 << 900.0 << std::optional<bool>();
+}
+
+void ChatTest::scrollToLatestThreshold()
+{
+    QFETCH(qreal, viewport);
+    QFETCH(qreal, endBottom);
+    QFETCH(std::optional<bool>, shown);
+    QCOMPARE(ChatColumnRules::showsScrollToLatest(viewport, endBottom), shown);
+}
+
+void ChatTest::meetingFocusListsTheLastTwo()
+{
+    QCOMPARE(ChatColumnRules::firstVisibleIndex(3, true, false), 1);
+    QCOMPARE(ChatColumnRules::firstVisibleIndex(7, true, false), 5);
+    QCOMPARE(ChatColumnRules::firstVisibleIndex(2, true, false), 0);
+    QCOMPARE(ChatColumnRules::firstVisibleIndex(7, true, true), 0);   // "Show earlier" pressed
+    QCOMPARE(ChatColumnRules::firstVisibleIndex(7, false, false), 0); // outside meeting focus mode
+    QCOMPARE(ChatColumnRules::showEarlierLabel(1), "Show 1 earlier messages");
+}
+
+void ChatTest::loadingDots()
+{
+    QCOMPARE(ChatColumnRules::loadingDotsPhase(0), 0);
+    QCOMPARE(ChatColumnRules::loadingDotsPhase(349), 0);
+    QCOMPARE(ChatColumnRules::loadingDotsPhase(350), 1);
+    QCOMPARE(ChatColumnRules::loadingDotsPhase(700), 2);
+    QCOMPARE(ChatColumnRules::loadingDotsPhase(1050), 0); // wraps after three steps
+    QCOMPARE(ChatColumnRules::loadingDotsPhase(1'734'000'000'350), int((1'734'000'000'350 / 350) % 3));
+}
+
+void ChatTest::standaloneLoadingRow_data()
+{
+    QTest::addColumn<bool>("isLoading");
+    QTest::addColumn<bool>("streaming");
+    QTest::addColumn<bool>("hasMessages");
+    QTest::addColumn<bool>("lastIsAssistant");
+    QTest::addColumn<QString>("lastText");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("empty chat, loading") << true << false << false << false << "" << true;
+    QTest::newRow("question just asked") << true << false << true << false << "Why?" << true;
+    QTest::newRow("answer placeholder of white space") << true << false << true << true << " \n\t" << false;
+    QTest::newRow("previous answer has text") << true << false << true << true << "Because." << true;
+    QTest::newRow("streaming into its bubble") << true << true << true << true << "" << false;
+    QTest::newRow("not loading") << false << false << true << false << "Why?" << false;
+}
+
+void ChatTest::standaloneLoadingRow()
+{
+    QFETCH(bool, isLoading);
+    QFETCH(bool, streaming);
+    QFETCH(bool, hasMessages);
+    QFETCH(bool, lastIsAssistant);
+    QFETCH(QString, lastText);
+    QFETCH(bool, shown);
+    QCOMPARE(ChatColumnRules::showsStandaloneLoadingRow(isLoading, streaming, hasMessages, lastIsAssistant, lastText),
+             shown);
+}
+
+void ChatTest::messagesSummaryFollowsTheModel()
+{
+    QStandardItemModel model;
+    model.setItemRoleNames({{Qt::UserRole + 1, "messageId"}, {Qt::UserRole + 2, "isUser"}, {Qt::UserRole + 3, "text"}});
+    const auto add = [&model](const QString &id, bool isUser, const QString &text) {
+        auto *item = new QStandardItem;
+        item->setData(id, Qt::UserRole + 1);
+        item->setData(isUser, Qt::UserRole + 2);
+        item->setData(text, Qt::UserRole + 3);
+        model.appendRow(item);
+    };
+    ChatMessagesSummary summary;
+    summary.setModel(&model);
+    QCOMPARE(summary.count(), 0);
+    QCOMPARE(summary.latestQuestionRow(), -1);
+
+    add("Q1", true, "first?");
+    add("A1", false, "one");
+    add("Q2", true, "second?");
+    QSignalSpy counts(&summary, &ChatMessagesSummary::countChanged);
+    add("A2", false, "");
+    QCOMPARE(counts.size(), 1);
+    QCOMPARE(summary.count(), 4);
+    QCOMPARE(summary.latestQuestionRow(), 2);
+    QCOMPARE(summary.latestQuestionId(), "Q2");
+    QCOMPARE(summary.latestAnswerId(), "A2");
+    QVERIFY(summary.lastIsAssistant());
+    QCOMPARE(summary.lastText(), "");
+
+    // Streamed text changes the last message in place.
+    QSignalSpy changes(&summary, &ChatMessagesSummary::summaryChanged);
+    model.item(3)->setData("two", Qt::UserRole + 3);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(summary.lastText(), "two");
+    QCOMPARE(counts.size(), 1);
+
+    model.clear();
+    QCOMPARE(summary.count(), 0);
+    QCOMPARE(summary.latestQuestionId(), QString());
+}
+
+void ChatTest::bubbleContent_data()
+{
+    using C = MessageBubbleRules::Content;
+    QTest::addColumn<MessageBubbleRules::Facts>("facts");
+    QTest::addColumn<C>("content");
+    // isUser, response, isLoading, isStreaming, hasPayload, payloadHasSegments
+    QTest::newRow("question") << MessageBubbleRules::Facts{true, "Why?", true, false, false, false} << C::questionPill;
+    QTest::newRow("created, stream not begun")
+        << MessageBubbleRules::Facts{false, "", true, false, false, false} << C::loadingRow;
+    QTest::newRow("streaming, nothing yet")
+        << MessageBubbleRules::Facts{false, "", true, true, false, false} << C::loadingRow;
+    QTest::newRow("streaming text") << MessageBubbleRules::Facts{false, "Bec", true, true, false, false}
+                                    << C::streamingText;
+    QTest::newRow("streaming code, no segments yet")
+        << MessageBubbleRules::Facts{false, "```", true, true, true, false} << C::streamingText;
+    QTest::newRow("streaming code with segments")
+        << MessageBubbleRules::Facts{false, "```py", true, true, true, true} << C::structuredStreaming;
+    QTest::newRow("finished code, empty segments")
+        << MessageBubbleRules::Facts{false, "", false, false, true, false} << C::structured;
+    QTest::newRow("finished answer while another loads")
+        << MessageBubbleRules::Facts{false, "Because.", true, false, false, false} << C::markdown;
+    QTest::newRow("finished empty answer")
+        << MessageBubbleRules::Facts{false, "", false, false, false, false} << C::markdown;
+}
+
+void ChatTest::bubbleContent()
+{
+    QFETCH(MessageBubbleRules::Facts, facts);
+    QFETCH(MessageBubbleRules::Content, content);
+    QCOMPARE(MessageBubbleRules::content(facts), content);
+}
+
+void ChatTest::answerActions()
+{
+    using namespace MessageBubbleRules;
+    QVERIFY(showsActionRow(Content::markdown, "Because."));
+    QVERIFY(!showsActionRow(Content::markdown, "Error: the service is busy"));
+    QVERIFY(showsActionRow(Content::markdown, "error: lower case is an answer")); // the prefix is case-sensitive
+    QVERIFY(!showsActionRow(Content::structured, "Because."));
+    QVERIFY(!showsActionRow(Content::streamingText, "Because."));
+
+    // Retry for a cut-off answer whatever the service offers; Fix code only with the revision capability.
+    QCOMPARE(recovery(Content::markdown, true, false, false, false), (Recovery{true, false}));
+    QCOMPARE(recovery(Content::structured, true, true, false, true), (Recovery{true, true}));
+    QCOMPARE(recovery(Content::structured, false, true, false, false), Recovery{});
+    QCOMPARE(recovery(Content::structured, false, true, true, true), Recovery{});
+    QCOMPARE(recovery(Content::streamingText, true, true, false, true), Recovery{});
+    QCOMPARE(recovery(Content::loadingRow, true, false, false, true), Recovery{});
+
+    QVERIFY(showsViewedScreen(false, true, true, true));
+    QVERIFY(!showsViewedScreen(false, true, true, false)); // only the newest answer
+    QVERIFY(!showsViewedScreen(false, false, true, true)); // screen use turned off
+    QVERIFY(!showsViewedScreen(true, true, true, true));
+}
+
+void ChatTest::composerPlaceholder_data()
+{
+    using P = ComposerRules::CapturePhase;
+    QTest::addColumn<P>("phase");
+    QTest::addColumn<std::optional<QString>>("captureError");
+    QTest::addColumn<bool>("hasMessages");
+    QTest::addColumn<bool>("collapsed");
+    QTest::addColumn<QString>("placeholder");
+    const std::optional<QString> none;
+    QTest::newRow("reading") << P::reading << none << true << false << QString::fromUtf8("Reading your screen…");
+    QTest::newRow("capturing") << P::capturing << none << false << false << QString::fromUtf8("Reading your screen…");
+    QTest::newRow("empty with error") << P::empty << std::optional<QString>("No text found on screen.") << true << false
+                                      << "No text found on screen.";
+    QTest::newRow("empty") << P::empty << none << true << false
+                           << QString::fromUtf8("No question found — type here or capture again");
+    QTest::newRow("follow-up") << P::solving << none << true << false << "Ask follow-up";
+    QTest::newRow("collapsed with messages") << P::idle << none << true << true << "Ask anything";
+    QTest::newRow("first question") << P::detected << none << false << false << "Ask anything";
+}
+
+void ChatTest::composerPlaceholder()
+{
+    QFETCH(ComposerRules::CapturePhase, phase);
+    QFETCH(std::optional<QString>, captureError);
+    QFETCH(bool, hasMessages);
+    QFETCH(bool, collapsed);
+    QFETCH(QString, placeholder);
+    QCOMPARE(ComposerRules::placeholder(phase, captureError, hasMessages, collapsed), placeholder);
+}
+
+void ChatTest::composerSending_data()
+{
+    using P = ComposerRules::CapturePhase;
+    QTest::addColumn<P>("phase");
+    QTest::addColumn<bool>("isLoading");
+    QTest::addColumn<bool>("capturingScreen");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("submits");
+    QTest::newRow("question") << P::idle << false << false << "Why?" << true << true;
+    QTest::newRow("white space only") << P::idle << false << false << " \n\t " << false << false;
+    QTest::newRow("loading") << P::idle << true << false << "Why?" << false << false;
+    QTest::newRow("reading the screen") << P::reading << false << false << "Why?" << false << false;
+    QTest::newRow("screen capture running") << P::idle << false << true << "Why?" << true << false;
+    QTest::newRow("after an empty capture") << P::empty << false << false << "Why?" << true << true;
+}
+
+void ChatTest::composerSending()
+{
+    QFETCH(ComposerRules::CapturePhase, phase);
+    QFETCH(bool, isLoading);
+    QFETCH(bool, capturingScreen);
+    QFETCH(QString, input);
+    QFETCH(bool, enabled);
+    QFETCH(bool, submits);
+    QCOMPARE(ComposerRules::sendEnabled(phase, isLoading, input), enabled);
+    QCOMPARE(ComposerRules::submitAllowed(phase, isLoading, capturingScreen, input), submits);
+    QCOMPARE(ComposerRules::capturePhase(QVariant(QStringLiteral("reading"))), ComposerRules::CapturePhase::reading);
+    QCOMPARE(ComposerRules::capturePhase(QVariant(4)), ComposerRules::CapturePhase::empty);
+    QVERIFY(!ComposerRules::showsQuickActions(true, ""));
+    QVERIFY(ComposerRules::showsQuickActions(true, "What is a closure?"));
+}
+
+void ChatTest::homeCompact_data()
+{
+    using In = OverlayLayoutRules::HomeCompactInputs;
+    QTest::addColumn<In>("inputs");
+    QTest::addColumn<bool>("compact");
+    In ended{.hasMessages = false, .presentsDashboard = false};
+    QTest::newRow("ended meeting, no chat") << ended << true;
+    In dashboard = ended;
+    dashboard.presentsDashboard = true;
+    QTest::newRow("dashboard") << dashboard << false;
+    In chat = ended;
+    chat.hasMessages = true;
+    QTest::newRow("with chat") << chat << false;
+    In pausedLive = ended;
+    pausedLive.meetingLive = true;
+    pausedLive.paused = true;
+    QTest::newRow("live meeting paused") << pausedLive << false;
+    In runningLive = pausedLive;
+    runningLive.paused = false;
+    QTest::newRow("live meeting running") << runningLive << true;
+    In listening = ended;
+    listening.meetingMode = true;
+    QTest::newRow("meeting mode") << listening << false;
+    In notes = ended;
+    notes.showNotesPanel = true;
+    QTest::newRow("notes pane") << notes << false;
+    In loading = ended;
+    loading.showsStandaloneLoadingRow = true;
+    QTest::newRow("loading row") << loading << false;
+}
+
+void ChatTest::homeCompact()
+{
+    QFETCH(OverlayLayoutRules::HomeCompactInputs, inputs);
+    QFETCH(bool, compact);
+    QCOMPARE(OverlayLayoutRules::wantsHomeCompact(inputs), compact);
+}
+
+void ChatTest::collapsedFollowsHomeCompact()
+{
+    using OverlayLayoutRules::collapsedAfterHomeCompactChange;
+    QCOMPARE(collapsedAfterHomeCompactChange(true, true, false, true), std::optional<bool>(true));
+    QCOMPARE(collapsedAfterHomeCompactChange(false, true, false, false), std::optional<bool>(false));
+    QCOMPARE(collapsedAfterHomeCompactChange(false, true, false, true), std::optional<bool>());  // chat kept
+    QCOMPARE(collapsedAfterHomeCompactChange(true, false, false, false), std::optional<bool>()); // workspace
+    QCOMPARE(collapsedAfterHomeCompactChange(true, true, true, false), std::optional<bool>());   // restoring
+}
+
+void ChatTest::rootControllerKeepsTheCollapsedSettingInStep()
+{
+    AccountFixture account;
+    SettingsStore &settings = *account.settings;
+    settings.setOverlayCollapsed(false);
+    OverlayRootController root;
+    root.setSettings(&settings);
+
+    root.setHasMessages(true);
+    root.setWantsHomeCompact(true);
+    QVERIFY(settings.overlayCollapsed());
+    root.setOverlayCollapsed(false); // the user opened the chat again
+    root.setWantsHomeCompact(false);
+    QVERIFY(!settings.overlayCollapsed());
+    root.setWantsHomeCompact(true);
+    settings.setOverlayCollapsed(false);
+    root.setWantsHomeCompact(false); // with a chat, leaving the home layout keeps what the user chose
+    QVERIFY(!settings.overlayCollapsed());
+
+    // The chat emptied: the panel takes the home layout's choice.
+    root.setWantsHomeCompact(true);
+    settings.setOverlayCollapsed(false);
+    root.setHasMessages(false);
+    QVERIFY(settings.overlayCollapsed());
+    root.setWantsHomeCompact(false);
+    QVERIFY(!settings.overlayCollapsed());
+
+    // Without a window the measured chrome is only remembered.
+    root.dockHeightMeasured(96);
+    QCOMPARE(root.chromeHeight(), 96.0);
+}
+
+void ChatTest::listeningLabels()
+{
+    using namespace OverlayLayoutRules;
+    const std::optional<bool> unset;
+    QCOMPARE(listenActionLabel(false, true, false), "Pause listening");
+    QCOMPARE(listenActionLabel(true, false, unset), "Resume listening");
+    QCOMPARE(listenActionLabel(true, true, false), "Start listening");
+    QCOMPARE(listenActionLabel(true, true, unset), "Resume listening");
+    QCOMPARE(meetingStateLabel(false, false, true), (MeetingStateLabel{"Saved to History", "checkmark.circle"}));
+    QCOMPARE(meetingStateLabel(true, false, true).text, "Listening off"); // wins over paused
+    QCOMPARE(meetingStateLabel(true, unset, true).text, "Listening paused");
+    QCOMPARE(meetingStateLabel(true, true, false).text, "Listening");
+    QVERIFY(meetingFocusMode(true, true));
+    QVERIFY(!meetingFocusMode(true, false));
+}
+
+void ChatTest::columnRows_data()
+{
+    using In = OverlayLayoutRules::ColumnInputs;
+    using Rows = OverlayLayoutRules::ColumnRows;
+    QTest::addColumn<In>("inputs");
+    QTest::addColumn<Rows>("rows");
+    // meetingLive, presentsDashboard, meetingHomeAvailable, overlayCollapsed, hasStatusBanner
+    QTest::newRow("live meeting") << In{true, false, true, false, true} << Rows{true, true, true, false, true, false};
+    QTest::newRow("ended meeting: no composer")
+        << In{false, false, true, false, false} << Rows{false, true, false, false, false, false};
+    QTest::newRow("collapsed: chrome rows only")
+        << In{true, false, true, true, true} << Rows{true, false, false, false, false, true};
+    QTest::newRow("dashboard with the meeting home")
+        << In{false, true, true, false, false} << Rows{false, true, false, true, false, false};
+    QTest::newRow("dashboard before the meeting home exists")
+        << In{false, true, false, false, false} << Rows{true, true, false, false, false, false};
+}
+
+void ChatTest::columnRows()
+{
+    QFETCH(OverlayLayoutRules::ColumnInputs, inputs);
+    QFETCH(OverlayLayoutRules::ColumnRows, rows);
+    QCOMPARE(OverlayLayoutRules::columnRows(inputs), rows);
+}
+
+void ChatTest::transcriptTexts()
+{
+    using namespace TranscriptPaneRules;
+    QCOMPARE(pageSubtitle(true), "Listening paused");
+    QCOMPARE(pageSubtitle(false), "Live meeting audio");
+    QCOMPARE(pageEmptyText(0, "", false),
+             QString::fromUtf8("Waiting for speech from meeting audio. Your microphone is not captured."));
+    QCOMPARE(pageEmptyText(0, "", true),
+             QString::fromUtf8("No speech was transcribed. Resume listening to capture meeting audio."));
+    QCOMPARE(pageEmptyText(0, "Remote: hello", false), std::nullopt);
+    QCOMPARE(pageEmptyText(2, "", false), std::nullopt);
+    QCOMPARE(miniTranscriptLine(""), QString::fromUtf8("Press Listen — then speak or wait for meeting audio"));
+    QCOMPARE(miniTranscriptLine("Remote: hi"), "Remote: hi");
+    // Listening off: no pending line even with text.
+    QCOMPARE(pagePendingLine(false, "Remote: hello", std::nullopt), std::nullopt);
+    QCOMPARE(pagePendingLine(true, "Remote: hello", std::nullopt), std::optional<QString>("hello"));
+}
+
+void ChatTest::pendingLine_data()
+{
+    QTest::addColumn<QString>("latest");
+    QTest::addColumn<std::optional<QString>>("committed");
+    QTest::addColumn<std::optional<QString>>("pending");
+    const std::optional<QString> none;
+    QTest::newRow("new line") << "  Remote: tell me more \n" << none << std::optional<QString>("tell me more");
+    QTest::newRow("repeats the committed line")
+        << "Remote:  so, about React" << std::optional<QString>("so, about React ") << none;
+    QTest::newRow("committed with prefix") << "so" << std::optional<QString>("Remote: so") << none;
+    QTest::newRow("only one prefix removed") << "Remote: Remote: x" << none << std::optional<QString>("Remote: x");
+    QTest::newRow("empty") << " \n " << none << none;
+    QTest::newRow("other speaker kept") << "You: hi" << std::optional<QString>("hi")
+                                        << std::optional<QString>("You: hi");
+}
+
+void ChatTest::pendingLine()
+{
+    QFETCH(QString, latest);
+    QFETCH(std::optional<QString>, committed);
+    QFETCH(std::optional<QString>, pending);
+    QCOMPARE(TranscriptPaneRules::pagePendingLine(true, latest, committed), pending);
+}
+
+namespace {
+HistoryRecord record(const QString &id, const QString &owner, const QDateTime &createdAt)
+{
+    HistoryRecord r;
+    r.id = id;
+    r.ownerID = owner;
+    r.createdAt = createdAt;
+    r.endedAt = createdAt.addSecs(1800);
+    r.displayTitle = "Meeting · " + id;
+    return r;
+}
+} // namespace
+
+void ChatTest::historyVisibleAndOpen()
+{
+    using namespace HistoryPaneRules;
+    HistoryRecord scheduled = record("S", "me", utc(2026, 12, 15));
+    scheduled.isScheduled = true;
+    const QList<HistoryRecord> records{record("old", "me", utc(2026, 12, 1)),
+                                       record("theirs", "them", utc(2026, 12, 14)),
+                                       record("new", "me", utc(2026, 12, 14)), scheduled};
+    QStringList ids;
+    for (const HistoryRecord &r : visibleRecords(records, QStringLiteral("me")))
+        ids << r.id;
+    QCOMPARE(ids, (QStringList{"new", "old"}));
+    QVERIFY(visibleRecords(records, std::nullopt).isEmpty()); // signed out
+
+    QCOMPARE(openRecord(records, QStringLiteral("new"), QStringLiteral("me"))->id, "new");
+    QVERIFY(!openRecord(records, QStringLiteral("theirs"), QStringLiteral("me")));  // another account
+    QVERIFY(!openRecord(records, QStringLiteral("new"), std::nullopt));             // signed out
+    QVERIFY(!openRecord(records, QStringLiteral("deleted"), QStringLiteral("me"))); // gone
+    QVERIFY(!openRecord(records, std::nullopt, QStringLiteral("me")));
+
+    HistoryRecord summary = record("sum", "me", utc(2026, 12, 1));
+    summary.hasDetails = false;
+    summary.hasExportableContent = true;
+    QVERIFY(rowCanExport(summary));
+    QVERIFY(!detailCanExport(summary));
+    QVERIFY(!detailHasTranscript(summary));
+    HistoryRecord answersOnly = record("a", "me", utc(2026, 12, 1));
+    answersOnly.hasExportableContent = true;
+    QVERIFY(detailCanExport(answersOnly));
+    QVERIFY(!detailHasTranscript(answersOnly));
+    QCOMPARE(copyTranscriptHelp(false), "No transcript to copy");
+    QCOMPARE(exportHelp(false), "Nothing to export yet");
+    QVERIFY(rowCanDelete(std::nullopt));
+    QVERIFY(!rowCanDelete(QStringLiteral("live")));
+}
+
+void ChatTest::historyRowTexts()
+{
+    using namespace HistoryPaneRules;
+    HistoryRecord live = record("live", "me", utc(2026, 12, 14, 9, 5));
+    live.endedAt.reset();
+    const std::optional<HistoryMode> coding = HistoryMode{"Coding", "chevron.left.forwardslash.chevron.right"};
+    QCOMPARE(rowStatus(live, QStringLiteral("live")), std::optional<QString>("In progress"));
+    QCOMPARE(rowStatus(live, std::nullopt), std::optional<QString>("Unfinished"));
+    QCOMPARE(rowStatus(record("done", "me", utc(2026, 12, 14)), std::nullopt), std::nullopt);
+
+    // ICU puts a narrow no-break space before the day period.
+    QCOMPARE(rowSubtitle(live, coding, QStringLiteral("live"), utcEnglish),
+             QString::fromUtf8("Coding · 9:05\u202FAM · In progress"));
+    QCOMPARE(rowSubtitle(record("done", "me", utc(2026, 12, 14, 17, 30)), std::nullopt, std::nullopt, utcEnglish),
+             QString::fromUtf8("Meeting · 5:30\u202FPM"));
+    QCOMPARE(modeIcon(std::nullopt), "person.2");
+    QCOMPARE(detailSubtitle(live, coding, utcEnglish), QString::fromUtf8("Coding · December 14, 2026 · 9:05\u202FAM"));
+}
+
+void ChatTest::deletionDeletesTheChosenMeeting()
+{
+    HistoryDeletion deletion;
+    QStringList deleted;
+    QString pendingWhenAsked = "unset";
+    connect(&deletion, &HistoryDeletion::deleteRequested, &deletion, [&](const QString &id) {
+        deleted << id;
+        pendingWhenAsked = deletion.pendingId();
+    });
+    deletion.request("A");
+    QVERIFY(deletion.confirming());
+    deletion.confirm();
+    // The chosen id reaches the deletion although the confirmation was cleared first.
+    QCOMPARE(deleted, QStringList{"A"});
+    QCOMPARE(pendingWhenAsked, QString());
+    QVERIFY(!deletion.confirming());
+
+    deletion.request("B");
+    deletion.cancel();
+    deletion.confirm(); // nothing chosen any more
+    QCOMPARE(deleted, QStringList{"A"});
 }
 
 QTEST_GUILESS_MAIN(ChatTest)

@@ -63,6 +63,12 @@ bool type(const QString &objectName, const QString &text)
         QObject *field = window->findChild<QObject *>(objectName);
         if (!field) continue;
         field->setProperty("text", text);
+        // The overlay's question field tells of edits and Return by `edited` and `submitted`; a plain
+        // text field by `textEdited` and `accepted`.
+        if (field->metaObject()->indexOfSignal("submitted()") >= 0) {
+            QMetaObject::invokeMethod(field, "edited", Q_ARG(QString, text));
+            return QMetaObject::invokeMethod(field, "submitted");
+        }
         QMetaObject::invokeMethod(field, "textEdited");
         return QMetaObject::invokeMethod(field, "accepted");
     }

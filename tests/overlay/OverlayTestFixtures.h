@@ -4,12 +4,14 @@
 #include "AppStateServices.h"
 
 #include "app/AppState.h"
+#include "chat/OverlayRootController.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
 #include "overlay/ShortcutActionTarget.h"
 #include "overlay/WelcomeWindowController.h"
 
 #include <QStringList>
+#include <QTest>
 
 // The controller over a real window (offscreen or on X11), with settings and an account service of its own.
 struct PanelFixture {
@@ -27,6 +29,15 @@ struct PanelFixture {
         if (signedIn) account.signIn();
     }
     QQuickWindow &window() { return *controller.mainWindow(); }
+    // The panel's chrome rows report their heights once laid out; the dock (the collapsed panel) is their sum.
+    int dockHeight()
+    {
+        const auto *root = window().findChild<OverlayRootController *>();
+        QTest::qWaitFor([&] {
+            return root && root->chromeHeight() > 0 && controller.measuredDockHeight() == root->chromeHeight();
+        });
+        return int(controller.measuredDockHeight());
+    }
 };
 
 // A signed-out launch: the welcome window follows the account and stands in for the overlay.

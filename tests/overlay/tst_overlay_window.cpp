@@ -108,19 +108,20 @@ void TestOverlayWindow::collapseAndExpandKeepTopEdge()
     panel.account.settings->setOverlayWidth(800);
     panel.controller.bringToFront();
     QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
-    QTRY_COMPARE(panel.window().size(), QSize(800, 368));
+    const int dock = panel.dockHeight();
+    QTRY_COMPARE(panel.window().size(), QSize(800, dock + 200));
     const int top = panel.window().y();
 
     panel.account.settings->setOverlayCollapsed(true);
     panel.controller.applyCollapsed(true);
-    QTRY_COMPARE(panel.window().height(), 168);
+    QTRY_COMPARE(panel.window().height(), dock);
     QTest::qWait(100);
     QCOMPARE(panel.window().y(), top);
     saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-collapsed"));
 
     panel.account.settings->setOverlayCollapsed(false);
     panel.controller.applyCollapsed(false);
-    QTRY_COMPARE(panel.window().height(), 368);
+    QTRY_COMPARE(panel.window().height(), dock + 200);
     QTest::qWait(100);
     QCOMPARE(panel.window().y(), top);
     saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-expanded"));
@@ -131,7 +132,7 @@ void TestOverlayWindow::miniPillKeepsTopEdge()
     PanelFixture panel;
     panel.controller.bringToFront();
     QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
-    QTRY_COMPARE(panel.window().height(), 368);
+    QTRY_COMPARE(panel.window().height(), panel.dockHeight() + 200);
     const int top = panel.window().y();
 
     panel.account.settings->setOverlayMiniMode(true);
@@ -189,7 +190,7 @@ void TestOverlayWindow::workspaceOpensAndComesBack()
     PanelFixture panel;
     panel.controller.bringToFront();
     QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
-    QTRY_COMPARE(panel.window().size(), QSize(600, 368));
+    QTRY_COMPARE(panel.window().size(), QSize(600, panel.dockHeight() + 200));
     const QRect assistant = panel.window().geometry();
 
     panel.navigation.show(OverlayNavigation::Destination::settings);

@@ -1,0 +1,219 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillet
+
+// The bordered panel with the assistant's column: window controls, composer, interview notices, the
+// chat panel, quick actions and the toolbar. The chrome rows report their heights by name so the
+// collapsed panel is exactly their sum.
+Rectangle {
+    id: panel
+
+    required property var root
+    readonly property var rows: root.columnRows
+
+    function focusComposer() {
+        // The field takes the focus when asked anew, once the window is active.
+        root.inputFocused = false
+        root.inputFocused = true
+    }
+
+    objectName: "assistantPanel"
+
+    // The chrome rows, measured for the collapsed panel's height.
+    Item {
+        visible: false
+        OverlayChromeProbe { collector: panel.root.chromeHeights; name: "windowControls"; target: windowControls }
+        OverlayChromeProbe { collector: panel.root.chromeHeights; name: "composer"; target: composer }
+        OverlayChromeProbe { collector: panel.root.chromeHeights; name: "notice"; target: notices }
+        OverlayChromeProbe { collector: panel.root.chromeHeights; name: "actions"; target: quickActions }
+        OverlayChromeProbe { collector: panel.root.chromeHeights; name: "toolbar"; target: toolbar }
+    }
+    color: root.panelFill
+    radius: OverlayTheme.panelRadius
+    border.color: SettingsStore.stealthFromScreenShare ? OverlayTheme.brandMist : Qt.rgba(1, 1, 1, 0.12)
+    border.width: SettingsStore.stealthFromScreenShare ? 2 : 1
+    Behavior on height { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: panel.border.width
+        spacing: 0
+
+        WindowControls {
+            id: windowControls
+            Layout.fillWidth: true
+            root: panel.root
+        }
+
+        ComposerRow {
+            id: composer
+            Layout.fillWidth: true
+            visible: panel.rows.composer === true
+            root: panel.root
+        }
+
+        InterviewNotices {
+            id: notices
+            Layout.fillWidth: true
+            visible: panel.root.interviewNotice.offersEnd !== undefined
+            notice: panel.root.interviewNotice
+            interview: panel.root.interview
+        }
+
+        ColumnLayout {
+            objectName: "chatPanel"
+            visible: panel.rows.chatPanel === true
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            StatusBannerView {
+                visible: panel.rows.banner === true
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 6
+                model: panel.root.statusBanner
+                onPrimaryClicked: kind => panel.root.bannerPrimary(kind)
+                onSecondaryClicked: kind => panel.root.bannerSecondary(kind)
+            }
+
+            // The meeting home takes this place when it exists and no meeting is presented.
+            Item {
+                visible: panel.rows.meetingHome === true
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+            }
+
+            ColumnLayout {
+                objectName: "mainBody"
+                visible: panel.rows.meetingHome !== true
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.leftMargin: 14
+                Layout.rightMargin: 14
+                Layout.topMargin: 4
+                Layout.bottomMargin: 4
+                spacing: 8
+
+                MiniTranscript {
+                    visible: panel.root.meetingMode && !panel.root.showNotesPanel
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 4
+                    Layout.rightMargin: 4
+                    root: panel.root
+                }
+
+                ChatColumn {
+                    visible: !panel.root.showNotesPanel && (panel.root.hasMessages
+                                                            || panel.root.showsStandaloneLoadingRow)
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: 120
+                    root: panel.root
+                    messages: panel.root.messages
+                }
+
+                // The empty state draws nothing.
+                Item {
+                    visible: !panel.root.showNotesPanel && !(panel.root.hasMessages
+                                                             || panel.root.showsStandaloneLoadingRow)
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                }
+
+                Loader {
+                    objectName: "notesPane"
+                    active: panel.root.showNotesPanel
+                    visible: active
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    sourceComponent: LiveNotesPanel {
+                        notes: panel.root.appState && panel.root.appState.liveNotes ? panel.root.appState.liveNotes
+                                                                                      : null
+                        settings: SettingsStore
+                        auth: AuthService
+                        onCloseRequested: panel.root.showNotesPanel = false
+                        onExportRequested: format => panel.root.appState.exportMeetingNotes(format)
+                    }
+                }
+
+                DynamicActionsRow {
+                    visible: panel.root.meetingFocusMode && !panel.root.showNotesPanel && actions.length > 0
+                    Layout.fillWidth: true
+                    root: panel.root
+                }
+
+                QuilletButton {
+                    objectName: "retryAnswerButton"
+                    visible: panel.root.interruptedQuestion.length > 0
+                    text: "Retry answer"
+                    enabled: !panel.root.isLoading
+                    onClicked: {
+                        panel.root.appState.input = panel.root.interruptedQuestion
+                        panel.root.appState.submitTypedQuestion()
+                    }
+                }
+
+                Text {
+                    objectName: "accountError"
+                    visible: text.length > 0
+                    Layout.fillWidth: true
+                    text: AuthService.lastError
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: OverlayTheme.brandCoral
+                    font.pixelSize: 12
+                }
+
+                Text {
+                    objectName: "statusLine"
+                    Layout.fillWidth: true
+                    visible: panel.root.appState
+                             ? ChatRules.showsStatusFooter(panel.root.appState.status, panel.root.isLoading,
+                                                           panel.root.showsStandaloneLoadingRow,
+                                                           panel.root.interruptedQuestion.length > 0,
+                                                           panel.root.hasMessages ? panel.root.messagesSummary.lastText : undefined)
+                             : false
+                    text: panel.root.appState ? panel.root.appState.status : "" // the state goes first at quit
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    color: OverlayTheme.textSecondary
+                    font.pixelSize: 11
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: OverlayTheme.border
+            }
+        }
+
+        QuickActionsRow {
+            id: quickActions
+            Layout.fillWidth: true
+            visible: panel.rows.quickActions === true && ChatRules.showsQuickActions(
+                         panel.root.appState ? panel.root.appState.showQuestionDetected === true : false,
+                         panel.root.appState && panel.root.appState.detectedQuestionLine
+                         ? panel.root.appState.detectedQuestionLine : "")
+            root: panel.root
+        }
+
+        Item {
+            visible: panel.rows.bottomSpacer === true
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+
+        AssistantToolbar {
+            id: toolbar
+            Layout.fillWidth: true
+            root: panel.root
+        }
+    }
+
+}

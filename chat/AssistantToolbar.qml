@@ -1,0 +1,243 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillet
+
+// The bottom row of the assistant column: the logo, Capture & Solve, stealth, the answer mode, the
+// meeting controls, History and Settings.
+Rectangle {
+    id: toolbar
+
+    required property var root
+    readonly property var appState: root.appState
+    readonly property var interview: root.interview
+
+    objectName: "assistantToolbar"
+    implicitHeight: row.implicitHeight + 16
+    color: Qt.rgba(0, 0, 0, 0.28)
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 1
+        color: OverlayTheme.border
+    }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.topMargin: 8
+        anchors.bottomMargin: 8
+        spacing: 6
+
+        Image {
+            objectName: "brandLogo"
+            Layout.preferredWidth: 35
+            Layout.preferredHeight: 35
+            source: SettingsStore.stealthFromScreenShare ? "qrc:/images/AppLogoStealth.svg" : "qrc:/images/AppLogo.svg"
+            sourceSize: Qt.size(35, 35)
+            fillMode: Image.PreserveAspectFit
+            Accessible.name: SettingsStore.stealthFromScreenShare ? "Quillet — stealth on" : "Quillet"
+        }
+
+        // The controls, right-aligned: the full form when it fits the room left of the logo, else the
+        // compact one.
+        Item {
+            id: controlsArea
+            Layout.fillWidth: true
+            Layout.preferredHeight: adaptive.implicitHeight
+
+            OverlayAdaptiveToolbar {
+                id: adaptive
+                objectName: "adaptiveToolbar"
+                width: controlsArea.width
+                x: controlsArea.width - implicitWidth
+                anchors.verticalCenter: parent.verticalCenter
+                content: toolbarControls
+            }
+        }
+    }
+
+    Component {
+        id: toolbarControls
+
+        RowLayout {
+            id: controls
+            property bool compact: false
+            // Both forms exist; only the one on screen opens the mode menu.
+            readonly property bool onScreen: compact === adaptive.compact
+            spacing: 6
+
+            OverlayToolbarButton {
+                compact: controls.compact
+                menuOpen: toolbar.root.modeMenuPresented
+                objectName: "captureSolveButton"
+                visible: toolbar.root.meetingLive
+                title: "Capture & Solve"
+                caption: "Capture & Solve"
+                symbol: "viewfinder"
+                isOpen: toolbar.root.captureSolvePhaseName !== "idle"
+                onClicked: {
+                    const phase = toolbar.root.captureSolvePhaseName
+                    if (phase === "capturing" || phase === "reading" || phase === "solving")
+                        toolbar.appState.captureSolveDismiss()
+                    else
+                        toolbar.appState.startCaptureSolve()
+                }
+            }
+
+            OverlayToolbarButton {
+                compact: controls.compact
+                menuOpen: toolbar.root.modeMenuPresented
+                objectName: "stealthButton"
+                title: SettingsStore.stealthFromScreenShare ? "Stealth on" : "Stealth off"
+                caption: "Stealth"
+                symbol: "eye.slash"
+                isOpen: SettingsStore.stealthFromScreenShare
+                onClicked: toolbar.root.toggleStealth()
+            }
+
+            OverlayToolbarButton {
+                id: modeButton
+                compact: controls.compact
+                menuOpen: toolbar.root.modeMenuPresented
+                objectName: "modeMenuButton"
+                visible: toolbar.root.meetingLive
+                title: ModeStore.activeModeName
+                showsDropdownIndicator: true
+                alwaysShowsCaption: true
+                isOpen: toolbar.root.modeMenuPresented
+                onClicked: toolbar.root.modeMenuPresented = !toolbar.root.modeMenuPresented
+
+                Popup {
+                    id: modeMenu
+                    objectName: "modeMenu"
+                    y: -height - 6
+                    width: 184
+                    height: Math.min(28 * modeList.count, 224) + 8
+                    padding: 4
+                    visible: toolbar.root.modeMenuPresented && controls.onScreen
+                    onClosed: if (controls.onScreen) toolbar.root.modeMenuPresented = false
+                    background: Rectangle {
+                        radius: 10
+                        color: OverlayTheme.brandOnyxDark
+                        border.color: OverlayTheme.border
+                    }
+                    ListView {
+                        id: modeList
+                        anchors.fill: parent
+                        clip: true
+                        model: toolbar.root.modeMenuPresented ? ChatRules.modes() : []
+                        delegate: AbstractButton {
+                            id: modeRow
+                            required property var modelData
+                            objectName: "modeMenuItem_" + modelData.id
+                            width: modeList.width
+                            height: 28
+                            hoverEnabled: true
+                            ToolTip.visible: hovered && modelData.description.length > 0
+                            ToolTip.text: modelData.description
+                            background: Rectangle {
+                                radius: 6
+                                color: modeRow.hovered || modeRow.modelData.id === ModeStore.activeModeId ? Qt.rgba(1, 1, 1, 0.08)
+                                                                                                 : "transparent"
+                            }
+                            contentItem: Text {
+                                leftPadding: 8
+                                text: modelData.name
+                                textFormat: Text.PlainText
+                                verticalAlignment: Text.AlignVCenter
+                                color: OverlayTheme.textPrimary
+                                font.pixelSize: 13
+                            }
+                            onClicked: {
+                                toolbar.root.modeMenuPresented = false
+                                ModeStore.setActive(modelData.id)
+                            }
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                visible: toolbar.root.meetingLive || toolbar.root.hasStoppedInterview
+                Layout.preferredWidth: 1
+                Layout.preferredHeight: 22
+                Layout.leftMargin: 4
+                Layout.rightMargin: 4
+                color: OverlayTheme.border
+            }
+
+            OverlayToolbarButton {
+                compact: controls.compact
+                menuOpen: toolbar.root.modeMenuPresented
+                objectName: "listenButton"
+                visible: toolbar.root.meetingLive
+                enabled: !toolbar.root.interviewTransitioning
+                title: toolbar.root.listenActionLabel
+                alwaysShowsCaption: true
+                symbol: toolbar.root.interviewPaused ? "play.circle" : "pause.circle"
+                onClicked: toolbar.appState.toggleListenMode() // awaits the coordinator's toggleAudio()
+            }
+
+            OverlayToolbarButton {
+                compact: controls.compact
+                menuOpen: toolbar.root.modeMenuPresented
+                objectName: "endMeetingButton"
+                visible: toolbar.root.meetingLive
+                enabled: !toolbar.root.interviewTransitioning
+                title: "End meeting"
+                alwaysShowsCaption: true
+                symbol: "stop.circle"
+                onClicked: toolbar.interview.requestEnd()
+            }
+
+            OverlayToolbarButton {
+                compact: controls.compact
+                menuOpen: toolbar.root.modeMenuPresented
+                objectName: "resumeMeetingButton"
+                visible: !toolbar.root.meetingLive && toolbar.root.hasStoppedInterview
+                enabled: !toolbar.root.interviewTransitioning
+                title: "Resume"
+                symbol: "play"
+                onClicked: toolbar.interview.requestSetup(toolbar.interview.stoppedInterviewId, false)
+            }
+
+            OverlayToolbarButton {
+                compact: controls.compact
+                menuOpen: toolbar.root.modeMenuPresented
+                objectName: "newMeetingButton"
+                visible: !toolbar.root.meetingLive && toolbar.root.hasStoppedInterview
+                enabled: !toolbar.root.interviewTransitioning
+                title: "New meeting"
+                symbol: "plus"
+                onClicked: toolbar.interview.requestSetup("", false)
+            }
+
+            Item { Layout.preferredWidth: 4 }
+
+            OverlayToolbarButton {
+                compact: controls.compact
+                menuOpen: toolbar.root.modeMenuPresented
+                objectName: "historyButton"
+                title: "History"
+                iconOnly: true
+                symbol: "clock.arrow.circlepath"
+                onClicked: toolbar.root.openHistory()
+            }
+
+            OverlayToolbarButton {
+                compact: controls.compact
+                menuOpen: toolbar.root.modeMenuPresented
+                objectName: "settingsButton"
+                title: "Settings"
+                iconOnly: true
+                symbol: "slider.horizontal.3"
+                onClicked: toolbar.root.openSettings("assist")
+            }
+        }
+    }
+}

@@ -1,0 +1,217 @@
+import QtQuick
+import QtQuick.Controls
+import Quillet
+
+// The scrolling conversation. A new question is scrolled to the top and stays there while its answer
+// streams below it: the spacer after the end keeps the content from the question down one view high.
+// Only a change in the number of messages scrolls by itself.
+Item {
+    id: column
+
+    required property var root // the root view: its state and its presentation fields
+    property var messages: null
+    readonly property alias summary: summary
+    readonly property alias flickable: flick
+
+    readonly property var appState: root.appState
+    readonly property int firstVisible: ChatRules.firstVisibleIndex(summary.count, root.meetingFocusMode,
+                                                                    root.showFullChatInMeeting)
+    readonly property Item latestQuestionItem: summary.latestQuestionRow >= 0 && rows.count > summary.latestQuestionRow
+                                               ? rows.itemAt(summary.latestQuestionRow) : null
+    // Positions in the visible area's coordinates (0 is its top edge).
+    readonly property real endMarkerBottom: chatContent.y + tail.y + 1 - flick.contentY
+    readonly property real questionTop: latestQuestionItem ? chatContent.y + latestQuestionItem.y - flick.contentY : 0
+
+    function scrollBottom(animated) {
+        Qt.callLater(() => {
+            chatContent.forceLayout()
+            scrollTo(Math.max(0, chatContent.y + tail.y + 1 - flick.height), animated)
+            root.showScrollToBottom = false
+        })
+    }
+
+    function scrollToLatestQuestion(animated) {
+        const row = summary.latestQuestionRow
+        if (row < 0) {
+            scrollBottom(animated)
+            return
+        }
+        Qt.callLater(() => {
+            chatContent.forceLayout()
+            const item = rows.itemAt(row)
+            if (item)
+                scrollTo(chatContent.y + item.y, animated)
+        })
+    }
+
+    function scrollTo(y, animated) {
+        scrollAnimation.stop()
+        if (animated) {
+            scrollAnimation.to = y
+            scrollAnimation.start()
+        } else {
+            flick.contentY = y
+        }
+    }
+
+    objectName: "chatColumn"
+    implicitHeight: 120
+
+    ChatMessagesSummary {
+        id: summary
+        model: column.messages
+        onCountChanged: column.scrollToLatestQuestion(!(column.appState && column.appState.isLoading))
+    }
+
+    onEndMarkerBottomChanged: {
+        root.chatBottomOffset = endMarkerBottom
+        root.showScrollToBottom = ChatRules.showsScrollToLatest(root.chatViewportHeight, endMarkerBottom,
+                                                                root.showScrollToBottom)
+    }
+    onQuestionTopChanged: if (latestQuestionItem) root.latestQuestionTop = questionTop
+
+    Flickable {
+        id: flick
+
+        objectName: "chatScroll"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: chatContent.height + 16
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        onHeightChanged: {
+            root.chatViewportHeight = height
+            root.showScrollToBottom = ChatRules.showsScrollToLatest(height, root.chatBottomOffset,
+                                                                    root.showScrollToBottom)
+        }
+        Component.onCompleted: root.chatViewportHeight = height
+
+        NumberAnimation {
+            id: scrollAnimation
+            target: flick
+            property: "contentY"
+            duration: 200
+            easing.type: Easing.OutQuad
+        }
+
+        Column {
+            id: chatContent
+
+            y: 8
+            width: flick.width
+            spacing: 12
+
+            Repeater {
+                id: rows
+                model: column.messages
+
+                MessageBubble {
+                    width: chatContent.width
+                    visible: index >= column.firstVisible
+                    appState: column.appState
+                    isLoading: column.appState ? column.appState.isLoading : false
+                    streamingAssistantID: column.root.streamingAssistantID
+                    latestAnswerId: summary.latestAnswerId
+                    usesScreen: SettingsStore.usesScreen
+                    lastAssistViewedScreen: column.root.lastAssistViewedScreen
+                    supportsRevision: column.root.supportsRevision
+                }
+            }
+
+            Text {
+                objectName: "assistIdleHint"
+                visible: column.root.showAssistIdleHint && summary.count > 0
+                width: chatContent.width
+                topPadding: 6
+                bottomPadding: 6
+                text: column.root.assistIdleHintText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: OverlayTheme.textSecondary
+                font.pixelSize: 12
+            }
+
+            AbstractButton {
+                id: showEarlier
+                objectName: "showEarlierButton"
+                visible: column.firstVisible > 0
+                hoverEnabled: true
+                leftPadding: 6
+                rightPadding: 6
+                topPadding: 3
+                bottomPadding: 3
+                background: Rectangle {
+                    radius: 6
+                    color: Qt.rgba(1, 1, 1, showEarlier.hovered ? 0.08 : 0)
+                }
+                OverlayTooltipArea {
+                    anchors.fill: parent
+                    text: "Show earlier messages"
+                }
+                contentItem: Text {
+                    text: ChatRules.showEarlierLabel(column.firstVisible)
+                    textFormat: Text.PlainText
+                    color: OverlayTheme.textSecondary
+                    font.pixelSize: 11
+                }
+                onClicked: column.root.showFullChatInMeeting = true
+            }
+
+            LoadingRow {
+                objectName: "standaloneLoadingRow"
+                visible: column.root.showsStandaloneLoadingRow
+                leftPadding: 4
+                rightPadding: 4
+            }
+
+            // The end marker (its first point) and the spacer that lets the latest question reach the top.
+            Item {
+                id: tail
+                objectName: "chatBottom"
+                width: chatContent.width
+                height: 1 + ChatRules.bottomSpacerHeight(column.root.chatViewportHeight, column.root.chatBottomOffset,
+                                                         column.root.latestQuestionTop,
+                                                         summary.latestQuestionRow >= 0)
+            }
+        }
+    }
+
+    AbstractButton {
+        id: scrollToLatest
+
+        objectName: "scrollToLatestButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 4
+        anchors.bottomMargin: 8
+        width: 32
+        height: 32
+        hoverEnabled: true
+        visible: opacity > 0
+        opacity: column.root.showScrollToBottom && summary.count > 0 ? 1 : 0
+        scale: opacity > 0.5 ? 1 : 0.9
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+        Behavior on scale { NumberAnimation { duration: 150 } }
+
+        background: Rectangle {
+            radius: 16
+            color: Qt.rgba(0, 0, 0, 0.55)
+            border.color: OverlayTheme.border
+            border.width: 1
+        }
+        contentItem: Item {
+            OverlayTooltipArea {
+                anchors.fill: parent
+                text: "Scroll to latest"
+            }
+            Image {
+                anchors.centerIn: parent
+                source: SymbolIcons.source("chevron.down")
+                sourceSize: Qt.size(12, 12)
+            }
+        }
+        onClicked: column.scrollBottom(true)
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// The geometry and visibility rules of the scrolling chat column.
+namespace ChatColumnRules {
+
+// "Scroll to latest" shows once the end of the conversation lies more than this far below the view.
+constexpr qreal scrollToLatestMargin = 24;
+// In meeting focus mode only the newest messages are listed until the user asks for the rest.
+constexpr int meetingFocusVisibleMessages = 2;
+constexpr qint64 loadingDotsStepMs = 350;
+
+// The spacer after the end marker that lets the latest question sit at the top of the view while its
+// answer is shorter than the view. Positions are in the view's coordinates; their difference is not.
+qreal bottomSpacerHeight(qreal viewportHeight, qreal endMarkerBottom, qreal latestQuestionTop, bool hasLatestQuestion);
+
+// Whether "Scroll to latest" is due; nothing while the view has not been measured yet (keep the old value).
+std::optional<bool> showsScrollToLatest(qreal viewportHeight, qreal endMarkerBottom);
+
+// The index of the first listed message: in meeting focus mode the last two, unless the user asked to
+// see them all.
+int firstVisibleIndex(int messageCount, bool meetingFocusMode, bool showFullChat);
+QString showEarlierLabel(int hiddenCount);
+
+// Which of the three loading dots is bright at a time: one step every 0.35 s, wrapping after three.
+int loadingDotsPhase(qint64 msecsSinceEpoch);
+
+// An answer is being prepared and has no bubble of its own yet. `lastIsAssistant`/`lastText` describe
+// the last message when there is one.
+bool showsStandaloneLoadingRow(bool isLoading, bool hasStreamingAnswer, bool hasMessages, bool lastIsAssistant,
+                               const QString &lastText);
+
+} // namespace ChatColumnRules

@@ -1,0 +1,67 @@
+#include "chat/ChatMessagesSummary.h"
+
+#include <tuple>
+
+void ChatMessagesSummary::setModel(QAbstractItemModel *model)
+{
+    if (m_model == model) return;
+    if (m_model) disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    if (m_model) {
+        const QHash<int, QByteArray> roles = m_model->roleNames();
+        m_idRole = roles.key("messageId", -1);
+        m_isUserRole = roles.key("isUser", -1);
+        m_textRole = roles.key("text", -1);
+        connect(m_model, &QAbstractItemModel::rowsInserted, this, &ChatMessagesSummary::refresh);
+        connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ChatMessagesSummary::refresh);
+        connect(m_model, &QAbstractItemModel::rowsMoved, this, &ChatMessagesSummary::refresh);
+        connect(m_model, &QAbstractItemModel::modelReset, this, &ChatMessagesSummary::refresh);
+        connect(m_model, &QAbstractItemModel::layoutChanged, this, &ChatMessagesSummary::refresh);
+        connect(m_model, &QAbstractItemModel::dataChanged, this, &ChatMessagesSummary::refresh);
+    }
+    emit modelChanged();
+    refresh();
+}
+
+QVariant ChatMessagesSummary::value(int row, int role) const
+{
+    return role < 0 ? QVariant() : m_model->data(m_model->index(row, 0), role);
+}
+
+void ChatMessagesSummary::refresh()
+{
+    const int count = m_model ? m_model->rowCount() : 0;
+    int questionRow = -1;
+    QString questionId;
+    QString answerId;
+    bool lastIsAssistant = false;
+    QString lastText;
+    for (int row = count - 1; row >= 0 && (questionRow < 0 || answerId.isEmpty()); --row) {
+        const bool isUser = value(row, m_isUserRole).toBool();
+        if (isUser && questionRow < 0) {
+            questionRow = row;
+            questionId = value(row, m_idRole).toString();
+        } else if (!isUser && answerId.isEmpty()) {
+            answerId = value(row, m_idRole).toString();
+        }
+    }
+    if (count > 0) {
+        lastIsAssistant = !value(count - 1, m_isUserRole).toBool();
+        lastText = value(count - 1, m_textRole).toString();
+    }
+    const bool countDiffers = count != m_count;
+    const auto before =
+        std::tie(m_latestQuestionRow, m_latestQuestionId, m_latestAnswerId, m_lastIsAssistant, m_lastText);
+    const auto after = std::tie(questionRow, questionId, answerId, lastIsAssistant, lastText);
+    const bool summaryDiffers = before != after;
+    m_count = count;
+    if (summaryDiffers) {
+        m_latestQuestionRow = questionRow;
+        m_latestQuestionId = questionId;
+        m_latestAnswerId = answerId;
+        m_lastIsAssistant = lastIsAssistant;
+        m_lastText = lastText;
+    }
+    if (summaryDiffers) emit summaryChanged();
+    if (countDiffers) emit countChanged();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+// What the chat view reads of the conversation as a whole: its size, the latest question and answer,
+// and the last message. Kept up to date from the chat's list model (roles "messageId", "isUser", "text").
+class ChatMessagesSummary : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QAbstractItemModel *model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(int latestQuestionRow READ latestQuestionRow NOTIFY summaryChanged)
+    Q_PROPERTY(QString latestQuestionId READ latestQuestionId NOTIFY summaryChanged)
+    Q_PROPERTY(QString latestAnswerId READ latestAnswerId NOTIFY summaryChanged)
+    Q_PROPERTY(bool lastIsAssistant READ lastIsAssistant NOTIFY summaryChanged)
+    Q_PROPERTY(QString lastText READ lastText NOTIFY summaryChanged)
+public:
+    using QObject::QObject;
+
+    QAbstractItemModel *model() const { return m_model; }
+    void setModel(QAbstractItemModel *model);
+    int count() const { return m_count; }
+    int latestQuestionRow() const { return m_latestQuestionRow; }
+    QString latestQuestionId() const { return m_latestQuestionId; }
+    QString latestAnswerId() const { return m_latestAnswerId; }
+    bool lastIsAssistant() const { return m_lastIsAssistant; }
+    QString lastText() const { return m_lastText; }
+
+signals:
+    void modelChanged();
+    void countChanged();
+    void summaryChanged();
+
+private:
+    void refresh();
+    QVariant value(int row, int role) const;
+
+    QPointer<QAbstractItemModel> m_model;
+    int m_idRole = -1;
+    int m_isUserRole = -1;
+    int m_textRole = -1;
+    int m_count = 0;
+    int m_latestQuestionRow = -1;
+    QString m_latestQuestionId;
+    QString m_latestAnswerId;
+    bool m_lastIsAssistant = false;
+    QString m_lastText;
+};

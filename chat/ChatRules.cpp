@@ -1,0 +1,367 @@
+#include "chat/ChatRules.h"
+
+#include "chat/ChatColumnRules.h"
+#include "chat/ComposerRules.h"
+#include "chat/HistoryPaneRules.h"
+#include "chat/MessageBubbleRules.h"
+#include "chat/OverlayLayoutRules.h"
+#include "chat/StatusBanner.h"
+#include "chat/TranscriptPaneRules.h"
+#include "overlay/OverlayTheme.h"
+#include "overlay/OverlayUIHelpers.h"
+#include "platform/Clipboard.h"
+#include "rendering/CodingPayload.h"
+#include "settings/ModeStore.h"
+#include "transcription/TranscriptSegments.h"
+
+namespace {
+
+std::optional<QString> optionalText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) return std::nullopt;
+    return value.toString();
+}
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+std::optional<bool> optionalBool(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) return std::nullopt;
+    return value.toBool();
+}
+
+const QStringList contentNames{"questionPill",  "loadingRow", "structuredStreaming",
+                               "streamingText", "structured", "markdown"};
+
+MessageBubbleRules::Content contentNamed(const QString &name)
+{
+    const qsizetype index = contentNames.indexOf(name);
+    return index < 0 ? MessageBubbleRules::Content::markdown : MessageBubbleRules::Content(index);
+}
+
+QDateTime dateOf(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDateTime) return value.toDateTime();
+    bool ok = false;
+    const qint64 ms = value.toLongLong(&ok);
+    return ok ? QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC) : QDateTime();
+}
+
+HistoryRecord recordOf(const QVariantMap &map)
+{
+    HistoryRecord record;
+    record.id = map.value("id").toString();
+    record.ownerID = map.value("ownerID").toString();
+    record.createdAt = dateOf(map.value("createdAt"));
+    record.modeID = map.value("modeID").toString();
+    const QDateTime ended = dateOf(map.value("endedAt"));
+    if (ended.isValid()) record.endedAt = ended;
+    record.isScheduled = map.value("isScheduled").toBool();
+    record.hasDetails = map.value("hasDetails", true).toBool();
+    record.hasExportableContent = map.value("hasExportableContent").toBool();
+    record.transcriptLines = map.value("transcript").toStringList();
+    record.fullTranscript = record.transcriptLines.join(u'\n');
+    record.displayTitle = map.value("title").toString();
+    return record;
+}
+
+QList<HistoryRecord> recordsOf(const QVariantList &list)
+{
+    QList<HistoryRecord> records;
+    for (const QVariant &value : list)
+        records.append(recordOf(value.toMap()));
+    return records;
+}
+
+std::optional<HistoryMode> modeOf(const QString &modeID)
+{
+    const ModeStore *modes = ModeStore::shared();
+    if (!modes) return std::nullopt;
+    const auto mode = modes->mode(modeID);
+    if (!mode) return std::nullopt;
+    return HistoryMode{mode->name, mode->icon};
+}
+
+} // namespace
+
+qreal ChatRules::bottomSpacerHeight(qreal viewportHeight, qreal endMarkerBottom, qreal latestQuestionTop,
+                                    bool hasLatestQuestion)
+{
+    return ChatColumnRules::bottomSpacerHeight(viewportHeight, endMarkerBottom, latestQuestionTop, hasLatestQuestion);
+}
+
+bool ChatRules::showsScrollToLatest(qreal viewportHeight, qreal endMarkerBottom, bool current)
+{
+    return ChatColumnRules::showsScrollToLatest(viewportHeight, endMarkerBottom).value_or(current);
+}
+
+int ChatRules::firstVisibleIndex(int messageCount, bool meetingFocusMode, bool showFullChat)
+{
+    return ChatColumnRules::firstVisibleIndex(messageCount, meetingFocusMode, showFullChat);
+}
+
+QString ChatRules::showEarlierLabel(int hiddenCount)
+{
+    return ChatColumnRules::showEarlierLabel(hiddenCount);
+}
+
+int ChatRules::loadingDotsPhase(double msecsSinceEpoch)
+{
+    return ChatColumnRules::loadingDotsPhase(qint64(msecsSinceEpoch));
+}
+
+bool ChatRules::showsStandaloneLoadingRow(bool isLoading, const QString &streamingAssistantID, int messageCount,
+                                          bool lastIsAssistant, const QString &lastText)
+{
+    return ChatColumnRules::showsStandaloneLoadingRow(isLoading, !streamingAssistantID.isEmpty(), messageCount > 0,
+                                                      lastIsAssistant, lastText);
+}
+
+QString ChatRules::bubbleContent(bool isUser, const QString &responseText, bool isLoading, bool isStreaming,
+                                 bool hasCodingPayload, const QVariant &payload)
+{
+    const bool hasSegments =
+        hasCodingPayload && payload.canConvert<CodingPayload>() && !payload.value<CodingPayload>().segments().isEmpty();
+    const auto content =
+        MessageBubbleRules::content({isUser, responseText, isLoading, isStreaming, hasCodingPayload, hasSegments});
+    return contentNames.at(int(content));
+}
+
+bool ChatRules::showsActionRow(const QString &content, const QString &responseText)
+{
+    return MessageBubbleRules::showsActionRow(contentNamed(content), responseText);
+}
+
+QVariantMap ChatRules::recovery(const QString &content, bool incomplete, bool repairAvailable, bool repairDismissed,
+                                bool supportsRevision)
+{
+    const auto row = MessageBubbleRules::recovery(contentNamed(content), incomplete, repairAvailable, repairDismissed,
+                                                  supportsRevision);
+    return {{"retry", row.retry}, {"fixCode", row.fixCode}};
+}
+
+bool ChatRules::showsViewedScreen(bool isUser, bool usesScreen, bool lastAssistViewedScreen, bool isLatestAnswer)
+{
+    return MessageBubbleRules::showsViewedScreen(isUser, usesScreen, lastAssistViewedScreen, isLatestAnswer);
+}
+
+QString ChatRules::composerPlaceholder(const QVariant &capturePhase, const QString &captureError, bool hasMessages,
+                                       bool overlayCollapsed)
+{
+    return ComposerRules::placeholder(ComposerRules::capturePhase(capturePhase), nonEmpty(captureError), hasMessages,
+                                      overlayCollapsed);
+}
+
+bool ChatRules::sendEnabled(const QVariant &capturePhase, bool isLoading, const QString &input)
+{
+    return ComposerRules::sendEnabled(ComposerRules::capturePhase(capturePhase), isLoading, input);
+}
+
+bool ChatRules::submitAllowed(const QVariant &capturePhase, bool isLoading, bool isCapturingScreen,
+                              const QString &input)
+{
+    return ComposerRules::submitAllowed(ComposerRules::capturePhase(capturePhase), isLoading, isCapturingScreen, input);
+}
+
+bool ChatRules::showsQuickActions(bool showQuestionDetected, const QString &detectedQuestionLine)
+{
+    return ComposerRules::showsQuickActions(showQuestionDetected, detectedQuestionLine);
+}
+
+bool ChatRules::meetingFocusMode(bool meetingMode, bool meetingListening)
+{
+    return OverlayLayoutRules::meetingFocusMode(meetingMode, meetingListening);
+}
+
+bool ChatRules::wantsHomeCompact(const QVariantMap &in)
+{
+    return OverlayLayoutRules::wantsHomeCompact(
+        {in.value("hasMessages").toBool(), in.value("presentsDashboard", true).toBool(),
+         in.value("meetingMode").toBool(), in.value("meetingLive").toBool(), in.value("paused").toBool(),
+         in.value("showNotesPanel").toBool(), in.value("showsStandaloneLoadingRow").toBool()});
+}
+
+QString ChatRules::listenActionLabel(bool paused, bool meetingLive, const QVariant &audioEnabled)
+{
+    return OverlayLayoutRules::listenActionLabel(paused, meetingLive, optionalBool(audioEnabled));
+}
+
+QVariantMap ChatRules::meetingStateLabel(bool meetingLive, const QVariant &audioEnabled, bool paused)
+{
+    const auto label = OverlayLayoutRules::meetingStateLabel(meetingLive, optionalBool(audioEnabled), paused);
+    return {{"text", label.text}, {"symbol", label.symbol}};
+}
+
+QVariantMap ChatRules::columnRows(const QVariantMap &in)
+{
+    const auto rows =
+        OverlayLayoutRules::columnRows({in.value("meetingLive").toBool(), in.value("presentsDashboard", true).toBool(),
+                                        in.value("meetingHomeAvailable").toBool(),
+                                        in.value("overlayCollapsed").toBool(), in.value("hasStatusBanner").toBool()});
+    return {
+        {"composer", rows.composer},       {"chatPanel", rows.chatPanel},       {"banner", rows.banner},
+        {"meetingHome", rows.meetingHome}, {"quickActions", rows.quickActions}, {"bottomSpacer", rows.bottomSpacer}};
+}
+
+QVariantMap ChatRules::statusBanner(const QVariantMap &in)
+{
+    StatusBannerInputs inputs;
+    inputs.meetingMode = in.value("meetingMode").toBool();
+    inputs.meetingListening = in.value("meetingListening").toBool();
+    inputs.meetingStatusMessage = in.value("meetingStatusMessage").toString();
+    if (!in.value("meetingPermissionIssue").toString().isEmpty())
+        inputs.meetingPermissionIssue = StatusBannerInputs::MeetingIssue::screenRecordingDenied;
+    inputs.permissionHint = nonEmpty(in.value("permissionHint").toString());
+    inputs.permissionBannerDismissed = in.value("permissionBannerDismissed").toBool();
+    inputs.usesScreen = in.value("usesScreen").toBool();
+    inputs.showMeetingAudioNudge = in.value("showMeetingAudioNudge").toBool();
+    inputs.meetingAudioBannerMessage = nonEmpty(in.value("meetingAudioBannerMessage").toString());
+    if (in.value("meetingAudioState").toString() == QLatin1String("needsScreenRecording"))
+        inputs.meetingAudioState = StatusBannerInputs::AudioState::needsScreenRecording;
+    inputs.suggestedModeName = nonEmpty(in.value("suggestedModeName").toString());
+    inputs.showExportPrompt = in.value("showExportPrompt").toBool();
+    inputs.hasNotes = in.value("hasNotes").toBool();
+    inputs.captureSystemAudio = in.value("captureSystemAudio").toBool();
+    inputs.needsScreenRecording = in.value("needsScreenRecording").toBool();
+    inputs.screenRecordingHint = in.value("screenRecordingHint").toString();
+    inputs.systemAudioActive = in.value("systemAudioActive").toBool();
+    const auto banner = StatusBannerRules::banner(inputs);
+    if (!banner) return {};
+    static const QStringList kinds{"meetingPermission", "permissionHint", "listeningProblem",   "meetingAudio",
+                                   "modeSuggestion",    "exportPrompt",   "screenRecordingHint"};
+    static const QStringList accents{"orange", "brandMist", "accentBlue"};
+    return {{"kind", kinds.at(int(banner->kind))},
+            {"message", banner->message},
+            {"accent", accents.at(int(banner->accent))},
+            {"symbol",
+             banner->accent == StatusBanner::Accent::orange ? "exclamationmark.triangle.fill" : "info.circle.fill"},
+            {"primaryTitle", banner->primaryTitle},
+            {"secondaryTitle", banner->secondaryTitle}};
+}
+
+bool ChatRules::showsStatusFooter(const QString &status, bool isLoading, bool showsStandaloneLoadingRow,
+                                  bool hasInterruptedQuestion, const QVariant &lastMessageText)
+{
+    return StatusBannerRules::showsStatusFooter(
+        {status, isLoading, showsStandaloneLoadingRow, hasInterruptedQuestion, optionalText(lastMessageText)});
+}
+
+QVariantMap ChatRules::interviewNotice(const QVariantMap &in)
+{
+    const auto notice = StatusBannerRules::interviewNotice(
+        {in.value("meetingLive").toBool(), nonEmpty(in.value("storageError").toString()),
+         nonEmpty(in.value("warning").toString()), in.value("silenceWarning").toBool(),
+         in.value("suggestEnd").toBool()});
+    if (!notice) return {};
+    return {{"line", notice->line.value_or(QString())},
+            {"tone", notice->tone == StatusBannerRules::InterviewNotice::Tone::red ? "red" : "orange"},
+            {"offersEnd", notice->offersEnd}};
+}
+
+QString ChatRules::transcriptSubtitle(bool paused)
+{
+    return TranscriptPaneRules::pageSubtitle(paused);
+}
+
+QString ChatRules::transcriptEmptyText(int committedLineCount, const QString &latestLine, bool paused)
+{
+    return TranscriptPaneRules::pageEmptyText(committedLineCount, latestLine, paused).value_or(QString());
+}
+
+QString ChatRules::transcriptPendingLine(bool meetingListening, const QString &latestLine,
+                                         const QVariant &lastCommitted)
+{
+    return TranscriptPaneRules::pagePendingLine(meetingListening, latestLine, optionalText(lastCommitted))
+        .value_or(QString());
+}
+
+QString ChatRules::miniTranscriptLine(const QString &latestLine)
+{
+    return TranscriptPaneRules::miniTranscriptLine(latestLine);
+}
+
+QVariantMap ChatRules::focusTranscript(const QString &liveTranscript, const QString &latestLine)
+{
+    const FocusTranscriptLines lines =
+        TranscriptSegments::focusPanel(liveTranscript, latestLine, TranscriptPaneRules::focusLinesPerSide);
+    return {{"youRecent", lines.youLines},
+            {"meetingRecent", lines.meetingLines},
+            {"hasYouContent", lines.hasYouContent()},
+            {"hasMeetingContent", lines.hasMeetingContent()}};
+}
+
+QVariantList ChatRules::historyGroups(const QVariantList &records, const QString &userID, const QString &liveID)
+{
+    const HistoryCalendar calendar = HistoryCalendar::current();
+    const auto visible = HistoryPaneRules::visibleRecords(recordsOf(records), nonEmpty(userID));
+    const auto groups = HistoryDays::group(visible, QDateTime::currentDateTime(), calendar,
+                                           [](const HistoryRecord &record) { return record.createdAt; });
+    QVariantList result;
+    for (const auto &group : groups) {
+        QVariantList rows;
+        for (const HistoryRecord &record : group.records) {
+            const auto mode = modeOf(record.modeID);
+            const QString subtitle = HistoryPaneRules::rowSubtitle(record, mode, nonEmpty(liveID), calendar);
+            const bool canExport = HistoryPaneRules::rowCanExport(record);
+            rows.append(QVariantMap{{"id", record.id},
+                                    {"title", record.displayTitle},
+                                    {"subtitle", subtitle},
+                                    {"icon", HistoryPaneRules::modeIcon(mode)},
+                                    {"canExport", canExport},
+                                    {"exportHelp", HistoryPaneRules::exportHelp(canExport)},
+                                    {"canDelete", HistoryPaneRules::rowCanDelete(nonEmpty(liveID))},
+                                    {"accessibleName", record.displayTitle + QStringLiteral(", ") + subtitle}});
+        }
+        result.append(QVariantMap{{"day", group.day}, {"title", group.title}, {"rows", rows}});
+    }
+    return result;
+}
+
+QVariantMap ChatRules::historyDetail(const QVariantList &records, const QString &selection, const QString &userID,
+                                     const QString &liveID)
+{
+    const auto record = HistoryPaneRules::openRecord(recordsOf(records), nonEmpty(selection), nonEmpty(userID));
+    if (!record) return {};
+    const auto mode = modeOf(record->modeID);
+    const bool canExport = HistoryPaneRules::detailCanExport(*record);
+    const bool hasTranscript = HistoryPaneRules::detailHasTranscript(*record);
+    return {{"id", record->id},
+            {"title", record->displayTitle},
+            {"subtitle", HistoryPaneRules::detailSubtitle(*record, mode, HistoryCalendar::current())},
+            {"icon", HistoryPaneRules::modeIcon(mode)},
+            {"canExport", canExport},
+            {"exportHelp", HistoryPaneRules::exportHelp(canExport)},
+            {"hasTranscript", hasTranscript},
+            {"copyHelp", HistoryPaneRules::copyTranscriptHelp(hasTranscript)},
+            {"transcript", record->fullTranscript},
+            {"lines", record->transcriptLines},
+            {"hasDetails", record->hasDetails},
+            {"canResume", liveID.isEmpty()}};
+}
+
+bool ChatRules::copyToPasteboard(const QString &text)
+{
+    return OverlayUIHelpers::copyToPasteboard(Clipboard::system(), text);
+}
+
+QVariantList ChatRules::modes()
+{
+    QVariantList result;
+    if (const ModeStore *store = ModeStore::shared())
+        for (const AssistMode &mode : store->allModes())
+            result.append(QVariantMap{
+                {"id", mode.id}, {"name", mode.name}, {"icon", mode.icon}, {"description", mode.description}});
+    return result;
+}
+
+QColor ChatRules::accentColor(const QString &accent)
+{
+    // The platform's warning and error hues beside the palette's accents.
+    if (accent == QLatin1String("orange")) return QColor(0xFF, 0x9F, 0x0A);
+    if (accent == QLatin1String("red")) return QColor(0xFF, 0x45, 0x3A);
+    if (accent == QLatin1String("brandMist")) return OverlayTheme::brandMist();
+    return OverlayTheme::accentBlue();
+}

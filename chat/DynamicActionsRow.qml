@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls
+import Quillet
+
+// The contextual action chips; the first is the primary one.
+Flickable {
+    id: strip
+
+    required property var root
+    readonly property var appState: root.appState
+    readonly property var actions: appState && appState.dynamicActions ? appState.dynamicActions : []
+
+    objectName: "dynamicActionsRow"
+    visible: actions.length > 0
+    implicitHeight: visible ? chips.implicitHeight : 0
+    contentWidth: chips.implicitWidth
+    contentHeight: chips.implicitHeight
+    flickableDirection: Flickable.HorizontalFlick
+    clip: true
+
+    Row {
+        id: chips
+        spacing: 6
+
+        Repeater {
+            model: strip.actions
+
+            AbstractButton {
+                id: chip
+
+                required property var modelData
+                required property int index
+                readonly property bool primary: index === 0
+                readonly property bool answersQuestion: (modelData.detectedQuestion || "").length > 0
+
+                objectName: "dynamicAction_" + modelData.id
+                enabled: strip.appState ? !strip.appState.isLoading : false
+                opacity: enabled ? 1 : 0.5
+                leftPadding: 10
+                rightPadding: 10
+                topPadding: 6
+                bottomPadding: 6
+                background: Rectangle {
+                    radius: 6
+                    color: chip.primary ? OverlayTheme.accentBlue : OverlayTheme.glassSurfaceStrong
+                    border.width: 0.5
+                    border.color: chip.primary ? Qt.rgba(1, 1, 1, 0.18) : OverlayTheme.glassSurfaceBorder
+                }
+                contentItem: Row {
+                    spacing: 4
+                    Image {
+                        anchors.verticalCenter: parent.verticalCenter
+                        source: SymbolIcons.source(chip.modelData.icon || "")
+                        sourceSize: Qt.size(11, 11)
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: chip.answersQuestion ? Math.min(implicitWidth, 240) : implicitWidth
+                        text: chip.modelData.label || ""
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: chip.primary ? "white" : OverlayTheme.textPrimary
+                        font.pixelSize: 11
+                    }
+                }
+                onClicked: {
+                    if (chip.answersQuestion)
+                        strip.appState.answerSpecificDetectedQuestion(chip.modelData.detectedQuestion)
+                    else
+                        strip.appState.runDynamicAction(chip.modelData.id)
+                }
+            }
+        }
+    }
+}

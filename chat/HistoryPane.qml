@@ -1,0 +1,385 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillet
+
+// The saved meetings of the signed-in account: the list by day, or the detail of the open meeting
+// with its transcript. Deleting asks first.
+Item {
+    id: pane
+
+    required property var root
+    readonly property var interview: root.interview
+    readonly property var records: root.historyRecords
+    readonly property var detail: ChatRules.historyDetail(records, root.historySelection, root.userID, root.liveMeetingId)
+    readonly property bool showsDetail: detail.id !== undefined
+    readonly property var groups: showsDetail ? [] : ChatRules.historyGroups(records, root.userID, root.liveMeetingId)
+    readonly property string storageError: interview && interview.storageError ? interview.storageError : ""
+    readonly property string failedDeletionId: interview && interview.failedDeletionID
+                                               ? String(interview.failedDeletionID) : ""
+
+    function exportRecord(id) {
+        if (interview && interview.download)
+            interview.download(id)
+    }
+    function loadSelection() {
+        if (root.historySelection.length > 0 && interview && interview.loadDetails)
+            interview.loadDetails(root.historySelection)
+    }
+
+    objectName: "historyPane"
+
+    Connections {
+        target: pane.root
+        function onHistorySelectionChanged() { pane.loadSelection() }
+    }
+    Component.onCompleted: loadSelection()
+
+    component ErrorBanner: ColumnLayout {
+        visible: pane.storageError.length > 0
+        spacing: 8
+        Row {
+            spacing: 6
+            Image {
+                source: SymbolIcons.source("exclamationmark.triangle")
+                sourceSize: Qt.size(13, 13)
+            }
+            Text {
+                objectName: "historyError"
+                text: pane.storageError
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: ChatRules.accentColor("orange")
+                font.pixelSize: 13
+            }
+        }
+        QuilletButton {
+            objectName: "retryDeletionButton"
+            visible: pane.failedDeletionId.length > 0
+            text: "Retry deletion"
+            destructive: true
+            onClicked: {
+                const id = pane.failedDeletionId
+                pane.root.historyDeletion.deleteRequested(id)
+            }
+        }
+    }
+
+    Flickable {
+        id: list
+        objectName: "historyList"
+        visible: !pane.showsDetail
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: listColumn.implicitHeight + 32
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: listColumn
+            x: 16
+            y: 16
+            width: list.width - 32
+            spacing: 20
+
+            ErrorBanner {}
+            Text {
+                text: "History"
+                textFormat: Text.PlainText
+                color: OverlayTheme.textPrimary
+                font.pixelSize: 28
+            }
+            Text {
+                objectName: "historyEmpty"
+                visible: pane.groups.length === 0
+                text: "Your saved meetings will appear here"
+                textFormat: Text.PlainText
+                color: OverlayTheme.textSecondary
+                font.pixelSize: 14
+            }
+            Repeater {
+                model: pane.groups
+                ColumnLayout {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Text {
+                        text: modelData.title
+                        textFormat: Text.PlainText
+                        color: OverlayTheme.textSecondary
+                        font.pixelSize: 13
+                        font.weight: Font.Medium
+                    }
+                    Repeater {
+                        model: modelData.rows
+                        Rectangle {
+                            id: row
+                            required property var modelData
+                            objectName: "historyRow"
+                            Layout.fillWidth: true
+                            implicitHeight: rowLayout.implicitHeight + 22
+                            radius: 12
+                            color: Qt.rgba(1, 1, 1, rowHover.hovered ? 0.07 : 0.035)
+                            Accessible.name: modelData.accessibleName
+
+                            HoverHandler { id: rowHover }
+                            TapHandler { onTapped: pane.root.historySelection = row.modelData.id }
+
+                            RowLayout {
+                                id: rowLayout
+                                anchors.fill: parent
+                                anchors.leftMargin: 14
+                                anchors.rightMargin: 14
+                                anchors.topMargin: 11
+                                anchors.bottomMargin: 11
+                                spacing: 14
+
+                                Rectangle {
+                                    Layout.preferredWidth: 38
+                                    Layout.preferredHeight: 38
+                                    radius: 9
+                                    color: Qt.rgba(1, 1, 1, 0.06)
+                                    Image {
+                                        anchors.centerIn: parent
+                                        source: SymbolIcons.source(row.modelData.icon)
+                                        sourceSize: Qt.size(15, 15)
+                                    }
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 3
+                                    Text {
+                                        Layout.fillWidth: true
+                                        text: row.modelData.title
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        color: OverlayTheme.textPrimary
+                                        font.pixelSize: 15
+                                        font.weight: Font.Medium
+                                    }
+                                    Text {
+                                        objectName: "historyRowSubtitle"
+                                        Layout.fillWidth: true
+                                        text: row.modelData.subtitle
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        color: OverlayTheme.textSecondary
+                                        font.pixelSize: 12
+                                    }
+                                }
+                                ChatIconButton {
+                                    objectName: "historyExportButton"
+                                    symbol: "square.and.arrow.down"
+                                    help: row.modelData.exportHelp
+                                    enabled: row.modelData.canExport
+                                    onClicked: pane.exportRecord(row.modelData.id)
+                                }
+                                ChatIconButton {
+                                    objectName: "historyDeleteButton"
+                                    symbol: "trash"
+                                    help: "Delete meeting"
+                                    enabled: row.modelData.canDelete
+                                    onClicked: pane.root.historyDeletion.request(row.modelData.id)
+                                }
+                                ChatIconButton {
+                                    objectName: "historyOpenButton"
+                                    symbol: "chevron.right"
+                                    help: "Open meeting"
+                                    onClicked: pane.root.historySelection = row.modelData.id
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        objectName: "historyDetail"
+        visible: pane.showsDetail
+        anchors.fill: parent
+        spacing: 0
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            spacing: 16
+
+            ErrorBanner {}
+            OverlayControlButton {
+                objectName: "historyBackButton"
+                Layout.leftMargin: -6
+                text: "History"
+                symbol: "arrow.left"
+                Accessible.name: "Back to history"
+                onClicked: pane.root.historySelection = ""
+            }
+            RowLayout {
+                spacing: 16
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Text {
+                        Layout.fillWidth: true
+                        text: pane.detail.title || ""
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        color: OverlayTheme.textPrimary
+                        font.pixelSize: 28
+                    }
+                    Row {
+                        spacing: 6
+                        Image {
+                            anchors.verticalCenter: parent.verticalCenter
+                            source: SymbolIcons.source(pane.detail.icon || "person.2")
+                            sourceSize: Qt.size(13, 13)
+                        }
+                        Text {
+                            text: pane.detail.subtitle || ""
+                            textFormat: Text.PlainText
+                            color: OverlayTheme.textSecondary
+                            font.pixelSize: 13
+                        }
+                    }
+                }
+                QuilletButton {
+                    objectName: "historyDetailExportButton"
+                    text: "Export"
+                    controlSize: QuilletDesign.Large
+                    enabled: pane.detail.canExport === true
+                    ToolTip.visible: hovered
+                    ToolTip.text: pane.detail.exportHelp || ""
+                    onClicked: pane.exportRecord(pane.detail.id)
+                }
+                QuilletButton {
+                    objectName: "resumeFromHistoryButton"
+                    visible: pane.detail.canResume === true
+                    text: "Resume meeting"
+                    kind: QuilletDesign.Primary
+                    controlSize: QuilletDesign.Large
+                    onClicked: pane.interview.requestSetup(pane.detail.id, false)
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.preferredHeight: 1
+            color: OverlayTheme.border
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 16
+            Layout.bottomMargin: 8
+            Text {
+                text: "Transcript"
+                textFormat: Text.PlainText
+                color: OverlayTheme.textPrimary
+                font.pixelSize: 20
+            }
+            Item { Layout.fillWidth: true }
+            ChatIconButton {
+                objectName: "copyTranscriptButton"
+                symbol: "doc.on.doc"
+                help: pane.detail.copyHelp || ""
+                enabled: pane.detail.hasTranscript === true
+                Accessible.name: "Copy transcript"
+                onClicked: ChatRules.copyToPasteboard(pane.detail.transcript)
+            }
+        }
+
+        Flickable {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: width
+            contentHeight: transcriptColumn.implicitHeight + 16
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
+
+            Column {
+                id: transcriptColumn
+                x: 16
+                width: parent.width - 32
+                spacing: 12
+
+                Row {
+                    visible: pane.detail.hasDetails === false
+                    spacing: 8
+                    BusyIndicator {
+                        width: 16
+                        height: 16
+                        running: parent.visible
+                    }
+                    Text {
+                        text: "Opening meeting…"
+                        textFormat: Text.PlainText
+                        color: OverlayTheme.textSecondary
+                        font.pixelSize: 14
+                    }
+                }
+                Text {
+                    visible: pane.detail.hasDetails === true && (pane.detail.lines || []).length === 0
+                    text: "No transcript was captured."
+                    textFormat: Text.PlainText
+                    color: OverlayTheme.textSecondary
+                    font.pixelSize: 14
+                }
+                Repeater {
+                    model: pane.detail.hasDetails === true ? pane.detail.lines : []
+                    TextEdit {
+                        required property string modelData
+                        width: transcriptColumn.width
+                        text: modelData
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        color: OverlayTheme.textPrimary
+                        font.pixelSize: 14
+                    }
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deleteMeetingDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: "Delete meeting?"
+        visible: pane.root.historyDeletion.confirming
+        onClosed: pane.root.historyDeletion.cancel()
+
+        Text {
+            text: "This removes the saved transcript and answers."
+            textFormat: Text.PlainText
+            color: OverlayTheme.textPrimary
+            font.pixelSize: 13
+        }
+        footer: DialogButtonBox {
+            QuilletButton {
+                objectName: "confirmDeleteButton"
+                text: "Delete"
+                destructive: true
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: pane.root.historyDeletion.confirm()
+            }
+            QuilletButton {
+                objectName: "cancelDeleteButton"
+                text: "Cancel"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: pane.root.historyDeletion.cancel()
+            }
+        }
+    }
+}

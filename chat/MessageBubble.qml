@@ -1,0 +1,251 @@
+import QtQuick
+import QtQuick.Controls
+import Quillet
+
+// One row of the chat: a question as a pill on the right, an answer across the column in the form its
+// state calls for (loading, streaming, finished), with its context note, caption and actions.
+Item {
+    id: bubble
+
+    required property int index
+    required property var messageId
+    required property bool isUser
+    required property string text
+    required property string responseText
+    required property var contextNote
+    required property bool hasCodingPayload
+    required property var codingPayload
+    required property bool repairAvailable
+    required property bool repairDismissed
+    required property bool incomplete
+
+    // What the bubble reads of the rest of the view.
+    property var appState
+    property bool isLoading: false
+    property string streamingAssistantID: ""
+    property string latestAnswerId: ""
+    property bool usesScreen: false
+    property bool lastAssistViewedScreen: false
+    property bool supportsRevision: false
+
+    readonly property string idText: messageId === undefined || messageId === null ? "" : String(messageId)
+    readonly property bool isStreaming: !isUser && idText.length > 0 && idText === streamingAssistantID
+    readonly property bool isLatestAnswer: !isUser && idText.length > 0 && idText === latestAnswerId
+    readonly property string contentKind: ChatRules.bubbleContent(isUser, responseText, isLoading, isStreaming,
+                                                              hasCodingPayload, codingPayload)
+    readonly property var recovery: ChatRules.recovery(contentKind, incomplete, repairAvailable, repairDismissed,
+                                                       supportsRevision)
+    readonly property string noteText: contextNote === undefined || contextNote === null ? "" : String(contextNote)
+
+    function revise(revision) {
+        if (appState && appState.reviseAnswer)
+            appState.reviseAnswer(idText, revision)
+    }
+    function copyResponse() {
+        ChatRules.copyToPasteboard(responseText)
+    }
+
+    objectName: isLatestAnswer ? "latestAnswer" : "messageBubble"
+    implicitHeight: body.implicitHeight
+
+    Column {
+        id: body
+
+        width: bubble.isUser ? Math.min(pill.implicitWidth, bubble.width - 64) : bubble.width
+        x: bubble.isUser ? bubble.width - width : 0
+        spacing: 6
+
+        TextEdit {
+            objectName: "contextNote"
+            visible: !bubble.isUser && bubble.noteText.length > 0
+            width: parent.width
+            text: "Context note: " + bubble.noteText
+            textFormat: TextEdit.PlainText
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            color: OverlayTheme.textSecondary
+            font.pixelSize: 12
+        }
+
+        Text {
+            objectName: "viewedScreenCaption"
+            visible: ChatRules.showsViewedScreen(bubble.isUser, bubble.usesScreen, bubble.lastAssistViewedScreen,
+                                                 bubble.isLatestAnswer)
+            text: "Viewed selected region"
+            textFormat: Text.PlainText
+            color: OverlayTheme.textSecondary
+            font.pixelSize: 13
+        }
+
+        Rectangle {
+            id: pill
+            visible: bubble.contentKind === "questionPill"
+            implicitWidth: question.implicitWidth + 20
+            width: parent.width
+            height: question.implicitHeight + 12
+            radius: 8
+            color: OverlayTheme.pillUser
+            border.color: OverlayTheme.glassSurfaceBorder
+            border.width: 0.5
+
+            TextEdit {
+                id: question
+                objectName: "questionText"
+                x: 10
+                y: 6
+                width: pill.width - 20
+                text: bubble.responseText
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                color: OverlayTheme.textBody
+                font.pixelSize: 13
+                font.weight: Font.Medium
+            }
+        }
+
+        LoadingRow {
+            visible: bubble.contentKind === "loadingRow"
+        }
+
+        Loader {
+            objectName: "answerContent"
+            width: parent.width
+            active: bubble.contentKind === "streamingText"
+            visible: active
+            sourceComponent: StreamingAssistantMessageView {
+                objectName: "streamingAnswer"
+                text: bubble.responseText
+            }
+        }
+
+        Loader {
+            width: parent.width
+            active: bubble.contentKind === "structuredStreaming" || bubble.contentKind === "structured"
+            visible: active
+            sourceComponent: StructuredAssistantMessageView {
+                objectName: "structuredAnswer"
+                payload: bubble.codingPayload
+                opaqueBackground: true
+                isStreaming: bubble.contentKind === "structuredStreaming"
+            }
+        }
+
+        Loader {
+            width: parent.width
+            active: bubble.contentKind === "markdown"
+            visible: active
+            sourceComponent: MarkdownMessageView {
+                objectName: "finishedAnswer"
+                text: bubble.responseText
+                alignment: Qt.AlignLeft
+            }
+        }
+
+        Row {
+            objectName: "recoveryRow"
+            visible: bubble.recovery.retry || bubble.recovery.fixCode
+            spacing: 8
+
+            Text {
+                visible: bubble.recovery.retry
+                anchors.verticalCenter: parent.verticalCenter
+                text: "This answer was cut off."
+                textFormat: Text.PlainText
+                color: OverlayTheme.textSecondary
+                font.pixelSize: 12
+            }
+            EscapeHatchButton {
+                objectName: "retryCutOffButton"
+                visible: bubble.recovery.retry
+                text: "Retry"
+                enabled: !bubble.isLoading
+                onClicked: bubble.revise("regenerate")
+            }
+            EscapeHatchButton {
+                objectName: "fixCodeButton"
+                visible: bubble.recovery.fixCode
+                text: "Fix code"
+                enabled: !bubble.isLoading
+                onClicked: bubble.revise("fix_code")
+            }
+            ChatIconButton {
+                objectName: "dismissRepairButton"
+                visible: bubble.recovery.fixCode
+                implicitWidth: 20
+                implicitHeight: 20
+                symbol: "xmark"
+                iconSize: 10
+                help: "Dismiss"
+                onClicked: if (bubble.appState && bubble.appState.dismissRepair)
+                               bubble.appState.dismissRepair(bubble.idText)
+            }
+        }
+
+        Row {
+            visible: ChatRules.showsActionRow(bubble.contentKind, bubble.responseText)
+            spacing: 12
+
+            ChatIconButton {
+                objectName: "copyAnswerButton"
+                implicitWidth: 26
+                implicitHeight: 24
+                symbol: "doc.on.doc"
+                iconSize: 12
+                help: "Copy"
+                onClicked: bubble.copyResponse()
+            }
+        }
+    }
+
+    MouseArea {
+        anchors.fill: body
+        acceptedButtons: Qt.RightButton
+        onClicked: menu.popup()
+    }
+
+    Menu {
+        id: menu
+        objectName: "bubbleMenu"
+
+        MenuItem {
+            objectName: "menuCopy"
+            text: "Copy"
+            onTriggered: bubble.copyResponse()
+        }
+        MenuItem {
+            objectName: "menuRegenerate"
+            text: "Regenerate"
+            visible: !bubble.isUser
+            height: visible ? implicitHeight : 0
+            enabled: !bubble.isLoading
+            onTriggered: bubble.revise("regenerate")
+        }
+        MenuItem {
+            objectName: "menuShorter"
+            text: "Shorter"
+            visible: !bubble.isUser
+            height: visible ? implicitHeight : 0
+            enabled: !bubble.isLoading
+            onTriggered: bubble.revise("shorter")
+        }
+        MenuItem {
+            objectName: "menuLonger"
+            text: "Longer"
+            visible: !bubble.isUser
+            height: visible ? implicitHeight : 0
+            enabled: !bubble.isLoading
+            onTriggered: bubble.revise("longer")
+        }
+        MenuItem {
+            objectName: "menuSaveAnswer"
+            text: "Save this Q&A as my answer"
+            visible: !bubble.isUser
+            height: visible ? implicitHeight : 0
+            onTriggered: if (bubble.appState && bubble.appState.saveLastExchangeAsOverride)
+                             bubble.appState.saveLastExchangeAsOverride(bubble.idText)
+        }
+    }
+}

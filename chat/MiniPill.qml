@@ -1,0 +1,43 @@
+import QtQuick
+import Quillet
+
+// The 48-point round pill with the logo; a click without a drag opens the panel again.
+Item {
+    id: pill
+
+    required property var root
+
+    objectName: "miniPill"
+    width: 48
+    height: 48
+    Accessible.role: Accessible.Button
+    Accessible.name: "Expand Quillet; drag to move"
+    Accessible.onPressAction: pill.root.controller.leaveMini()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 24
+        color: pill.root.panelFill
+        opacity: 0.46
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 24
+        color: Qt.rgba(1, 1, 1, drag.containsMouse ? 0.08 : 0)
+    }
+    Image {
+        anchors.centerIn: parent
+        width: 34
+        height: 34
+        source: SettingsStore.stealthFromScreenShare ? "qrc:/images/AppLogoStealth.svg" : "qrc:/images/AppLogo.svg"
+        sourceSize: Qt.size(34, 34)
+        fillMode: Image.PreserveAspectFit
+    }
+    OverlayWindowDragHandle {
+        id: drag
+        objectName: "miniPillHandle"
+        anchors.fill: parent
+        hoverEnabled: true
+        onTapped: pill.root.controller.leaveMini()
+    }
+}

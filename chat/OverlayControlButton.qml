@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls
+import Quillet
+
+// A glyph with its caption, as the window controls and the toolbar show them; `isOpen` marks a control
+// whose state is on. Captions can be hidden, the title then shows as a tooltip.
+AbstractButton {
+    id: control
+
+    property string symbol
+    property bool showsCaption: true
+    property bool isOpen: false
+    property color glyphColor: isOpen ? OverlayTheme.brandMist : OverlayTheme.textSecondary
+
+    implicitHeight: 28
+    implicitWidth: row.implicitWidth + 12
+    hoverEnabled: true
+    opacity: enabled ? 1 : 0.4
+    Accessible.name: text
+    ToolTip.visible: hovered && !showsCaption
+    ToolTip.text: text
+    ToolTip.delay: 400
+
+    background: Rectangle {
+        radius: 6
+        color: control.isOpen ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(1, 1, 1, control.hovered && control.enabled ? 0.08 : 0)
+    }
+    contentItem: Item {
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 5
+            Image {
+                anchors.verticalCenter: parent.verticalCenter
+                source: SymbolIcons.source(control.symbol)
+                sourceSize: Qt.size(14, 14)
+                visible: control.symbol.length > 0
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.showsCaption
+                text: control.text
+                textFormat: Text.PlainText
+                color: OverlayTheme.textSecondary
+                font.pixelSize: 12
+            }
+        }
+    }
+}

@@ -1,0 +1,340 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillet
+
+// The one root view of the overlay panel: the workspace page, the mini pill or the assistant panel, and
+// the two alerts. It keeps the presentation state (history selection, delete confirmation, transcript
+// follow, chat scroll geometry, composer focus); everything else is read from the state it is given.
+Item {
+    id: root
+
+    // What the view is given.
+    property AppState appState: null
+    property var windowController: null
+    property var navigation: null
+    property var interview: null // the interview coordinator
+    property color panelFill: "transparent"
+    property OverlayChromeHeights chromeHeights: null
+    // Until these reach the state objects the view reads them here.
+    property bool supportsRevision: appState && appState.supportsRevision !== undefined ? appState.supportsRevision
+                                                                                        : true
+    property string userID: AuthService.userID !== undefined ? String(AuthService.userID) : ""
+    property bool meetingHomeAvailable: false
+
+    // Presentation state.
+    property string historySelection: ""
+    property bool inputFocused: false
+    property bool showFullChatInMeeting: false
+    property bool modeMenuPresented: false
+    property bool followsTranscript: true
+    property bool showScrollToBottom: false
+    property real chatBottomOffset: 0
+    property real chatViewportHeight: 0
+    property real latestQuestionTop: 0
+    property bool permissionBannerDismissed: false
+    property bool showNotesPanel: false
+    readonly property alias historyDeletion: deletion
+    readonly property alias controller: controller
+    readonly property alias messagesSummary: summary
+
+    // The state as the view reads it.
+    readonly property bool isLoading: appState ? appState.isLoading : false
+    readonly property string streamingAssistantID: appState && appState.streamingAssistantID
+                                                   ? String(appState.streamingAssistantID) : ""
+    readonly property string interruptedQuestion: appState && appState.interruptedQuestion
+                                                  ? String(appState.interruptedQuestion) : ""
+    readonly property bool meetingMode: appState ? appState.meetingMode === true : false
+    readonly property bool meetingListening: appState ? appState.meetingListening === true : false
+    readonly property var captureSolvePhase: appState && appState.captureSolvePhase !== undefined
+                                             ? appState.captureSolvePhase : 0
+    readonly property string captureSolvePhaseName: ["idle", "capturing", "reading", "detected", "empty",
+                                                     "solving"][captureSolvePhase] || String(captureSolvePhase)
+    readonly property string captureSolveError: appState && appState.captureSolveError ? appState.captureSolveError : ""
+    readonly property bool isCapturingScreen: appState ? appState.isCapturingScreen === true : false
+    readonly property bool lastAssistViewedScreen: appState ? appState.lastAssistViewedScreen === true : false
+    readonly property bool showAssistIdleHint: appState ? appState.showAssistIdleHint === true : false
+    readonly property string assistIdleHintText: appState && appState.assistIdleHintText ? appState.assistIdleHintText : ""
+    readonly property string liveTranscript: appState && appState.liveTranscript ? appState.liveTranscript : ""
+    readonly property string latestTranscriptLine: appState && appState.latestTranscriptLine
+                                                   ? appState.latestTranscriptLine : ""
+    readonly property var messages: appState && appState.messageList ? appState.messageList : null
+    readonly property bool hasMessages: summary.count > 0
+
+    readonly property bool meetingLive: interview ? interview.isActive === true : false
+    readonly property bool presentsDashboard: interview ? interview.isDashboard !== false : true
+    readonly property bool interviewPaused: interview ? interview.paused === true : false
+    readonly property bool interviewTransitioning: interview ? interview.transitioning === true : false
+    readonly property var liveAudioEnabled: interview && interview.liveAudioEnabled !== undefined
+                                            ? interview.liveAudioEnabled : undefined
+    readonly property bool hasStoppedInterview: interview ? !!interview.stoppedInterviewId : false
+    readonly property string liveMeetingId: interview && interview.liveMeetingId ? String(interview.liveMeetingId) : ""
+    readonly property var committedTranscriptLines: interview && interview.liveTranscriptLines
+                                                    ? interview.liveTranscriptLines : []
+    readonly property var historyRecords: interview && interview.interviewRecords ? interview.interviewRecords : []
+
+    readonly property int destination: navigation ? navigation.destination : 0
+    readonly property bool isExpanded: navigation ? navigation.isExpanded : false
+    // OverlayNavigation.Destination in declaration order.
+    readonly property int destinationSettings: 1
+    readonly property int destinationHistory: 3
+    readonly property int destinationTranscript: 5
+
+    // Derived flags.
+    readonly property bool meetingFocusMode: ChatRules.meetingFocusMode(meetingMode, meetingListening)
+    readonly property bool showsStandaloneLoadingRow: ChatRules.showsStandaloneLoadingRow(
+        isLoading, streamingAssistantID, summary.count, summary.lastIsAssistant, summary.lastText)
+    readonly property bool wantsHomeCompact: ChatRules.wantsHomeCompact({
+        "hasMessages": hasMessages, "presentsDashboard": presentsDashboard, "meetingMode": meetingMode,
+        "meetingLive": meetingLive, "paused": interviewPaused, "showNotesPanel": showNotesPanel,
+        "showsStandaloneLoadingRow": showsStandaloneLoadingRow })
+    readonly property string listenActionLabel: ChatRules.listenActionLabel(interviewPaused, meetingLive,
+                                                                            liveAudioEnabled)
+    readonly property var meetingStateLabel: ChatRules.meetingStateLabel(meetingLive, liveAudioEnabled, interviewPaused)
+    readonly property var statusBanner: ChatRules.statusBanner({
+        "meetingMode": meetingMode, "meetingListening": meetingListening,
+        "meetingStatusMessage": appState && appState.meetingStatusMessage ? appState.meetingStatusMessage : "",
+        "meetingPermissionIssue": appState && appState.meetingPermissionIssue ? appState.meetingPermissionIssue : "",
+        "permissionHint": appState && appState.permissionHint ? appState.permissionHint : "",
+        "permissionBannerDismissed": permissionBannerDismissed, "usesScreen": SettingsStore.usesScreen,
+        "showMeetingAudioNudge": appState ? appState.showMeetingAudioNudge === true : false,
+        "meetingAudioBannerMessage": appState && appState.meetingAudioBannerMessage
+                                     ? appState.meetingAudioBannerMessage : "",
+        "meetingAudioState": appState && appState.meetingAudioState ? String(appState.meetingAudioState) : "",
+        "suggestedModeName": suggestedModeName,
+        "showExportPrompt": appState ? appState.showExportPrompt === true : false,
+        "hasNotes": hasNotes, "captureSystemAudio": SettingsStore.captureSystemAudio,
+        "needsScreenRecording": appState ? appState.needsScreenRecording === true : false,
+        "screenRecordingHint": appState && appState.screenRecordingHint ? appState.screenRecordingHint : "",
+        "systemAudioActive": appState ? appState.systemAudioActive === true : false })
+    readonly property bool hasStatusBanner: statusBanner.kind !== undefined
+    readonly property var interviewNotice: ChatRules.interviewNotice({
+        "meetingLive": meetingLive, "storageError": interview && interview.storageError ? interview.storageError : "",
+        "warning": interview && interview.warning ? interview.warning : "",
+        "silenceWarning": interview ? interview.silenceWarning === true : false,
+        "suggestEnd": interview ? interview.suggestEnd === true : false })
+    readonly property var columnRows: ChatRules.columnRows({
+        "meetingLive": meetingLive, "presentsDashboard": presentsDashboard,
+        "meetingHomeAvailable": meetingHomeAvailable, "overlayCollapsed": SettingsStore.overlayCollapsed,
+        "hasStatusBanner": hasStatusBanner })
+    readonly property string suggestedModeName: {
+        const id = appState && appState.suggestedModeId ? appState.suggestedModeId : ""
+        if (id.length === 0)
+            return ""
+        const mode = ChatRules.modes().find(m => m.id === id)
+        return mode ? mode.name : ""
+    }
+    readonly property bool hasNotes: appState && appState.liveNotes ? appState.liveNotes.count > 0 : false
+
+    function setOverlayCollapsed(collapsed) {
+        controller.setOverlayCollapsed(collapsed)
+        if (windowController)
+            windowController.applyCollapsed(collapsed)
+    }
+    function openSettings(tab) {
+        SettingsStore.pendingSettingsTab = tab
+        if (navigation)
+            navigation.show(destinationSettings)
+    }
+    function openHistory() {
+        historySelection = ""
+        if (navigation)
+            navigation.show(destinationHistory)
+    }
+    // The permission setup window, once the state offers it; the privacy settings page until then.
+    function openPrivacySettings() {
+        if (appState.openPrivacySettings)
+            appState.openPrivacySettings()
+        else
+            openSettings("privacy")
+    }
+    function toggleStealth() {
+        if (appState && appState.toggleStealthFromScreenShare)
+            appState.toggleStealthFromScreenShare()
+        else
+            SettingsStore.stealthFromScreenShare = !SettingsStore.stealthFromScreenShare
+    }
+    function bannerPrimary(kind) {
+        switch (kind) {
+        case "meetingPermission":
+        case "screenRecordingHint":
+            openPrivacySettings()
+            break
+        case "permissionHint":
+            openSettings("privacy")
+            break
+        case "listeningProblem":
+            appState.retryMeetingPermissions()
+            break
+        case "meetingAudio":
+            if (String(appState.meetingAudioState) === "needsScreenRecording")
+                openPrivacySettings()
+            else
+                openSettings("assist")
+            break
+        case "modeSuggestion":
+            appState.applySuggestedMode()
+            break
+        case "exportPrompt":
+            appState.exportAndDismissPrompt()
+            break
+        }
+    }
+    function bannerSecondary(kind) {
+        switch (kind) {
+        case "meetingPermission":
+            appState.retryMeetingPermissions()
+            break
+        case "permissionHint":
+            permissionBannerDismissed = true
+            break
+        case "listeningProblem":
+            appState.toggleListenMode()
+            break
+        case "meetingAudio":
+            appState.dismissMeetingAudioNudge()
+            break
+        case "modeSuggestion":
+            appState.suggestedModeId = ""
+            break
+        case "exportPrompt":
+            if (hasNotes)
+                showNotesPanel = true
+            appState.dismissExportPrompt()
+            break
+        case "screenRecordingHint":
+            if (appState.dismissScreenRecordingHint)
+                appState.dismissScreenRecordingHint()
+            break
+        }
+    }
+
+    objectName: "overlayRoot"
+
+    ChatMessagesSummary {
+        id: summary
+        model: root.messages
+    }
+
+    OverlayRootController {
+        id: controller
+        windowController: root.windowController
+        navigation: root.navigation
+        settings: SettingsStore
+        wantsHomeCompact: root.wantsHomeCompact
+        hasMessages: root.hasMessages
+        onInputFocusRequested: assistant.focusComposer()
+    }
+
+    HistoryDeletion {
+        id: deletion
+        onDeleteRequested: recordId => {
+            if (root.interview && root.interview.deleteRecord)
+                root.interview.deleteRecord(recordId)
+        }
+    }
+
+    onCaptureSolvePhaseNameChanged: {
+        if (captureSolvePhaseName === "detected" || captureSolvePhaseName === "empty")
+            controller.focusInputField()
+    }
+
+    // The base layer: the pill or the assistant panel, hidden and inert under a workspace page.
+    Item {
+        anchors.fill: parent
+        opacity: root.isExpanded ? 0 : 1
+        enabled: !root.isExpanded
+
+        MiniPill {
+            visible: SettingsStore.overlayMiniMode
+            anchors.top: parent.top
+            anchors.left: parent.left
+            root: root
+        }
+
+        AssistantPanel {
+            id: assistant
+            visible: !SettingsStore.overlayMiniMode
+            anchors.fill: parent
+            root: root
+        }
+    }
+
+    OverlayWorkspace {
+        anchors.fill: parent
+        visible: opacity > 0
+        opacity: root.isExpanded ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+        root: root
+    }
+
+    Dialog {
+        objectName: "endMeetingDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: "End meeting?"
+        visible: root.interview ? root.interview.showEndConfirmation === true : false
+        onClosed: if (root.interview) root.interview.showEndConfirmation = false
+
+        Text {
+            width: 300
+            text: "Your transcript and answers will be saved. You can resume this meeting from History."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: OverlayTheme.textPrimary
+        }
+        footer: DialogButtonBox {
+            QuilletButton {
+                objectName: "continueMeetingButton"
+                text: "Continue meeting"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            QuilletButton {
+                objectName: "confirmEndMeetingButton"
+                text: "End meeting"
+                destructive: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: root.interview.confirmEnd()
+            }
+        }
+    }
+
+    Dialog {
+        objectName: "recordingConsentDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: "Recording & consent"
+        visible: root.appState ? root.appState.showRecordingConsentAlert === true : false
+        onClosed: if (root.appState && root.appState.showRecordingConsentAlert) root.appState.showRecordingConsentAlert = false
+
+        Text {
+            width: 360
+            text: "Quillet captures the meeting's system audio (what you hear from Zoom, Meet, Teams) — never your "
+                  + "microphone. You are responsible for obtaining consent from all participants where required by "
+                  + "law. For details, see the terms on the Quillet web site."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: OverlayTheme.textPrimary
+        }
+        footer: DialogButtonBox {
+            QuilletButton {
+                objectName: "cancelConsentButton"
+                text: "Cancel"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: {
+                    root.appState.meetingMode = false
+                    root.appState.meetingStatusMessage = ""
+                    // The status line and stopping the audio start belong to the state.
+                    if (root.appState.cancelRecordingConsent)
+                        root.appState.cancelRecordingConsent()
+                }
+            }
+            QuilletButton {
+                objectName: "acknowledgeConsentButton"
+                text: "I understand"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: root.appState.acknowledgeRecordingConsentAndStart()
+            }
+        }
+    }
+}

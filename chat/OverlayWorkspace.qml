@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Layouts
+import Quillet
+
+// The full-window page that replaces the assistant panel while the navigation is away from it.
+Rectangle {
+    id: workspace
+
+    required property var root
+
+    objectName: "overlayWorkspace"
+    color: OverlayTheme.brandOnyxDark
+    radius: OverlayTheme.panelRadius
+    border.color: OverlayTheme.border
+    border.width: 1
+    clip: true
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 1
+        spacing: 0
+
+        WindowControls {
+            Layout.fillWidth: true
+            root: workspace.root
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: OverlayTheme.border
+        }
+        Loader {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: {
+                switch (workspace.root.destination) {
+                case workspace.root.destinationHistory: return historyPage
+                case workspace.root.destinationTranscript: return transcriptPage
+                default: return notBuiltPage
+                }
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.topMargin: 6
+            Layout.bottomMargin: 6
+            Image {
+                Layout.preferredWidth: 35
+                Layout.preferredHeight: 35
+                source: SettingsStore.stealthFromScreenShare ? "qrc:/images/AppLogoStealth.svg"
+                                                             : "qrc:/images/AppLogo.svg"
+                sourceSize: Qt.size(35, 35)
+            }
+            Item { Layout.fillWidth: true }
+        }
+    }
+
+    Component {
+        id: historyPage
+        HistoryPane { root: workspace.root }
+    }
+    Component {
+        id: transcriptPage
+        TranscriptPage { root: workspace.root }
+    }
+    // The settings, meetings and meeting-type pages come with their own views.
+    Component {
+        id: notBuiltPage
+        Item {}
+    }
+}

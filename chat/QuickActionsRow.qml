@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+import Quillet
+
+// The question the listener just detected, with the button that answers it.
+Column {
+    id: quick
+
+    required property var root
+    readonly property var appState: root.appState
+
+    objectName: "quickActionsRow"
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 6
+    bottomPadding: 6
+    spacing: 6
+
+    Text {
+        width: quick.width - 24
+        text: quick.appState ? (quick.appState.detectedQuestionLine || "") : ""
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: OverlayTheme.textPrimary
+        font.pixelSize: 13
+    }
+
+    QuilletButton {
+        objectName: "getAnswerButton"
+        text: "Get answer · Ctrl+Enter"
+        kind: QuilletDesign.Secondary
+        controlSize: QuilletDesign.Small
+        enabled: quick.appState ? !quick.appState.isLoading : false
+        onClicked: if (quick.appState.submitDisplayedQuestion) quick.appState.submitDisplayedQuestion()
+    }
+}

@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Controls
+import Quillet
+
+// The live transcript page of the workspace. It follows the newest line until the user scrolls; then
+// "Follow latest" brings it back.
+Item {
+    id: page
+
+    required property var root
+    readonly property var lines: root.committedTranscriptLines
+    readonly property string emptyText: ChatRules.transcriptEmptyText(lines.length, root.latestTranscriptLine,
+                                                                      root.interviewPaused)
+    readonly property string pendingLine: ChatRules.transcriptPendingLine(root.meetingListening,
+                                                                          root.latestTranscriptLine,
+                                                                          lines.length > 0 ? lines[lines.length - 1]
+                                                                                           : undefined)
+    readonly property int lineCountOrAbsence: root.meetingLive ? lines.length : -1
+
+    function followIfDue() {
+        if (root.followsTranscript)
+            Qt.callLater(scrollToEnd)
+    }
+    function scrollToEnd() {
+        flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+    }
+
+    objectName: "transcriptPage"
+
+    onLineCountOrAbsenceChanged: followIfDue()
+    Connections {
+        target: page.root
+        function onLatestTranscriptLineChanged() { page.followIfDue() }
+    }
+    Component.onCompleted: followIfDue()
+
+    QuilletButton {
+        id: follow
+        objectName: "followLatestButton"
+        visible: !page.root.followsTranscript
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.margins: 8
+        text: "Follow latest"
+        onClicked: {
+            page.root.followsTranscript = true
+            page.scrollToEnd()
+        }
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        anchors.topMargin: follow.visible ? follow.height + 16 : 0
+        contentWidth: width
+        contentHeight: column.implicitHeight + 32
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        onMovementStarted: page.root.followsTranscript = false
+
+        Column {
+            id: column
+            x: 16
+            y: 16
+            width: flick.width - 32
+            spacing: 12
+
+            Text {
+                text: "Transcript"
+                textFormat: Text.PlainText
+                color: OverlayTheme.textPrimary
+                font.pixelSize: 20
+                font.weight: Font.Medium
+            }
+            Text {
+                text: ChatRules.transcriptSubtitle(page.root.interviewPaused)
+                textFormat: Text.PlainText
+                color: OverlayTheme.textSecondary
+                font.pixelSize: 12
+            }
+            Text {
+                objectName: "transcriptEmptyText"
+                visible: page.emptyText.length > 0
+                width: column.width
+                text: page.emptyText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: OverlayTheme.textSecondary
+                font.pixelSize: 14
+            }
+            Repeater {
+                model: page.lines
+                TextEdit {
+                    required property string modelData
+                    width: column.width
+                    text: modelData
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    color: OverlayTheme.textPrimary
+                    font.pixelSize: 14
+                }
+            }
+            TextEdit {
+                objectName: "transcriptPendingLine"
+                visible: page.pendingLine.length > 0
+                width: column.width
+                text: page.pendingLine
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                color: OverlayTheme.textSecondary
+                font.pixelSize: 14
+            }
+        }
+    }
+}

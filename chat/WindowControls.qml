@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Layouts
+import Quillet
+
+// The top row of the assistant column and of the workspace: meeting state or back, the drag area,
+// Mini and Hide.
+Item {
+    id: controls
+
+    required property var root
+
+    objectName: "windowControls"
+    implicitHeight: row.implicitHeight + 14
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.topMargin: 7
+        anchors.bottomMargin: 7
+        spacing: 12
+
+        Row {
+            objectName: "meetingStateLabel"
+            visible: !controls.root.isExpanded && !controls.root.presentsDashboard
+            spacing: 5
+            Image {
+                anchors.verticalCenter: parent.verticalCenter
+                source: SymbolIcons.source(controls.root.meetingStateLabel.symbol)
+                sourceSize: Qt.size(12, 12)
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: controls.root.meetingStateLabel.text
+                textFormat: Text.PlainText
+                color: OverlayTheme.textSecondary
+                font.pixelSize: 12
+            }
+        }
+
+        OverlayToolbarButton {
+            objectName: "backToAssistantButton"
+            visible: controls.root.isExpanded
+            title: "Back to assistant"
+            alwaysShowsCaption: true
+            symbol: "arrow.left"
+            onClicked: controls.root.navigation.back()
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 28
+            OverlayWindowDragHandle {
+                anchors.fill: parent
+            }
+        }
+
+        OverlayToolbarButton {
+            objectName: "miniButton"
+            title: "Mini"
+            alwaysShowsCaption: true
+            symbol: "arrow.down.right.and.arrow.up.left"
+            onClicked: controls.root.controller.chooseMini()
+        }
+
+        OverlayToolbarButton {
+            objectName: "hideButton"
+            title: "Hide"
+            alwaysShowsCaption: true
+            symbol: "eye.slash"
+            onClicked: controls.root.windowController.hideOverlayByUser()
+        }
+    }
+}

@@ -1,0 +1,282 @@
+#include "AccountFixture.h"
+#include "AppStateServices.h"
+
+#include "app/AppState.h"
+#include "overlay/MainWindowController.h"
+#include "overlay/OverlayNavigation.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+bool isShown(QQuickItem *item);
+
+QQuickItem *findItem(QQuickItem *root, const QString &name, bool shownOnly)
+{
+    if (root->objectName() == name && (!shownOnly || isShown(root))) return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name, shownOnly)) return found;
+    return nullptr;
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (QQuickItem *shown = findItem(root, name, true)) return shown;
+    return findItem(root, name, false);
+}
+
+// The real overlay over the central state, signed in to the in-process cloud stand-in.
+struct OverlayFixture {
+    AccountFixture account;
+    AppStateServices appServices{account};
+    AppState appState{appServices.services};
+    MainWindowController controller{*account.settings, *account.auth, account.clock};
+    OverlayNavigation navigation{controller, *account.settings};
+
+    OverlayFixture()
+    {
+        controller.setNavigation(&navigation);
+        controller.installOverlay(appState);
+        account.signIn();
+    }
+    QQuickWindow &window() { return *controller.mainWindow(); }
+    // The first item of that name in the scene, shown ones first (items that views make for a model are
+    // not QObject children of the window).
+    QQuickItem *item(const QString &name) { return findItem(window().contentItem(), name); }
+    QObject *root() { return window().findChild<QObject *>(QStringLiteral("overlayRoot")); }
+    QVariant rootValue(const char *name) { return root()->property(name); }
+};
+
+// Visible, not faded out by any of its ancestors, and with an area.
+bool isShown(QQuickItem *item)
+{
+    if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0) return false;
+    for (QQuickItem *level = item; level; level = level->parentItem())
+        if (level->opacity() <= 0) return false;
+    return true;
+}
+
+void click(QQuickWindow &window, QQuickItem *item)
+{
+    QVERIFY2(isShown(item), "the control is not on screen");
+    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    // After a resize the layout follows within a frame or two.
+    QTRY_VERIFY(QRectF(0, 0, window.width(), window.height()).contains(centre()));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre().toPoint());
+}
+
+void saveScreenshot(QQuickWindow &window, const QString &name)
+{
+    QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
+    QVERIFY(window.grabWindow().save(QDir::currentPath() + QStringLiteral("/screenshots/") + name +
+                                     QStringLiteral(".png")));
+}
+
+// Types ASCII text with the keyboard into the focused item.
+void typeText(QQuickWindow &window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(&window, c.toLatin1());
+}
+
+QByteArray delta(const QString &text)
+{
+    return QJsonDocument(QJsonObject{{"delta", text}}).toJson(QJsonDocument::Compact);
+}
+
+QByteArray finalEvent(const QString &answer)
+{
+    return QJsonDocument(QJsonObject{{"done", true},
+                                     {"model", "devcloud"},
+                                     {"text_final", answer},
+                                     {"response_text", answer},
+                                     {"capabilities", QJsonValue::fromVariant(QStringList{"revision"})}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// A long answer streamed in small pieces, so the view can be watched while it grows.
+QString scriptLongAnswer(devcloud::DevCloudServer &cloud, int paragraphs, int delayMs)
+{
+    QList<devcloud::ScriptedEvent> events;
+    QString answer;
+    for (int i = 1; i <= paragraphs; ++i) {
+        const QString piece = QStringLiteral("Paragraph %1 explains one more part of the answer in a full sentence "
+                                             "that wraps across the column.\n\n")
+                                  .arg(i);
+        answer += piece;
+        events.append({delta(piece), delayMs});
+    }
+    answer = answer.trimmed();
+    events.append({finalEvent(answer), delayMs});
+    events.append({"[DONE]", 0});
+    cloud.script({.method = "POST", .path = QStringLiteral("/v1/assist"), .events = events});
+    return answer;
+}
+
+} // namespace
+
+// The overlay's chat view on a real X display: typed question, streamed answer, answer actions,
+// history, and the window layouts its controls ask for.
+class TestChatView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void miniFromTheWorkspaceEndsAsThePill();
+    void typedQuestionStreamsWithTheQuestionPinned();
+    void cutOffAnswerIsRetried();
+    void historyOpensFromTheToolbar();
+};
+
+void TestChatView::initTestCase()
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) QSKIP("needs an X display with a window manager");
+}
+
+void TestChatView::miniFromTheWorkspaceEndsAsThePill()
+{
+    OverlayFixture overlay;
+    overlay.controller.bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
+    overlay.navigation.show(OverlayNavigation::Destination::history);
+    QTRY_VERIFY(overlay.window().width() > 600);
+
+    // "Mini" in the workspace goes back to the assistant first; the window must still end as the pill.
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("miniButton"))));
+    QQuickItem *mini = overlay.item(QStringLiteral("miniButton"));
+    const QRect before = overlay.window().geometry();
+    click(overlay.window(), mini);
+    QTRY_COMPARE(overlay.window().size(), QSize(48, 48));
+    QVERIFY(!overlay.navigation.isExpanded());
+    QVERIFY(overlay.account.settings->overlayMiniMode());
+    QTest::qWait(150);
+    QCOMPARE(overlay.window().size(), QSize(48, 48)); // nothing restored the full frame afterwards
+    QCOMPARE(overlay.window().y(), before.y());
+    QVERIFY(isShown(overlay.item(QStringLiteral("miniPill"))));
+    saveScreenshot(overlay.window(), QStringLiteral("chat-mini-pill"));
+
+    // A click on the pill opens the panel again.
+    click(overlay.window(), overlay.item(QStringLiteral("miniPillHandle")));
+    QTRY_VERIFY(overlay.window().width() >= 600);
+    QVERIFY(!overlay.account.settings->overlayMiniMode());
+}
+
+void TestChatView::typedQuestionStreamsWithTheQuestionPinned()
+{
+    OverlayFixture overlay;
+    if (!overlay.appState.property("messageList").isValid()) QSKIP("the central state does not publish the chat yet");
+    overlay.account.settings->setOverlayWidth(640);
+    overlay.controller.bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
+    QQuickWindow &window = overlay.window();
+
+    const QString answer = scriptLongAnswer(overlay.account.cloud, 14, 120);
+    QQuickItem *field = overlay.item(QStringLiteral("questionField"));
+    QVERIFY(isShown(field));
+    click(window, field);
+    typeText(window, QStringLiteral("How does the pinning work?"));
+    QVERIFY(overlay.item(QStringLiteral("sendButton"))->isEnabled());
+    QTest::keyClick(&window, Qt::Key_Return);
+
+    // The question sits at the top of the view while the answer grows below it.
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.rootValue("streamingAssistantID").toString().isEmpty(), 10000);
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    QVERIFY(flick);
+    QTRY_VERIFY(qAbs(overlay.rootValue("latestQuestionTop").toReal() - 8) < 2);
+    saveScreenshot(window, QStringLiteral("chat-question-pinned"));
+
+    // Once the answer runs more than 24 points below the view, "Scroll to latest" is offered, and the
+    // question has not moved: streamed text never scrolls by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.rootValue("showScrollToBottom").toBool(), 10000);
+    QVERIFY(overlay.rootValue("chatBottomOffset").toReal() > overlay.rootValue("chatViewportHeight").toReal() + 24);
+    QVERIFY(qAbs(overlay.rootValue("latestQuestionTop").toReal() - 8) < 2);
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("scrollToLatestButton"))));
+    saveScreenshot(window, QStringLiteral("chat-scroll-to-latest"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.rootValue("streamingAssistantID").toString().isEmpty(), 15000);
+    QTRY_VERIFY(!overlay.appState.property("isLoading").toBool());
+    click(window, overlay.item(QStringLiteral("scrollToLatestButton")));
+    QTRY_VERIFY(!overlay.rootValue("showScrollToBottom").toBool());
+    QTRY_VERIFY(overlay.rootValue("chatBottomOffset").toReal() <= overlay.rootValue("chatViewportHeight").toReal() + 1);
+
+    // The finished answer offers Copy, which puts the answer's text on the clipboard.
+    QQuickItem *latest = overlay.item(QStringLiteral("latestAnswer"));
+    QVERIFY(latest);
+    QQuickItem *copy = findItem(latest, QStringLiteral("copyAnswerButton"));
+    QTRY_VERIFY(isShown(copy));
+    QGuiApplication::clipboard()->clear();
+    click(window, copy);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), answer);
+    saveScreenshot(window, QStringLiteral("chat-finished-answer"));
+
+    // "Regenerate" in the answer's menu asks the same question again.
+    const qsizetype asked = overlay.account.cloud.requests("POST", "/v1/assist").size();
+    QVERIFY(QMetaObject::invokeMethod(latest, "revise", Q_ARG(QVariant, QStringLiteral("regenerate"))));
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.account.cloud.requests("POST", "/v1/assist").size(), asked + 1, 10000);
+}
+
+void TestChatView::cutOffAnswerIsRetried()
+{
+    OverlayFixture overlay;
+    if (!overlay.appState.property("messageList").isValid()) QSKIP("the central state does not publish the chat yet");
+    overlay.controller.bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
+    QQuickWindow &window = overlay.window();
+
+    // The stream breaks off after two pieces.
+    overlay.account.cloud.script(
+        {.method = "POST",
+         .path = QStringLiteral("/v1/assist"),
+         .events = {{delta(QStringLiteral("The first half ")), 20}, {delta(QStringLiteral("of an answer")), 20}},
+         .dropAfterEvents = 2});
+    click(window, overlay.item(QStringLiteral("questionField")));
+    typeText(window, QStringLiteral("What happens when the stream breaks?"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.property("isLoading").toBool() &&
+                                 overlay.account.cloud.requests("POST", "/v1/assist").size() == 1,
+                             15000);
+
+    // Either the answer is kept and marked cut off (Retry under it), or the question is offered again.
+    QQuickItem *retry = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const char *name : {"retryCutOffButton", "retryAnswerButton"})
+                if (QQuickItem *candidate = overlay.item(QString::fromLatin1(name)); isShown(candidate))
+                    retry = candidate;
+            return retry != nullptr;
+        }(),
+        10000);
+    saveScreenshot(window, QStringLiteral("chat-cut-off-answer"));
+    overlay.account.clock.advance(1000); // past the guard against the same text sent twice in a row
+    click(window, retry);
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.account.cloud.requests("POST", "/v1/assist").size(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.property("isLoading").toBool(), 15000);
+    saveScreenshot(window, QStringLiteral("chat-retried-answer"));
+}
+
+void TestChatView::historyOpensFromTheToolbar()
+{
+    OverlayFixture overlay;
+    overlay.controller.bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
+    click(overlay.window(), overlay.item(QStringLiteral("historyButton")));
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::history);
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("historyPane"))));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("historyEmpty"))));
+    QTRY_VERIFY(overlay.window().width() > 600);
+    QTest::qWait(200);
+    saveScreenshot(overlay.window(), QStringLiteral("chat-history"));
+
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("backToAssistantButton"))));
+    click(overlay.window(), overlay.item(QStringLiteral("backToAssistantButton")));
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::assistant);
+}
+
+QTEST_MAIN(TestChatView)
+#include "tst_chat_view.moc"
