@@ -32,6 +32,7 @@ class AuthService : public QObject {
     QML_SINGLETON
     Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
     Q_PROPERTY(QString email READ emailText NOTIFY profileChanged)
+    Q_PROPERTY(QString userID READ userIDText NOTIFY profileChanged)
     Q_PROPERTY(QString displayName READ displayNameText NOTIFY profileChanged)
     Q_PROPERTY(QString signedInLabel READ signedInLabel NOTIFY profileChanged)
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
@@ -57,6 +58,7 @@ public:
     std::optional<QString> email() const { return m_email; }
     std::optional<QString> displayName() const { return m_displayName; }
     std::optional<QString> userID() const { return m_userID; }
+    QString userIDText() const { return m_userID.value_or(QString()); }
     std::optional<QString> lastError() const { return m_lastError; }
     std::optional<QString> sessionEndedMessage() const { return m_sessionEndedMessage; }
     bool apiReachable() const { return m_apiReachable; }

@@ -88,6 +88,7 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_mainWindow = new MainWindowController(*m_settings, *m_auth, platform.clock, this);
     m_mainWindow->setMenuBar(m_menuBar);
     m_appState->setWindowController(m_mainWindow);
+    m_mainWindow->setInterviews(m_interviews);
     m_navigation = new OverlayNavigation(*m_mainWindow, *m_settings, this);
     m_mainWindow->setNavigation(m_navigation);
     m_welcome = new WelcomeWindowController(*m_auth, *m_mainWindow, *m_navigation,
@@ -128,7 +129,12 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_updates->start();
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    // The windows go first: their bindings read the services until the moment they are destroyed.
+    delete m_welcome;
+    delete m_mainWindow;
+}
 
 AppDelegate *AppDelegate::current()
 {

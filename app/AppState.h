@@ -80,6 +80,10 @@ class AppState : public QObject {
     Q_PROPERTY(bool needsScreenRecording READ needsScreenRecording NOTIFY listeningChanged)
     Q_PROPERTY(QString screenRecordingHint READ screenRecordingHint NOTIFY listeningChanged)
     Q_PROPERTY(QString permissionHint READ permissionHint NOTIFY listeningChanged)
+    Q_PROPERTY(QString meetingAudioState READ meetingAudioStateName NOTIFY listeningChanged)
+    // Nothing stands in the way of capturing meeting audio that a user could grant here.
+    Q_PROPERTY(QString meetingPermissionIssue READ meetingPermissionIssue CONSTANT)
+    Q_PROPERTY(bool supportsRevision READ supportsRevision NOTIFY messagesChanged)
     Q_PROPERTY(bool showRecordingConsentAlert READ showRecordingConsentAlert WRITE setShowRecordingConsentAlert NOTIFY
                    listeningChanged)
     Q_PROPERTY(int sessionElapsedSeconds READ sessionElapsedSeconds NOTIFY sessionElapsedSecondsChanged)
@@ -175,6 +179,9 @@ public:
     void setMeetingStatusMessage(const QString &message);
     QString listenEngineLabel() const { return m_listenEngineLabel; }
     MeetingAudioState meetingAudioState() const { return m_meetingAudioState; }
+    QString meetingAudioStateName() const;
+    QString meetingPermissionIssue() const { return {}; }
+    bool supportsRevision() const;
     bool meetingAudioFailed() const { return m_meetingAudioState == MeetingAudioState::captureFailed; }
     bool showMeetingAudioNudge() const { return m_showMeetingAudioNudge; }
     std::optional<QString> meetingAudioBannerMessage() const;
@@ -246,6 +253,8 @@ public:
     Q_INVOKABLE QCoro::Task<> toggleListenMode();
     Q_INVOKABLE void retryMeetingPermissions();
     Q_INVOKABLE void acknowledgeRecordingConsentAndStart();
+    Q_INVOKABLE void cancelRecordingConsent();
+    Q_INVOKABLE void dismissScreenRecordingHint() { clearScreenRecordingHint(); }
     QCoro::Task<> finishMeetingCapture();
     Q_INVOKABLE void applySuggestedMode();
     Q_INVOKABLE void dismissMeetingAudioNudge();

@@ -341,6 +341,29 @@ void AppState::acknowledgeRecordingConsentAndStart()
     startMeetingWithPermissions();
 }
 
+void AppState::cancelRecordingConsent()
+{
+    setShowRecordingConsentAlert(false);
+    setMeetingMode(false);
+    setMeetingStatusMessage(QString());
+    setStatus(QStringLiteral("Listening cancelled."));
+}
+
+QString AppState::meetingAudioStateName() const
+{
+    switch (m_meetingAudioState) {
+    case MeetingAudioState::notRequested:
+        return QStringLiteral("notRequested");
+    case MeetingAudioState::starting:
+        return QStringLiteral("starting");
+    case MeetingAudioState::active:
+        return QStringLiteral("active");
+    case MeetingAudioState::captureFailed:
+        return QStringLiteral("captureFailed");
+    }
+    return {};
+}
+
 QCoro::Task<> AppState::finishMeetingCapture()
 {
     QPointer self(this);

@@ -264,6 +264,11 @@ QCoro::Task<> AppState::reviseAnswer(QString messageID, QString revisionName)
     co_await sendUserMessage(asked);
 }
 
+bool AppState::supportsRevision() const
+{
+    return m_services.capabilities.supportsRevision();
+}
+
 void AppState::dismissRepair(const QString &messageID)
 {
     const std::optional<qsizetype> index = indexOf(QUuid::fromString(messageID));

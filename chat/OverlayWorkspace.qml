@@ -36,6 +36,7 @@ Rectangle {
                 switch (workspace.root.destination) {
                 case workspace.root.destinationHistory: return historyPage
                 case workspace.root.destinationTranscript: return transcriptPage
+                case workspace.root.destinationSettings: return privacyPage
                 default: return notBuiltPage
                 }
             }
@@ -65,7 +66,24 @@ Rectangle {
         id: transcriptPage
         TranscriptPage { root: workspace.root }
     }
-    // The settings, meetings and meeting-type pages come with their own views.
+    // Until the settings views exist, the settings page holds what the privacy tab shows.
+    Component {
+        id: privacyPage
+        Flickable {
+            contentHeight: trust.height + 32
+            clip: true
+            TrustPanelView {
+                id: trust
+                objectName: "trustPanel"
+                x: 16
+                y: 16
+                width: parent.width - 32
+                meetingListening: workspace.root.appState ? workspace.root.appState.meetingListening : false
+                systemAudioActive: workspace.root.appState ? workspace.root.appState.systemAudioActive : false
+            }
+        }
+    }
+    // The meetings and meeting-type pages come with their own views.
     Component {
         id: notBuiltPage
         Item {}

@@ -3,6 +3,7 @@
 #include "account/AuthService.h"
 #include "app/AppState.h"
 #include "app/FeatureAccess.h"
+#include "records/MeetingNotesExporter.h"
 #include "support/Clock.h"
 
 InterviewCoordinator::InterviewCoordinator(AuthService &auth, Clock &clock, QObject *parent)
@@ -65,7 +66,84 @@ QCoro::Task<> InterviewCoordinator::toggleAudio()
 
 void InterviewCoordinator::ingest(const QString &line)
 {
-    if (m_current) m_current->transcript.append(line);
+    if (!m_current) return;
+    m_current->transcript.append(line);
+    emit liveTranscriptChanged();
+}
+
+QString InterviewCoordinator::liveMeetingId() const
+{
+    return m_current ? m_current->id.toString(QUuid::WithoutBraces) : QString();
+}
+
+QString InterviewCoordinator::stoppedInterviewId() const
+{
+    if (m_interviews.isEmpty() || std::optional(m_interviews.first().ownerID) != m_auth.userID()) return {};
+    return m_interviews.first().id.toString(QUuid::WithoutBraces);
+}
+
+QVariantList InterviewCoordinator::interviewRecords() const
+{
+    QVariantList records;
+    for (const Record &record : m_interviews)
+        records << QVariantMap{{QStringLiteral("id"), record.id.toString(QUuid::WithoutBraces)},
+                               {QStringLiteral("ownerID"), record.ownerID},
+                               {QStringLiteral("createdAt"), record.createdAt},
+                               {QStringLiteral("modeID"), QString()},
+                               {QStringLiteral("endedAt"), record.endedAt ? QVariant(*record.endedAt) : QVariant()},
+                               {QStringLiteral("isScheduled"), false},
+                               {QStringLiteral("hasDetails"), true},
+                               {QStringLiteral("hasExportableContent"), !record.transcript.isEmpty()},
+                               {QStringLiteral("transcript"), record.transcript},
+                               {QStringLiteral("title"), QStringLiteral("Meeting")}};
+    return records;
+}
+
+void InterviewCoordinator::requestSetup(const QString &id, bool schedule)
+{
+    // Meetings start at once: there is no setup sheet and nothing to schedule yet.
+    if (m_current || m_transitioning || schedule || !m_auth.userID()) return;
+    const auto found = std::find_if(m_interviews.begin(), m_interviews.end(), [&id](const Record &record) {
+        return record.id.toString(QUuid::WithoutBraces) == id;
+    });
+    if (found != m_interviews.end() && found->ownerID == m_auth.userID()) {
+        Record resumed = *found;
+        resumed.endedAt.reset();
+        m_interviews.erase(found);
+        m_current = resumed;
+        m_paused = true;
+        emit recordsChanged();
+        emit currentChanged();
+        emit liveTranscriptChanged();
+    }
+    toggleAudio();
+}
+
+void InterviewCoordinator::download(const QString &id)
+{
+    const auto found = std::find_if(m_interviews.cbegin(), m_interviews.cend(), [&id](const Record &record) {
+        return record.id.toString(QUuid::WithoutBraces) == id;
+    });
+    if (found == m_interviews.cend() || std::optional(found->ownerID) != m_auth.userID()) return;
+    if (found->transcript.isEmpty()) {
+        setStorageError(QStringLiteral("This meeting has no transcript or answers to export."));
+        return;
+    }
+    const auto written = MeetingNotesExporter::exportNotes(found->transcript.join(u'\n'), {}, {}, std::nullopt,
+                                                           MeetingExportFormat::markdown, m_clock.now());
+    if (!written) {
+        setStorageError(QStringLiteral("Download failed: ") + written.error().description());
+        return;
+    }
+    setStorageError(QString());
+    if (m_app) m_app->setStatus(QStringLiteral("Exported Markdown notes: ") + *written);
+}
+
+void InterviewCoordinator::deleteRecord(const QString &id)
+{
+    const qsizetype removed =
+        m_interviews.removeIf([&id](const Record &record) { return record.id.toString(QUuid::WithoutBraces) == id; });
+    if (removed > 0) emit recordsChanged();
 }
 
 QCoro::Task<> InterviewCoordinator::captureFailed(QString status)
@@ -107,6 +185,7 @@ QCoro::Task<> InterviewCoordinator::end()
     ended.endedAt = m_clock.now();
     m_interviews.prepend(ended);
     m_current.reset();
+    emit recordsChanged();
     setPaused(false);
     setWarning(QString());
     emit currentChanged();

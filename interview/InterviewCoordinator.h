@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QUuid>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -31,6 +32,16 @@ class InterviewCoordinator : public QObject {
     Q_PROPERTY(QString storageError READ storageError NOTIFY storageErrorChanged)
     Q_PROPERTY(bool showEndConfirmation READ showEndConfirmation WRITE setShowEndConfirmation NOTIFY
                    showEndConfirmationChanged)
+    Q_PROPERTY(QString liveMeetingId READ liveMeetingId NOTIFY currentChanged)
+    Q_PROPERTY(QStringList liveTranscriptLines READ liveTranscriptLines NOTIFY liveTranscriptChanged)
+    // Every meeting set up here listens to its audio.
+    Q_PROPERTY(bool liveAudioEnabled READ liveAudioEnabled CONSTANT)
+    Q_PROPERTY(QString stoppedInterviewId READ stoppedInterviewId NOTIFY recordsChanged)
+    Q_PROPERTY(QVariantList interviewRecords READ interviewRecords NOTIFY recordsChanged)
+    Q_PROPERTY(QString failedDeletionID READ failedDeletionID CONSTANT)
+    // Silence is not watched yet, so no end of meeting is suggested.
+    Q_PROPERTY(bool silenceWarning READ silenceWarning CONSTANT)
+    Q_PROPERTY(bool suggestEnd READ suggestEnd CONSTANT)
 public:
     struct Record {
         QUuid id;
@@ -57,6 +68,24 @@ public:
     void setShowEndConfirmation(bool show);
     // This run's ended meetings, newest first.
     const QList<Record> &interviews() const { return m_interviews; }
+    QString liveMeetingId() const;
+    QStringList liveTranscriptLines() const { return m_current ? m_current->transcript : QStringList(); }
+    bool liveAudioEnabled() const { return true; }
+    QString stoppedInterviewId() const;
+    QVariantList interviewRecords() const;
+    QString failedDeletionID() const { return {}; }
+    bool silenceWarning() const { return false; }
+    bool suggestEnd() const { return false; }
+
+    // Starts a meeting, or resumes the ended one with `id`; nothing while one is live.
+    Q_INVOKABLE void requestSetup(const QString &id, bool schedule);
+    // Meetings are kept whole in memory: there are no details to load.
+    Q_INVOKABLE void loadDetails(const QString &) {}
+    Q_INVOKABLE void dismissEndSuggestion() {}
+    // Saves a meeting's transcript as a Markdown file.
+    Q_INVOKABLE void download(const QString &id);
+    // Forgets an ended meeting; the live one stays.
+    Q_INVOKABLE void deleteRecord(const QString &id);
 
     // Without a live meeting starts one (signed in only); with one pauses or resumes its audio.
     QCoro::Task<> toggleAudio();
@@ -79,6 +108,8 @@ signals:
     void warningChanged();
     void storageErrorChanged();
     void showEndConfirmationChanged();
+    void liveTranscriptChanged();
+    void recordsChanged();
 
 private:
     void setPaused(bool paused);

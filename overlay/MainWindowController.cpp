@@ -2,6 +2,7 @@
 
 #include "account/AuthService.h"
 #include "app/AppState.h"
+#include "interview/InterviewCoordinator.h"
 #include "overlay/MenuBarController.h"
 #include "overlay/OverlayNavigation.h"
 #include "overlay/OverlayPanelSurface.h"
@@ -208,8 +209,9 @@ void MainWindowController::centerOnActiveScreen()
 
 void MainWindowController::applyStealthFromScreenShare(bool requested)
 {
-    // No interview coordinator runs yet, so no interview can be open.
-    const auto decision = StealthPresence::decide(requested, m_auth.isAuthenticated(), m_lastAppliedStealth, false);
+    const bool interviewOpen = m_interviews && m_interviews->isActive();
+    const auto decision =
+        StealthPresence::decide(requested, m_auth.isAuthenticated(), m_lastAppliedStealth, interviewOpen);
     m_lastAppliedStealth = decision.effective;
     applyStealthUI(decision.effective);
     if (decision.stopListening) emit stopListeningForStealthRequested();

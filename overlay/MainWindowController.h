@@ -12,6 +12,7 @@
 #include <optional>
 
 class AppState;
+class InterviewCoordinator;
 class AuthService;
 class Clock;
 class MenuBarController;
@@ -35,6 +36,7 @@ public:
     void setMenuBar(MenuBarController *menuBar) { m_menuBar = menuBar; }
     // While a workspace page shows (or is being left) the assistant layout requests are ignored.
     void setNavigation(OverlayNavigation *navigation) { m_navigation = navigation; }
+    void setInterviews(InterviewCoordinator *interviews) { m_interviews = interviews; }
     // Signed out, requests to show the overlay show the welcome window instead.
     void setWelcome(WelcomeWindowController *welcome) { m_welcome = welcome; }
     // Whether a tray host shows our item; without one the app keeps its taskbar entry.
@@ -90,6 +92,7 @@ private:
     Clock &m_clock;
     MenuBarController *m_menuBar = nullptr;
     OverlayNavigation *m_navigation = nullptr;
+    InterviewCoordinator *m_interviews = nullptr;
     WelcomeWindowController *m_welcome = nullptr;
     bool m_trayAvailable = false;
     QQmlEngine *m_engine = nullptr;
