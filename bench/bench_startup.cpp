@@ -58,10 +58,8 @@ std::function<qsizetype()> refreshesAnswered; // token refreshes the stand-in ha
 
 void prepare(AppProcess &app)
 {
-    app.setEnvironment("QT_QPA_PLATFORM", "xcb");
+    app.useDisplayAndTestBrowser();
     app.setEnvironment("QT_QUICK_BACKEND", sceneGraph);
-    app.setEnvironment("BROWSER", QStringLiteral(QUILLET_TEST_BROWSER));
-    app.setEnvironment("QUILLET_EXECUTABLE_FOR_BROWSER", QStringLiteral(QUILLET_EXECUTABLE));
 }
 
 // Launches the app and waits until one of `windows` is exposed; `settleMs` later reads its memory again.

@@ -269,9 +269,7 @@ void AppTest::signsInThroughTheBrowser()
     QVERIFY(cloud.listen());
     TestEnvironment environment;
     AppProcess app(environment);
-    app.setEnvironment("QT_QPA_PLATFORM", "xcb");
-    app.setEnvironment("BROWSER", QStringLiteral(QUILLET_TEST_BROWSER));
-    app.setEnvironment("QUILLET_EXECUTABLE_FOR_BROWSER", QStringLiteral(QUILLET_EXECUTABLE));
+    app.useDisplayAndTestBrowser();
     QVERIFY(app.start({"--cloud-url", cloud.baseUrl()}));
     QTRY_COMPARE_WITH_TIMEOUT(app.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."), 20000);
 
@@ -303,9 +301,7 @@ void AppTest::quitDuringTokenRefreshKeepsTheSignIn()
     TestEnvironment environment;
     const QString ready = QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter.");
     const auto launch = [&](AppProcess &app) {
-        app.setEnvironment("QT_QPA_PLATFORM", "xcb");
-        app.setEnvironment("BROWSER", QStringLiteral(QUILLET_TEST_BROWSER));
-        app.setEnvironment("QUILLET_EXECUTABLE_FOR_BROWSER", QStringLiteral(QUILLET_EXECUTABLE));
+        app.useDisplayAndTestBrowser();
         return app.start({"--cloud-url", cloud.baseUrl()});
     };
     {

@@ -33,6 +33,13 @@ void AppProcess::setEnvironment(const QString &name, const QString &value)
     m_process.setProcessEnvironment(m_environment);
 }
 
+void AppProcess::useDisplayAndTestBrowser()
+{
+    setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    setEnvironment(QStringLiteral("BROWSER"), QStringLiteral(QUILLET_TEST_BROWSER));
+    setEnvironment(QStringLiteral("QUILLET_EXECUTABLE_FOR_BROWSER"), QStringLiteral(QUILLET_EXECUTABLE));
+}
+
 bool AppProcess::start(const QStringList &arguments)
 {
     m_process.start(QStringLiteral(QUILLET_INSPECTABLE_EXECUTABLE), arguments);

@@ -15,6 +15,8 @@ public:
 
     QProcessEnvironment processEnvironment() const { return m_environment; }
     void setEnvironment(const QString &name, const QString &value);
+    // On the X display, with the stand-in browser that follows the sign-in page back into the app.
+    void useDisplayAndTestBrowser();
     bool start(const QStringList &arguments = {});
     // The app's state, or an empty object while it does not answer.
     QJsonObject state() const;

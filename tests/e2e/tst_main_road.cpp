@@ -50,9 +50,7 @@ void MainRoadTest::spokenQuestionIsAnswered()
 
     TestEnvironment environment;
     AppProcess app(environment);
-    app.setEnvironment("QT_QPA_PLATFORM", "xcb");
-    app.setEnvironment("BROWSER", QStringLiteral(QUILLET_TEST_BROWSER));
-    app.setEnvironment("QUILLET_EXECUTABLE_FOR_BROWSER", QStringLiteral(QUILLET_EXECUTABLE));
+    app.useDisplayAndTestBrowser();
     QVERIFY(app.start({"--cloud-url", cloud.baseUrl()}));
     QTRY_COMPARE_WITH_TIMEOUT(app.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."), 20000);
     QVERIFY(app.click("signInButton"));
