@@ -150,14 +150,12 @@ void AppState::submitTypedQuestion()
     if (text.isEmpty() || m_isLoading || m_pendingSubmission || m_captureSolvePhase == CaptureSolvePhase::capturing ||
         m_captureSolvePhase == CaptureSolvePhase::reading)
         return;
-    const FeatureAccess access = FeatureAccessRules::evaluate(m_services.auth.isAuthenticated());
-    if (!FeatureAccessRules::isAllowed(access)) {
-        setStatus(FeatureAccessRules::message(access));
+    if (!canUseAppFeatures()) {
+        setStatus(FeatureAccessRules::message(FeatureAccess::signedOut));
         return;
     }
-    if (const auto &interview = m_services.interviews.current();
-        interview && std::optional(interview->ownerID) != m_services.auth.userID()) {
-        setStatus(QStringLiteral("Sign in to the interview’s account to continue."));
+    if (m_services.interviews.liveMeetingOfAnotherAccount()) {
+        setStatus(InterviewCoordinator::otherAccountMessage);
         return;
     }
     if (!m_typedSubmitGuard.shouldAccept(text, submitAt)) return;

@@ -358,6 +358,8 @@ private:
     void applyQueue(const QuestionQueueOutcome &outcome);
     void updateQuestionPill();
     QStringList detectedQuestionsForSelection() const;
+    // The newest question-bearing line arrived less than 45 s ago.
+    bool detectedQuestionIsFresh() const;
     QCoro::Task<> sendDetectedQuestion(QString question);
     void finishInFlightQueueAnswer(const std::optional<QUuid> &assistantID);
     void rollbackInFlightQueueAnswer(const std::optional<QUuid> &assistantID);

@@ -25,8 +25,6 @@
 
 namespace {
 
-const QString signInText = QStringLiteral("Sign in to Quillet Cloud (Settings → Account → Sign in with browser).");
-
 // The newest part of a text: trimmed, then its last `maxCharacters` characters.
 QString trimForCloud(const QString &text, int maxCharacters)
 {
@@ -39,9 +37,8 @@ QString trimForCloud(const QString &text, int maxCharacters)
 QCoro::Task<> AppState::sendUserMessage(Question question)
 {
     QPointer self(this);
-    const FeatureAccess access = FeatureAccessRules::evaluate(m_services.auth.isAuthenticated());
-    if (!FeatureAccessRules::isAllowed(access)) {
-        setStatus(signInText);
+    if (!canUseAppFeatures()) {
+        setStatus(FeatureAccessRules::message(FeatureAccess::signedOut));
         rollbackInFlightQueueAnswer(std::nullopt);
         co_return;
     }

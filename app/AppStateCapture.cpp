@@ -4,6 +4,7 @@
 
 #include "app/CaptureSolveServices.h"
 #include "support/Logging.h"
+#include "support/Text.h"
 
 #include <QMetaEnum>
 
@@ -26,15 +27,8 @@ QByteArray phaseName(AppState::CaptureSolvePhase phase)
 QString joinedLines(const QStringList &lines)
 {
     QStringList kept;
-    for (const QString &line : lines) {
-        qsizetype begin = 0;
-        qsizetype end = line.size();
-        while (begin < end && (line.at(begin) == u' ' || line.at(begin) == u'\t'))
-            ++begin;
-        while (end > begin && (line.at(end - 1) == u' ' || line.at(end - 1) == u'\t'))
-            --end;
-        if (end > begin) kept << line.mid(begin, end - begin);
-    }
+    for (const QString &line : lines)
+        if (const QString trimmed = Text::trimmed(line, Text::Trim::whitespaces); !trimmed.isEmpty()) kept << trimmed;
     return kept.join(QLatin1Char('\n'));
 }
 

@@ -28,17 +28,15 @@ bool AppState::canUseAppFeatures() const
 
 bool AppState::requireAppFeatures(AppFeature feature)
 {
-    const auto &interview = m_services.interviews.current();
-    if (interview && std::optional(interview->ownerID) != m_services.auth.userID()) {
-        setStatus(QStringLiteral("Sign in to the interview’s account to continue."));
+    if (m_services.interviews.liveMeetingOfAnotherAccount()) {
+        setStatus(InterviewCoordinator::otherAccountMessage);
         return false;
     }
-    const FeatureAccess access = FeatureAccessRules::evaluate(m_services.auth.isAuthenticated());
-    if (!FeatureAccessRules::isAllowed(access)) {
-        setStatus(FeatureAccessRules::message(access));
+    if (!canUseAppFeatures()) {
+        setStatus(FeatureAccessRules::message(FeatureAccess::signedOut));
         return false;
     }
-    if (!requiresActiveMeeting(feature) || interview) return true;
+    if (!requiresActiveMeeting(feature) || m_services.interviews.isActive()) return true;
     // Nothing to grant on this platform, so there is no permission setup to finish first.
     setStatus(QStringLiteral("Start an interview from Home first."));
     emit meetingsWorkspaceRequested();

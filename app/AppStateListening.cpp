@@ -138,7 +138,7 @@ QCoro::Task<> AppState::startMeetingWithPermissions()
     const QUuid request = QUuid::createUuid();
     m_audioStartRequestID = request;
 
-    if (!FeatureAccessRules::isAllowed(FeatureAccessRules::evaluate(m_services.auth.isAuthenticated()))) {
+    if (!canUseAppFeatures()) {
         setMeetingMode(false);
         setListening(false);
         reportStartMessage(FeatureAccessRules::message(FeatureAccess::signedOut));

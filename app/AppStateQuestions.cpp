@@ -97,9 +97,7 @@ void AppState::setDetectedQuestion(const QString &line, bool show)
 void AppState::updateQuestionPill()
 {
     m_questionQueueDepth = m_queue.pending.isEmpty() ? 0 : 1;
-    const bool fresh =
-        m_detectedQuestionAt && m_detectedQuestionAt->msecsTo(m_services.clock.now()) < detectedQuestionLifetimeMs;
-    if (!m_queue.pending.isEmpty() && fresh)
+    if (!m_queue.pending.isEmpty() && detectedQuestionIsFresh())
         setDetectedQuestion(m_queue.pending.last(), true);
     else
         setDetectedQuestion(QString(), false);
@@ -107,11 +105,14 @@ void AppState::updateQuestionPill()
     updateDynamicActions();
 }
 
+bool AppState::detectedQuestionIsFresh() const
+{
+    return m_detectedQuestionAt && m_detectedQuestionAt->msecsTo(m_services.clock.now()) < detectedQuestionLifetimeMs;
+}
+
 QStringList AppState::detectedQuestionsForSelection() const
 {
-    const bool fresh =
-        m_detectedQuestionAt && m_detectedQuestionAt->msecsTo(m_services.clock.now()) < detectedQuestionLifetimeMs;
-    if (m_meetingListening && !m_queue.pending.isEmpty() && fresh) return {m_queue.pending.last()};
+    if (m_meetingListening && !m_queue.pending.isEmpty() && detectedQuestionIsFresh()) return {m_queue.pending.last()};
     return {};
 }
 
@@ -195,9 +196,7 @@ void AppState::submitDisplayedQuestion()
     if (!requireAppFeatures(AppFeature::assist)) return;
     if (m_isLoading || m_pendingSubmission) return;
     const QString line = m_detectedQuestionLine.trimmed();
-    const bool fresh =
-        m_detectedQuestionAt && m_detectedQuestionAt->msecsTo(m_services.clock.now()) < detectedQuestionLifetimeMs;
-    if (m_meetingListening && !line.isEmpty() && fresh) {
+    if (m_meetingListening && !line.isEmpty() && detectedQuestionIsFresh()) {
         m_pendingSubmission = true;
         [](QPointer<AppState> self, QString question) -> QCoro::Task<> {
             co_await self->answerSpecificDetectedQuestion(question);

@@ -43,8 +43,8 @@ QCoro::Task<> InterviewCoordinator::toggleAudio()
         m_current = Record{QUuid::createUuid(), *owner, m_clock.now(), std::nullopt, {}};
         setWarning(QString());
         emit currentChanged();
-    } else if (m_current->ownerID != owner) {
-        setWarning(QStringLiteral("Sign in to the interview’s account to continue."));
+    } else if (liveMeetingOfAnotherAccount()) {
+        setWarning(otherAccountMessage);
         co_return;
     }
     const bool starting = !m_app->meetingMode();
@@ -62,6 +62,11 @@ QCoro::Task<> InterviewCoordinator::toggleAudio()
         co_return;
     }
     setPaused(!m_app->meetingMode());
+}
+
+bool InterviewCoordinator::liveMeetingOfAnotherAccount() const
+{
+    return m_current && std::optional(m_current->ownerID) != m_auth.userID();
 }
 
 void InterviewCoordinator::ingest(const QString &line)
@@ -103,13 +108,10 @@ void InterviewCoordinator::requestSetup(const QString &id, bool schedule)
 {
     // Meetings start at once: there is no setup sheet and nothing to schedule yet.
     if (m_current || m_transitioning || schedule || !m_auth.userID()) return;
-    const auto found = std::find_if(m_interviews.begin(), m_interviews.end(), [&id](const Record &record) {
-        return record.id.toString(QUuid::WithoutBraces) == id;
-    });
-    if (found != m_interviews.end() && found->ownerID == m_auth.userID()) {
-        Record resumed = *found;
+    if (const std::optional<qsizetype> found = indexOfEnded(id);
+        found && m_interviews.at(*found).ownerID == m_auth.userID()) {
+        Record resumed = m_interviews.takeAt(*found);
         resumed.endedAt.reset();
-        m_interviews.erase(found);
         m_current = resumed;
         m_paused = true;
         emit recordsChanged();
@@ -121,15 +123,14 @@ void InterviewCoordinator::requestSetup(const QString &id, bool schedule)
 
 void InterviewCoordinator::download(const QString &id)
 {
-    const auto found = std::find_if(m_interviews.cbegin(), m_interviews.cend(), [&id](const Record &record) {
-        return record.id.toString(QUuid::WithoutBraces) == id;
-    });
-    if (found == m_interviews.cend() || std::optional(found->ownerID) != m_auth.userID()) return;
-    if (found->transcript.isEmpty()) {
+    const std::optional<qsizetype> index = indexOfEnded(id);
+    if (!index || std::optional(m_interviews.at(*index).ownerID) != m_auth.userID()) return;
+    const Record &found = m_interviews.at(*index);
+    if (found.transcript.isEmpty()) {
         setStorageError(QStringLiteral("This meeting has no transcript or answers to export."));
         return;
     }
-    const auto written = MeetingNotesExporter::exportNotes(found->transcript.join(u'\n'), {}, {}, std::nullopt,
+    const auto written = MeetingNotesExporter::exportNotes(found.transcript.join(u'\n'), {}, {}, std::nullopt,
                                                            MeetingExportFormat::markdown, m_clock.now());
     if (!written) {
         setStorageError(QStringLiteral("Download failed: ") + written.error().description());
@@ -141,9 +142,17 @@ void InterviewCoordinator::download(const QString &id)
 
 void InterviewCoordinator::deleteRecord(const QString &id)
 {
-    const qsizetype removed =
-        m_interviews.removeIf([&id](const Record &record) { return record.id.toString(QUuid::WithoutBraces) == id; });
-    if (removed > 0) emit recordsChanged();
+    const std::optional<qsizetype> index = indexOfEnded(id);
+    if (!index) return;
+    m_interviews.removeAt(*index);
+    emit recordsChanged();
+}
+
+std::optional<qsizetype> InterviewCoordinator::indexOfEnded(const QString &id) const
+{
+    for (qsizetype i = 0; i < m_interviews.size(); ++i)
+        if (m_interviews.at(i).id.toString(QUuid::WithoutBraces) == id) return i;
+    return std::nullopt;
 }
 
 QCoro::Task<> InterviewCoordinator::captureFailed(QString status)

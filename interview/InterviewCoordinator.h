@@ -51,7 +51,12 @@ public:
         QStringList transcript; // committed lines, oldest first
     };
 
+    static inline const QString otherAccountMessage = QStringLiteral("Sign in to the interview’s account to continue.");
+
     InterviewCoordinator(AuthService &auth, Clock &clock, QObject *parent = nullptr);
+
+    // A meeting is live and belongs to another account than the signed-in one (or to one while signed out).
+    bool liveMeetingOfAnotherAccount() const;
 
     // Binds the coordinator to the central state; called once at launch.
     void configure(AppState &app);
@@ -116,6 +121,7 @@ private:
     void setTransitioning(bool transitioning);
     void setWarning(const QString &warning);
     void setStorageError(const QString &error);
+    std::optional<qsizetype> indexOfEnded(const QString &id) const;
 
     AuthService &m_auth;
     Clock &m_clock;

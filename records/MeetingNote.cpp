@@ -13,13 +13,7 @@ MeetingNote::Kind MeetingNote::kind() const
 QString MeetingNote::body() const
 {
     if (kind() == Kind::note) return text;
-    QStringView rest = QStringView(text).mid(text.indexOf(u':') + 1);
-    const auto spaceOrTab = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (!rest.isEmpty() && spaceOrTab(rest.front()))
-        rest = rest.mid(1);
-    while (!rest.isEmpty() && spaceOrTab(rest.back()))
-        rest.chop(1);
-    return rest.toString();
+    return Text::trimmed(text.mid(text.indexOf(u':') + 1), Text::Trim::whitespaces);
 }
 
 QString MeetingNote::timeLabel(const QLocale &locale) const

@@ -299,7 +299,6 @@ void AppTest::quitDuringTokenRefreshKeepsTheSignIn()
     devcloud::installStandardRoutes(cloud);
     QVERIFY(cloud.listen());
     TestEnvironment environment;
-    const QString ready = QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter.");
     const auto launch = [&](AppProcess &app) {
         app.useDisplayAndTestBrowser();
         return app.start({"--cloud-url", cloud.baseUrl()});
@@ -307,9 +306,7 @@ void AppTest::quitDuringTokenRefreshKeepsTheSignIn()
     {
         AppProcess first(environment);
         QVERIFY(launch(first));
-        QTRY_VERIFY_WITH_TIMEOUT(!first.status().isEmpty(), 20000);
-        QVERIFY(first.click("signInButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(first.status(), ready, 20000);
+        QVERIFY(first.signInThroughBrowser());
     }
     // The next launch refreshes its tokens; the answer is slow, and the user quits meanwhile.
     auto *account = cloud.findChild<devcloud::AccountState *>();
@@ -331,9 +328,9 @@ void AppTest::quitDuringTokenRefreshKeepsTheSignIn()
     QVERIFY(launch(third));
     QTRY_COMPARE_WITH_TIMEOUT(cloud.requests("POST", "/v1/auth/refresh").size(), 2, 20000);
     QTest::qWait(1000); // a refused token would sign the app out as soon as its answer arrives
-    QCOMPARE(third.status(), ready);
+    QCOMPARE(third.status(), AppProcess::readyStatus);
     QVERIFY(third.invoke("auth.signOut")); // the shared secret service as it was found
-    QTRY_COMPARE_WITH_TIMEOUT(third.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(third.status(), AppProcess::signedOutStatus, 20000);
 }
 
 QTEST_GUILESS_MAIN(AppTest)

@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QLocalSocket>
+#include <QTest>
 
 #include <csignal>
 
@@ -31,6 +32,12 @@ void AppProcess::setEnvironment(const QString &name, const QString &value)
 {
     m_environment.insert(name, value);
     m_process.setProcessEnvironment(m_environment);
+}
+
+bool AppProcess::signInThroughBrowser()
+{
+    return QTest::qWaitFor([this] { return status() == signedOutStatus; }, 20000) && click("signInButton") &&
+           QTest::qWaitFor([this] { return status() == readyStatus; }, 20000);
 }
 
 void AppProcess::useDisplayAndTestBrowser()

@@ -10,6 +10,10 @@ class TestEnvironment;
 // inspection socket of the test build.
 class AppProcess {
 public:
+    static inline const QString signedOutStatus = QStringLiteral("Sign in to Quillet Cloud (Settings → Account).");
+    static inline const QString readyStatus =
+        QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter.");
+
     explicit AppProcess(const TestEnvironment &environment);
     ~AppProcess();
 
@@ -17,6 +21,9 @@ public:
     void setEnvironment(const QString &name, const QString &value);
     // On the X display, with the stand-in browser that follows the sign-in page back into the app.
     void useDisplayAndTestBrowser();
+    // Waits for the signed-out app, presses its sign-in button and waits until the browser flow has
+    // signed it in (needs useDisplayAndTestBrowser()).
+    bool signInThroughBrowser();
     bool start(const QStringList &arguments = {});
     // The app's state, or an empty object while it does not answer.
     QJsonObject state() const;

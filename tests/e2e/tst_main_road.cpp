@@ -52,10 +52,7 @@ void MainRoadTest::spokenQuestionIsAnswered()
     AppProcess app(environment);
     app.useDisplayAndTestBrowser();
     QVERIFY(app.start({"--cloud-url", cloud.baseUrl()}));
-    QTRY_COMPARE_WITH_TIMEOUT(app.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."), 20000);
-    QVERIFY(app.click("signInButton"));
-    QTRY_COMPARE_WITH_TIMEOUT(app.status(),
-                              QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter."), 20000);
+    QVERIFY(app.signInThroughBrowser());
 
     // The user confirms recording consent, which starts listening to the meeting's audio.
     QVERIFY(app.invoke("acknowledgeRecordingConsentAndStart"));
