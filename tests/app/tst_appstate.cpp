@@ -424,11 +424,25 @@ void AppStateTest::displayedQuestionWithoutListening()
 {
     AnswerFixture f;
     QVERIFY(f.signIn());
+    f.state.submitDisplayedQuestion(); // answering needs a live meeting
+    QCOMPARE(f.state.status(), "Start an interview from Home first.");
+
+    // A live meeting whose audio is paused: a question was heard, but nothing is offered to pick.
+    f.settings->setRecordingConsentAcknowledged(true);
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
+    if (f.state.meetingMode()) {
+        f.state.toggleListenMode();
+        QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
+    }
+    QVERIFY(f.appServices.interviews.isActive() && !f.state.meetingListening());
     f.state.handleCommittedTranscriptLine("What is your greatest weakness?");
-    f.state.submitDisplayedQuestion(); // not listening: nothing to pick
-    QVERIFY(f.state.status() == "Start listening to detect questions." ||
-            f.state.status() == "Start an interview from Home first.");
+    f.state.submitDisplayedQuestion();
+    QCOMPARE(f.state.status(), "Start listening to detect questions.");
+    QVERIFY(f.state.showAssistIdleHint());
     QVERIFY(f.state.messages().isEmpty());
+    f.clock.advance(AppState::idleHintLifetimeMs);
+    QVERIFY(!f.state.showAssistIdleHint()); // the hint goes after 3 s
 }
 
 void AppStateTest::meetingAudioGracePeriod()
