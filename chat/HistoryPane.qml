@@ -98,95 +98,103 @@ Item {
                 color: OverlayTheme.textSecondary
                 font.pixelSize: 14
             }
-            Repeater {
-                model: pane.groups
-                ColumnLayout {
-                    required property var modelData
-                    Layout.fillWidth: true
-                    spacing: 10
-                    Text {
-                        text: modelData.title
-                        textFormat: Text.PlainText
-                        color: OverlayTheme.textSecondary
-                        font.pixelSize: 13
-                        font.weight: Font.Medium
-                    }
-                    Repeater {
-                        model: modelData.rows
-                        Rectangle {
-                            id: row
-                            required property var modelData
-                            objectName: "historyRow"
-                            Layout.fillWidth: true
-                            implicitHeight: rowLayout.implicitHeight + 22
-                            radius: 12
-                            color: Qt.rgba(1, 1, 1, rowHover.hovered ? 0.07 : 0.035)
-                            Accessible.name: modelData.accessibleName
+            // Plain columns around the repeaters: Qt 6.4 layouts keep stale pointers to repeated items
+            // destroyed while the layout is hidden.
+            Column {
+                visible: groupRepeater.count > 0
+                Layout.fillWidth: true
+                spacing: 20
+                Repeater {
+                    id: groupRepeater
+                    model: pane.groups
+                    Column {
+                        required property var modelData
+                        width: parent.width
+                        spacing: 10
+                        Text {
+                            text: modelData.title
+                            textFormat: Text.PlainText
+                            color: OverlayTheme.textSecondary
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                        }
+                        Repeater {
+                            model: modelData.rows
+                            Rectangle {
+                                id: row
+                                required property var modelData
+                                objectName: "historyRow"
+                                width: parent.width
+                                implicitHeight: rowLayout.implicitHeight + 22
+                                radius: 12
+                                color: Qt.rgba(1, 1, 1, rowHover.hovered ? 0.07 : 0.035)
+                                Accessible.name: modelData.accessibleName
 
-                            HoverHandler { id: rowHover }
-                            TapHandler { onTapped: pane.root.historySelection = row.modelData.id }
+                                HoverHandler { id: rowHover }
+                                TapHandler { onTapped: pane.root.historySelection = row.modelData.id }
 
-                            RowLayout {
-                                id: rowLayout
-                                anchors.fill: parent
-                                anchors.leftMargin: 14
-                                anchors.rightMargin: 14
-                                anchors.topMargin: 11
-                                anchors.bottomMargin: 11
-                                spacing: 14
+                                RowLayout {
+                                    id: rowLayout
+                                    anchors.fill: parent
+                                    anchors.leftMargin: 14
+                                    anchors.rightMargin: 14
+                                    anchors.topMargin: 11
+                                    anchors.bottomMargin: 11
+                                    spacing: 14
 
-                                Rectangle {
-                                    Layout.preferredWidth: 38
-                                    Layout.preferredHeight: 38
-                                    radius: 9
-                                    color: Qt.rgba(1, 1, 1, 0.06)
-                                    Image {
-                                        anchors.centerIn: parent
-                                        source: SymbolIcons.source(row.modelData.icon)
-                                        sourceSize: Qt.size(15, 15)
+                                    Rectangle {
+                                        Layout.preferredWidth: 38
+                                        Layout.preferredHeight: 38
+                                        radius: 9
+                                        color: Qt.rgba(1, 1, 1, 0.06)
+                                        Image {
+                                            anchors.centerIn: parent
+                                            source: SymbolIcons.source(row.modelData.icon)
+                                            sourceSize: Qt.size(15, 15)
+                                        }
                                     }
-                                }
-                                ColumnLayout {
-                                    Layout.fillWidth: true
-                                    spacing: 3
-                                    Text {
+                                    ColumnLayout {
                                         Layout.fillWidth: true
-                                        text: row.modelData.title
-                                        textFormat: Text.PlainText
-                                        elide: Text.ElideRight
-                                        color: OverlayTheme.textPrimary
-                                        font.pixelSize: 15
-                                        font.weight: Font.Medium
+                                        spacing: 3
+                                        Text {
+                                            Layout.fillWidth: true
+                                            text: row.modelData.title
+                                            textFormat: Text.PlainText
+                                            elide: Text.ElideRight
+                                            color: OverlayTheme.textPrimary
+                                            font.pixelSize: 15
+                                            font.weight: Font.Medium
+                                        }
+                                        Text {
+                                            objectName: "historyRowSubtitle"
+                                            Layout.fillWidth: true
+                                            text: row.modelData.subtitle
+                                            textFormat: Text.PlainText
+                                            elide: Text.ElideRight
+                                            color: OverlayTheme.textSecondary
+                                            font.pixelSize: 12
+                                        }
                                     }
-                                    Text {
-                                        objectName: "historyRowSubtitle"
-                                        Layout.fillWidth: true
-                                        text: row.modelData.subtitle
-                                        textFormat: Text.PlainText
-                                        elide: Text.ElideRight
-                                        color: OverlayTheme.textSecondary
-                                        font.pixelSize: 12
+                                    ChatIconButton {
+                                        objectName: "historyExportButton"
+                                        symbol: "square.and.arrow.down"
+                                        help: row.modelData.exportHelp
+                                        enabled: row.modelData.canExport
+                                        onClicked: pane.exportRecord(row.modelData.id)
                                     }
-                                }
-                                ChatIconButton {
-                                    objectName: "historyExportButton"
-                                    symbol: "square.and.arrow.down"
-                                    help: row.modelData.exportHelp
-                                    enabled: row.modelData.canExport
-                                    onClicked: pane.exportRecord(row.modelData.id)
-                                }
-                                ChatIconButton {
-                                    objectName: "historyDeleteButton"
-                                    symbol: "trash"
-                                    help: "Delete meeting"
-                                    enabled: row.modelData.canDelete
-                                    onClicked: pane.root.historyDeletion.request(row.modelData.id)
-                                }
-                                ChatIconButton {
-                                    objectName: "historyOpenButton"
-                                    symbol: "chevron.right"
-                                    help: "Open meeting"
-                                    onClicked: pane.root.historySelection = row.modelData.id
+                                    ChatIconButton {
+                                        objectName: "historyDeleteButton"
+                                        symbol: "trash"
+                                        help: "Delete meeting"
+                                        enabled: row.modelData.canDelete
+                                        onClicked: pane.root.historyDeletion.request(row.modelData.id)
+                                    }
+                                    ChatIconButton {
+                                        objectName: "historyOpenButton"
+                                        symbol: "chevron.right"
+                                        help: "Open meeting"
+                                        onClicked: pane.root.historySelection = row.modelData.id
+                                    }
                                 }
                             }
                         }

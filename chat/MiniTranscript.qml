@@ -48,19 +48,27 @@ ColumnLayout {
         font.bold: true
         font.letterSpacing: 0.5
     }
-    Repeater {
-        model: mini.root.meetingFocusMode ? (mini.focusLines.youRecent || []) : []
-        Text {
-            required property string modelData
-            required property int index
-            Layout.fillWidth: true
-            text: modelData
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-            color: OverlayTheme.textPrimary
-            font.pixelSize: index === mini.focusLines.youRecent.length - 1 ? 13 : 12
+    // The lines sit in a plain column: Qt 6.4 layouts keep stale pointers to repeated items the
+    // repeater destroys while the layout is hidden, and crash on the next resize.
+    Column {
+        visible: youLines.count > 0
+        Layout.fillWidth: true
+        spacing: 6
+        Repeater {
+            id: youLines
+            model: mini.root.meetingFocusMode ? (mini.focusLines.youRecent || []) : []
+            Text {
+                required property string modelData
+                required property int index
+                width: parent.width
+                text: modelData
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                color: OverlayTheme.textPrimary
+                font.pixelSize: index === mini.focusLines.youRecent.length - 1 ? 13 : 12
+            }
         }
     }
 
@@ -80,18 +88,24 @@ ColumnLayout {
         font.bold: true
         font.letterSpacing: 0.5
     }
-    Repeater {
-        model: mini.root.meetingFocusMode ? (mini.focusLines.meetingRecent || []) : []
-        Text {
-            required property string modelData
-            Layout.fillWidth: true
-            text: modelData
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-            color: OverlayTheme.textSecondary
-            font.pixelSize: 12
+    Column {
+        visible: meetingLines.count > 0
+        Layout.fillWidth: true
+        spacing: 6
+        Repeater {
+            id: meetingLines
+            model: mini.root.meetingFocusMode ? (mini.focusLines.meetingRecent || []) : []
+            Text {
+                required property string modelData
+                width: parent.width
+                text: modelData
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                color: OverlayTheme.textSecondary
+                font.pixelSize: 12
+            }
         }
     }
 }

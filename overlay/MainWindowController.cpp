@@ -60,7 +60,8 @@ void MainWindowController::installOverlay(AppState &appState)
     QObject *root =
         component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(&appState)},
                                                {QStringLiteral("windowController"), QVariant::fromValue(this)},
-                                               {QStringLiteral("navigation"), QVariant::fromValue(m_navigation)}});
+                                               {QStringLiteral("navigation"), QVariant::fromValue(m_navigation)},
+                                               {QStringLiteral("interview"), QVariant::fromValue(m_interviews)}});
     m_window = qobject_cast<QQuickWindow *>(root);
     if (!m_window) {
         qCCritical(lcOverlay) << "overlay panel failed to load:" << component.errorString();
