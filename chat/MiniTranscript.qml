@@ -97,6 +97,7 @@ ColumnLayout {
             model: mini.root.meetingFocusMode ? (mini.focusLines.meetingRecent || []) : []
             Text {
                 required property string modelData
+                objectName: "meetingLine"
                 width: parent.width
                 text: modelData
                 textFormat: Text.PlainText

@@ -1,7 +1,10 @@
 #include "AccountFixture.h"
 #include "AppStateServices.h"
+#include "WavFileCapture.h"
 
 #include "app/AppState.h"
+#include "devcloud/STTRoutes.h"
+#include "interview/InterviewCoordinator.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
 
@@ -12,6 +15,7 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -32,10 +36,20 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
     return findItem(root, name, false);
 }
 
+// Every shown item of that name, in scene order.
+void collectShown(QQuickItem *root, const QString &name, QList<QQuickItem *> &found)
+{
+    if (root->objectName() == name && isShown(root)) found.append(root);
+    for (QQuickItem *child : root->childItems())
+        collectShown(child, name, found);
+}
+
 // The real overlay over the central state, signed in to the in-process cloud stand-in.
+// Meeting audio comes from `capture`, which plays what a test gives it.
 struct OverlayFixture {
     AccountFixture account;
-    AppStateServices appServices{account};
+    std::shared_ptr<WavFileCapture> capture = std::make_shared<WavFileCapture>(PCMBuffer{});
+    AppStateServices appServices{account, [this] { return capture; }};
     AppState appState{appServices.services};
     MainWindowController controller{*account.settings, *account.auth, account.clock};
     OverlayNavigation navigation{controller, *account.settings};
@@ -43,6 +57,7 @@ struct OverlayFixture {
     OverlayFixture()
     {
         controller.setNavigation(&navigation);
+        controller.setInterviews(&appServices.interviews);
         controller.installOverlay(appState);
         account.signIn();
     }
@@ -50,6 +65,12 @@ struct OverlayFixture {
     // The first item of that name in the scene, shown ones first (items that views make for a model are
     // not QObject children of the window).
     QQuickItem *item(const QString &name) { return findItem(window().contentItem(), name); }
+    QList<QQuickItem *> shownItems(const QString &name)
+    {
+        QList<QQuickItem *> found;
+        collectShown(window().contentItem(), name, found);
+        return found;
+    }
     QObject *root() { return window().findChild<QObject *>(QStringLiteral("overlayRoot")); }
     QVariant rootValue(const char *name) { return root()->property(name); }
 };
@@ -66,6 +87,7 @@ bool isShown(QQuickItem *item)
 void click(QQuickWindow &window, QQuickItem *item)
 {
     QVERIFY2(isShown(item), "the control is not on screen");
+    QTRY_VERIFY2(item->isEnabled(), "the control stays disabled");
     const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
     // After a resize the layout follows within a frame or two.
     QTRY_VERIFY(QRectF(0, 0, window.width(), window.height()).contains(centre()));
@@ -132,6 +154,7 @@ private slots:
     void typedQuestionStreamsWithTheQuestionPinned();
     void cutOffAnswerIsRetried();
     void historyOpensFromTheToolbar();
+    void endedMeetingsAreListedAndTheChosenOneDeleted();
 };
 
 void TestChatView::initTestCase()
@@ -276,6 +299,87 @@ void TestChatView::historyOpensFromTheToolbar()
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("backToAssistantButton"))));
     click(overlay.window(), overlay.item(QStringLiteral("backToAssistantButton")));
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::assistant);
+}
+
+void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
+{
+    QTemporaryDir folder;
+    const auto speech = spokenSentences(folder.path(), {QStringLiteral("What is your greatest strength?")});
+    if (!speech) QSKIP("espeak-ng is not available to make the speech fixture");
+    OverlayFixture overlay;
+    AccountFixture &account = overlay.account;
+    auto *stt = account.cloud.findChild<devcloud::STTStreamState *>();
+    QVERIFY(stt);
+    stt->lines = {QStringLiteral("What is your greatest strength?")};
+    stt->framesPerFinal = 20;
+    account.settings->setRecordingConsentAcknowledged(true);
+    account.settings->setCaptureSystemAudio(true);
+    account.settings->setLiveTranscriptionEnabled(true);
+    overlay.capture = std::make_shared<WavFileCapture>(*speech);
+    overlay.controller.bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
+    QQuickWindow &window = overlay.window();
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+
+    // A listening meeting (started as the tray's "Toggle Listen" does): the assistant column shows the
+    // meeting's newest line in focus mode.
+    overlay.appState.toggleListenMode();
+    QVERIFY(account.advanceUntil([&] { return overlay.appState.meetingListening(); }));
+    while (!overlay.capture->atEnd()) {
+        overlay.capture->feed(100);
+        account.clock.advance(100);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(account.advanceUntil([&] { return overlay.appState.showQuestionDetected(); }));
+    const auto meetingLines = [&] {
+        QStringList texts;
+        for (QQuickItem *line : overlay.shownItems(QStringLiteral("meetingLine")))
+            texts << line->property("text").toString();
+        return texts;
+    };
+    // The newest three lines the meeting said, without their speaker prefix.
+    QStringList said;
+    for (const QString &line : overlay.appState.liveTranscript().split(u'\n'))
+        if (line.startsWith(QStringLiteral("Remote: "))) said << line.mid(8);
+    QVERIFY(said.contains(QStringLiteral("What is your greatest strength?")));
+    QTRY_COMPARE(meetingLines(), said.mid(std::max<qsizetype>(0, said.size() - 3)));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("endMeetingButton"))));
+    saveScreenshot(window, QStringLiteral("chat-meeting-listening"));
+
+    // Ending asks first; the ended meeting becomes a record.
+    click(window, overlay.item(QStringLiteral("endMeetingButton")));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("confirmEndMeetingButton"))));
+    click(window, overlay.item(QStringLiteral("confirmEndMeetingButton")));
+    QVERIFY(account.advanceUntil([&] { return !interviews.isActive() && !overlay.appState.meetingMode(); }));
+    QCOMPARE(interviews.interviews().size(), 1);
+    const QUuid spoken = interviews.interviews().first().id;
+
+    // A second, silent meeting from "New meeting", ended the same way.
+    overlay.capture = std::make_shared<WavFileCapture>(PCMBuffer{});
+    account.clock.advance(60'000);
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("newMeetingButton"))));
+    click(window, overlay.item(QStringLiteral("newMeetingButton")));
+    QVERIFY(account.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); }));
+    click(window, overlay.item(QStringLiteral("endMeetingButton")));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("confirmEndMeetingButton"))));
+    click(window, overlay.item(QStringLiteral("confirmEndMeetingButton")));
+    QVERIFY(account.advanceUntil([&] { return !interviews.isActive(); }));
+    QCOMPARE(interviews.interviews().size(), 2);
+    const QUuid silent = interviews.interviews().first().id;
+
+    // History lists both, newest first; deleting the older one removes that one and no other.
+    click(window, overlay.item(QStringLiteral("historyButton")));
+    QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyDeleteButton")).size(), 2);
+    QTRY_VERIFY(window.width() > 600);
+    QTest::qWait(200);
+    saveScreenshot(window, QStringLiteral("chat-history-records"));
+    click(window, overlay.shownItems(QStringLiteral("historyDeleteButton")).at(1));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("confirmDeleteButton"))));
+    click(window, overlay.item(QStringLiteral("confirmDeleteButton")));
+    QTRY_COMPARE(interviews.interviews().size(), 1);
+    QCOMPARE(interviews.interviews().first().id, silent);
+    QVERIFY(silent != spoken);
+    QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyDeleteButton")).size(), 1);
 }
 
 QTEST_MAIN(TestChatView)
