@@ -244,13 +244,18 @@ public:
     Q_INVOKABLE void exportAndDismissPrompt();
     Q_INVOKABLE void saveLastExchangeAsOverride(const QString &messageID);
 
+    // The views' actions start a flow and return at once (a view cannot hold a task); C++ callers that
+    // must wait for the outcome await the flow itself.
+
     // Capture & Solve.
-    Q_INVOKABLE QCoro::Task<> startCaptureSolve();
+    Q_INVOKABLE void startCaptureSolve() { startCaptureSolveFlow(); }
+    QCoro::Task<> startCaptureSolveFlow();
     Q_INVOKABLE void captureSolveDismiss();
 
     // Listening to the meeting.
     QCoro::Task<> toggleAudioCapture();
-    Q_INVOKABLE QCoro::Task<> toggleListenMode();
+    Q_INVOKABLE void toggleListenMode() { toggleListenModeFlow(); }
+    QCoro::Task<> toggleListenModeFlow();
     Q_INVOKABLE void retryMeetingPermissions();
     Q_INVOKABLE void acknowledgeRecordingConsentAndStart();
     Q_INVOKABLE void cancelRecordingConsent();
@@ -268,10 +273,19 @@ public:
     // Committed lines and detected questions.
     void handleCommittedTranscriptLine(const QString &line);
     void resetQuestionQueue();
-    Q_INVOKABLE QCoro::Task<> answerSpecificDetectedQuestion(QString question);
+    Q_INVOKABLE void answerSpecificDetectedQuestion(const QString &question)
+    {
+        answerSpecificDetectedQuestionFlow(question);
+    }
+    QCoro::Task<> answerSpecificDetectedQuestionFlow(QString question);
     Q_INVOKABLE void submitDisplayedQuestion();
-    Q_INVOKABLE QCoro::Task<> runDynamicAction(QString actionID);
-    Q_INVOKABLE QCoro::Task<> reviseAnswer(QString messageID, QString revision);
+    Q_INVOKABLE void runDynamicAction(const QString &actionID) { runDynamicActionFlow(actionID); }
+    QCoro::Task<> runDynamicActionFlow(QString actionID);
+    Q_INVOKABLE void reviseAnswer(const QString &messageID, const QString &revision)
+    {
+        reviseAnswerFlow(messageID, revision);
+    }
+    QCoro::Task<> reviseAnswerFlow(QString messageID, QString revision);
     Q_INVOKABLE void dismissRepair(const QString &messageID);
     // Cancels a loading state that has been stuck for more than 180 s.
     void recoverStaleAssistIfNeeded();

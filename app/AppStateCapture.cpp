@@ -53,7 +53,7 @@ QString AppState::idleStatus() const
     return m_meetingListening ? QStringLiteral("Listening…") : QStringLiteral("Ready");
 }
 
-QCoro::Task<> AppState::startCaptureSolve()
+QCoro::Task<> AppState::startCaptureSolveFlow()
 {
     QPointer self(this);
     if (m_isLoading || m_pendingSubmission) co_return;

@@ -93,7 +93,7 @@ void AppState::toggleStealthFromScreenShare()
 
 QCoro::Task<> AppState::stopListeningForStealth()
 {
-    if (m_meetingMode) co_await toggleListenMode();
+    if (m_meetingMode) co_await toggleListenModeFlow();
 }
 
 void AppState::toggleUsesScreen()

@@ -78,7 +78,7 @@ void AppState::reportStartMessage(const QString &message)
     setStatus(message);
 }
 
-QCoro::Task<> AppState::toggleListenMode()
+QCoro::Task<> AppState::toggleListenModeFlow()
 {
     co_await m_services.interviews.toggleAudio();
 }

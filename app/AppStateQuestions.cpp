@@ -135,7 +135,7 @@ bool AppState::consumeAssistDebounce()
     return true;
 }
 
-QCoro::Task<> AppState::answerSpecificDetectedQuestion(QString question)
+QCoro::Task<> AppState::answerSpecificDetectedQuestionFlow(QString question)
 {
     if (!requireAppFeatures(AppFeature::assist)) co_return;
     if (!consumeAssistDebounce()) co_return;
@@ -199,7 +199,7 @@ void AppState::submitDisplayedQuestion()
     if (m_meetingListening && !line.isEmpty() && detectedQuestionIsFresh()) {
         m_pendingSubmission = true;
         [](QPointer<AppState> self, QString question) -> QCoro::Task<> {
-            co_await self->answerSpecificDetectedQuestion(question);
+            co_await self->answerSpecificDetectedQuestionFlow(question);
             if (self) self->m_pendingSubmission = false;
         }(this, line);
         return;
@@ -221,7 +221,7 @@ void AppState::showIdleHint(const QString &text)
     });
 }
 
-QCoro::Task<> AppState::reviseAnswer(QString messageID, QString revisionName)
+QCoro::Task<> AppState::reviseAnswerFlow(QString messageID, QString revisionName)
 {
     const QUuid id = QUuid::fromString(messageID);
     const std::optional<qsizetype> index = indexOf(id);
@@ -277,18 +277,18 @@ void AppState::dismissRepair(const QString &messageID)
     emit messagesChanged();
 }
 
-QCoro::Task<> AppState::runDynamicAction(QString actionID)
+QCoro::Task<> AppState::runDynamicActionFlow(QString actionID)
 {
     const auto found = std::find_if(m_dynamicActions.cbegin(), m_dynamicActions.cend(),
                                     [&actionID](const DynamicAction &action) { return action.id == actionID; });
     if (found == m_dynamicActions.cend()) co_return;
     const DynamicAction action = *found;
     if (action.detectedQuestion && !action.detectedQuestion->isEmpty()) {
-        co_await answerSpecificDetectedQuestion(*action.detectedQuestion);
+        co_await answerSpecificDetectedQuestionFlow(*action.detectedQuestion);
         co_return;
     }
     if (action.id == u"coding_answer") {
-        co_await startCaptureSolve();
+        co_await startCaptureSolveFlow();
         co_return;
     }
     if (!requireAppFeatures(AppFeature::assist)) co_return;

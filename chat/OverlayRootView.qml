@@ -16,10 +16,7 @@ Item {
     property var interview: null // the interview coordinator
     property color panelFill: "transparent"
     property OverlayChromeHeights chromeHeights: null
-    // Until these reach the state objects the view reads them here.
-    property bool supportsRevision: appState && appState.supportsRevision !== undefined ? appState.supportsRevision
-                                                                                        : true
-    property string userID: AuthService.userID !== undefined ? String(AuthService.userID) : ""
+    // The meeting home view does not exist yet; its place stays empty.
     property bool meetingHomeAvailable: false
 
     // Presentation state.
@@ -46,8 +43,7 @@ Item {
                                                   ? String(appState.interruptedQuestion) : ""
     readonly property bool meetingMode: appState ? appState.meetingMode === true : false
     readonly property bool meetingListening: appState ? appState.meetingListening === true : false
-    readonly property var captureSolvePhase: appState && appState.captureSolvePhase !== undefined
-                                             ? appState.captureSolvePhase : 0
+    readonly property int captureSolvePhase: appState ? appState.captureSolvePhase : 0
     readonly property string captureSolvePhaseName: ["idle", "capturing", "reading", "detected", "empty",
                                                      "solving"][captureSolvePhase] || String(captureSolvePhase)
     readonly property string captureSolveError: appState && appState.captureSolveError ? appState.captureSolveError : ""
@@ -59,14 +55,15 @@ Item {
     readonly property string latestTranscriptLine: appState && appState.latestTranscriptLine
                                                    ? appState.latestTranscriptLine : ""
     readonly property var messages: appState && appState.messageList ? appState.messageList : null
+    readonly property bool supportsRevision: appState ? appState.supportsRevision : true
+    readonly property string userID: AuthService.userID ? String(AuthService.userID) : ""
     readonly property bool hasMessages: summary.count > 0
 
     readonly property bool meetingLive: interview ? interview.isActive === true : false
     readonly property bool presentsDashboard: interview ? interview.isDashboard !== false : true
     readonly property bool interviewPaused: interview ? interview.paused === true : false
     readonly property bool interviewTransitioning: interview ? interview.transitioning === true : false
-    readonly property var liveAudioEnabled: interview && interview.liveAudioEnabled !== undefined
-                                            ? interview.liveAudioEnabled : undefined
+    readonly property var liveAudioEnabled: interview ? interview.liveAudioEnabled : undefined
     readonly property bool hasStoppedInterview: interview ? !!interview.stoppedInterviewId : false
     readonly property string liveMeetingId: interview && interview.liveMeetingId ? String(interview.liveMeetingId) : ""
     readonly property var committedTranscriptLines: interview && interview.liveTranscriptLines
@@ -141,18 +138,13 @@ Item {
         if (navigation)
             navigation.show(destinationHistory)
     }
-    // The permission setup window, once the state offers it; the privacy settings page until then.
+    // Capturing meeting audio needs no permission on this desktop, so there is no permission window to
+    // repair: the privacy settings page shows what the app reaches into.
     function openPrivacySettings() {
-        if (appState.openPrivacySettings)
-            appState.openPrivacySettings()
-        else
-            openSettings("privacy")
+        openSettings("privacy")
     }
     function toggleStealth() {
-        if (appState && appState.toggleStealthFromScreenShare)
-            appState.toggleStealthFromScreenShare()
-        else
-            SettingsStore.stealthFromScreenShare = !SettingsStore.stealthFromScreenShare
+        appState.toggleStealthFromScreenShare()
     }
     function bannerPrimary(kind) {
         switch (kind) {
@@ -203,8 +195,7 @@ Item {
             appState.dismissExportPrompt()
             break
         case "screenRecordingHint":
-            if (appState.dismissScreenRecordingHint)
-                appState.dismissScreenRecordingHint()
+            appState.dismissScreenRecordingHint()
             break
         }
     }
@@ -229,7 +220,7 @@ Item {
     HistoryDeletion {
         id: deletion
         onDeleteRequested: recordId => {
-            if (root.interview && root.interview.deleteRecord)
+            if (root.interview)
                 root.interview.deleteRecord(recordId)
         }
     }

@@ -193,7 +193,6 @@ void TestChatView::miniFromTheWorkspaceEndsAsThePill()
 void TestChatView::typedQuestionStreamsWithTheQuestionPinned()
 {
     OverlayFixture overlay;
-    if (!overlay.appState.property("messageList").isValid()) QSKIP("the central state does not publish the chat yet");
     overlay.account.settings->setOverlayWidth(640);
     overlay.controller.bringToFront();
     QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
@@ -247,7 +246,6 @@ void TestChatView::typedQuestionStreamsWithTheQuestionPinned()
 void TestChatView::cutOffAnswerIsRetried()
 {
     OverlayFixture overlay;
-    if (!overlay.appState.property("messageList").isValid()) QSKIP("the central state does not publish the chat yet");
     overlay.controller.bringToFront();
     QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
     QQuickWindow &window = overlay.window();
