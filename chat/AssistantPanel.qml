@@ -40,15 +40,19 @@ Rectangle {
         anchors.margins: panel.border.width
         spacing: 0
 
+        // The chrome rows keep their own heights (the dock is measured from them); only the chat panel
+        // gives way when the window is short.
         WindowControls {
             id: windowControls
             Layout.fillWidth: true
+            Layout.minimumHeight: implicitHeight
             root: panel.root
         }
 
         ComposerRow {
             id: composer
             Layout.fillWidth: true
+            Layout.minimumHeight: implicitHeight
             visible: panel.rows.composer === true
             root: panel.root
         }
@@ -56,6 +60,7 @@ Rectangle {
         InterviewNotices {
             id: notices
             Layout.fillWidth: true
+            Layout.minimumHeight: implicitHeight
             visible: panel.root.interviewNotice.offersEnd !== undefined
             notice: panel.root.interviewNotice
             interview: panel.root.interview
@@ -64,8 +69,10 @@ Rectangle {
         ColumnLayout {
             objectName: "chatPanel"
             visible: panel.rows.chatPanel === true
+            clip: true
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.minimumHeight: 0
             spacing: 0
 
             StatusBannerView {
@@ -91,6 +98,7 @@ Rectangle {
                 visible: panel.rows.meetingHome !== true
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                Layout.minimumHeight: 0
                 Layout.leftMargin: 14
                 Layout.rightMargin: 14
                 Layout.topMargin: 4
@@ -110,7 +118,7 @@ Rectangle {
                                                             || panel.root.showsStandaloneLoadingRow)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.minimumHeight: 120
+                    Layout.minimumHeight: 0 // the chat gives way first; the answers scroll
                     root: panel.root
                     messages: panel.root.messages
                 }
@@ -196,6 +204,7 @@ Rectangle {
         QuickActionsRow {
             id: quickActions
             Layout.fillWidth: true
+            Layout.minimumHeight: implicitHeight
             visible: panel.rows.quickActions === true && ChatRules.showsQuickActions(
                          panel.root.appState ? panel.root.appState.showQuestionDetected === true : false,
                          panel.root.appState && panel.root.appState.detectedQuestionLine
@@ -212,6 +221,7 @@ Rectangle {
         AssistantToolbar {
             id: toolbar
             Layout.fillWidth: true
+            Layout.minimumHeight: implicitHeight
             root: panel.root
         }
     }

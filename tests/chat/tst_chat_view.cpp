@@ -314,6 +314,7 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     account.settings->setCaptureSystemAudio(true);
     account.settings->setLiveTranscriptionEnabled(true);
     overlay.capture = std::make_shared<WavFileCapture>(*speech);
+    account.settings->setOverlayChatHeight(160); // the smallest chat area: the dock must still fit
     overlay.controller.bringToFront();
     QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
     QQuickWindow &window = overlay.window();
@@ -342,6 +343,18 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     QVERIFY(said.contains(QStringLiteral("What is your greatest strength?")));
     QTRY_COMPARE(meetingLines(), said.mid(std::max<qsizetype>(0, said.size() - 3)));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("endMeetingButton"))));
+
+    // "Get answer" answers the detected question; with the answer in the chat the toolbar stays whole
+    // inside the window.
+    click(window, overlay.item(QStringLiteral("getAnswerButton")));
+    QVERIFY(
+        account.advanceUntil([&] { return overlay.appState.messageCount() == 2 && !overlay.appState.isLoading(); }));
+    QQuickItem *toolbar = overlay.item(QStringLiteral("assistantToolbar"));
+    QTRY_VERIFY(isShown(toolbar));
+    QTRY_VERIFY2(toolbar->mapToScene(QPointF(0, toolbar->height())).y() <= window.height() + 0.5,
+                 qPrintable(QStringLiteral("toolbar ends at %1 in a window %2 high")
+                                .arg(toolbar->mapToScene(QPointF(0, toolbar->height())).y())
+                                .arg(window.height())));
     saveScreenshot(window, QStringLiteral("chat-meeting-listening"));
 
     // Ending asks first; the ended meeting becomes a record.
