@@ -380,7 +380,8 @@ int runListening(int seconds)
     std::printf("    %-23s %6.2f %%\n", "ended threads", (ours + standIn - live) / wall * 100.0);
     bench::tableRow("(b) CPU while listening", QStringLiteral("%1 % of one core").arg(share, 0, 'f', 2), "< 3 %",
                     QStringLiteral("%1 s of speech: capture thread, converter, gate (%2), spool, stream, state; file "
-                                   "capture in place of PulseAudio (not merged yet); stand-in's thread left out")
+                                   "capture in place of PulseAudio so runs repeat (the real server's path: "
+                                   "bench_capture_pipeline); stand-in's thread left out")
                         .arg(qRound(wall / 1e9))
                         .arg(road.services.meeting.gateUsesModel() ? "model" : "loudness fallback"));
     bench::tableRow("(c) resident memory while listening (in-process)",

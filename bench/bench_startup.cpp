@@ -4,7 +4,9 @@
 //   signed in (a sign-in through the browser stand-in first, then relaunches in the same private
 //   environment): until the overlay "quillet-main" is shown.
 // "Shown" is read through the test build's inspection socket, polled every 2 ms: visible (show() done)
-// and exposed (the display server has mapped it). Usage: bench_startup [launches]   (default 5)
+// and exposed (the display server has mapped it). The last signed-in launch of each series then starts
+// listening (the session's PulseAudio, nothing playing) and reads the memory once more.
+// Usage: bench_startup [launches]   (default 5)
 // Prints its details and "@row" lines for bench/run.sh's table.
 
 #include "AppProcess.h"
@@ -33,6 +35,7 @@ struct Launch {
     double cpuMs = 0; // the app's CPU time until then, its live threads summed
     qint64 shownKiB = -1;
     qint64 settledKiB = -1;
+    qint64 listeningKiB = -1; // after listening for `settleMs`, when asked to listen
 };
 
 QJsonObject windowOf(const QJsonObject &state, const QString &name)
@@ -62,8 +65,16 @@ void prepare(AppProcess &app)
     app.setEnvironment("QT_QUICK_BACKEND", sceneGraph);
 }
 
-// Launches the app and waits until one of `windows` is exposed; `settleMs` later reads its memory again.
-std::optional<Launch> launch(AppProcess &app, const QString &cloudUrl, const QStringList &windows, int settleMs)
+bool listening(const AppProcess &app)
+{
+    const QJsonObject state = app.state().value("appState").toObject();
+    return state.value("meetingListening").toBool() && state.value("systemAudioActive").toBool();
+}
+
+// Launches the app and waits until one of `windows` is exposed; `settleMs` later reads its memory again,
+// and with `listen` starts listening and reads it after another `settleMs`.
+std::optional<Launch> launch(AppProcess &app, const QString &cloudUrl, const QStringList &windows, int settleMs,
+                             bool listen)
 {
     prepare(app);
     QElapsedTimer clock;
@@ -86,6 +97,16 @@ std::optional<Launch> launch(AppProcess &app, const QString &cloudUrl, const QSt
                     result.cpuMs += double(thread.ns) / 1e6;
                 QThread::msleep(settleMs);
                 result.settledKiB = bench::residentKiB(app.process().processId());
+                if (listen && app.invoke("acknowledgeRecordingConsentAndStart")) {
+                    QElapsedTimer waited;
+                    waited.start();
+                    while (waited.elapsed() < 10000 && !listening(app))
+                        QThread::msleep(50);
+                    if (listening(app)) {
+                        QThread::msleep(settleMs);
+                        result.listeningKiB = bench::residentKiB(app.process().processId());
+                    }
+                }
                 // Quit only once the launch's token refresh has been answered and stored: a quit while it
                 // is under way loses the new tokens, and the next launch comes up signed out.
                 if (result.window == u"quillet-main") {
@@ -123,26 +144,28 @@ bool signIn(const QString &cloudUrl, const TestEnvironment &environment)
 
 struct Series {
     QList<double> visible, exposed, cpuMs;
-    QList<double> shownMB, settledMB;
+    QList<double> shownMB, settledMB, listeningMB;
     QStringList windows;
     QString graphics;
 };
 
 // Launches the app `launches` times after one launch that warms the disk cache.
 Series launchSeries(const TestEnvironment &environment, const QString &url, const QStringList &windows, int launches,
-                    int settleMs)
+                    int settleMs, bool listen)
 {
     Series series;
     for (int n = 0; n <= launches; ++n) {
         AppProcess process(environment);
-        const auto shown = launch(process, url, windows, n == launches ? settleMs : 0);
+        const bool last = n == launches;
+        const auto shown = launch(process, url, windows, last ? settleMs : 0, last && listen);
         if (!shown) qFatal("no window was shown within 20 s");
         if (n == 0) continue;
         series.visible << shown->visibleMs;
         series.exposed << shown->exposedMs;
         series.cpuMs << shown->cpuMs;
         series.shownMB << double(shown->shownKiB) / 1024.0;
-        if (settleMs > 0 && n == launches) series.settledMB << double(shown->settledKiB) / 1024.0;
+        if (settleMs > 0 && last) series.settledMB << double(shown->settledKiB) / 1024.0;
+        if (shown->listeningKiB > 0) series.listeningMB << double(shown->listeningKiB) / 1024.0;
         series.windows << shown->window;
         series.graphics = shown->graphics;
     }
@@ -211,7 +234,7 @@ int main(int argc, char **argv)
     for (const QString &graph : graphs) {
         sceneGraph = graph;
         report("signed out", "quillet-welcome",
-               launchSeries(home, url, {"quillet-welcome", "quillet-main"}, launches, 0), 0);
+               launchSeries(home, url, {"quillet-welcome", "quillet-main"}, launches, 0, false), 0);
     }
     sceneGraph.clear();
     if (!signIn(url, home)) {
@@ -221,7 +244,7 @@ int main(int argc, char **argv)
     }
     for (const QString &graph : graphs) {
         sceneGraph = graph;
-        const Series series = launchSeries(home, url, {"quillet-main", "quillet-welcome"}, launches, settleMs);
+        const Series series = launchSeries(home, url, {"quillet-main", "quillet-welcome"}, launches, settleMs, true);
         report("signed in", "quillet-main", series, settleMs);
         bench::tableRow(QStringLiteral("(c) resident memory of the real app after start (%1)").arg(label()),
                         QStringLiteral("%1 MB (%2 MB after %3 s)")
@@ -229,9 +252,21 @@ int main(int argc, char **argv)
                             .arg(bench::spreadOf(series.settledMB).median, 0, 'f', 1)
                             .arg(settleMs / 1000),
                         "< 100 MB",
-                        QStringLiteral("quillet-inspectable signed in, %1 shown, not listening (its PulseAudio "
-                                       "capture is not merged yet); VmRSS of the child; drawn with %2")
+                        QStringLiteral("quillet-inspectable signed in, %1 shown, not listening; VmRSS of the "
+                                       "child; drawn with %2")
                             .arg(series.windows.value(0), series.graphics));
+        bench::tableRow(
+            QStringLiteral("(c) resident memory of the real app while listening (%1)").arg(label()),
+            series.listeningMB.isEmpty()
+                ? QStringLiteral("skipped")
+                : QStringLiteral("%1 MB").arg(bench::spreadOf(series.listeningMB).median, 0, 'f', 1),
+            "< 100 MB",
+            series.listeningMB.isEmpty()
+                ? QStringLiteral("listening did not start (no PulseAudio in this session?)")
+                : QStringLiteral("%1 s after listening started on the session's PulseAudio (nothing playing), voice "
+                                 "model loaded; VmRSS of the child; drawn with %2")
+                      .arg(settleMs / 1000)
+                      .arg(series.graphics));
     }
     return 0;
 }
