@@ -107,58 +107,37 @@ Rectangle {
                 objectName: "modeMenuButton"
                 visible: toolbar.root.meetingLive
                 title: ModeStore.activeModeName
+                symbol: ModeStore.activeModeIcon
+                Accessible.name: "Mode: " + ModeStore.activeModeName
+                Accessible.description: "Choose a mode"
                 showsDropdownIndicator: true
                 alwaysShowsCaption: true
                 isOpen: toolbar.root.modeMenuPresented
                 onClicked: toolbar.root.modeMenuPresented = !toolbar.root.modeMenuPresented
 
-                Popup {
+                OverlayDropdown {
                     id: modeMenu
-                    objectName: "modeMenu"
-                    y: -height - 6
-                    width: 184
-                    height: Math.min(28 * modeList.count, 224) + 8
-                    padding: 4
-                    visible: toolbar.root.modeMenuPresented && controls.onScreen
-                    onClosed: if (controls.onScreen) toolbar.root.modeMenuPresented = false
-                    background: Rectangle {
-                        radius: 10
-                        color: OverlayTheme.brandOnyxDark
-                        border.color: OverlayTheme.border
-                    }
-                    ListView {
-                        id: modeList
-                        anchors.fill: parent
-                        clip: true
-                        model: toolbar.root.modeMenuPresented ? ChatRules.modes() : []
-                        delegate: AbstractButton {
-                            id: modeRow
-                            required property var modelData
-                            objectName: "modeMenuItem_" + modelData.id
-                            width: modeList.width
-                            height: 28
-                            hoverEnabled: true
-                            ToolTip.visible: hovered && modelData.description.length > 0
-                            ToolTip.text: modelData.description
-                            background: Rectangle {
-                                radius: 6
-                                color: modeRow.hovered || modeRow.modelData.id === ModeStore.activeModeId ? Qt.rgba(1, 1, 1, 0.08)
-                                                                                                 : "transparent"
-                            }
-                            contentItem: Text {
-                                leftPadding: 8
-                                text: modelData.name
-                                textFormat: Text.PlainText
-                                verticalAlignment: Text.AlignVCenter
-                                color: OverlayTheme.textPrimary
-                                font.pixelSize: 13
-                            }
-                            onClicked: {
-                                toolbar.root.modeMenuPresented = false
-                                ModeStore.setActive(modelData.id)
-                            }
+                    host: toolbar.root.dropdownHost
+                    anchorItem: modeButton
+                    menuWidth: 184
+                    menuHeight: Math.min(28 * ChatRules.modes().length, 224) + 8
+                    content: Component {
+                        OverlayActionMenu {
+                            objectName: "modeMenu"
+                            items: ChatRules.modes().map(mode => ({
+                                "id": mode.id, "title": mode.name, "symbol": mode.icon,
+                                "selected": mode.id === ModeStore.activeModeId, "help": mode.description,
+                                "action": () => ModeStore.setActive(mode.id) }))
+                            onDismissRequested: toolbar.root.modeMenuPresented = false
                         }
                     }
+                    // The host and the menu close it through `dismiss()`; the root's flag follows.
+                    onPresentedChanged: if (!presented && controls.onScreen) toolbar.root.modeMenuPresented = false
+                }
+                Binding {
+                    target: modeMenu
+                    property: "presented"
+                    value: toolbar.root.modeMenuPresented && controls.onScreen
                 }
             }
 

@@ -34,6 +34,7 @@ Item {
     readonly property alias historyDeletion: deletion
     readonly property alias controller: controller
     readonly property alias messagesSummary: summary
+    readonly property alias dropdownHost: dropdownHost
 
     // The state as the view reads it.
     readonly property bool isLoading: appState ? appState.isLoading : false
@@ -257,6 +258,12 @@ Item {
         opacity: root.isExpanded ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 150 } }
         root: root
+    }
+
+    // Menus opened in the panel (the toolbar's mode menu) are drawn here, above everything else.
+    OverlayDropdownHost {
+        id: dropdownHost
+        anchors.fill: parent
     }
 
     Dialog {

@@ -19,6 +19,7 @@ class ModeStore : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QString activeModeId READ activeModeId WRITE setActiveModeId NOTIFY activeModeChanged)
     Q_PROPERTY(QString activeModeName READ activeModeName NOTIFY activeModeChanged)
+    Q_PROPERTY(QString activeModeIcon READ activeModeIcon NOTIFY activeModeChanged)
 public:
     struct ResearchOverride {
         bool webSearchEnabled = false;
@@ -42,6 +43,7 @@ public:
     QList<AssistMode> allModes() const { return builtInModes(); }
     AssistMode activeMode() const;
     QString activeModeName() const { return activeMode().name; }
+    QString activeModeIcon() const { return activeMode().icon; }
     std::optional<AssistMode> mode(const QString &id) const;
     Q_INVOKABLE void setActive(const QString &id);
 

@@ -344,6 +344,22 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     QTRY_COMPARE(meetingLines(), said.mid(std::max<qsizetype>(0, said.size() - 3)));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("endMeetingButton"))));
 
+    // The mode menu is drawn in the panel; choosing a mode makes it the active one and closes the menu.
+    click(window, overlay.item(QStringLiteral("modeMenuButton")));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("modeMenu"))));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("menuRow_coding"))));
+    saveScreenshot(window, QStringLiteral("chat-mode-menu"));
+    click(window, overlay.item(QStringLiteral("menuRow_coding")));
+    QTRY_COMPARE(overlay.appServices.modes.activeModeId(), QStringLiteral("coding"));
+    QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("modeMenu"))));
+    QVERIFY(!overlay.rootValue("modeMenuPresented").toBool());
+    // A click outside closes it without a choice.
+    click(window, overlay.item(QStringLiteral("modeMenuButton")));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("modeMenu"))));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(window.width() - 10, 10));
+    QTRY_VERIFY(!overlay.rootValue("modeMenuPresented").toBool());
+    QCOMPARE(overlay.appServices.modes.activeModeId(), QStringLiteral("coding"));
+
     // "Get answer" answers the detected question; with the answer in the chat the toolbar stays whole
     // inside the window.
     click(window, overlay.item(QStringLiteral("getAnswerButton")));

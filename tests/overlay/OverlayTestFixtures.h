@@ -33,10 +33,10 @@ struct PanelFixture {
     int dockHeight()
     {
         const auto *root = window().findChild<OverlayRootController *>();
-        QTest::qWaitFor([&] {
+        const bool measured = QTest::qWaitFor([&] {
             return root && root->chromeHeight() > 0 && controller.measuredDockHeight() == root->chromeHeight();
         });
-        return int(controller.measuredDockHeight());
+        return measured ? int(controller.measuredDockHeight()) : -1;
     }
 };
 

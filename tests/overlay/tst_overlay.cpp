@@ -26,6 +26,7 @@
 #include "overlay/SymbolIcons.h"
 #include "overlay/TrustPanelContent.h"
 #include "records/LiveMeetingNotes.h"
+#include "settings/AssistMode.h"
 #include "support/VirtualClock.h"
 
 #include <QMenu>
@@ -923,10 +924,13 @@ void TestOverlay::symbolIcons()
     QCOMPARE(SymbolIcons::source(QStringLiteral("../images/AppLogo")),
              QStringLiteral("qrc:/icons/symbols/questionmark.circle.svg"));
     // Every icon the kit ships loads as an image.
-    for (const QString &name : {"xmark", "doc.on.doc", "sparkles", "checkmark.seal", "questionmark.circle"}) {
-        QImage image(SymbolIcons::source(name).mid(3));
-        QVERIFY2(!image.isNull(), qPrintable(name));
+    for (const char *name : {"xmark", "doc.on.doc", "sparkles", "checkmark.seal", "questionmark.circle"}) {
+        QImage image(SymbolIcons::source(QString::fromLatin1(name)).mid(3));
+        QVERIFY2(!image.isNull(), name);
     }
+    // Every built-in mode has its own icon, not the question mark.
+    for (const AssistMode &mode : AssistMode::builtInPresets())
+        QVERIFY2(SymbolIcons::has(mode.icon), qPrintable(mode.id + u' ' + mode.icon));
 }
 
 void TestOverlay::quilletButtonTakesItsLook()
