@@ -78,6 +78,7 @@ Rectangle {
                 visible: toolbar.root.meetingLive
                 title: "Capture & Solve"
                 caption: "Capture & Solve"
+                help: "Capture the screen and get an answer"
                 symbol: "viewfinder"
                 isOpen: toolbar.root.captureSolvePhaseName !== "idle"
                 onClicked: {
@@ -95,7 +96,11 @@ Rectangle {
                 objectName: "stealthButton"
                 title: SettingsStore.stealthFromScreenShare ? "Stealth on" : "Stealth off"
                 caption: "Stealth"
-                symbol: "eye.slash"
+                label: IncognitoIcon {
+                    width: 18
+                    height: 18
+                    color: SettingsStore.stealthFromScreenShare ? OverlayTheme.brandMist : OverlayTheme.textSecondary
+                }
                 isOpen: SettingsStore.stealthFromScreenShare
                 onClicked: toolbar.root.toggleStealth()
             }

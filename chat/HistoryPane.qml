@@ -179,14 +179,14 @@ Item {
                                         objectName: "historyExportButton"
                                         symbol: "square.and.arrow.down"
                                         help: row.modelData.exportHelp
-                                        enabled: row.modelData.canExport
+                                        actionEnabled: row.modelData.canExport
                                         onClicked: pane.exportRecord(row.modelData.id)
                                     }
                                     ChatIconButton {
                                         objectName: "historyDeleteButton"
                                         symbol: "trash"
                                         help: "Delete meeting"
-                                        enabled: row.modelData.canDelete
+                                        actionEnabled: row.modelData.canDelete
                                         onClicked: pane.root.historyDeletion.request(row.modelData.id)
                                     }
                                     ChatIconButton {
@@ -254,14 +254,23 @@ Item {
                         }
                     }
                 }
-                QuilletButton {
-                    objectName: "historyDetailExportButton"
-                    text: "Export"
-                    controlSize: QuilletDesign.Large
-                    enabled: pane.detail.canExport === true
-                    ToolTip.visible: hovered
-                    ToolTip.text: pane.detail.exportHelp || ""
-                    onClicked: pane.exportRecord(pane.detail.id)
+                // The tooltip sits beside the button so that it also shows while export is unavailable.
+                Item {
+                    implicitWidth: detailExport.implicitWidth
+                    implicitHeight: detailExport.implicitHeight
+                    QuilletButton {
+                        id: detailExport
+                        objectName: "historyDetailExportButton"
+                        anchors.fill: parent
+                        text: "Export"
+                        controlSize: QuilletDesign.Large
+                        enabled: pane.detail.canExport === true
+                        onClicked: pane.exportRecord(pane.detail.id)
+                    }
+                    OverlayTooltipArea {
+                        anchors.fill: parent
+                        text: pane.detail.exportHelp || ""
+                    }
                 }
                 QuilletButton {
                     objectName: "resumeFromHistoryButton"
@@ -299,8 +308,8 @@ Item {
                 objectName: "copyTranscriptButton"
                 symbol: "doc.on.doc"
                 help: pane.detail.copyHelp || ""
-                enabled: pane.detail.hasTranscript === true
-                Accessible.name: "Copy transcript"
+                actionEnabled: pane.detail.hasTranscript === true
+                accessibleName: "Copy transcript"
                 onClicked: ChatRules.copyToPasteboard(pane.detail.transcript)
             }
         }

@@ -127,6 +127,7 @@ void OverlayRootController::appear()
                 if (!m_hasMessages) m_settings->setOverlayCollapsed(m_wantsHomeCompact);
                 m_windowController->applyCollapsed(m_settings->overlayCollapsed());
             }
+            m_windowController->centerOnActiveScreen();
             focusInputField();
         },
         Qt::QueuedConnection);

@@ -53,6 +53,8 @@ Rectangle {
                 source: SettingsStore.stealthFromScreenShare ? "qrc:/images/AppLogoStealth.svg"
                                                              : "qrc:/images/AppLogo.svg"
                 sourceSize: Qt.size(35, 35)
+                Accessible.role: Accessible.Graphic
+                Accessible.name: SettingsStore.stealthFromScreenShare ? "Quillet — stealth on" : "Quillet"
             }
             Item { Layout.fillWidth: true }
         }

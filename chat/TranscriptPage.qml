@@ -56,7 +56,13 @@ Item {
         contentHeight: column.implicitHeight + 32
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        onMovementStarted: page.root.followsTranscript = false
+        ScrollBar.vertical: ScrollBar {}
+
+        // Any scroll of the user's (wheel and touchpad included) stops following the newest line.
+        TranscriptScrollObserver {
+            flickable: flick
+            onUserScrollStarted: page.root.followsTranscript = false
+        }
 
         Column {
             id: column

@@ -10,6 +10,7 @@ import Quillet
 //   fixedWidth (real, -1)         a fixed width; -1 hugs the content with 10 px side padding
 //   isOpen (bool)                 the menu this button opens is showing
 //   showsTooltip (bool)           tooltip even while the caption shows
+//   help (string)                 a help tag: the tooltip whenever it is set, and the accessible description
 //   caption (string)              caption text ("" means `title`)
 //   alwaysShowsCaption (bool)     keep the caption in the compact toolbar
 //   iconOnly (bool)               never a caption
@@ -29,6 +30,7 @@ AbstractButton {
     property real fixedWidth: -1
     property bool isOpen: false
     property bool showsTooltip: false
+    property string help
     property string caption
     property bool alwaysShowsCaption: false
     property bool iconOnly: false
@@ -48,6 +50,7 @@ AbstractButton {
     Accessible.name: title
     Accessible.role: Accessible.Button
     Accessible.selected: isOpen
+    Accessible.description: help
 
     onMenuOpenChanged: if (menuOpen) hovering = false
 
@@ -98,6 +101,8 @@ AbstractButton {
 
     OverlayTooltipArea {
         anchors.fill: parent
-        text: OverlayKit.toolbarTooltip(root.title, root.isOpen, root.showsTooltip, root.compact, root.iconOnly)
+        text: root.help.length > 0 ? root.help
+                                   : OverlayKit.toolbarTooltip(root.title, root.isOpen, root.showsTooltip, root.compact,
+                                                               root.iconOnly)
     }
 }
