@@ -266,73 +266,53 @@ Item {
         anchors.fill: parent
     }
 
-    Dialog {
-        objectName: "endMeetingDialog"
-        anchors.centerIn: parent
-        modal: true
+    OverlayAlert {
+        objectName: "endMeetingAlert"
+        owner: root.Window.window
         title: "End meeting?"
-        visible: root.interview ? root.interview.showEndConfirmation === true : false
-        onClosed: if (root.interview) root.interview.showEndConfirmation = false
+        message: "Your transcript and answers will be saved. You can resume this meeting from History."
+        shown: root.interview ? root.interview.showEndConfirmation === true : false
+        onDismissed: root.interview.showEndConfirmation = false
 
-        Text {
-            width: 300
-            text: "Your transcript and answers will be saved. You can resume this meeting from History."
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: OverlayTheme.textPrimary
+        QuilletButton {
+            objectName: "continueMeetingButton"
+            text: "Continue meeting"
+            onClicked: root.interview.showEndConfirmation = false
         }
-        footer: DialogButtonBox {
-            QuilletButton {
-                objectName: "continueMeetingButton"
-                text: "Continue meeting"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            QuilletButton {
-                objectName: "confirmEndMeetingButton"
-                text: "End meeting"
-                destructive: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                onClicked: root.interview.confirmEnd()
-            }
+        QuilletButton {
+            objectName: "confirmEndMeetingButton"
+            text: "End meeting"
+            destructive: true
+            onClicked: root.interview.confirmEnd()
         }
     }
 
-    Dialog {
-        objectName: "recordingConsentDialog"
-        anchors.centerIn: parent
-        modal: true
+    OverlayAlert {
+        objectName: "recordingConsentAlert"
+        owner: root.Window.window
         title: "Recording & consent"
-        visible: root.appState ? root.appState.showRecordingConsentAlert === true : false
-        onClosed: if (root.appState && root.appState.showRecordingConsentAlert) root.appState.showRecordingConsentAlert = false
+        message: "Quillet captures the meeting's system audio (what you hear from Zoom, Meet, Teams) — never your "
+                 + "microphone. You are responsible for obtaining consent from all participants where required by "
+                 + "law. For details, see the terms on the Quillet web site."
+        shown: root.appState ? root.appState.showRecordingConsentAlert === true : false
+        onDismissed: root.appState.showRecordingConsentAlert = false
 
-        Text {
-            width: 360
-            text: "Quillet captures the meeting's system audio (what you hear from Zoom, Meet, Teams) — never your "
-                  + "microphone. You are responsible for obtaining consent from all participants where required by "
-                  + "law. For details, see the terms on the Quillet web site."
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: OverlayTheme.textPrimary
+        QuilletButton {
+            objectName: "cancelConsentButton"
+            text: "Cancel"
+            onClicked: {
+                root.appState.showRecordingConsentAlert = false
+                root.appState.meetingMode = false
+                root.appState.meetingStatusMessage = ""
+                // The status line and stopping the audio start belong to the state.
+                root.appState.cancelRecordingConsent()
+            }
         }
-        footer: DialogButtonBox {
-            QuilletButton {
-                objectName: "cancelConsentButton"
-                text: "Cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: {
-                    root.appState.meetingMode = false
-                    root.appState.meetingStatusMessage = ""
-                    // The status line and stopping the audio start belong to the state.
-                    if (root.appState.cancelRecordingConsent)
-                        root.appState.cancelRecordingConsent()
-                }
-            }
-            QuilletButton {
-                objectName: "acknowledgeConsentButton"
-                text: "I understand"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                onClicked: root.appState.acknowledgeRecordingConsentAndStart()
-            }
+        QuilletButton {
+            objectName: "acknowledgeConsentButton"
+            text: "I understand"
+            kind: QuilletDesign.Primary
+            onClicked: root.appState.acknowledgeRecordingConsentAndStart()
         }
     }
 }

@@ -64,12 +64,29 @@ struct OverlayFixture {
     QQuickWindow &window() { return *controller.mainWindow(); }
     // The first item of that name in the scene, shown ones first (items that views make for a model are
     // not QObject children of the window).
-    QQuickItem *item(const QString &name) { return findItem(window().contentItem(), name); }
+    // The overlay's alerts are windows of their own: every window of the app is searched, the panel first.
+    QQuickItem *item(const QString &name)
+    {
+        for (QQuickItem *content : contentItems())
+            if (QQuickItem *shown = findItem(content, name, true)) return shown;
+        for (QQuickItem *content : contentItems())
+            if (QQuickItem *found = findItem(content, name, false)) return found;
+        return nullptr;
+    }
     QList<QQuickItem *> shownItems(const QString &name)
     {
         QList<QQuickItem *> found;
-        collectShown(window().contentItem(), name, found);
+        for (QQuickItem *content : contentItems())
+            collectShown(content, name, found);
         return found;
+    }
+    QList<QQuickItem *> contentItems()
+    {
+        QList<QQuickItem *> items{window().contentItem()};
+        for (QWindow *other : QGuiApplication::topLevelWindows())
+            if (auto *quick = qobject_cast<QQuickWindow *>(other); quick && quick != &window())
+                items.append(quick->contentItem());
+        return items;
     }
     QObject *root() { return window().findChild<QObject *>(QStringLiteral("overlayRoot")); }
     QVariant rootValue(const char *name) { return root()->property(name); }
@@ -84,14 +101,18 @@ bool isShown(QQuickItem *item)
     return true;
 }
 
-void click(QQuickWindow &window, QQuickItem *item)
+// Clicks the centre of an item, in whichever window shows it.
+void click(QQuickItem *item)
 {
     QVERIFY2(isShown(item), "the control is not on screen");
     QTRY_VERIFY2(item->isEnabled(), "the control stays disabled");
+    QQuickWindow *window = item->window();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
     const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
     // After a resize the layout follows within a frame or two.
-    QTRY_VERIFY(QRectF(0, 0, window.width(), window.height()).contains(centre()));
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centre().toPoint());
+    QTRY_VERIFY(QRectF(0, 0, window->width(), window->height()).contains(centre()));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre().toPoint());
 }
 
 void saveScreenshot(QQuickWindow &window, const QString &name)
@@ -155,6 +176,7 @@ private slots:
     void cutOffAnswerIsRetried();
     void historyOpensFromTheToolbar();
     void endedMeetingsAreListedAndTheChosenOneDeleted();
+    void consentAlertShowsOverTheMiniPill();
 };
 
 void TestChatView::initTestCase()
@@ -174,7 +196,7 @@ void TestChatView::miniFromTheWorkspaceEndsAsThePill()
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("miniButton"))));
     QQuickItem *mini = overlay.item(QStringLiteral("miniButton"));
     const QRect before = overlay.window().geometry();
-    click(overlay.window(), mini);
+    click(mini);
     QTRY_COMPARE(overlay.window().size(), QSize(48, 48));
     QVERIFY(!overlay.navigation.isExpanded());
     QVERIFY(overlay.account.settings->overlayMiniMode());
@@ -185,7 +207,7 @@ void TestChatView::miniFromTheWorkspaceEndsAsThePill()
     saveScreenshot(overlay.window(), QStringLiteral("chat-mini-pill"));
 
     // A click on the pill opens the panel again.
-    click(overlay.window(), overlay.item(QStringLiteral("miniPillHandle")));
+    click(overlay.item(QStringLiteral("miniPillHandle")));
     QTRY_VERIFY(overlay.window().width() >= 600);
     QVERIFY(!overlay.account.settings->overlayMiniMode());
 }
@@ -201,7 +223,7 @@ void TestChatView::typedQuestionStreamsWithTheQuestionPinned()
     const QString answer = scriptLongAnswer(overlay.account.cloud, 14, 120);
     QQuickItem *field = overlay.item(QStringLiteral("questionField"));
     QVERIFY(isShown(field));
-    click(window, field);
+    click(field);
     typeText(window, QStringLiteral("How does the pinning work?"));
     QVERIFY(overlay.item(QStringLiteral("sendButton"))->isEnabled());
     QTest::keyClick(&window, Qt::Key_Return);
@@ -223,7 +245,7 @@ void TestChatView::typedQuestionStreamsWithTheQuestionPinned()
 
     QTRY_VERIFY_WITH_TIMEOUT(overlay.rootValue("streamingAssistantID").toString().isEmpty(), 15000);
     QTRY_VERIFY(!overlay.appState.property("isLoading").toBool());
-    click(window, overlay.item(QStringLiteral("scrollToLatestButton")));
+    click(overlay.item(QStringLiteral("scrollToLatestButton")));
     QTRY_VERIFY(!overlay.rootValue("showScrollToBottom").toBool());
     QTRY_VERIFY(overlay.rootValue("chatBottomOffset").toReal() <= overlay.rootValue("chatViewportHeight").toReal() + 1);
 
@@ -233,7 +255,7 @@ void TestChatView::typedQuestionStreamsWithTheQuestionPinned()
     QQuickItem *copy = findItem(latest, QStringLiteral("copyAnswerButton"));
     QTRY_VERIFY(isShown(copy));
     QGuiApplication::clipboard()->clear();
-    click(window, copy);
+    click(copy);
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), answer);
     saveScreenshot(window, QStringLiteral("chat-finished-answer"));
 
@@ -256,7 +278,7 @@ void TestChatView::cutOffAnswerIsRetried()
          .path = QStringLiteral("/v1/assist"),
          .events = {{delta(QStringLiteral("The first half ")), 20}, {delta(QStringLiteral("of an answer")), 20}},
          .dropAfterEvents = 2});
-    click(window, overlay.item(QStringLiteral("questionField")));
+    click(overlay.item(QStringLiteral("questionField")));
     typeText(window, QStringLiteral("What happens when the stream breaks?"));
     QTest::keyClick(&window, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.property("isLoading").toBool() &&
@@ -275,7 +297,7 @@ void TestChatView::cutOffAnswerIsRetried()
         10000);
     saveScreenshot(window, QStringLiteral("chat-cut-off-answer"));
     overlay.account.clock.advance(1000); // past the guard against the same text sent twice in a row
-    click(window, retry);
+    click(retry);
     QTRY_COMPARE_WITH_TIMEOUT(overlay.account.cloud.requests("POST", "/v1/assist").size(), 2, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.property("isLoading").toBool(), 15000);
     saveScreenshot(window, QStringLiteral("chat-retried-answer"));
@@ -286,7 +308,7 @@ void TestChatView::historyOpensFromTheToolbar()
     OverlayFixture overlay;
     overlay.controller.bringToFront();
     QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
-    click(overlay.window(), overlay.item(QStringLiteral("historyButton")));
+    click(overlay.item(QStringLiteral("historyButton")));
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::history);
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("historyPane"))));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("historyEmpty"))));
@@ -295,7 +317,7 @@ void TestChatView::historyOpensFromTheToolbar()
     saveScreenshot(overlay.window(), QStringLiteral("chat-history"));
 
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("backToAssistantButton"))));
-    click(overlay.window(), overlay.item(QStringLiteral("backToAssistantButton")));
+    click(overlay.item(QStringLiteral("backToAssistantButton")));
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::assistant);
 }
 
@@ -345,16 +367,16 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("endMeetingButton"))));
 
     // The mode menu is drawn in the panel; choosing a mode makes it the active one and closes the menu.
-    click(window, overlay.item(QStringLiteral("modeMenuButton")));
+    click(overlay.item(QStringLiteral("modeMenuButton")));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("modeMenu"))));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("menuRow_coding"))));
     saveScreenshot(window, QStringLiteral("chat-mode-menu"));
-    click(window, overlay.item(QStringLiteral("menuRow_coding")));
+    click(overlay.item(QStringLiteral("menuRow_coding")));
     QTRY_COMPARE(overlay.appServices.modes.activeModeId(), QStringLiteral("coding"));
     QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("modeMenu"))));
     QVERIFY(!overlay.rootValue("modeMenuPresented").toBool());
     // A click outside closes it without a choice.
-    click(window, overlay.item(QStringLiteral("modeMenuButton")));
+    click(overlay.item(QStringLiteral("modeMenuButton")));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("modeMenu"))));
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(window.width() - 10, 10));
     QTRY_VERIFY(!overlay.rootValue("modeMenuPresented").toBool());
@@ -362,7 +384,7 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
 
     // "Get answer" answers the detected question; with the answer in the chat the toolbar stays whole
     // inside the window.
-    click(window, overlay.item(QStringLiteral("getAnswerButton")));
+    click(overlay.item(QStringLiteral("getAnswerButton")));
     QVERIFY(
         account.advanceUntil([&] { return overlay.appState.messageCount() == 2 && !overlay.appState.isLoading(); }));
     QQuickItem *toolbar = overlay.item(QStringLiteral("assistantToolbar"));
@@ -374,9 +396,9 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     saveScreenshot(window, QStringLiteral("chat-meeting-listening"));
 
     // Ending asks first; the ended meeting becomes a record.
-    click(window, overlay.item(QStringLiteral("endMeetingButton")));
+    click(overlay.item(QStringLiteral("endMeetingButton")));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("confirmEndMeetingButton"))));
-    click(window, overlay.item(QStringLiteral("confirmEndMeetingButton")));
+    click(overlay.item(QStringLiteral("confirmEndMeetingButton")));
     QVERIFY(account.advanceUntil([&] { return !interviews.isActive() && !overlay.appState.meetingMode(); }));
     QCOMPARE(interviews.interviews().size(), 1);
     const QUuid spoken = interviews.interviews().first().id;
@@ -385,28 +407,56 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     overlay.capture = std::make_shared<WavFileCapture>(PCMBuffer{});
     account.clock.advance(60'000);
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("newMeetingButton"))));
-    click(window, overlay.item(QStringLiteral("newMeetingButton")));
+    click(overlay.item(QStringLiteral("newMeetingButton")));
     QVERIFY(account.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); }));
-    click(window, overlay.item(QStringLiteral("endMeetingButton")));
+    click(overlay.item(QStringLiteral("endMeetingButton")));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("confirmEndMeetingButton"))));
-    click(window, overlay.item(QStringLiteral("confirmEndMeetingButton")));
+    click(overlay.item(QStringLiteral("confirmEndMeetingButton")));
     QVERIFY(account.advanceUntil([&] { return !interviews.isActive(); }));
     QCOMPARE(interviews.interviews().size(), 2);
     const QUuid silent = interviews.interviews().first().id;
 
     // History lists both, newest first; deleting the older one removes that one and no other.
-    click(window, overlay.item(QStringLiteral("historyButton")));
+    click(overlay.item(QStringLiteral("historyButton")));
     QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyDeleteButton")).size(), 2);
     QTRY_VERIFY(window.width() > 600);
     QTest::qWait(200);
     saveScreenshot(window, QStringLiteral("chat-history-records"));
-    click(window, overlay.shownItems(QStringLiteral("historyDeleteButton")).at(1));
+    click(overlay.shownItems(QStringLiteral("historyDeleteButton")).at(1));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("confirmDeleteButton"))));
-    click(window, overlay.item(QStringLiteral("confirmDeleteButton")));
+    click(overlay.item(QStringLiteral("confirmDeleteButton")));
     QTRY_COMPARE(interviews.interviews().size(), 1);
     QCOMPARE(interviews.interviews().first().id, silent);
     QVERIFY(silent != spoken);
     QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyDeleteButton")).size(), 1);
+}
+
+void TestChatView::consentAlertShowsOverTheMiniPill()
+{
+    OverlayFixture overlay;
+    AccountFixture &account = overlay.account;
+    account.settings->setCaptureSystemAudio(true);
+    account.settings->setLiveTranscriptionEnabled(true);
+    account.settings->setOverlayMiniMode(true);
+    overlay.controller.bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
+    QTRY_COMPARE(overlay.window().size(), QSize(48, 48));
+
+    // "Toggle Listen" without consent asks first, in a window of its own the pill cannot clip.
+    overlay.appState.toggleListenMode();
+    QTRY_VERIFY(overlay.appState.showRecordingConsentAlert());
+    QQuickItem *understand = overlay.item(QStringLiteral("acknowledgeConsentButton"));
+    QTRY_VERIFY(isShown(understand));
+    QVERIFY(understand->window() != &overlay.window());
+    QVERIFY(QTest::qWaitForWindowExposed(understand->window()));
+    QVERIFY(understand->window()->width() > 300);
+    QTest::qWait(100);
+    saveScreenshot(*understand->window(), QStringLiteral("chat-consent-alert"));
+
+    click(understand);
+    QVERIFY(account.advanceUntil([&] { return overlay.appState.meetingListening(); }));
+    QVERIFY(account.settings->recordingConsentAcknowledged());
+    QTRY_VERIFY(!understand->window()->isVisible());
 }
 
 QTEST_MAIN(TestChatView)
