@@ -172,9 +172,11 @@ QCoro::Task<> AppDelegate::runDeferredLaunchTask()
     QPointer self(this);
     m_mainWindow->applyStealthFromScreenShare(m_settings->stealthFromScreenShare());
     m_mainWindow->bringToFront();
+    const QString statusBefore = m_appState->status();
     if (m_settings->useCloudAssist()) co_await m_auth->syncOnLaunch();
     if (!self) co_return;
-    m_appState->refreshStatus();
+    // A status written meanwhile (a sign-in link that arrived during the launch) stays on screen.
+    if (m_appState->status() == statusBefore) m_appState->refreshStatus();
     m_usage->start(m_appState->assistClientSessionID(), false);
 }
 

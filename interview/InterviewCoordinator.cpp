@@ -11,6 +11,9 @@ InterviewCoordinator::InterviewCoordinator(AuthService &auth, Clock &clock, QObj
     , m_auth(auth)
     , m_clock(clock)
 {
+    // The live meeting is listed too ("In progress"), so a start, an end or a new line changes the list.
+    connect(this, &InterviewCoordinator::currentChanged, this, &InterviewCoordinator::recordsChanged);
+    connect(this, &InterviewCoordinator::liveTranscriptChanged, this, &InterviewCoordinator::recordsChanged);
 }
 
 void InterviewCoordinator::configure(AppState &app)
@@ -90,7 +93,7 @@ QString InterviewCoordinator::stoppedInterviewId() const
 QVariantList InterviewCoordinator::interviewRecords() const
 {
     QVariantList records;
-    for (const Record &record : m_interviews)
+    const auto add = [&records](const Record &record) {
         records << QVariantMap{{QStringLiteral("id"), record.id.toString(QUuid::WithoutBraces)},
                                {QStringLiteral("ownerID"), record.ownerID},
                                {QStringLiteral("createdAt"), record.createdAt},
@@ -101,6 +104,10 @@ QVariantList InterviewCoordinator::interviewRecords() const
                                {QStringLiteral("hasExportableContent"), !record.transcript.isEmpty()},
                                {QStringLiteral("transcript"), record.transcript},
                                {QStringLiteral("title"), QStringLiteral("Meeting")}};
+    };
+    if (m_current) add(*m_current);
+    for (const Record &record : m_interviews)
+        add(record);
     return records;
 }
 
@@ -114,7 +121,6 @@ void InterviewCoordinator::requestSetup(const QString &id, bool schedule)
         resumed.endedAt.reset();
         m_current = resumed;
         m_paused = true;
-        emit recordsChanged();
         emit currentChanged();
         emit liveTranscriptChanged();
     }
@@ -123,14 +129,18 @@ void InterviewCoordinator::requestSetup(const QString &id, bool schedule)
 
 void InterviewCoordinator::download(const QString &id)
 {
-    const std::optional<qsizetype> index = indexOfEnded(id);
-    if (!index || std::optional(m_interviews.at(*index).ownerID) != m_auth.userID()) return;
-    const Record &found = m_interviews.at(*index);
-    if (found.transcript.isEmpty()) {
+    // The live meeting exports what it has so far.
+    const Record *found = nullptr;
+    if (m_current && m_current->id.toString(QUuid::WithoutBraces) == id)
+        found = &*m_current;
+    else if (const std::optional<qsizetype> index = indexOfEnded(id))
+        found = &m_interviews.at(*index);
+    if (!found || std::optional(found->ownerID) != m_auth.userID()) return;
+    if (found->transcript.isEmpty()) {
         setStorageError(QStringLiteral("This meeting has no transcript or answers to export."));
         return;
     }
-    const auto written = MeetingNotesExporter::exportNotes(found.transcript.join(u'\n'), {}, {}, std::nullopt,
+    const auto written = MeetingNotesExporter::exportNotes(found->transcript.join(u'\n'), {}, {}, std::nullopt,
                                                            MeetingExportFormat::markdown, m_clock.now());
     if (!written) {
         setStorageError(QStringLiteral("Download failed: ") + written.error().description());
@@ -194,7 +204,6 @@ QCoro::Task<> InterviewCoordinator::end()
     ended.endedAt = m_clock.now();
     m_interviews.prepend(ended);
     m_current.reset();
-    emit recordsChanged();
     setPaused(false);
     setWarning(QString());
     emit currentChanged();

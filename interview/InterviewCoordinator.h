@@ -77,6 +77,7 @@ public:
     QStringList liveTranscriptLines() const { return m_current ? m_current->transcript : QStringList(); }
     bool liveAudioEnabled() const { return true; }
     QString stoppedInterviewId() const;
+    // The live meeting first, then this run's ended ones, newest first.
     QVariantList interviewRecords() const;
     QString failedDeletionID() const { return {}; }
     bool silenceWarning() const { return false; }
@@ -87,7 +88,7 @@ public:
     // Meetings are kept whole in memory: there are no details to load.
     Q_INVOKABLE void loadDetails(const QString &) {}
     Q_INVOKABLE void dismissEndSuggestion() {}
-    // Saves a meeting's transcript as a Markdown file.
+    // Saves a meeting's transcript (so far, for the live one) as a Markdown file.
     Q_INVOKABLE void download(const QString &id);
     // Forgets an ended meeting; the live one stays.
     Q_INVOKABLE void deleteRecord(const QString &id);

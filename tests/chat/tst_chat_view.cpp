@@ -409,6 +409,19 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("newMeetingButton"))));
     click(overlay.item(QStringLiteral("newMeetingButton")));
     QVERIFY(account.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); }));
+
+    // While it is live, history lists it first, in progress; nothing is deleted while a meeting is live.
+    click(overlay.item(QStringLiteral("historyButton")));
+    QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyDeleteButton")).size(), 2);
+    QVERIFY(overlay.shownItems(QStringLiteral("historyRowSubtitle"))
+                .first()
+                ->property("text")
+                .toString()
+                .endsWith(QStringLiteral("In progress")));
+    QVERIFY(!overlay.shownItems(QStringLiteral("historyDeleteButton")).first()->property("actionEnabled").toBool());
+    click(overlay.item(QStringLiteral("backToAssistantButton")));
+    QTRY_VERIFY(!overlay.navigation.isExpanded());
+
     click(overlay.item(QStringLiteral("endMeetingButton")));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("confirmEndMeetingButton"))));
     click(overlay.item(QStringLiteral("confirmEndMeetingButton")));

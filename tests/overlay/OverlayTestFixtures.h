@@ -29,6 +29,14 @@ struct PanelFixture {
         if (signedIn) account.signIn();
     }
     QQuickWindow &window() { return *controller.mainWindow(); }
+    // Brings the panel up and lets its first appearance (layout and centring, one turn after it shows) run.
+    bool show()
+    {
+        controller.bringToFront();
+        if (!QTest::qWaitForWindowExposed(&window())) return false;
+        QCoreApplication::processEvents();
+        return true;
+    }
     // The panel's chrome rows report their heights once laid out; the dock (the collapsed panel) is their sum.
     int dockHeight()
     {

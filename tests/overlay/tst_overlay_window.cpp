@@ -106,8 +106,7 @@ void TestOverlayWindow::collapseAndExpandKeepTopEdge()
 {
     PanelFixture panel;
     panel.account.settings->setOverlayWidth(800);
-    panel.controller.bringToFront();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
+    QVERIFY(panel.show());
     const int dock = panel.dockHeight();
     QTRY_COMPARE(panel.window().size(), QSize(800, dock + 200));
     const int top = panel.window().y();
@@ -130,8 +129,7 @@ void TestOverlayWindow::collapseAndExpandKeepTopEdge()
 void TestOverlayWindow::miniPillKeepsTopEdge()
 {
     PanelFixture panel;
-    panel.controller.bringToFront();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
+    QVERIFY(panel.show());
     QTRY_COMPARE(panel.window().height(), panel.dockHeight() + 200);
     const int top = panel.window().y();
 
