@@ -1,3 +1,4 @@
+#include "LiveNotesPaneFixture.h"
 #include "OverlayTestFixtures.h"
 
 #include "FakeClipboard.h"
@@ -1351,16 +1352,8 @@ void TestOverlay::liveNotesStatus()
 
 void TestOverlay::liveNotesCopyConfirmation()
 {
-    AccountFixture account;
-    LiveMeetingNotes notes;
-    FakeClipboard clipboard;
-    VirtualClock clock;
-    LiveNotesPanelState pane;
-    pane.setClock(clock);
-    pane.setClipboard(clipboard);
-    pane.setNotes(&notes);
-    pane.setSettings(account.settings.get());
-    pane.setAuth(account.auth.get());
+    LiveNotesPaneFixture f;
+    auto &[account, notes, clipboard, clock, pane] = f;
     QVERIFY(!pane.showsCopy() && !pane.showsExport());
     QCOMPARE(pane.statusText(), "Sign in to take live notes");
 

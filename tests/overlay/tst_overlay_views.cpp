@@ -1,10 +1,6 @@
 #include "AccountFixture.h"
-#include "FakeClipboard.h"
+#include "LiveNotesPaneFixture.h"
 #include "ViewFixture.h"
-
-#include "overlay/LiveNotesPanelState.h"
-#include "records/LiveMeetingNotes.h"
-#include "support/VirtualClock.h"
 
 #include "overlay/OverlayChromeHeights.h"
 #include "overlay/OverlayToolbarLook.h"
@@ -452,17 +448,9 @@ Column {
 
 void TestOverlayViews::liveNotesPane()
 {
-    AccountFixture account;
+    LiveNotesPaneFixture f;
+    auto &[account, notes, clipboard, clock, pane] = f;
     QVERIFY(account.signIn());
-    LiveMeetingNotes notes;
-    FakeClipboard clipboard;
-    VirtualClock clock;
-    LiveNotesPanelState pane;
-    pane.setClock(clock);
-    pane.setClipboard(clipboard);
-    pane.setNotes(&notes);
-    pane.setSettings(account.settings.get());
-    pane.setAuth(account.auth.get());
     ViewFixture view("LiveNotesPanel { width: 420; height: 260 }",
                      {{"panelState", QVariant::fromValue(&pane)}, {"notes", QVariant::fromValue(&notes)}});
     QVERIFY2(view.ready(), qPrintable(view.error));
