@@ -280,12 +280,10 @@ public:
     QCoro::Task<> answerSpecificDetectedQuestionFlow(QString question);
     Q_INVOKABLE void submitDisplayedQuestion();
     Q_INVOKABLE void runDynamicAction(const QString &actionID) { runDynamicActionFlow(actionID); }
-    QCoro::Task<> runDynamicActionFlow(QString actionID);
     Q_INVOKABLE void reviseAnswer(const QString &messageID, const QString &revision)
     {
         reviseAnswerFlow(messageID, revision);
     }
-    QCoro::Task<> reviseAnswerFlow(QString messageID, QString revision);
     Q_INVOKABLE void dismissRepair(const QString &messageID);
     // Cancels a loading state that has been stuck for more than 180 s.
     void recoverStaleAssistIfNeeded();
@@ -311,6 +309,9 @@ signals:
     void messagesChanged();
 
 private:
+    QCoro::Task<> runDynamicActionFlow(QString actionID);
+    QCoro::Task<> reviseAnswerFlow(QString messageID, QString revision);
+
     struct RequestOrigin {
         QString source;
         std::optional<QString> content;
