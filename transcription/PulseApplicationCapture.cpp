@@ -27,15 +27,10 @@ std::expected<PulseCapture::Route, CaptureError> PulseApplicationCapture::locate
     if (!inputs) return std::unexpected(queryFailed(inputs.error()));
     const auto stream = meetingStream(*inputs, {m_application}, m_followed);
     if (!stream) return std::unexpected(notPlaying(m_application.displayName));
-    const auto monitor = connection.monitorOfSink({}, stream->sink);
-    if (!monitor) return std::unexpected(queryFailed(monitor.error()));
-    if (!*monitor) return std::unexpected(noOutputDevice());
-    if ((*monitor)->isEmpty()) return std::unexpected(noMonitor());
-    const auto format = connection.sourceFormat(**monitor);
-    if (!format) return std::unexpected(queryFailed(format.error()));
-    if (!*format) return std::unexpected(noMonitor());
+    const auto source = monitorSource(connection, {}, stream->sink);
+    if (!source) return std::unexpected(source.error());
     m_followed = stream->index;
-    return Route{**format, stream->index, QString::number(stream->index) + u'@' + **monitor};
+    return Route{*source, stream->index, QString::number(stream->index) + u'@' + source->sourceName};
 }
 
 std::optional<QString> PulseApplicationCapture::rebuildReason(pa_subscription_event_type_t type, quint32)

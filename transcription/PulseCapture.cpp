@@ -45,6 +45,19 @@ CaptureError PulseCapture::noMonitor()
     return {QStringLiteral("The audio output has no monitor to record from.")};
 }
 
+std::expected<PulseSourceFormat, CaptureError> PulseCapture::monitorSource(PulseConnection &connection,
+                                                                           const QString &sinkName, quint32 sinkIndex)
+{
+    const auto monitor = connection.monitorOfSink(sinkName, sinkIndex);
+    if (!monitor) return std::unexpected(queryFailed(monitor.error()));
+    if (!*monitor) return std::unexpected(noOutputDevice());
+    if ((*monitor)->isEmpty()) return std::unexpected(noMonitor());
+    const auto format = connection.sourceFormat(**monitor);
+    if (!format) return std::unexpected(queryFailed(format.error()));
+    if (!*format) return std::unexpected(noMonitor());
+    return **format;
+}
+
 CaptureError PulseCapture::unsupportedFormat()
 {
     return {QStringLiteral("System audio is in an unsupported format.")};

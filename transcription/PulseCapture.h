@@ -54,6 +54,10 @@ protected:
 
     PulseCapture(Clock &clock, qint64 debounceMs);
 
+    // The monitor source of an output (by name, or by index when the name is empty) with its format.
+    static std::expected<PulseSourceFormat, CaptureError>
+    monitorSource(PulseConnection &connection, const QString &sinkName, quint32 sinkIndex = PA_INVALID_INDEX);
+
     // On the operation thread.
     virtual std::expected<Route, CaptureError> locate(PulseConnection &connection) = 0;
     // On the mainloop thread: the reason to pass on when this event may have changed the route.

@@ -20,14 +20,9 @@ std::expected<PulseCapture::Route, CaptureError> PulseMonitorCapture::locate(Pul
     const auto sink = connection.defaultSinkName();
     if (!sink) return std::unexpected(queryFailed(sink.error()));
     if (sink->isEmpty()) return std::unexpected(noOutputDevice());
-    const auto monitor = connection.monitorOfSink(*sink);
-    if (!monitor) return std::unexpected(queryFailed(monitor.error()));
-    if (!*monitor) return std::unexpected(noOutputDevice());
-    if ((*monitor)->isEmpty()) return std::unexpected(noMonitor());
-    const auto format = connection.sourceFormat(**monitor);
-    if (!format) return std::unexpected(queryFailed(format.error()));
-    if (!*format) return std::unexpected(noMonitor());
-    return Route{**format, PA_INVALID_INDEX, **monitor};
+    const auto source = monitorSource(connection, *sink);
+    if (!source) return std::unexpected(source.error());
+    return Route{*source, PA_INVALID_INDEX, source->sourceName};
 }
 
 std::optional<QString> PulseMonitorCapture::rebuildReason(pa_subscription_event_type_t type, quint32)
