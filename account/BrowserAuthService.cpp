@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QUrlQuery>
 
 #include <QCoroSignal>
 
@@ -118,14 +117,10 @@ QCoro::Task<std::expected<TokenResponse, BrowserAuthError>> BrowserAuthService::
     m_pending = attempt;
     emit isWaitingChanged();
 
-    QUrl page(CloudConfig::normalizedBaseURL(m_settings.resolvedCloudWebURL()) + QStringLiteral("/auth/mac"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("challenge"), challenge);
-    query.addQueryItem(QStringLiteral("state"), state);
-    page.setQuery(query);
-    if (!page.isValid() || page.scheme().isEmpty()) {
+    const std::optional<QUrl> page = BrowserSignIn::pageUrl(m_settings.resolvedCloudWebURL(), challenge, state);
+    if (!page) {
         finish(attempt, std::unexpected(BrowserAuthError::of(BrowserAuthError::Kind::invalidCallback)));
-    } else if (!m_browser.open(page)) {
+    } else if (!m_browser.open(*page)) {
         finish(attempt, std::unexpected(BrowserAuthError::of(BrowserAuthError::Kind::noCallback)));
     } else {
         recoverBrowserHandoff(attempt);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -27,8 +28,12 @@ struct CallbackParameters {
     QString code;
     QString state;
 };
-// A callback is exactly quillet://auth/callback with one non-empty "code" and one non-empty "state".
+// A callback is exactly quillet://auth/callback with one non-empty "code" and one non-empty "state",
+// each validly percent-encoded UTF-8; no user part, port or fragment.
 std::optional<CallbackParameters> callbackParameters(const QString &rawUrl);
+
+// The sign-in web page under the web base address; none when the base yields no http(s) address with a host.
+std::optional<QUrl> pageUrl(const QString &webBase, const QString &challenge, const QString &state);
 
 // The text of a failed start, token or complete answer.
 QString errorText(int status, const QByteArray &body);

@@ -255,7 +255,10 @@ void AppState::settleFailure(const CloudSend &send, const AssistFailure &failure
     if (m_streamingAssistantID == id) {
         endStreaming(id);
         const bool cancelled = AssistErrorPolicy::isCancellation(failure);
-        if (!cancelled) removeMessages([&id](const ChatMessage &message) { return message.id == id; });
+        // An answer cut off at the size limit keeps what was shown; the error follows it.
+        const auto *cloud = std::get_if<CloudAssistError>(&failure);
+        const bool keepsText = cloud && cloud->kind == CloudAssistError::Kind::tooLong;
+        if (!cancelled && !keepsText) removeMessages([&id](const ChatMessage &message) { return message.id == id; });
         finalizeLedger(id, int(cancelled ? ChatLatencyLedger::Outcome::cancelled : ChatLatencyLedger::Outcome::failed),
                        std::nullopt);
         handleAssistFailure(failure, id, cancelled);

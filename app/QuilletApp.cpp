@@ -1,8 +1,8 @@
 #include "app/QuilletApp.h"
 
 #include "app/AppDelegate.h"
-#include "app/IncomingUrl.h"
 #include "platform/BrowserLauncher.h"
+#include "platform/IncomingUrl.h"
 #include "platform/LibsecretStore.h"
 #include "platform/NetworkReachability.h"
 #include "platform/SingleInstance.h"

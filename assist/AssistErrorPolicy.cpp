@@ -42,7 +42,7 @@ std::optional<QString> userFacingMessage(const AssistFailure &failure)
 {
     if (isCancellation(failure)) return std::nullopt;
     if (const auto *cloud = std::get_if<CloudAssistError>(&failure);
-        cloud && cloud->kind == CloudAssistError::Kind::provider)
+        cloud && (cloud->kind == CloudAssistError::Kind::provider || cloud->kind == CloudAssistError::Kind::tooLong))
         return cloud->text;
     const QString lower = Text::lowercased(descriptionOf(failure));
     if (containsAny(lower, {"could not connect", "connection refused", "network", "unreachable"}))

@@ -87,10 +87,11 @@ std::expected<AssistResult, CloudAssistError> AssistStreamReader::finish(qint64 
     if (auto complete = validateStreamCompletion(m_receivedDone, !streamed.isEmpty()); !complete)
         return std::unexpected(complete.error());
     if (m_providerFailure) {
-        // A provider failure after part of the answer leaves that part incomplete: never a success.
         if (Text::isBlank(m_textFinal.value_or(streamed)))
             return std::unexpected(CloudAssistError::provider(*m_providerFailure));
-        return std::unexpected(CloudAssistError::interrupted(interruptedText));
+        // A provider failure after part of the answer was shown leaves that part incomplete: never a
+        // success. With nothing shown, the service's final text is the whole answer.
+        if (!streamed.isEmpty()) return std::unexpected(CloudAssistError::interrupted(interruptedText));
     }
     AssistResult result = m_final;
     result.clientCompleteMs = nowMs - m_startMs;

@@ -43,6 +43,11 @@ public:
 
     QString fullText() const { return m_structured ? m_structuredText : m_plainText; }
 
+    // An answer is bounded (about 1 MB of text): anything longer is no answer anyone reads, and only
+    // slows the app down while it streams.
+    static constexpr qsizetype maxTextLength = 1'000'000;
+    bool isTooLong() const { return (m_structured ? m_structuredText : m_plainText).size() > maxTextLength; }
+
 private:
     void markFirstToken(qint64 nowMs);
     void readFinalEvent(const QJsonObject &event);

@@ -39,6 +39,8 @@ public:
         connect(reply, &QNetworkReply::metaDataChanged, this, &StreamWatch::wake);
         connect(reply, &QNetworkReply::readyRead, this, &StreamWatch::wake);
         connect(reply, &QNetworkReply::finished, this, &StreamWatch::wake);
+        // The manager deletes its replies when it goes: the reading loop must wake and find it gone.
+        connect(reply, &QObject::destroyed, this, &StreamWatch::wake);
         connect(reply, &QNetworkReply::readyRead, this, [this] { m_idle.start(); });
         const QPointer<QNetworkReply> target(reply);
         const auto expire = [this, target] {
@@ -78,19 +80,39 @@ private:
     ClockTimer m_total;
 };
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const
+// Owns a reply for one attempt, but never past its manager's life: the manager deletes its replies when
+// it goes, possibly while the attempt waits.
+class ReplyHandle {
+public:
+    explicit ReplyHandle(QNetworkReply *reply)
+        : m_reply(reply)
     {
-        if (reply) reply->deleteLater();
     }
+    ReplyHandle(const ReplyHandle &) = delete;
+    ReplyHandle &operator=(const ReplyHandle &) = delete;
+    ~ReplyHandle()
+    {
+        if (m_reply) m_reply->deleteLater();
+    }
+    QNetworkReply *get() const { return m_reply.data(); }
+    QNetworkReply *operator->() const { return m_reply.data(); }
+    explicit operator bool() const { return !m_reply.isNull(); }
+
+private:
+    QPointer<QNetworkReply> m_reply;
 };
-using ReplyHandle = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 const QString timedOutText = QStringLiteral("The answer took too long to arrive.");
 
-AssistFailure transportFailure(const HttpResult &answer)
+const QString requestTimedOutText = QStringLiteral("The request timed out.");
+
+// Qt ends a reply past its transfer timeout with the same code as an abort, so only our own token tells
+// the user's cancellation from a time-out, which is a transport error like any other.
+AssistFailure transportFailure(const HttpResult &answer, const CancelToken &token)
 {
-    if (answer.wasCancelled()) return AssistCancelled{};
+    if (token.isCancelled()) return AssistCancelled{};
+    if (answer.error == QNetworkReply::OperationCanceledError)
+        return AssistTransportError{QNetworkReply::TimeoutError, requestTimedOutText};
     return AssistTransportError{answer.error, answer.errorText};
 }
 
@@ -130,7 +152,15 @@ CloudAssistClient::CloudAssistClient(AuthService &auth, QNetworkAccessManager &n
 QNetworkRequest CloudAssistClient::withAttempt(QNetworkRequest request, int attempt)
 {
     request.setRawHeader("X-Quillet-Attempt", QByteArray::number(attempt));
-    return request;
+    // Each attempt leaves once: the stack's own silent resend would repeat the service's work under the
+    // same attempt number.
+    return Http::sentOnce(request);
+}
+
+void CloudAssistClient::setTransferTimeouts(int capabilitiesMs, int requestMs)
+{
+    m_capabilitiesTimeoutMs = capabilitiesMs;
+    m_requestTimeoutMs = requestMs;
 }
 
 void CloudAssistClient::cancelActiveStream()
@@ -156,7 +186,7 @@ QCoro::Task<Outcome> CloudAssistClient::complete(Request request, Callbacks call
     http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
     if (!streamed) {
-        http.setTransferTimeout(requestTimeoutMs);
+        http.setTransferTimeout(m_requestTimeoutMs);
         co_return co_await singleResponse(http, body, 1, Callbacks(), CancelToken(), false);
     }
 
@@ -175,11 +205,11 @@ QCoro::Task<std::expected<void, AssistFailure>> CloudAssistClient::negotiateCapa
     if (!m_capabilities.needsNegotiation(baseURL)) co_return {};
     QPointer self(this);
     const QNetworkRequest http =
-        Http::jsonRequest(Http::join(baseURL, QStringLiteral("v1/assist/capabilities")), capabilitiesTimeoutMs);
+        Http::jsonRequest(Http::join(baseURL, QStringLiteral("v1/assist/capabilities")), m_capabilitiesTimeoutMs);
     const auto answer = co_await m_auth.authorizedData(http, "GET");
     if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
     if (!answer) co_return std::unexpected(AssistFailure(AssistOtherError{answer.error().description()}));
-    if (!answer->isHttp()) co_return std::unexpected(transportFailure(*answer));
+    if (!answer->isHttp()) co_return std::unexpected(transportFailure(*answer, CancelToken()));
     if (answer->status == 404 || answer->status == 405) {
         m_capabilities.replaceCapabilities(std::nullopt, baseURL);
         co_return {};
@@ -223,7 +253,7 @@ QCoro::Task<Outcome> CloudAssistClient::streamAssistWithRetry(QNetworkRequest ht
         case Kind::giveUp:
             co_return outcome;
         case Kind::fallBackToNonStream: {
-            http.setTransferTimeout(requestTimeoutMs);
+            http.setTransferTimeout(m_requestTimeoutMs);
             co_return co_await singleResponse(http, body, attempt + 1, callbacks, token, true);
         }
         case Kind::retryAfterMilliseconds:
@@ -267,13 +297,13 @@ QCoro::Task<Outcome> CloudAssistClient::streamAssist(QNetworkRequest http, QByte
         if (!self || token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
         if (!authorized) co_return std::unexpected(authorized.error());
 
-        ReplyHandle reply(m_network.post(*authorized, body));
+        ReplyHandle reply(Http::start(m_network, *authorized, "POST", body));
         token.abortOnCancel(reply.get());
         StreamWatch watch(reply.get(), m_clock);
         const auto statusOf = [&] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); };
         while (!reply->isFinished() && !statusOf().isValid()) {
             co_await watch.wait();
-            if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+            if (!self || !reply) co_return std::unexpected(AssistFailure(AssistCancelled{}));
         }
         const int status = statusOf().toInt();
         if (status == 0) {
@@ -294,7 +324,7 @@ QCoro::Task<Outcome> CloudAssistClient::streamAssist(QNetworkRequest http, QByte
         if (status < 200 || status > 299) {
             while (!reply->isFinished()) {
                 co_await watch.wait();
-                if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+                if (!self || !reply) co_return std::unexpected(AssistFailure(AssistCancelled{}));
             }
             if (token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
             co_return std::unexpected(AssistFailure(
@@ -306,6 +336,7 @@ QCoro::Task<Outcome> CloudAssistClient::streamAssist(QNetworkRequest http, QByte
         AssistStreamReader reader(startMs);
         AssistEventLineReader lines;
         bool done = false;
+        bool tooLong = false;
         // Hands out one batch of lines; false when the reading must stop ("[DONE]").
         const auto readLines = [&](const QList<QByteArray> &batch) {
             for (const QByteArray &line : batch) {
@@ -319,23 +350,31 @@ QCoro::Task<Outcome> CloudAssistClient::streamAssist(QNetworkRequest http, QByte
                     done = true;
                     return false;
                 }
+                if (reader.isTooLong()) {
+                    tooLong = true;
+                    return false;
+                }
             }
             return true;
         };
         for (;;) {
             if (reply->bytesAvailable() > 0) {
                 const bool goOn = readLines(lines.feed(reply->readAll()));
-                if (!self || token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+                if (!self || !reply || token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
                 if (!goOn) break;
                 continue;
             }
             if (reply->isFinished()) {
                 if (reply->error() == QNetworkReply::NoError) readLines(lines.finish());
-                if (!self || token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+                if (!self || !reply || token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
                 break;
             }
             co_await watch.wait();
-            if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+            if (!self || !reply) co_return std::unexpected(AssistFailure(AssistCancelled{}));
+        }
+        if (tooLong) {
+            reply->abort();
+            co_return std::unexpected(AssistFailure(CloudAssistError::tooLong()));
         }
         if (!done && reply->error() != QNetworkReply::NoError) {
             if (token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
@@ -359,7 +398,7 @@ QCoro::Task<Outcome> CloudAssistClient::singleResponse(QNetworkRequest http, QBy
     const auto answer = co_await m_auth.authorizedData(withAttempt(http, attempt), "POST", *retargeted, token);
     if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
     if (!answer) co_return std::unexpected(AssistFailure(AssistOtherError{answer.error().description()}));
-    if (!answer->isHttp()) co_return std::unexpected(transportFailure(*answer));
+    if (!answer->isHttp()) co_return std::unexpected(transportFailure(*answer, token));
     if (auto error = AssistResponseCheck::errorFor(answer->status, answer->body, answer->header("Retry-After")))
         co_return std::unexpected(AssistFailure(*error));
     const qint64 clientMs = m_clock.elapsedMs() - startMs;

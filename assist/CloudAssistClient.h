@@ -45,6 +45,9 @@ public:
     CloudAssistClient(AuthService &auth, QNetworkAccessManager &network, Clock &clock, ServerCapabilities &capabilities,
                       QObject *parent = nullptr);
 
+    // Qt's own transfer limits of the capability check and of a whole answer; tests shorten them.
+    void setTransferTimeouts(int capabilitiesMs, int requestMs);
+
     QCoro::Task<Outcome> complete(Request request, Callbacks callbacks);
     void cancelActiveStream();
     bool hasActiveStream() const { return m_activeStream.has_value(); }
@@ -67,4 +70,6 @@ private:
     ServerCapabilities &m_capabilities;
     std::optional<CancelToken> m_activeStream;
     quint64 m_activeStreamToken = 0;
+    int m_capabilitiesTimeoutMs = capabilitiesTimeoutMs;
+    int m_requestTimeoutMs = requestTimeoutMs;
 };

@@ -13,6 +13,7 @@ struct CloudAssistError {
         connection,  // the stream ended or broke before any text
         interrupted, // the stream ended or broke after some text
         provider,    // the service has no model provider available
+        tooLong,     // the answer grew past the size limit; the text shown so far stands
     };
 
     Kind kind = Kind::server;
@@ -29,6 +30,10 @@ struct CloudAssistError {
     static CloudAssistError connection(QString text) { return {Kind::connection, std::move(text)}; }
     static CloudAssistError interrupted(QString text) { return {Kind::interrupted, std::move(text)}; }
     static CloudAssistError provider(QString text) { return {Kind::provider, std::move(text)}; }
+    static CloudAssistError tooLong()
+    {
+        return {Kind::tooLong, QStringLiteral("The answer was too long and was cut off here.")};
+    }
 
     // Every case describes itself by its text.
     QString description() const { return text; }

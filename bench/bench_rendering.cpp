@@ -1,5 +1,7 @@
 // Time to re-render a 10 kB answer: per streamed delta (as the streaming view does on every update) and
 // when finished, with the render caches cold and warm. The goal is well under one 16 ms frame.
+// Then the cost of one streamed delta as the answer grows to 100 kB and 1 MB (it must stay flat), and
+// parsing hostile 1 MB answers (it must stay linear).
 #include "rendering/AnswerBodyModel.h"
 #include "rendering/CodeHighlightCache.h"
 #include "rendering/MessageMarkdownParser.h"
@@ -92,6 +94,15 @@ double timeOnce(const std::function<void()> &work)
 void printRow(const char *scenario, const Stats &stats)
 {
     std::printf("%-58s %9.1f %9.1f %9.1f %9.1f\n", scenario, stats.mean, stats.p50, stats.p95, stats.max);
+}
+
+QString repeatedTo(const QString &piece, qsizetype size)
+{
+    QString text;
+    text.reserve(size + piece.size());
+    while (text.size() < size)
+        text += piece;
+    return text;
 }
 
 QList<QString> streamedPrefixes(const QString &text)
@@ -202,6 +213,64 @@ int main(int argc, char *argv[])
         }
         printRow("finished, caches warm: redraw (parse + cache lookups)", statsOf(redraw));
         printRow("finished, caches warm: new view (parse + lookups + views)", statsOf(freshView));
+    }
+
+    // One streamed delta of 24 characters as the answer grows: the body model alone, then with the QML
+    // items and one frame.
+    {
+        const QString section = answerText();
+        QQmlEngine engine;
+        QQuickWindow window;
+        window.resize(560, 1200);
+        QQmlComponent component(
+            &engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/rendering/StreamingAssistantMessageView.qml")));
+        for (const qsizetype size : {qsizetype(10'000), qsizetype(100'000), qsizetype(1'000'000)}) {
+            const QString whole = repeatedTo(section, size + 20 * deltaSize);
+            CodeHighlightCache codes;
+            ProseLineCache prose;
+            AnswerBodyModel body(codes, prose);
+            body.setUseHighlightedCode(false);
+            body.setText(whole.left(size));
+            auto *view = qobject_cast<QQuickItem *>(component.create());
+            view->setParentItem(window.contentItem());
+            view->setWidth(528);
+            view->setProperty("text", whole.left(size));
+            window.show();
+            window.grabWindow();
+            QList<double> models;
+            QList<double> frames;
+            for (int i = 1; i <= 20; ++i) {
+                const QString prefix = whole.left(size + i * deltaSize);
+                models.append(timeOnce([&] { body.setText(prefix); }));
+                frames.append(timeOnce([&] {
+                    view->setProperty("text", prefix);
+                    window.grabWindow();
+                }));
+            }
+            const QByteArray label = QByteArray::number(size / 1000) + " kB";
+            printRow(("delta at " + label + ": parse + prose + view models").constData(), statsOf(models));
+            printRow(("delta at " + label + ": + QML items + one frame").constData(), statsOf(frames));
+            delete view;
+        }
+    }
+
+    // Hostile answers of 1 MB, parsed once each.
+    {
+        constexpr qsizetype hostileSize = 1'000'000;
+        const QList<std::pair<const char *, QString>> answers{
+            {"1 MB: fences on one line, no line feed", repeatedTo(QStringLiteral("```"), hostileSize)},
+            {"1 MB: \"Use ```js a()``` or \" on one line",
+             repeatedTo(QStringLiteral("Use ```js a()``` or "), hostileSize)},
+            {"1 MB: one unclosed fence",
+             QStringLiteral("Intro\n```python\n") + repeatedTo(QStringLiteral("x = compute(x) + 1\n"), hostileSize)},
+            {"1 MB: unbalanced backticks", repeatedTo(QStringLiteral("a ` b `` c ```` d "), hostileSize)},
+        };
+        for (const auto &[label, answer] : answers) {
+            QList<double> parse;
+            for (int i = 0; i < 3; ++i)
+                parse.append(timeOnce([&] { MessageMarkdownParser::orderedSegments(answer); }));
+            printRow(label, statsOf(parse));
+        }
     }
 
     std::printf("\none frame: 16000 microseconds\n");

@@ -191,6 +191,15 @@ void HttpConnection::abandon(int status, const HttpHeaders &headers)
     });
 }
 
+void HttpConnection::closeWithoutAnswer()
+{
+    if (!m_socket || !m_responding || m_headSent) return;
+    m_responding = false;
+    m_closing = true;
+    m_keepAlive = false;
+    m_socket->disconnectFromHost();
+}
+
 void HttpConnection::endResponse()
 {
     m_responding = false;

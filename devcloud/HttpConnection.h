@@ -38,6 +38,7 @@ public:
     void finishChunked();
     // Closes the connection with the answer incomplete: the client sees RemoteHostClosedError.
     void abandon(int status, const HttpHeaders &headers);
+    void closeWithoutAnswer();
 
 private:
     void processInput();

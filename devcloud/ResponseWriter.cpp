@@ -79,6 +79,13 @@ void ResponseWriter::drop(int status, const HttpHeaders &headers) const
     d->connection->abandon(status, headers);
 }
 
+void ResponseWriter::close() const
+{
+    if (!d || d->done || !d->connection) return;
+    d->done = true;
+    d->connection->closeWithoutAnswer();
+}
+
 bool ResponseWriter::isOpen() const
 {
     return d && !d->done && d->connection && d->connection->isOpen();

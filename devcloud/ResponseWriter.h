@@ -30,6 +30,9 @@ public:
 
     // Closes the connection without completing the answer; the client sees a network error.
     void drop(int status = 200, const HttpHeaders &headers = {}) const;
+    // Closes the connection before any byte of the answer: a client may take it for a stale keep-alive
+    // connection and send the request again.
+    void close() const;
 
     bool isOpen() const;      // the client is connected and the answer is not complete
     bool isStreaming() const; // startEvents() was called and finish() was not

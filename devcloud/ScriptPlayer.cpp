@@ -33,7 +33,9 @@ void playEvents(QList<ScriptedEvent> events, qsizetype next, std::optional<int> 
 void playScriptedReply(const ScriptedReply &reply, ResponseWriter writer)
 {
     const int status = reply.status.value_or(200);
-    if (reply.isStream()) {
+    if (reply.closeBeforeHead) {
+        writer.close();
+    } else if (reply.isStream()) {
         writer.startEvents(status, reply.headers);
         // "drop" on a stream closes it after the last event instead of finishing it.
         const std::optional<int> dropAfter =

@@ -41,6 +41,7 @@ std::expected<ScriptedReply, QString> ScriptedReply::fromJson(const QJsonObject 
     reply.status = optionalInt(json, "status");
     reply.delayMs = json.value("delay_ms").toInt();
     reply.drop = json.value("drop").toBool();
+    reply.closeBeforeHead = json.value("close_before_head").toBool();
 
     const QJsonObject headers = json.value("headers").toObject();
     for (auto it = headers.begin(); it != headers.end(); ++it)

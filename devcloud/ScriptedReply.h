@@ -28,7 +28,8 @@ struct ScriptedReply {
     QByteArray body;
     int delayMs = 0; // before answering, or before accepting a web-socket upgrade
 
-    bool drop = false; // close the connection without a complete answer (a stream: after its last event)
+    bool drop = false;            // close the connection without a complete answer (a stream: after its last event)
+    bool closeBeforeHead = false; // close the connection with nothing sent at all
 
     // Non-empty, or dropAfterEvents set: answer with a server-sent event stream.
     QList<ScriptedEvent> events;
@@ -43,9 +44,10 @@ struct ScriptedReply {
     bool matches(QByteArrayView requestMethod, const QString &requestPath) const;
     bool isStream() const { return !events.isEmpty() || dropAfterEvents.has_value(); }
     // True when the reply itself answers an HTTP request (the handler is not called).
-    bool answersItself() const { return status.has_value() || drop || isStream(); }
+    bool answersItself() const { return status.has_value() || drop || closeBeforeHead || isStream(); }
 
     // {method, path, status, headers{}, body (string, or any other JSON sent compact), delay_ms, drop,
+    //  close_before_head,
     //  events[{data, delay_ms}], drop_after_events, ws_close_code, ws_close_reason, ws_close_after_frames}
     static std::expected<ScriptedReply, QString> fromJson(const QJsonObject &json);
 };

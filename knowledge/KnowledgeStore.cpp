@@ -2,10 +2,10 @@
 
 #include "platform/AppPaths.h"
 #include "support/JsonCoding.h"
+#include "support/PrivateFiles.h"
 #include "support/Text.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -109,7 +109,7 @@ void KnowledgeStore::load()
 QString KnowledgeStore::save(const QList<SavedAnswerOverride> &overrides)
 {
     if (m_unreadable) return m_loadError;
-    if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath()))
+    if (!PrivateFiles::makeFolder(QFileInfo(m_filePath).absolutePath()))
         return QStringLiteral("Could not create the folder ") + QFileInfo(m_filePath).absolutePath();
     if (m_keepAsCorrupt && QFileInfo::exists(m_filePath)) {
         const QString aside = corruptPath(m_filePath);
@@ -122,8 +122,7 @@ QString KnowledgeStore::save(const QList<SavedAnswerOverride> &overrides)
         entries.append(toJson(entry));
     const QJsonObject root{{QStringLiteral("version"), 1}, {overridesKey, entries}};
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit())
-        return file.errorString();
+    if (!PrivateFiles::write(file, QJsonDocument(root).toJson())) return file.errorString();
     return {};
 }
 

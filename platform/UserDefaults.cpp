@@ -2,9 +2,9 @@
 
 #include "platform/AppPaths.h"
 #include "support/Logging.h"
+#include "support/PrivateFiles.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -289,9 +289,8 @@ void UserDefaults::save()
         values.insert(it.key(), encode(it.value()));
     const QJsonObject document{{"version", 1}, {"values", values}};
 
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    PrivateFiles::makeFolder(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
-    m_lastWriteSucceeded = file.open(QIODevice::WriteOnly) &&
-                           file.write(QJsonDocument(document).toJson(QJsonDocument::Indented)) >= 0 && file.commit();
+    m_lastWriteSucceeded = PrivateFiles::write(file, QJsonDocument(document).toJson(QJsonDocument::Indented));
     if (!m_lastWriteSucceeded) qCWarning(lcSettings) << "cannot write the user defaults:" << file.errorString();
 }

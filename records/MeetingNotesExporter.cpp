@@ -1,8 +1,8 @@
 #include "records/MeetingNotesExporter.h"
 
 #include "settings/SettingValues.h"
+#include "support/PrivateFiles.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
@@ -210,7 +210,7 @@ std::expected<QString, MeetingExportError> exportNotes(const QString &transcript
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty()) return std::unexpected(MeetingExportError{QStringLiteral("No Documents folder is set")});
     const QString folder = documents + QStringLiteral("/Quillet");
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolder(folder))
         return std::unexpected(MeetingExportError{QStringLiteral("Could not create the folder ") + folder});
 
     // Two exports within one second would share a name; the later one takes the next free one.
@@ -225,7 +225,7 @@ std::expected<QString, MeetingExportError> exportNotes(const QString &transcript
                                 ? buildHTML(transcript, messages, notes, summary, now)
                                 : buildMarkdown(transcript, messages, notes, summary, now);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0 || !file.commit())
+    if (!PrivateFiles::write(file, content.toUtf8()))
         return std::unexpected(
             MeetingExportError{QStringLiteral("Could not write ") + path + QStringLiteral(": ") + file.errorString()});
     return path;

@@ -24,13 +24,22 @@ void AnswerBodyModel::setText(const QString &text)
 {
     // The same text draws the same answer: nothing to parse again.
     if (text == m_text) return;
+    // A streamed answer only grows: the settled blocks at its start are neither parsed nor drawn again.
+    const qsizetype settled = m_parse.settledLength;
+    const bool grows =
+        settled > 0 && text.size() >= settled && QStringView(text).first(settled) == QStringView(m_text).first(settled);
+    if (!grows) m_parse = {};
+    const qsizetype unchanged = m_parse.settledSegments;
+    m_parse = MessageMarkdownParser::segmentsAfter(text, m_parse);
     m_text = text;
-    setSegments(MessageMarkdownParser::orderedSegments(text));
+    m_segments = m_parse.segments;
+    refresh(unchanged);
     emit textChanged();
 }
 
 void AnswerBodyModel::setSegments(const MessageSegments &segments)
 {
+    m_parse = {};
     m_segments = segments;
     refresh();
 }
@@ -86,10 +95,10 @@ QList<AnswerBodyModel::Entry> AnswerBodyModel::entries() const
         const MessageSegment &segment = m_segments.at(position);
         if (segment.isCode()) {
             const bool incomplete = m_showIncompleteCode && position == 0;
-            result.append({Kind::code, incomplete ? incompleteCodeOpacity : 1.0, &segment});
+            result.append({Kind::code, incomplete ? incompleteCodeOpacity : 1.0, &segment, position});
         } else if (!Text::isBlank(segment.text)) {
             // Prose of only spaces and line breaks (between two code blocks, say) draws nothing.
-            result.append({Kind::prose, 1.0, &segment});
+            result.append({Kind::prose, 1.0, &segment, position});
         }
     }
     return result;
@@ -114,7 +123,7 @@ void AnswerBodyModel::fill(QObject *block, const Entry &entry)
     }
 }
 
-void AnswerBodyModel::refresh()
+void AnswerBodyModel::refresh(qsizetype unchangedSegments)
 {
     const QList<Entry> wanted = entries();
     // Rows keep their blocks while their kinds stay; from the first row whose kind changes on, the rows
@@ -123,7 +132,7 @@ void AnswerBodyModel::refresh()
     while (kept < std::min(m_rows.size(), wanted.size()) && m_rows.at(kept).kind == wanted.at(kept).kind)
         ++kept;
     for (qsizetype row = 0; row < kept; ++row) {
-        fill(m_rows.at(row).block, wanted.at(row));
+        if (wanted.at(row).position >= unchangedSegments) fill(m_rows.at(row).block, wanted.at(row));
         if (m_rows.at(row).opacity != wanted.at(row).opacity) {
             m_rows[row].opacity = wanted.at(row).opacity;
             emit dataChanged(index(int(row)), index(int(row)), {BlockOpacityRole});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rendering/MessageMarkdownParser.h"
 #include "rendering/MessageRenderModel.h"
 #include "rendering/MessageSegment.h"
 
@@ -66,6 +67,7 @@ private:
         Kind kind;
         qreal opacity;
         const MessageSegment *segment;
+        qsizetype position; // in m_segments
     };
     struct Row {
         Kind kind;
@@ -76,12 +78,14 @@ private:
     QList<Entry> entries() const;
     QObject *makeBlock(Kind kind);
     void fill(QObject *block, const Entry &entry);
-    void refresh();
+    // Rows of the first `unchangedSegments` segments keep what they show.
+    void refresh(qsizetype unchangedSegments = 0);
 
     CodeHighlightCache &m_codes;
     ProseLineCache &m_prose;
     QString m_text;
     MessageSegments m_segments;
+    MessageMarkdownParser::GrowingSegments m_parse; // of m_text, when it came as text
     bool m_useHighlightedCode = true;
     bool m_showIncompleteCode = false;
     Qt::Alignment m_alignment = Qt::AlignLeading;

@@ -25,9 +25,33 @@ bool beginsWithCharacters(const QString &text, const QString &prefix)
     return whole.startsWith(start) && Graphemes(whole).isBoundary(start.size());
 }
 
+// U+1FEF GREEK VARIA is canonically the same character as the backtick.
+bool isBacktick(QChar c)
+{
+    return c == u'`' || c == u'\u1FEF';
+}
+
+// The first fence at or after `from`, or -1: three backtick characters, the last of which carries no
+// combining mark (that would make it another character).
+qsizetype findFence(QStringView text, qsizetype from)
+{
+    for (qsizetype i = from; i + fenceLength <= text.size(); ++i) {
+        if (isBacktick(text[i]) && isBacktick(text[i + 1]) && isBacktick(text[i + 2]) &&
+            Graphemes::isWholeRun(text, i, i + fenceLength))
+            return i;
+    }
+    return -1;
+}
+
 bool isFenceLine(const QString &line)
 {
-    return Text::trimmed(line, Text::Trim::whitespaces) == fence;
+    const QString trimmed = Text::trimmed(line, Text::Trim::whitespaces);
+    return trimmed.size() == fenceLength && nfc(trimmed) == fence;
+}
+
+bool isWhitespace(QChar c)
+{
+    return Text::isTrimmed(c.unicode(), Text::Trim::whitespaces);
 }
 
 } // namespace
@@ -99,29 +123,49 @@ QString cleanCodeBody(const QString &body)
 
 bool fenceIsReopener(const QString &text, qsizetype closingFenceStart)
 {
-    const qsizetype from = closingFenceStart + fenceLength;
-    const qsizetype lineEnd = text.indexOf(u'\n', from);
-    const QString piece = Text::trimmed(text.mid(from, lineEnd < 0 ? -1 : lineEnd - from), Text::Trim::whitespaces);
-    return !piece.isEmpty() && !piece.contains(u' ') && knownLanguageTags().contains(Text::lowercased(piece));
+    // The piece up to the line end must be one known tag between blanks. Reading stops as soon as it
+    // cannot be, so a long line holding many fences is not read to its end once per fence.
+    constexpr qsizetype longestTag = 10;
+    qsizetype i = closingFenceStart + fenceLength;
+    while (i < text.size() && isWhitespace(text[i]))
+        ++i;
+    const qsizetype wordStart = i;
+    while (i < text.size() && text[i] != u'\n' && !isWhitespace(text[i])) {
+        if (i - wordStart == longestTag) return false;
+        ++i;
+    }
+    const QString word = text.sliced(wordStart, i - wordStart);
+    while (i < text.size() && isWhitespace(text[i]))
+        ++i;
+    if (i < text.size() && text[i] != u'\n') return false;
+    return !word.isEmpty() && knownLanguageTags().contains(Text::lowercased(word));
 }
 
-MessageSegments segments(const QString &text)
+namespace {
+
+GrowingSegments parseFrom(const QString &text, qsizetype cursor, MessageSegments output)
 {
-    MessageSegments output;
-    qsizetype cursor = 0;
+    GrowingSegments result{{}, cursor, output.size()};
+    // A closed block is settled once a line feed follows its closing fence: nothing appended can then
+    // change the fence (a combining mark would) or whether it reopens (read up to its line end).
+    const qsizetype lastLineFeed = text.lastIndexOf(u'\n');
     while (true) {
-        const qsizetype open = text.indexOf(fence, cursor);
+        const qsizetype open = findFence(text, cursor);
         if (open < 0) break;
         const QString before = text.sliced(cursor, open - cursor);
         if (!Text::isBlank(before)) output.append(MessageSegment::prose(before));
 
         const qsizetype afterOpen = open + fenceLength;
-        const qsizetype close = text.indexOf(fence, afterOpen);
+        const qsizetype close = findFence(text, afterOpen);
         if (close >= 0) {
             auto [language, body] = splitLanguage(text.sliced(afterOpen, close - afterOpen));
             output.append(MessageSegment::code(std::move(language), cleanCodeBody(body)));
             // A fence that carries a known tag closes this block and is read again as the next opening.
             cursor = fenceIsReopener(text, close) ? close : close + fenceLength;
+            if (close + fenceLength <= lastLineFeed) {
+                result.settledLength = cursor;
+                result.settledSegments = output.size();
+            }
             continue;
         }
 
@@ -139,7 +183,22 @@ MessageSegments segments(const QString &text)
     const QString tail = text.sliced(cursor);
     if (!Text::isBlank(tail)) output.append(MessageSegment::prose(tail));
     if (output.isEmpty()) output.append(MessageSegment::prose(text));
-    return output;
+    result.segments = std::move(output);
+    return result;
+}
+
+} // namespace
+
+MessageSegments segments(const QString &text)
+{
+    return parseFrom(text, 0, {}).segments;
+}
+
+GrowingSegments segmentsAfter(const QString &text, const GrowingSegments &previous)
+{
+    // The caller vouches that `text` begins with the settled start of the previous parse.
+    if (previous.settledLength == 0 || previous.settledLength > text.size()) return parseFrom(text, 0, {});
+    return parseFrom(text, previous.settledLength, previous.segments.first(previous.settledSegments));
 }
 
 MessageSegments orderedSegments(const QString &text)
@@ -192,12 +251,21 @@ QString normalizeForCompare(const QString &text)
 
 QString stripFencedRegions(const QString &text)
 {
-    static const auto regions = IcuRegex::compile(QStringLiteral("```[\\s\\S]*?```"));
-    if (!regions) return text;
-    QStringList lines = regions->replaceAll(text, QString()).split(u'\n');
+    // Each region runs from a fence to the next one, line breaks included.
+    QString outside;
+    qsizetype cursor = 0;
+    for (;;) {
+        const qsizetype open = findFence(text, cursor);
+        const qsizetype close = open < 0 ? -1 : findFence(text, open + fenceLength);
+        if (close < 0) break;
+        outside += QStringView(text).sliced(cursor, open - cursor);
+        cursor = close + fenceLength;
+    }
+    outside += QStringView(text).sliced(cursor);
+    QStringList lines = outside.split(u'\n');
     lines.removeIf(isFenceLine);
     QString result = lines.join(u'\n');
-    const qsizetype unpaired = result.indexOf(fence);
+    const qsizetype unpaired = findFence(result, 0);
     if (unpaired >= 0) result.truncate(unpaired);
     return Text::trimmed(result, Text::Trim::whitespacesAndNewlines);
 }

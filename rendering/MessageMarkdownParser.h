@@ -18,6 +18,16 @@ const QSet<QString> &knownLanguageTags();
 // The segments in document order; never empty.
 MessageSegments orderedSegments(const QString &text);
 MessageSegments segments(const QString &text);
+
+// The segments of a text that grows at its end, as a streamed answer does. The first `settledSegments`
+// come from the first `settledLength` characters, which no appended text can change: the next parse of
+// a longer text with the same start resumes there instead of reading the whole answer again.
+struct GrowingSegments {
+    MessageSegments segments;
+    qsizetype settledLength = 0;
+    qsizetype settledSegments = 0;
+};
+GrowingSegments segmentsAfter(const QString &text, const GrowingSegments &previous);
 // The distinct code blocks first, then at most one prose segment cleaned of what repeats the code.
 MessageSegments segmentsCodeFirst(const QString &text);
 // Prose that accompanies code, without fenced regions, stray tag lines and paragraphs that only

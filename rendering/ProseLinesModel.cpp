@@ -18,26 +18,85 @@ qreal ProseLinesModel::gap(ProseGapBefore gap)
     return 0;
 }
 
+namespace {
+
+// The runs of `text` between plain-text offsets [from, to).
+StyledText slice(const StyledText &text, qsizetype from, qsizetype to)
+{
+    StyledText result;
+    qsizetype start = 0;
+    for (const TextRun &run : text.runs()) {
+        const qsizetype end = start + run.text.size();
+        const qsizetype a = std::max(from, start);
+        const qsizetype b = std::min(to, end);
+        if (a < b) result.append(QStringView(run.text).sliced(a - start, b - a), run.role);
+        start = end;
+        if (start >= to) break;
+    }
+    return result;
+}
+
+} // namespace
+
+QList<ProseLinesModel::Row> ProseLinesModel::rowsOf(const ProseLine &line)
+{
+    const QString plain = line.attributed.plainText();
+    if (plain.size() <= maxRowLength) return {{line, false}};
+    // Each cut is chosen within the next maxRowLength characters only, so text appended later never
+    // moves an earlier cut: the rows before the last stay as they are.
+    QList<Row> rows;
+    qsizetype from = 0;
+    while (from < plain.size()) {
+        qsizetype to = plain.size();
+        qsizetype next = to;
+        if (plain.size() - from > maxRowLength) {
+            const QStringView window = QStringView(plain).sliced(from, maxRowLength);
+            if (const qsizetype lineFeed = window.lastIndexOf(u'\n'); lineFeed > 0) {
+                to = from + lineFeed; // the line feed itself becomes the row break
+                next = to + 1;
+            } else if (const qsizetype space = window.lastIndexOf(u' '); space > 0) {
+                to = next = from + space + 1;
+            } else {
+                to = from + maxRowLength;
+                // Never between the halves of a surrogate pair or before a combining mark.
+                while (to > from + 1 && (plain.at(to).isLowSurrogate() || plain.at(to).isMark()))
+                    --to;
+                next = to;
+            }
+        }
+        ProseLine piece = line;
+        piece.attributed = slice(line.attributed, from, to);
+        if (!rows.isEmpty()) piece.gapBefore = ProseGapBefore::none;
+        rows.append({std::move(piece), !rows.isEmpty()});
+        from = next;
+    }
+    return rows;
+}
+
 void ProseLinesModel::setLines(const ProseLines &lines)
 {
-    const qsizetype common = std::min(m_lines.size(), lines.size());
+    m_lines = lines;
+    QList<Row> rows;
+    for (const ProseLine &line : lines)
+        rows.append(rowsOf(line));
+    const qsizetype common = std::min(m_rows.size(), rows.size());
     for (qsizetype row = 0; row < common; ++row) {
-        if (m_lines.at(row) == lines.at(row)) continue;
-        m_lines[row] = lines.at(row);
-        m_html[row] = RichTextMarkup::html(lines.at(row).attributed, lineSpacing);
+        if (m_rows.at(row) == rows.at(row)) continue;
+        m_rows[row] = rows.at(row);
+        m_html[row] = RichTextMarkup::html(rows.at(row).piece.attributed, lineSpacing);
         emit dataChanged(index(int(row)), index(int(row)));
     }
-    if (lines.size() > m_lines.size()) {
-        beginInsertRows({}, int(m_lines.size()), int(lines.size() - 1));
-        for (qsizetype row = m_lines.size(); row < lines.size(); ++row) {
-            m_lines.append(lines.at(row));
-            m_html.append(RichTextMarkup::html(lines.at(row).attributed, lineSpacing));
+    if (rows.size() > m_rows.size()) {
+        beginInsertRows({}, int(m_rows.size()), int(rows.size() - 1));
+        for (qsizetype row = m_rows.size(); row < rows.size(); ++row) {
+            m_rows.append(rows.at(row));
+            m_html.append(RichTextMarkup::html(rows.at(row).piece.attributed, lineSpacing));
         }
         endInsertRows();
-    } else if (lines.size() < m_lines.size()) {
-        beginRemoveRows({}, int(lines.size()), int(m_lines.size() - 1));
-        m_lines.resize(lines.size());
-        m_html.resize(lines.size());
+    } else if (rows.size() < m_rows.size()) {
+        beginRemoveRows({}, int(rows.size()), int(m_rows.size() - 1));
+        m_rows.resize(rows.size());
+        m_html.resize(rows.size());
         endRemoveRows();
     }
 }
@@ -63,22 +122,25 @@ QColor ProseLinesModel::textColor() const
 
 int ProseLinesModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_lines.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant ProseLinesModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const ProseLine &line = m_lines.at(index.row());
+    const Row &row = m_rows.at(index.row());
+    const ProseLine &line = row.piece;
     switch (role) {
     case HtmlRole:
         return m_html.at(index.row());
-    case BulletRole:
+    case BulletRole: // the marker shows on a bullet's first row only
+        return line.isBullet && !row.continued;
+    case HangsRole:
         return line.isBullet;
     case IndentRole:
         return line.isBullet ? line.listDepth * bulletIndentPerDepth : 0.0;
     case TopGapRole:
-        return gap(line.gapBefore);
+        return row.continued ? lineSpacing : gap(line.gapBefore);
     default:
         return {};
     }
@@ -86,5 +148,9 @@ QVariant ProseLinesModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ProseLinesModel::roleNames() const
 {
-    return {{HtmlRole, "html"}, {BulletRole, "isBullet"}, {IndentRole, "indent"}, {TopGapRole, "topGap"}};
+    return {{HtmlRole, "html"},
+            {BulletRole, "isBullet"},
+            {IndentRole, "indent"},
+            {TopGapRole, "topGap"},
+            {HangsRole, "hangs"}};
 }

@@ -8,7 +8,9 @@
 #include <QtQml/qqmlregistration.h>
 
 // The rows of one prose segment: rich text, bullet or paragraph, indentation and the gap above each
-// row. Updating it touches only the rows that changed.
+// row. Updating it touches only the rows that changed. A long line is shown as several rows (cut at
+// its line breaks, else between words), so a paragraph that grows while it streams lays out again
+// only its last row, not the whole paragraph.
 class ProseLinesModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -19,10 +21,11 @@ class ProseLinesModel : public QAbstractListModel {
     // Rich text adds the spacing below the last line too; the view takes that back off each row.
     Q_PROPERTY(qreal lineSpacing MEMBER lineSpacing CONSTANT)
 public:
-    enum Role { HtmlRole = Qt::UserRole + 1, BulletRole, IndentRole, TopGapRole };
+    enum Role { HtmlRole = Qt::UserRole + 1, BulletRole, IndentRole, TopGapRole, HangsRole };
 
     static constexpr qreal bulletIndentPerDepth = 22;
     static constexpr qreal lineSpacing = 6;
+    static constexpr qsizetype maxRowLength = 2000; // characters of one row, as UTF-16 units
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -46,7 +49,16 @@ signals:
     void styleChanged();
 
 private:
+    struct Row {
+        ProseLine piece;
+        bool continued = false; // a later row of one long line
+
+        bool operator==(const Row &) const = default;
+    };
+    static QList<Row> rowsOf(const ProseLine &line);
+
     ProseLines m_lines;
+    QList<Row> m_rows;
     QStringList m_html;
     bool m_subdued = false;
     bool m_trailing = false;

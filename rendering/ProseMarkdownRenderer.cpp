@@ -18,11 +18,13 @@ const std::array<QString, 3> &bulletMarkers()
     return markers;
 }
 
+// The marker and its space are two whole characters: a combining mark on the space makes it another one.
 bool startsWithMarker(const QString &trimmedLine)
 {
     const auto &markers = bulletMarkers();
     return std::any_of(markers.cbegin(), markers.cend(),
-                       [&trimmedLine](const QString &marker) { return trimmedLine.startsWith(marker); });
+                       [&trimmedLine](const QString &marker) { return trimmedLine.startsWith(marker); }) &&
+           Graphemes::isWholeRun(trimmedLine, 0, 2);
 }
 
 // The first "**" at or after `from`, or -1.

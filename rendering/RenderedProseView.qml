@@ -16,6 +16,7 @@ Column {
             required property bool isBullet
             required property real indent
             required property real topGap
+            required property bool hangs
 
             width: root.width
             height: topGap + lineText.height - root.prose.lineSpacing
@@ -34,12 +35,12 @@ Column {
             TextEdit {
                 id: lineText
                 objectName: "proseLine"
-                x: line.isBullet ? line.indent + 34 : 0
+                x: line.hangs ? line.indent + 34 : 0
                 y: line.topGap
                 width: line.width - x
                 text: line.html
                 textFormat: TextEdit.RichText
-                horizontalAlignment: root.prose.trailing && !line.isBullet ? TextEdit.AlignRight : TextEdit.AlignLeft
+                horizontalAlignment: root.prose.trailing && !line.hangs ? TextEdit.AlignRight : TextEdit.AlignLeft
                 color: root.prose.textColor
                 font.pixelSize: 12
                 wrapMode: TextEdit.Wrap

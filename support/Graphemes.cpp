@@ -107,12 +107,29 @@ bool Graphemes::isWhitespace(QStringView character)
     return u_hasBinaryProperty(UChar32(firstCodePoint(character)), UCHAR_WHITE_SPACE);
 }
 
+bool Graphemes::isWholeRun(QStringView text, qsizetype from, qsizetype to)
+{
+    if (from > 0) {
+        // Only a prepended mark joins the character before to the run.
+        qsizetype start = from - 1;
+        if (start > 0 && text[start].isLowSurrogate() && text[start - 1].isHighSurrogate()) --start;
+        const char32_t before = firstCodePoint(text.sliced(start, from - start));
+        if (u_getIntPropertyValue(UChar32(before), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_PREPEND) return false;
+    }
+    if (to < text.size()) {
+        const int after = u_getIntPropertyValue(UChar32(firstCodePoint(text.sliced(to))), UCHAR_GRAPHEME_CLUSTER_BREAK);
+        if (after == U_GCB_EXTEND || after == U_GCB_SPACING_MARK || after == U_GCB_ZWJ) return false;
+    }
+    return true;
+}
+
 bool Graphemes::isUppercase(QStringView character)
 {
     if (character.isEmpty()) return false;
     const char32_t first = firstCodePoint(character);
-    if (character.size() == QChar::requiresSurrogates(first) + 1)
-        return u_hasBinaryProperty(UChar32(first), UCHAR_UPPERCASE);
+    if (character.size() == QChar::requiresSurrogates(first) + 1 &&
+        u_hasBinaryProperty(UChar32(first), UCHAR_UPPERCASE))
+        return true;
     bool cased = false;
     for (const char32_t codePoint : character.toUcs4()) {
         cased = cased || u_hasBinaryProperty(UChar32(codePoint), UCHAR_CASED);

@@ -24,6 +24,10 @@ public:
     // True when a character boundary falls at UTF-16 offset `offset`.
     bool isBoundary(qsizetype offset) const;
 
+    // True when text[from, to) is a run of whole characters. Judged from its two neighbours alone, so only
+    // for a run that begins and ends with a plain symbol, punctuation or space (a backtick, a hyphen).
+    static bool isWholeRun(QStringView text, qsizetype from, qsizetype to);
+
     static bool isLetter(QStringView character);     // Alphabetic
     static bool isNumeral(QStringView character);    // any Unicode numeric type
     static bool isWhitespace(QStringView character); // White_Space

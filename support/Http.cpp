@@ -7,12 +7,46 @@
 
 #include <QPointer>
 
+#include <cstring>
+
 QByteArray HttpResult::header(QByteArrayView name) const
 {
     for (const auto &[key, value] : headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
     return {};
 }
+
+namespace {
+
+constexpr auto sentOnceAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
+
+// A body that can be read once and never rewound: the stack cannot resend what it cannot read again.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray data)
+        : m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *target, qint64 size) override
+    {
+        const qint64 count = std::min(size, qint64(m_data.size()) - m_read);
+        std::memcpy(target, m_data.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+};
+
+} // namespace
 
 namespace Http {
 
@@ -47,6 +81,25 @@ QNetworkRequest jsonRequest(const QUrl &url, int timeoutMs)
     return request;
 }
 
+QNetworkRequest sentOnce(QNetworkRequest request)
+{
+    request.setAttribute(sentOnceAttribute, true);
+    return request;
+}
+
+QNetworkReply *start(QNetworkAccessManager &network, QNetworkRequest request, const QByteArray &verb,
+                     const QByteArray &body)
+{
+    if (!request.attribute(sentOnceAttribute).toBool()) return network.sendCustomRequest(request, verb, body);
+    // With its length known and buffering off, the stack reads the body straight from the device.
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto *device = new OneShotBody(body);
+    QNetworkReply *reply = network.sendCustomRequest(request, verb, device);
+    device->setParent(reply);
+    return reply;
+}
+
 QCoro::Task<HttpResult> send(QNetworkAccessManager &network, QNetworkRequest request, QByteArray verb, QByteArray body,
                              CancelToken token)
 {
@@ -57,7 +110,7 @@ QCoro::Task<HttpResult> send(QNetworkAccessManager &network, QNetworkRequest req
         co_return result;
     }
     // The manager owns its replies and may delete this one first (when it goes away itself).
-    const QPointer<QNetworkReply> reply = network.sendCustomRequest(request, verb, body);
+    const QPointer<QNetworkReply> reply = start(network, request, verb, body);
     token.abortOnCancel(reply);
     if (!reply->isFinished()) co_await qCoro(reply.data(), &QNetworkReply::finished);
     if (!reply) {

@@ -22,7 +22,6 @@ struct HttpResult {
     QByteArray header(QByteArrayView name) const; // case-insensitive; empty when absent
     bool isHttp() const { return status != 0; }
     bool isSuccess() const { return status >= 200 && status <= 299; }
-    bool wasCancelled() const { return error == QNetworkReply::OperationCanceledError && status == 0; }
 };
 
 namespace Http {
@@ -33,6 +32,14 @@ QUrl join(const QUrl &base, const QString &path);
 bool allowsCredentials(const QUrl &url);
 
 QNetworkRequest jsonRequest(const QUrl &url, int timeoutMs);
+
+// Marks a request that must leave exactly once. When a connection closes before the answer's head, the
+// network stack sends the same request again by itself (a kept-alive connection the server dropped);
+// for a marked request that ends the reply with ContentReSendError instead, so the caller decides.
+QNetworkRequest sentOnce(QNetworkRequest request);
+// Starts the request: a marked one with a body the stack can read only once.
+QNetworkReply *start(QNetworkAccessManager &network, QNetworkRequest request, const QByteArray &verb,
+                     const QByteArray &body);
 
 QCoro::Task<HttpResult> send(QNetworkAccessManager &network, QNetworkRequest request, QByteArray verb,
                              QByteArray body = {}, CancelToken token = {});

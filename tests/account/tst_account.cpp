@@ -33,6 +33,8 @@ private slots:
     void pkceValues();
     void callbackParameters_data();
     void callbackParameters();
+    void signInPageAddress_data();
+    void signInPageAddress();
     void accountErrorText_data();
     void accountErrorText();
     void rejectionCodes_data();
@@ -93,25 +95,60 @@ void AccountTest::pkceValues()
 void AccountTest::callbackParameters_data()
 {
     QTest::addColumn<QString>("url");
-    QTest::addColumn<bool>("valid");
-    QTest::newRow("valid") << "quillet://auth/callback?code=abc&state=S1" << true;
-    QTest::newRow("extra item allowed") << "quillet://auth/callback?code=abc&state=S1&x=1" << true;
-    QTest::newRow("two codes") << "quillet://auth/callback?code=a&code=b&state=S1" << false;
-    QTest::newRow("empty state") << "quillet://auth/callback?code=a&state=" << false;
-    QTest::newRow("missing code") << "quillet://auth/callback?state=S1" << false;
-    QTest::newRow("port") << "quillet://auth:99/callback?code=a&state=S1" << false;
-    QTest::newRow("fragment") << "quillet://auth/callback?code=a&state=S1#x" << false;
-    QTest::newRow("user info") << "quillet://me@auth/callback?code=a&state=S1" << false;
-    QTest::newRow("other host") << "quillet://login/callback?code=a&state=S1" << false;
-    QTest::newRow("other path") << "quillet://auth/callbacks?code=a&state=S1" << false;
-    QTest::newRow("scheme case") << "Quillet://auth/callback?code=a&state=S1" << false;
+    QTest::addColumn<QString>("code"); // empty: an invalid callback
+    QTest::newRow("valid") << "quillet://auth/callback?code=abc&state=S1" << QStringLiteral("abc");
+    QTest::newRow("extra item allowed") << "quillet://auth/callback?code=abc&state=S1&x=1" << QStringLiteral("abc");
+    QTest::newRow("percent-encoded UTF-8")
+        << "quillet://auth/callback?code=a%2Fb%C3%A9&state=S1" << QString::fromUtf8("a/b\u00e9");
+    QTest::newRow("two codes") << "quillet://auth/callback?code=a&code=b&state=S1" << QString();
+    QTest::newRow("empty state") << "quillet://auth/callback?code=a&state=" << QString();
+    QTest::newRow("missing code") << "quillet://auth/callback?state=S1" << QString();
+    QTest::newRow("no query") << "quillet://auth/callback" << QString();
+    QTest::newRow("port") << "quillet://auth:99/callback?code=a&state=S1" << QString();
+    QTest::newRow("fragment") << "quillet://auth/callback?code=a&state=S1#x" << QString();
+    QTest::newRow("user info") << "quillet://me@auth/callback?code=a&state=S1" << QString();
+    QTest::newRow("empty user part") << "quillet://@auth/callback?code=a&state=S1" << QString();
+    QTest::newRow("other host") << "quillet://login/callback?code=a&state=S1" << QString();
+    QTest::newRow("host case") << "quillet://AUTH/callback?code=a&state=S1" << QString();
+    QTest::newRow("host escaped") << "quillet://%61uth/callback?code=a&state=S1" << QString();
+    QTest::newRow("other path") << "quillet://auth/callbacks?code=a&state=S1" << QString();
+    QTest::newRow("path escaped") << "quillet://auth/%63allback?code=a&state=S1" << QString();
+    QTest::newRow("scheme case") << "Quillet://auth/callback?code=a&state=S1" << QString();
+    QTest::newRow("code not UTF-8") << "quillet://auth/callback?code=%FF%FE&state=S1" << QString();
+    QTest::newRow("broken escape") << "quillet://auth/callback?code=a%G1&state=S1" << QString();
+    QTest::newRow("cut escape") << "quillet://auth/callback?state=S1&code=a%4" << QString();
 }
 
 void AccountTest::callbackParameters()
 {
     QFETCH(QString, url);
-    QFETCH(bool, valid);
-    QCOMPARE(BrowserSignIn::callbackParameters(url).has_value(), valid);
+    QFETCH(QString, code);
+    const auto parameters = BrowserSignIn::callbackParameters(url);
+    QCOMPARE(parameters.has_value(), !code.isEmpty());
+    if (parameters) QCOMPARE(parameters->code, code);
+}
+
+void AccountTest::signInPageAddress_data()
+{
+    QTest::addColumn<QString>("webBase");
+    QTest::addColumn<QString>("page"); // empty: no page, the sign-in fails as an invalid callback
+    QTest::newRow("web base") << "https://quillet.app/"
+                              << QStringLiteral("https://quillet.app/auth/mac?challenge=C&state=S");
+    QTest::newRow("with a path") << "http://127.0.0.1:8080/web"
+                                 << QStringLiteral("http://127.0.0.1:8080/web/auth/mac?challenge=C&state=S");
+    QTest::newRow("no scheme") << "quillet.app" << QString();
+    QTest::newRow("no host") << "https://" << QString();
+    QTest::newRow("space in host") << "https://quil let.app" << QString();
+    QTest::newRow("not a web page") << "file:///etc" << QString();
+}
+
+void AccountTest::signInPageAddress()
+{
+    QFETCH(QString, webBase);
+    QFETCH(QString, page);
+    const auto url = BrowserSignIn::pageUrl(webBase, QStringLiteral("C"), QStringLiteral("S"));
+    QCOMPARE(url.has_value(), !page.isEmpty());
+    if (url) QCOMPARE(url->toString(QUrl::FullyEncoded), page);
 }
 
 void AccountTest::accountErrorText_data()

@@ -2,11 +2,11 @@
 #include "FakeSecretStore.h"
 #include "TestEnvironment.h"
 
-#include "app/IncomingUrl.h"
 #include "app/LegacyBrandMigration.h"
 #include "devcloud/AccountRoutes.h"
 #include "devcloud/DevCloudServer.h"
 #include "devcloud/StandardRoutes.h"
+#include "platform/IncomingUrl.h"
 #include "platform/UserDefaults.h"
 #include "settings/KeychainStorage.h"
 

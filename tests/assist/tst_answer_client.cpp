@@ -1,5 +1,6 @@
 #include "AccountFixture.h"
 
+#include "assist/AssistStreamReader.h"
 #include "assist/CloudAssistClient.h"
 #include "assist/LiveSearchService.h"
 #include "assist/ServerCapabilities.h"
@@ -127,7 +128,10 @@ private slots:
     void attemptsRetriesAndErrors();
     void fallbackAsksForTheWholeAnswer();
     void singleResponseWithoutDeltaCallback();
+    void timeOutsAreTransportErrors_data();
+    void timeOutsAreTransportErrors();
     void newerRequestCancelsTheOlder();
+    void answerPastTheSizeLimitStops();
     void idleStreamTimesOut();
     void slowStreamHitsTheTotalLimit();
     void capabilityNegotiation_data();
@@ -280,6 +284,18 @@ void AnswerClientTest::attemptsRetriesAndErrors_data()
         << QList<ScriptedReply>{stream({{sse({{"done", true}, {"error", true}})}, {"[DONE]"}})} << QStringList{"1"}
         << QList<qint64>{} << QStringList{}
         << QStringLiteral("cloud5:No AI provider is currently available. Please try again shortly.");
+    QTest::newRow("provider failure with a final text and nothing streamed")
+        << QList<ScriptedReply>{stream(
+               {{sse({{"done", true}, {"error", "upstream"}, {"text_final", "Whole"}})}, {"[DONE]"}})}
+        << QStringList{"1"} << QList<qint64>{} << QStringList{} << QStringLiteral("ok:Whole");
+    // The connection closes before any byte of the answer: each attempt must still leave exactly once.
+    const ScriptedReply closed{.method = "POST", .path = assistPath, .closeBeforeHead = true};
+    QTest::newRow("closed before the head, then the answer")
+        << QList<ScriptedReply>{closed, answer} << QStringList{"1", "2"} << QList<qint64>{300}
+        << QStringList{"reset", "delta:Fine"} << ok;
+    QTest::newRow("closed before the head every time")
+        << QList<ScriptedReply>{closed, closed, closed} << QStringList{"1", "2", "3"} << QList<qint64>{300}
+        << QStringList{"reset"} << QStringLiteral("transport");
     QTest::newRow("refused token renewed within the attempt")
         << QList<ScriptedReply>{status(401, R"({"detail":"Token expired"})"), answer} << QStringList{"1", "1"}
         << QList<qint64>{} << QStringList{"delta:Fine"} << ok;
@@ -338,6 +354,27 @@ void AnswerClientTest::singleResponseWithoutDeltaCallback()
     QVERIFY(!outcome->retried);
 }
 
+void AnswerClientTest::timeOutsAreTransportErrors_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("capability check") << QByteArray("GET") << QStringLiteral("/v1/assist/capabilities");
+    QTest::newRow("whole answer") << QByteArray("POST") << assistPath;
+}
+
+void AnswerClientTest::timeOutsAreTransportErrors()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    ClientFixture f;
+    f.client->setTransferTimeouts(150, 150);
+    f.account.cloud.script({.method = method, .path = path, .delayMs = 5000});
+    const auto outcome = f.run(f.client->complete(ClientFixture::request(), CloudAssistClient::Callbacks()));
+    QCOMPARE(describe(outcome), QStringLiteral("transport"));
+    // Shown to the user, unlike a cancellation.
+    QVERIFY(AssistErrorPolicy::userFacingMessage(outcome.error()).has_value());
+}
+
 void AnswerClientTest::newerRequestCancelsTheOlder()
 {
     ClientFixture f;
@@ -350,6 +387,23 @@ void AnswerClientTest::newerRequestCancelsTheOlder()
     QCOMPARE(describe(f.run(std::move(first))), QStringLiteral("cancelled"));
     QVERIFY(!f.client->hasActiveStream());
     f.client->cancelActiveStream(); // nothing in flight: nothing happens
+}
+
+void AnswerClientTest::answerPastTheSizeLimitStops()
+{
+    ClientFixture f;
+    const QString piece(100'000, u'x');
+    QList<ScriptedEvent> events;
+    for (int i = 0; i < 30; ++i)
+        events.append({sse({{"delta", piece}})});
+    events.append({"[DONE]"});
+    f.account.cloud.script(stream(events));
+    const auto outcome = f.run(f.client->complete(ClientFixture::request(), f.callbacks()));
+    QCOMPARE(describe(outcome), "cloud6:" + CloudAssistError::tooLong().text);
+    // Every piece up to the limit was handed out, and nothing after it.
+    QCOMPARE(f.calls.size(), int(AssistStreamReader::maxTextLength / piece.size()) + 1);
+    QVERIFY(!AssistErrorPolicy::isCancellation(outcome.error()));
+    QCOMPARE(AssistErrorPolicy::userFacingMessage(outcome.error()), CloudAssistError::tooLong().text);
 }
 
 void AnswerClientTest::idleStreamTimesOut()

@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 using namespace RenderingTestText;
 
@@ -55,6 +56,8 @@ private slots:
     // Answer segment parser
     void segments_data();
     void segments();
+    void growingTextParsesAsAWhole_data();
+    void growingTextParsesAsAWhole();
     void segmentsCodeFirst_data();
     void segmentsCodeFirst();
     void dedupeKeepsAFirstSegment();
@@ -112,6 +115,7 @@ private slots:
     void answerBodyIgnoresTheSameText();
     void answerBodyIncompleteCodeOpacity();
     void proseRowsGeometry();
+    void longLineGrowsInItsLastRow();
     void structuredAnswer();
 };
 
@@ -144,6 +148,12 @@ void RenderingTest::segments_data()
     QTest::newRow("word with symbols is no tag") << t("≡print(1) + 2≡") << QStringList{"C||print(1) + 2"};
     QTest::newRow("lone tag is the body") << t("≡python≡") << QStringList{"C||python"};
     QTest::newRow("blank prose between blocks dropped") << t("≡js¶a¶≡ ¶ ¶≡py¶b¶≡") << QStringList{"C|js|a", "C|py|b"};
+    // Fences are characters: a combining mark on a backtick makes it another character.
+    QTest::newRow("marked backtick opens nothing") << t("Use ≡\u0301js x") << QStringList{t("P|Use ≡\u0301js x")};
+    QTest::newRow("marked backtick closes nothing") << t("≡py¶a ≡\u0301¶b") << QStringList{t("C|py|a ≡\u0301¶b")};
+    QTest::newRow("varia is canonically a backtick") << t("\u1fef``py¶x¶≡") << QStringList{"C|py|x"};
+    QTest::newRow("reopener read up to its line end")
+        << t("≡py¶a¶≡js   ¶b¶≡≡ js x≡") << QStringList{"C|py|a", "C|js|b", "C|js|x"};
 }
 
 void RenderingTest::segments()
@@ -151,6 +161,29 @@ void RenderingTest::segments()
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
     QCOMPARE(describe(MessageMarkdownParser::orderedSegments(text)), expected);
+}
+
+void RenderingTest::growingTextParsesAsAWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("blocks and prose") << t("Intro¶≡python¶print(1)¶≡¶Then ≡js x≡ and¶≡¶a¶≡¶Outro");
+    QTest::newRow("reopening fences") << t("≡python¶a¶≡js¶b¶≡ done¶c¶≡≡¶");
+    QTest::newRow("marks arriving after a fence") << t("≡py¶a¶≡\u0301¶b¶≡¶\u1fef``¶");
+    QTest::newRow("fences on one line") << t("Use ≡js a()≡ or ≡py b≡ or ≡c≡¶and ≡≡≡");
+}
+
+void RenderingTest::growingTextParsesAsAWhole()
+{
+    // Streamed one character at a time, resuming from the settled start each time.
+    QFETCH(QString, text);
+    MessageMarkdownParser::GrowingSegments growing;
+    for (qsizetype end = 1; end <= text.size(); ++end) {
+        const QString prefix = text.left(end);
+        growing = MessageMarkdownParser::segmentsAfter(prefix, growing);
+        QCOMPARE(describe(growing.segments), describe(MessageMarkdownParser::segments(prefix)));
+        QVERIFY(growing.settledLength <= end);
+    }
+    QVERIFY(growing.settledSegments > 0);
 }
 
 void RenderingTest::segmentsCodeFirst_data()
@@ -214,6 +247,7 @@ void RenderingTest::stripFencedRegions_data()
     QTest::newRow("region and lone fence line") << t("A ≡x≡ B¶≡") << t("A  B");
     QTest::newRow("unpaired fence cuts") << t("A ≡x≡ B¶C ≡tail") << t("A  B¶C");
     QTest::newRow("multi-line region") << t("A¶≡js¶x¶≡¶B") << t("A¶¶B");
+    QTest::newRow("marked backtick is no fence") << t("A ≡x≡\u0301 B") << t("A");
 }
 
 void RenderingTest::stripFencedRegions()
@@ -515,6 +549,7 @@ void RenderingTest::proseLines_data()
         << t("1. one¶# Head") << QStringList{t("P0 none|prose:1. one,unstyled:¶,prose:# Head")};
     QTest::newRow("marker without space") << t("-word") << QStringList{"P0 none|prose:-word"};
     QTest::newRow("bare marker") << t("- ") << QStringList{"P0 none|prose:-"};
+    QTest::newRow("marked space after the marker") << t("- \u0301x") << QStringList{t("P0 none|prose:- \u0301x")};
     QTest::newRow("bullet body keeps further spaces")
         << t("x¶-   spaced") << QStringList{"P0 none|prose:x", "B0 preList|prose:  spaced"};
     QTest::newRow("inline code") << t("use `x` now") << QStringList{"P0 none|prose:use ,code:x,prose: now"};
@@ -928,6 +963,38 @@ void RenderingTest::answerBodyIncompleteCodeOpacity()
     QCOMPARE(body.index(1).data(AnswerBodyModel::BlockOpacityRole).toReal(), 1.0);
     body.setText(t("Intro¶≡py¶a¶≡"));
     QCOMPARE(body.index(1).data(AnswerBodyModel::BlockOpacityRole).toReal(), 1.0);
+}
+
+void RenderingTest::longLineGrowsInItsLastRow()
+{
+    // One paragraph of many lines, then one line without a break or a space.
+    QString paragraph;
+    for (int i = 0; paragraph.size() < 9000; ++i)
+        paragraph += QStringLiteral("Line %1 of a **long** paragraph\n").arg(i);
+    const QString word(5000, u'x');
+    for (const QString &text : {paragraph, QStringLiteral("- ") + word}) {
+        ProseLinesModel model;
+        model.setLines(ProseMarkdownRenderer::proseLines(text));
+        const int rows = model.rowCount();
+        QVERIFY(rows >= 3);
+        QString shown;
+        for (int row = 0; row < rows; ++row) {
+            const QString html = model.index(row).data(ProseLinesModel::HtmlRole).toString();
+            QVERIFY(QTextDocumentFragment::fromHtml(html).toPlainText().size() <= ProseLinesModel::maxRowLength);
+            shown += QTextDocumentFragment::fromHtml(html).toPlainText();
+        }
+        shown.remove(u'\n').remove(QChar(0x2028));
+        QCOMPARE(shown, QString(text).remove(u'\n').remove(u'*').remove(QStringLiteral("- ")));
+        // Only the first row carries the bullet; the rest hang under it.
+        QCOMPARE(model.index(1).data(ProseLinesModel::BulletRole).toBool(), false);
+        QCOMPARE(model.index(1).data(ProseLinesModel::HangsRole).toBool(), text.startsWith(u'-'));
+
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setLines(ProseMarkdownRenderer::proseLines(text + QStringLiteral("more")));
+        QVERIFY(model.rowCount() >= rows);
+        QCOMPARE(changed.count(), 1); // the last row, which took the new text
+        QCOMPARE(changed.first().first().toModelIndex().row(), rows - 1);
+    }
 }
 
 void RenderingTest::proseRowsGeometry()

@@ -3,15 +3,25 @@
 #include "support/Graphemes.h"
 #include "support/IcuRegex.h"
 #include "support/JsonCoding.h"
+#include "support/PrivateFiles.h"
 #include "support/Text.h"
 #include "support/VirtualClock.h"
+
+#include "knowledge/KnowledgeStore.h"
+#include "platform/UserDefaults.h"
+#include "records/MeetingNotesExporter.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSaveFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 class SupportTest : public QObject {
     Q_OBJECT
@@ -59,6 +69,8 @@ private slots:
     void clockTimerRepeatsAndStops();
     void sleepCompletesOrIsCancelled();
     void cancelTokenRunsActionsOnce();
+    void privateFilesUnderTheUsualUmask();
+    void userDataIsPrivate();
 };
 
 void SupportTest::graphemeCount_data()
@@ -281,6 +293,9 @@ void SupportTest::characterClasses()
     QVERIFY(Graphemes::isUppercase(u"E\u0301"));
     QVERIFY(!Graphemes::isUppercase(u"e\u0301"));
     QVERIFY(!Graphemes::isUppercase(u"1"));
+    // One code point that has case and is its own upper case, without the Uppercase property.
+    QVERIFY(Graphemes::isUppercase(u"\u02b0"));
+    QVERIFY(!Graphemes::isUppercase(u"\u01c5")); // title case: its upper case differs
 }
 
 void SupportTest::regexMatching_data()
@@ -586,6 +601,76 @@ void SupportTest::cancelTokenRunsActionsOnce()
     QVERIFY(!timer.isActive());
     token.onCancel(&context, [&] { ++runs; }); // already cancelled: runs at once
     QCOMPARE(runs, 2);
+}
+
+namespace {
+
+constexpr QFileDevice::Permissions userOnlyFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                    QFileDevice::WriteUser | QFileDevice::ExeUser;
+constexpr QFileDevice::Permissions userOnlyFile =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+
+// The process umask of a usual desktop session (0644 files, 0755 folders) for one test.
+struct UsualUmask {
+    mode_t previous = ::umask(022);
+    ~UsualUmask() { ::umask(previous); }
+};
+
+} // namespace
+
+void SupportTest::privateFilesUnderTheUsualUmask()
+{
+    UsualUmask umask;
+    QTemporaryDir root;
+    const QString parent = root.path();
+    const QFileDevice::Permissions parentBefore = QFileInfo(parent).permissions();
+
+    const QString folder = parent + "/a/b";
+    QVERIFY(PrivateFiles::makeFolder(folder));
+    QCOMPARE(QFileInfo(parent + "/a").permissions(), userOnlyFolder);
+    QCOMPARE(QFileInfo(folder).permissions(), userOnlyFolder);
+    QCOMPARE(QFileInfo(parent).permissions(), parentBefore); // not ours to narrow
+
+    // A file left world-readable by an older version becomes private when written again.
+    const QString path = folder + "/data.json";
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.close();
+    QCOMPARE(QFileInfo(path).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+    QSaveFile file(path);
+    QVERIFY(PrivateFiles::write(file, "{}"));
+    QCOMPARE(QFileInfo(path).permissions(), userOnlyFile);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("{}"));
+
+    QSaveFile nowhere(parent + "/missing/data.json");
+    QVERIFY(!PrivateFiles::write(nowhere, "{}"));
+}
+
+void SupportTest::userDataIsPrivate()
+{
+    UsualUmask umask;
+    QTemporaryDir root;
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", root.path().toUtf8() + "/home");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
+
+    UserDefaults defaults(root.path() + "/config/Quillet/defaults.json");
+    defaults.setValue(QStringLiteral("email"), QStringLiteral("me@example.com"));
+    KnowledgeStore knowledge(root.path() + "/data/Quillet/saved-answers.json");
+    knowledge.addOverride(QStringLiteral("Why here?"), QStringLiteral("Because."));
+    const auto exported = MeetingNotesExporter::exportNotes(
+        QStringLiteral("Hello"), {}, {}, std::nullopt, MeetingExportFormat::markdown, QDateTime::currentDateTime());
+    QVERIFY(exported);
+
+    for (const QString &path :
+         {root.path() + "/config/Quillet/defaults.json", root.path() + "/data/Quillet/saved-answers.json", *exported}) {
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QCOMPARE(QFileInfo(path).permissions(), userOnlyFile);
+        QCOMPARE(QFileInfo(QFileInfo(path).path()).permissions(), userOnlyFolder);
+    }
 }
 
 QTEST_GUILESS_MAIN(SupportTest)

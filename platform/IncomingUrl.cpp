@@ -1,4 +1,4 @@
-#include "app/IncomingUrl.h"
+#include "platform/IncomingUrl.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
