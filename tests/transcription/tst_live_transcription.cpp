@@ -63,10 +63,13 @@ QList<float> floats(std::initializer_list<float> values)
 }
 
 struct Listened {
+    using Notice = MeetingTranscriptionService::MeetingAudioNotice;
     QStringList statuses;
     QStringList lines;
     QString transcript;
     QString latest;
+    QList<Notice> notices;
+    QList<double> levels;
 
     MeetingTranscriptionService::Listeners listeners()
     {
@@ -75,7 +78,8 @@ struct Listened {
                     transcript = t;
                     latest = l;
                 },
-                [this](const QString &s) { statuses.append(s); }};
+                [this](const QString &s) { statuses.append(s); }, [this](Notice n) { notices.append(n); },
+                [this](double level) { levels.append(level); }};
     }
 };
 
@@ -152,6 +156,7 @@ private slots:
     void streamsSpeechAndCommitsRemoteLines();
     void outageSpoolsAndResumesWithEveryFrameOnce();
     void longOutageGivesUp();
+    void audioLevelAtMostEveryQuarterSecond();
     void terminalCloseGivesUpAtOnce();
     void restartIgnoresTheOldCapture();
 };
@@ -266,7 +271,6 @@ void LiveTranscriptionTest::heldPartial_data()
         << QString::fromUtf8("great \U0001F468\u200D\U0001F469\u200D\U0001F467 question")
         << QStringLiteral("great question about teams") << false;
 }
-
 
 void LiveTranscriptionTest::heldPartial()
 {
@@ -803,6 +807,38 @@ void LiveTranscriptionTest::longOutageGivesUp()
     QVERIFY(f.heard.statuses.count(reconnecting) >= 1);
     QVERIFY(f.heard.statuses.count(reconnecting) <= 5);
     QVERIFY(!f.service->isConnected());
+    // The capture goes on, but nothing of it is heard: meeting audio counts as failed.
+    QTRY_COMPARE(f.heard.notices, (QList<Listened::Notice>{Listened::Notice::started, Listened::Notice::failed}));
+    f.service->stop();
+}
+
+void LiveTranscriptionTest::audioLevelAtMostEveryQuarterSecond()
+{
+    // A steady tone of amplitude 0.05: its level is the RMS (0.05 / sqrt 2) times 8.
+    PCMBuffer tone{16000, 1, PCMBuffer::SampleType::int16, {}};
+    tone.data.resize(16000 * 2);
+    for (int i = 0; i < 16000; ++i) {
+        const auto v = qint16(std::lround(0.05 * 32767 * std::sin(2 * M_PI * 440 * i / 16000.0)));
+        std::memcpy(tone.data.data() + i * 2, &v, 2);
+    }
+    StreamFixture f;
+    QVERIFY(f.prepare(tone));
+    f.service->start({}, f.heard.listeners());
+    QTRY_VERIFY(f.capture->running());
+    const auto blockThenWait = [&](int advanceMs) {
+        f.capture->feed(20);
+        QCoreApplication::processEvents();
+        f.account.clock.advance(advanceMs);
+    };
+    blockThenWait(249);
+    blockThenWait(1);
+    QTRY_COMPARE(f.heard.levels.size(), 1); // the block 249 ms after the first report was not measured
+    blockThenWait(100);
+    QTRY_COMPARE(f.heard.levels.size(), 2); // this one, 250 ms after it, was
+    QCoreApplication::processEvents();
+    QCOMPARE(f.heard.levels.size(), 2);
+    QVERIFY2(std::abs(f.heard.levels.first() - 0.05 / std::sqrt(2.0) * 8) < 0.01,
+             qPrintable(QString::number(f.heard.levels.first())));
     f.service->stop();
 }
 
