@@ -215,7 +215,7 @@ private:
     QTemporaryDir m_dir;
     QString m_serverError;
     QString m_speech; // 1.5 s silence, the question, 2 s silence
-    QString m_tone;   // 8 s of a steady tone
+    QString m_tone;   // 20 s of a steady tone: it outlasts a test's recording even on a loaded machine
     QString m_silence;
     QList<QProcess *> m_players;
     QString m_otherModule;
@@ -246,8 +246,8 @@ void PulseCaptureTest::initTestCase()
     QVERIFY(writeWav(m_speech, speech));
 
     PCMBuffer tone{48000, 2, PCMBuffer::SampleType::int16, {}};
-    tone.data.resize(48000 * 8 * 4);
-    for (int i = 0; i < 48000 * 8; ++i) {
+    tone.data.resize(48000 * 20 * 4);
+    for (int i = 0; i < 48000 * 20; ++i) {
         const auto v = qint16(0.3 * 32767 * std::sin(2 * M_PI * toneHz * i / 48000.0));
         std::memcpy(tone.data.data() + i * 4, &v, 2);
         std::memcpy(tone.data.data() + i * 4 + 2, &v, 2);
