@@ -250,6 +250,16 @@ void AppState::beginCapture(const STTVocabulary &vocabulary)
     listeners.onStatus = [self, generation](const QString &status) {
         if (self) self->handleListeningStatus(status, generation);
     };
+    listeners.onMeetingAudio = [self, generation](MeetingTranscriptionService::MeetingAudioNotice notice) {
+        if (!self || generation != self->m_audioCaptureGeneration) return;
+        if (notice == MeetingTranscriptionService::MeetingAudioNotice::started)
+            self->systemAudioCaptureDidStart();
+        else
+            self->systemAudioCaptureDidFail();
+    };
+    listeners.onAudioLevel = [self, generation](double level) {
+        if (self && generation == self->m_audioCaptureGeneration) self->m_services.interviews.receiveAudioLevel(level);
+    };
     m_services.meeting.start(vocabulary, listeners, m_assistClientSessionID);
 }
 
@@ -267,13 +277,8 @@ void AppState::handleListeningStatus(const QString &status, const QUuid &generat
 {
     if (generation != m_audioCaptureGeneration) return;
     setMeetingStatusMessage(status);
-    const QString human = OverlayUIHelpers::humanMeetingStatus(status, m_systemAudioActive);
-    const bool listening = ListeningStatusRules::isListening(status, human);
-    // Without the voice model speech is told from silence by loudness alone; the user should know.
-    setStatus(listening && !m_services.meeting.gateUsesModel()
-                  ? human + QStringLiteral(" · voice model unavailable, detecting speech by loudness")
-                  : human);
-    setListening(listening);
+    // What the status says about meeting audio counts before the status line is worded: the line that
+    // says audio flows must not be worded from the state before it.
     switch (ListeningStatusRules::meetingAudioSignal(status)) {
     case ListeningStatusRules::MeetingAudioSignal::started:
         systemAudioCaptureDidStart();
@@ -284,6 +289,12 @@ void AppState::handleListeningStatus(const QString &status, const QUuid &generat
     case ListeningStatusRules::MeetingAudioSignal::none:
         break;
     }
+    const QString human = OverlayUIHelpers::humanMeetingStatus(status, m_systemAudioActive);
+    const bool listening = ListeningStatusRules::isListening(status, human);
+    setStatus(ListeningStatusRules::statusLine(human, listening && m_systemAudioActive,
+                                               m_services.meeting.heardSource(),
+                                               listening && !m_services.meeting.gateUsesModel()));
+    setListening(listening);
     if (m_meetingListening && !m_meetingSessionStartedAt) {
         m_meetingSessionStartedAt = m_services.clock.now();
         startSessionTimer();

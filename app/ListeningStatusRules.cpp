@@ -8,7 +8,15 @@ bool isListening(const QString &raw, const QString &humanStatus)
 {
     const QString lowered = Text::lowercased(raw);
     return lowered.contains(u"listening") || Text::lowercased(humanStatus).contains(u"hearing") ||
-           lowered.contains(u"reconnecting");
+           lowered.contains(u"reconnecting") || lowered.contains(u"trying again");
+}
+
+QString statusLine(const QString &humanStatus, bool hearing, const QString &heardSource, bool loudnessGate)
+{
+    QString line = humanStatus;
+    if (hearing && !heardSource.isEmpty()) line += QStringLiteral(" · ") + heardSource;
+    if (loudnessGate) line += QStringLiteral(" · voice model unavailable, detecting speech by loudness");
+    return line;
 }
 
 MeetingAudioSignal meetingAudioSignal(const QString &raw)

@@ -165,6 +165,13 @@ std::optional<qsizetype> InterviewCoordinator::indexOfEnded(const QString &id) c
     return std::nullopt;
 }
 
+void InterviewCoordinator::receiveAudioLevel(double level)
+{
+    if (!m_current || m_paused || level == m_audioLevel) return;
+    m_audioLevel = level;
+    emit audioLevelChanged();
+}
+
 QCoro::Task<> InterviewCoordinator::captureFailed(QString status)
 {
     QPointer self(this);

@@ -42,6 +42,8 @@ class InterviewCoordinator : public QObject {
     // Silence is not watched yet, so no end of meeting is suggested.
     Q_PROPERTY(bool silenceWarning READ silenceWarning CONSTANT)
     Q_PROPERTY(bool suggestEnd READ suggestEnd CONSTANT)
+    // The live meeting's audio level, 0 to 1, as the transcription service last reported it.
+    Q_PROPERTY(double audioLevel READ audioLevel NOTIFY audioLevelChanged)
 public:
     struct Record {
         QUuid id;
@@ -82,6 +84,9 @@ public:
     QString failedDeletionID() const { return {}; }
     bool silenceWarning() const { return false; }
     bool suggestEnd() const { return false; }
+    double audioLevel() const { return m_audioLevel; }
+    // Kept only while a meeting is live and listening.
+    void receiveAudioLevel(double level);
 
     // Starts a meeting, or resumes the ended one with `id`; nothing while one is live.
     Q_INVOKABLE void requestSetup(const QString &id, bool schedule);
@@ -116,6 +121,7 @@ signals:
     void showEndConfirmationChanged();
     void liveTranscriptChanged();
     void recordsChanged();
+    void audioLevelChanged();
 
 private:
     void setPaused(bool paused);
@@ -130,6 +136,7 @@ private:
     std::optional<Record> m_current;
     QList<Record> m_interviews;
     bool m_paused = false;
+    double m_audioLevel = 0;
     bool m_transitioning = false;
     bool m_showEndConfirmation = false;
     QString m_warning;

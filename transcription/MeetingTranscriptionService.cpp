@@ -4,17 +4,27 @@
 #include "platform/NetworkReachability.h"
 #include "support/Clock.h"
 #include "support/Text.h"
+#include "transcription/InterviewAudioLevel.h"
 #include "transcription/TranscriptSegments.h"
 
 #include <QMutex>
+#include <QPromise>
 #include <QRandomGenerator>
-#include <QTimer>
 
-#include <QCoroSignal>
+#include <QCoroFuture>
 
 namespace {
 
 const QString listeningStatus = QStringLiteral("Listening — meeting audio.");
+
+// A rebuild that failed and will be tried again is no reason to pause the meeting: the text names the
+// outage without the words that mean a lost capture.
+QString retryingStatus(const CaptureError &error)
+{
+    if (error.kind == CaptureError::Kind::serverLost)
+        return QStringLiteral("Meeting audio unavailable — the audio server stopped; trying again…");
+    return QStringLiteral("Meeting audio unavailable — ") + error.description() + QStringLiteral(" Trying again…");
+}
 
 } // namespace
 
@@ -30,6 +40,8 @@ struct MeetingTranscriptionService::CapturePath {
     Clock *clock = nullptr;
     std::function<void(std::function<void()>)> post; // runs on the main thread, later
     std::atomic<bool> pumpQueued = false;
+    std::optional<quint64> lastLevelMs;
+    std::function<void(double)> onLevel; // on the main thread
 
     void postToMain(std::function<void()> action)
     {
@@ -41,9 +53,13 @@ struct MeetingTranscriptionService::CapturePath {
     {
         QMutexLocker locker(&lock);
         if (!live) return;
+        const auto now = quint64(clock->elapsedMs());
+        if (onLevel && (!lastLevelMs || now >= *lastLevelMs + levelIntervalMs)) {
+            lastLevelMs = now;
+            post([onLevel = onLevel, level = InterviewAudioLevel::normalized(buffer)] { onLevel(level); });
+        }
         auto converted = converter.convert(buffer);
         if (!converted || converted->isEmpty()) return;
-        const auto now = quint64(clock->elapsedMs());
         const SileroGate::Output out = gate.process(*converted, now);
         if (out.framesToSend.isEmpty()) return;
         for (const QByteArray &frame : out.framesToSend)
@@ -102,6 +118,7 @@ void MeetingTranscriptionService::beginCapture()
     auto path = std::make_shared<CapturePath>();
     path->spool = m_spool;
     path->clock = &m_clock;
+    path->onLevel = m_listeners.onAudioLevel;
     path->post = [this, id = path->id](std::function<void()> action) {
         QMetaObject::invokeMethod(
             this,
@@ -122,6 +139,7 @@ void MeetingTranscriptionService::beginCapture()
     m_capture = m_captureFactory ? m_captureFactory() : nullptr;
     if (!m_capture) {
         publishStatus(QStringLiteral("Meeting audio failed — No audio capture is available."));
+        notifyMeetingAudio(MeetingAudioNotice::failed);
         return;
     }
     std::weak_ptr<CapturePath> weakPath = path;
@@ -131,12 +149,19 @@ void MeetingTranscriptionService::beginCapture()
                 [this] { publishStatus(QStringLiteral("Reconnecting meeting audio — output device changed…")); });
     };
     m_capture->onReconnected = [this, weakPath] {
-        if (auto p = weakPath.lock()) p->postToMain([this] { publishStatus(listeningStatus); });
+        if (auto p = weakPath.lock())
+            p->postToMain([this] {
+                publishStatus(listeningStatus);
+                notifyMeetingAudio(MeetingAudioNotice::started);
+            });
     };
     m_capture->onRebuildFailed = [this, weakPath](const CaptureError &error) {
         if (auto p = weakPath.lock())
-            p->postToMain(
-                [this, error] { publishStatus(QStringLiteral("Meeting audio failed — ") + error.description()); });
+            p->postToMain([this, error] {
+                publishStatus(error.retrying ? retryingStatus(error)
+                                             : QStringLiteral("Meeting audio failed — ") + error.description());
+                notifyMeetingAudio(MeetingAudioNotice::failed);
+            });
     };
     runCaptureStart(m_capture, path);
 }
@@ -177,6 +202,7 @@ QCoro::Task<> MeetingTranscriptionService::runCaptureStart(std::shared_ptr<Syste
         publishStatus(listeningStatus);
     else
         publishStatus(QStringLiteral("Meeting audio failed — ") + started.error().description());
+    notifyMeetingAudio(started ? MeetingAudioNotice::started : MeetingAudioNotice::failed);
 }
 
 QCoro::Task<> MeetingTranscriptionService::stopCapture(std::shared_ptr<SystemAudioCapturing> capture,
@@ -232,11 +258,14 @@ QCoro::Task<> MeetingTranscriptionService::stopAndWait()
         co_await session->finishAndStop();
         if (!self) co_return;
     }
-    // Let every line and transcript queued so far reach the listeners first.
-    QTimer barrier;
-    barrier.setSingleShot(true);
-    barrier.start(0);
-    co_await qCoro(&barrier, &QTimer::timeout);
+    // Let every line and transcript queued so far reach the listeners first: a call queued behind them
+    // runs after them.
+    auto barrier = std::make_shared<QPromise<void>>();
+    QFuture<void> queuedCallsRan = barrier->future();
+    barrier->start();
+    QMetaObject::invokeMethod(
+        this, [barrier] { barrier->finish(); }, Qt::QueuedConnection);
+    co_await queuedCallsRan;
     if (!self) co_return;
     stop();
     if (auto pending = m_captureStop) co_await *pending;
@@ -385,6 +414,8 @@ void MeetingTranscriptionService::giveUpRecovery()
         publishTranscript();
     }
     publishStatus(QStringLiteral("Live transcription unavailable — check your connection and try again."));
+    // Nothing of the meeting is heard any more, although the capture itself goes on.
+    notifyMeetingAudio(MeetingAudioNotice::failed);
 }
 
 // Transcript side.
@@ -485,6 +516,13 @@ void MeetingTranscriptionService::publishStatus(const QString &status)
     if (auto listener = m_listeners.onStatus)
         QMetaObject::invokeMethod(
             this, [listener, status] { listener(status); }, Qt::QueuedConnection);
+}
+
+void MeetingTranscriptionService::notifyMeetingAudio(MeetingAudioNotice notice)
+{
+    if (auto listener = m_listeners.onMeetingAudio)
+        QMetaObject::invokeMethod(
+            this, [listener, notice] { listener(notice); }, Qt::QueuedConnection);
 }
 
 void MeetingTranscriptionService::resetTranscriptState()

@@ -35,16 +35,24 @@ public:
     using LineHandler = std::function<void(const QString &line)>;
     using TranscriptHandler = std::function<void(const QString &transcript, const QString &latestLine)>;
     using StatusHandler = std::function<void(const QString &status)>;
+    // Meeting audio began to flow (the capture started or came back) or stopped flowing for good or for
+    // now (the capture failed, or the stream gave up so nothing of it is heard).
+    enum class MeetingAudioNotice { started, failed };
+    using MeetingAudioHandler = std::function<void(MeetingAudioNotice)>;
+    using LevelHandler = std::function<void(double level)>;
 
     struct Listeners {
         LineHandler onCommittedLine;
         TranscriptHandler onTranscript;
         StatusHandler onStatus;
+        MeetingAudioHandler onMeetingAudio;
+        LevelHandler onAudioLevel; // at most one level (0 to 1) per levelIntervalMs
     };
 
     static constexpr int maxCommittedLines = 80;
     static constexpr quint64 spoolCapMs = 8000;
     static constexpr double spoolDrainRate = 1.25;
+    static constexpr quint64 levelIntervalMs = 250;
 
     MeetingTranscriptionService(AuthService &auth, SettingsStore &settings, NetworkReachability &reachability,
                                 Clock &clock, SystemAudioCaptureFactory captureFactory, QObject *parent = nullptr);
@@ -60,6 +68,8 @@ public:
     QStringList committedLines() const { return m_committedLines; }
     bool gateUsesModel() const { return m_gateUsesModel; }
     bool isConnected() const { return m_session && m_session->isOpen(); }
+    // What the capture records, in words ("all system audio", an application's name); empty before it says.
+    QString heardSource() const { return m_capture ? m_capture->heardSource() : QString(); }
 
     static QString normalizedForDedup(const QString &line);
     static QString prefixed(const QString &line) { return QStringLiteral("Remote: ") + line; }
@@ -93,6 +103,7 @@ private:
     void commitPartialIfNeeded();
     void publishTranscript();
     void publishStatus(const QString &status);
+    void notifyMeetingAudio(MeetingAudioNotice notice);
     void resetTranscriptState();
     quint64 nowMs() const;
 

@@ -13,7 +13,7 @@ PulseApplicationCapture::PulseApplicationCapture(Clock &clock, MeetingApplicatio
 
 CaptureError PulseApplicationCapture::notPlaying(const QString &application)
 {
-    return {QStringLiteral("%1 is not playing audio.").arg(application)};
+    return {QStringLiteral("%1 is not playing audio.").arg(application), CaptureError::Kind::applicationGone};
 }
 
 PulseApplicationCapture::~PulseApplicationCapture()

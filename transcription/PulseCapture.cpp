@@ -17,7 +17,7 @@ constexpr pa_usec_t fragmentUs = 20'000;
 
 CaptureError PulseCapture::connectFailed(const QString &reason)
 {
-    return {QStringLiteral("Could not tap system audio (%1).").arg(reason)};
+    return {QStringLiteral("Could not tap system audio (%1).").arg(reason), CaptureError::Kind::serverLost};
 }
 
 CaptureError PulseCapture::queryFailed(const QString &reason)
@@ -114,6 +114,7 @@ QCoro::Task<std::expected<void, CaptureError>> PulseCapture::start(PCMHandler on
             closeStream(); // a second start without a stop builds afresh
             m_onPCM = onPCM;
             m_lastRebuildFailure.reset();
+            m_retries = 0;
             auto route = connectAndLocate();
             auto opened =
                 route ? openStream(*route) : std::expected<void, CaptureError>(std::unexpected(route.error()));
@@ -259,21 +260,28 @@ void PulseCapture::streamReadable(pa_stream *stream, size_t, void *userdata)
     }
 }
 
-void PulseCapture::postRebuild(const QString &reason)
+void PulseCapture::postRebuild(const QString &reason, std::optional<qint64> delayMs)
 {
     QMetaObject::invokeMethod(
         m_control.get(),
-        [weak = weak_from_this(), reason] {
-            if (auto self = weak.lock()) self->scheduleRebuild(reason);
+        [weak = weak_from_this(), reason, delay = delayMs.value_or(m_debounceMs)] {
+            if (auto self = weak.lock()) self->scheduleRebuild(reason, delay);
         },
         Qt::QueuedConnection);
 }
 
-void PulseCapture::scheduleRebuild(const QString &reason)
+void PulseCapture::retryLater()
+{
+    const qint64 delay = retryDelaysMs[std::min<size_t>(size_t(m_retries), std::size(retryDelaysMs) - 1)];
+    ++m_retries;
+    postRebuild(QStringLiteral("audio unavailable"), delay);
+}
+
+void PulseCapture::scheduleRebuild(const QString &reason, qint64 delayMs)
 {
     if (isStopped()) return;
     if (m_pendingRebuild) m_clock.cancel(m_pendingRebuild);
-    m_pendingRebuild = m_clock.schedule(m_debounceMs, m_control.get(), [weak = weak_from_this(), reason] {
+    m_pendingRebuild = m_clock.schedule(delayMs, m_control.get(), [weak = weak_from_this(), reason] {
         if (auto self = weak.lock()) self->requestRebuild(reason);
     });
 }
@@ -297,8 +305,11 @@ void PulseCapture::rebuild(const QString &reason)
         capturedKey = m_capturedKey;
     }
     if (route && alive && route->key == capturedKey) return; // the route did not really change
-    // Nothing runs and the reason it cannot is the one already reported: say nothing new.
-    if (!route && !alive && m_lastRebuildFailure == route.error().message) return;
+    // Nothing runs and the reason it cannot is the one already reported: say nothing new, try later.
+    if (!route && !alive && m_lastRebuildFailure == route.error().message) {
+        retryLater();
+        return;
+    }
 
     if (onReconnecting) onReconnecting(reason);
     closeStream();
@@ -306,10 +317,14 @@ void PulseCapture::rebuild(const QString &reason)
     auto opened = route ? openStream(*route) : std::expected<void, CaptureError>(std::unexpected(route.error()));
     if (!opened) {
         m_lastRebuildFailure = opened.error().message;
-        if (onRebuildFailed) onRebuildFailed(opened.error());
+        CaptureError error = opened.error();
+        error.retrying = true;
+        if (onRebuildFailed) onRebuildFailed(error);
+        retryLater();
         return;
     }
     m_lastRebuildFailure.reset();
+    m_retries = 0;
     if (isStopped()) {
         closeStream();
         return;

@@ -14,7 +14,9 @@
 // What the two libpulse captures share: a connection of their own, a record stream on a monitor source
 // (float samples at the source's rate and channel count, small fragments for low latency, never moved by
 // the server to another source), start, stop and rebuild run one at a time on an operation thread, and a
-// debounced rebuild when a server event may have changed the route. Buffers are delivered on the
+// debounced rebuild when a server event may have changed the route; a rebuild that fails (the server
+// went away, the output or the application is gone) is tried again with growing delays until one works
+// or the capture stops, so a restarted audio server is found again. Buffers are delivered on the
 // connection's mainloop thread. start() and stop() are called on the thread that created the capture,
 // which needs an event loop; the debounce runs there too, on the given clock. Subclasses say where to
 // record and which events may change that. Made only as shared objects (create()).
@@ -30,7 +32,10 @@ public:
     // subclass, which must still be whole then.
     void shutdown();
 
-    // A debounced rebuild is waiting for its time (read on the creating thread).
+    // Waits between the tries of a failed rebuild: the last one repeats.
+    static constexpr qint64 retryDelaysMs[] = {500, 1000, 2000, 4000, 8000};
+
+    // A debounced rebuild or a retry is waiting for its time (read on the creating thread).
     bool rebuildPending() const { return m_pendingRebuild != 0; }
 
     // The texts of the failures, with the audio server's own reason where it gave one.
@@ -71,8 +76,9 @@ private:
     void closeStream();
     void closeConnection();
     void rebuild(const QString &reason);
-    void postRebuild(const QString &reason); // from the mainloop thread
-    void scheduleRebuild(const QString &reason);
+    void postRebuild(const QString &reason, std::optional<qint64> delayMs = {}); // from other threads
+    void retryLater();                                                           // operation thread
+    void scheduleRebuild(const QString &reason, qint64 delayMs);
     void requestRebuild(const QString &reason);
 
     static void streamStateChanged(pa_stream *stream, void *userdata);
@@ -93,6 +99,7 @@ private:
     int m_channels = 0;
     PCMHandler m_onPCM;
     std::optional<QString> m_lastRebuildFailure;
+    int m_retries = 0; // failed rebuilds in a row
 
     mutable QMutex m_lock; // guards the fields below
     bool m_stopped = false;

@@ -4,11 +4,14 @@
 #include "transcription/PulseApplicationCapture.h"
 #include "transcription/PulseMonitorCapture.h"
 
+#include <QThread>
+
 #include <QCoroFuture>
 
 PulseAutoCapture::PulseAutoCapture(Clock &clock, QList<MeetingApplication> applications)
     : m_clock(clock)
     , m_applications(std::move(applications))
+    , m_control(std::make_unique<QObject>())
 {
     m_lookup.setMaxThreadCount(1);
 }
@@ -18,6 +21,83 @@ PulseAutoCapture::~PulseAutoCapture()
     m_lookup.waitForDone();
     // Its callbacks lead here: end it now, even if someone else still holds it for a moment.
     if (m_capture) m_capture->shutdown();
+    if (m_control->thread() != QThread::currentThread()) m_control.release()->deleteLater();
+}
+
+bool PulseAutoCapture::rebuildPending() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_capture && m_capture->rebuildPending();
+}
+
+QString PulseAutoCapture::heardSource() const
+{
+    QMutexLocker locker(&m_lock);
+    switch (m_backend) {
+    case Backend::application:
+        return m_applicationName;
+    case Backend::monitor:
+        return allSystemAudio;
+    case Backend::undecided:
+        break;
+    }
+    return {};
+}
+
+void PulseAutoCapture::attach(PulseCapture &capture)
+{
+    capture.onReconnecting = [this](const QString &reason) {
+        if (onReconnecting) onReconnecting(reason);
+    };
+    capture.onReconnected = [this] {
+        if (onReconnected) onReconnected();
+    };
+    capture.onRebuildFailed = [this](const CaptureError &error) {
+        if (error.kind == CaptureError::Kind::applicationGone) {
+            // Not a failure to report: the meeting goes on being heard through the whole output.
+            QMetaObject::invokeMethod(
+                m_control.get(),
+                [weak = weak_from_this()] {
+                    if (auto self = weak.lock()) self->fallBackToMonitor();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        if (onRebuildFailed) onRebuildFailed(error);
+    };
+}
+
+QCoro::Task<> PulseAutoCapture::fallBackToMonitor()
+{
+    const std::shared_ptr<PulseAutoCapture> self = shared_from_this(); // kept to the end of the switch
+    std::shared_ptr<PulseCapture> application;
+    PCMHandler onPCM;
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_stopped || m_backend != Backend::application) co_return;
+        application = m_capture;
+        onPCM = m_onPCM;
+    }
+    co_await application->stop();
+    std::shared_ptr<PulseCapture> monitor = PulseMonitorCapture::create(m_clock);
+    attach(*monitor);
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_stopped) co_return;
+        m_capture = monitor;
+        m_backend = Backend::monitor;
+    }
+    auto starting = monitor->start(std::move(onPCM));
+    const std::expected<void, CaptureError> started = co_await std::move(starting);
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_stopped) co_return;
+    }
+    if (started) {
+        if (onReconnected) onReconnected();
+    } else if (onRebuildFailed) {
+        onRebuildFailed(started.error());
+    }
 }
 
 PulseAutoCapture::Backend PulseAutoCapture::backend() const
@@ -52,20 +132,14 @@ QCoro::Task<std::expected<void, CaptureError>> PulseAutoCapture::start(PCMHandle
         capture = PulseApplicationCapture::create(m_clock, *playing);
     else
         capture = PulseMonitorCapture::create(m_clock);
-    capture->onReconnecting = [this](const QString &reason) {
-        if (onReconnecting) onReconnecting(reason);
-    };
-    capture->onReconnected = [this] {
-        if (onReconnected) onReconnected();
-    };
-    capture->onRebuildFailed = [this](const CaptureError &error) {
-        if (onRebuildFailed) onRebuildFailed(error);
-    };
+    attach(*capture);
     {
         QMutexLocker locker(&m_lock);
         if (m_stopped) co_return std::unexpected(PulseCapture::cancelled());
         m_capture = capture;
         m_backend = playing ? Backend::application : Backend::monitor;
+        m_applicationName = playing ? playing->displayName : QString();
+        m_onPCM = onPCM;
     }
     auto started = capture->start(std::move(onPCM));
     const std::expected<void, CaptureError> result = co_await std::move(started);

@@ -1,5 +1,6 @@
 #include "transcription/STTRecoveryPartial.h"
 
+#include "support/Graphemes.h"
 #include "support/Text.h"
 
 void STTRecoveryPartial::freeze(const QString &partial)
@@ -20,36 +21,49 @@ std::optional<QString> STTRecoveryPartial::resolve(const QString &final)
     return held;
 }
 
+// Compared as a reader sees text: characters are grapheme clusters (an accent typed as a combining mark
+// stays with its letter), and canonically equivalent spellings are made equal first.
 QString STTRecoveryPartial::normalized(const QString &text)
 {
-    const QString lower = Text::lowercased(text);
+    const Graphemes characters(Text::lowercased(text).normalized(QString::NormalizationForm_C));
     QString spaced;
-    spaced.reserve(lower.size());
-    for (qsizetype i = 0; i < lower.size(); ++i) {
-        const char32_t cp = lower.at(i).isHighSurrogate() && i + 1 < lower.size()
-                                ? QChar::surrogateToUcs4(lower.at(i), lower.at(i + 1))
-                                : char32_t(lower.at(i).unicode());
-        const int units = cp > 0xFFFF ? 2 : 1;
-        if (QChar::isLetterOrNumber(cp))
-            spaced.append(lower.mid(i, units));
+    spaced.reserve(characters.text().size());
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const QStringView character = characters.at(i);
+        if (Graphemes::isLetter(character) || Graphemes::isNumeral(character))
+            spaced.append(character);
         else
             spaced.append(u' ');
-        i += units - 1;
     }
     return spaced.split(u' ', Qt::SkipEmptyParts).join(u' ');
 }
 
+namespace {
+
+// `text` holds `part` starting and ending on character boundaries.
+bool containsCharacters(const Graphemes &text, const QString &part)
+{
+    for (qsizetype at = text.text().indexOf(part); at >= 0; at = text.text().indexOf(part, at + 1))
+        if (text.isBoundary(at) && text.isBoundary(at + part.size())) return true;
+    return false;
+}
+
+} // namespace
+
 bool STTRecoveryPartial::subsumes(const QString &final, const QString &partial)
 {
-    const QString f = normalized(final);
     const QString p = normalized(partial);
-    if (p.isEmpty() || f.contains(p)) return true;
-    return longestSuffixPrefixOverlap(p, f) >= 10;
+    if (p.isEmpty() || containsCharacters(Graphemes(normalized(final)), p)) return true;
+    return longestSuffixPrefixOverlap(p, normalized(final)) >= 10;
 }
 
 int STTRecoveryPartial::longestSuffixPrefixOverlap(const QString &of, const QString &onto)
 {
-    for (qsizetype k = std::min(of.size(), onto.size()); k >= 1; --k)
-        if (onto.startsWith(QStringView(of).right(k))) return int(k);
+    const Graphemes first(of);
+    const Graphemes second(onto);
+    for (qsizetype k = std::min(first.size(), second.size()); k >= 1; --k) {
+        const QStringView suffix = QStringView(first.text()).mid(first.offset(first.size() - k));
+        if (second.text().startsWith(suffix) && second.isBoundary(suffix.size())) return int(k);
+    }
     return 0;
 }

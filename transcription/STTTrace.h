@@ -9,8 +9,14 @@
 
 enum class STTTraceReason { sendError, receiveError, serverError, wsClosed };
 enum class STTTraceInfoCode { dualDegraded, providerNotice, unknown };
+// The recognition provider behind the cloud speech-to-text service.
+enum class STTTraceProvider { deepgram, assemblyai, dual, other };
+// What ended a final result.
+enum class STTTraceBoundary { speechFinal, utteranceEnd, endOfTurn, windowFlush, fallbackFlush, stopFlush };
+enum class STTTraceAudioSource { mic, system };
 
-// One speech-to-text event. Absent fields are left out of the JSON form.
+// One speech-to-text event. Absent fields are left out of the JSON form; reading it back needs "seq",
+// "ts_ms" and "kind", and fails on an unknown name or a value of the wrong type.
 struct STTTraceEvent {
     enum class Kind {
         sttConnected,
@@ -39,12 +45,21 @@ struct STTTraceEvent {
     std::optional<int> attempt;
     std::optional<quint64> backoffMs;
     std::optional<quint64> downtimeMs;
+    std::optional<quint64> valueMs;
+    std::optional<quint64> replayedMs;
+    std::optional<quint64> latencySinceLastAudioMs;
+    std::optional<int> charLen;
+    std::optional<STTTraceProvider> provider;
+    std::optional<STTTraceBoundary> boundary;
+    std::optional<QString> segmentId;
+    std::optional<quint64> durationMs;
+    std::optional<STTTraceAudioSource> source;
     std::optional<STTTraceInfoCode> infoCode;
     std::optional<int> closeCode;
-    std::optional<quint64> durationMs;
 
     bool operator==(const STTTraceEvent &) const = default;
     QJsonObject toJson() const;
+    static std::optional<STTTraceEvent> fromJson(const QJsonObject &object);
 };
 
 // Process-wide record of speech-to-text events. Recording is off in the shipped app: the shared trace is

@@ -12,13 +12,22 @@
 
 // Why a capture could not start or rebuild; the text is the audio system's own.
 struct CaptureError {
+    enum class Kind {
+        other,
+        serverLost,      // the audio server cannot be reached
+        applicationGone, // the followed application plays no stream any more
+    };
+
     QString message;
+    Kind kind = Kind::other;
+    bool retrying = false; // a failed rebuild: the capture tries again by itself
     QString description() const { return message; }
     bool operator==(const CaptureError &) const = default;
 };
 
 // A source of the meeting's system audio. start() begins delivering buffers to onPCM on the backend's
-// own delivery thread; the three callbacks report a rebuild after the output device changed.
+// own delivery thread; the three callbacks report a rebuild after the output device changed or the
+// audio server went away.
 // stop() may be called repeatedly and without a running capture.
 class SystemAudioCapturing {
 public:
@@ -32,6 +41,10 @@ public:
 
     virtual QCoro::Task<std::expected<void, CaptureError>> start(PCMHandler onPCM) = 0;
     virtual QCoro::Task<> stop() = 0;
+
+    // What is being recorded, in words for the status line ("all system audio", an application's name);
+    // empty when the backend does not say. Any thread.
+    virtual QString heardSource() const { return {}; }
 };
 
 using SystemAudioCaptureFactory = std::function<std::shared_ptr<SystemAudioCapturing>()>;

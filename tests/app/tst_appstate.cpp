@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 namespace {
 
 // The central state over a signed-in account and the stand-in answer service.
@@ -109,7 +111,11 @@ private slots:
 
     void listeningStatusRules_data();
     void listeningStatusRules();
+    void listeningStatusLine_data();
+    void listeningStatusLine();
     void listeningDetectsAndAnswersAQuestion();
+    void streamGiveUpTakesMeetingAudioOff();
+    void audioServerOutageKeepsListening();
     void listeningStartRefusals_data();
     void listeningStartRefusals();
     void detectedQuestionLifetime();
@@ -310,6 +316,38 @@ void AppStateTest::listeningStatusRules_data()
                                     << int(S::none) << true << false;
     QTest::newRow("transcription error") << "Transcription Error: stream closed" << false << int(S::none) << false
                                          << true;
+    // The capture tries again by itself: meeting audio is off for now, listening goes on, the meeting too.
+    QTest::newRow("audio server stopped") << "Meeting audio unavailable — the audio server stopped; trying again…"
+                                          << true << int(S::failed) << false << false;
+}
+
+void AppStateTest::listeningStatusLine_data()
+{
+    QTest::addColumn<QString>("human");
+    QTest::addColumn<bool>("hearing");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("loudnessGate");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("hearing an application")
+        << "Hearing the meeting" << true << "Zoom" << false << "Hearing the meeting · Zoom";
+    QTest::newRow("hearing everything") << "Hearing the meeting" << true << "all system audio" << false
+                                        << "Hearing the meeting · all system audio";
+    QTest::newRow("source not known") << "Hearing the meeting" << true << "" << false << "Hearing the meeting";
+    QTest::newRow("not hearing: no source")
+        << "Connecting meeting audio…" << false << "Zoom" << false << "Connecting meeting audio…";
+    QTest::newRow("loudness gate") << "Hearing the meeting" << true << "Zoom" << true
+                                   << "Hearing the meeting · Zoom · voice model unavailable, detecting speech by "
+                                      "loudness";
+}
+
+void AppStateTest::listeningStatusLine()
+{
+    QFETCH(QString, human);
+    QFETCH(bool, hearing);
+    QFETCH(QString, source);
+    QFETCH(bool, loudnessGate);
+    QFETCH(QString, line);
+    QCOMPARE(ListeningStatusRules::statusLine(human, hearing, source, loudnessGate), line);
 }
 
 void AppStateTest::listeningStatusRules()
@@ -337,15 +375,20 @@ void AppStateTest::listeningDetectsAndAnswersAQuestion()
     f.stt->framesPerFinal = 20;
     f.play(*speech);
 
+    double loudest = 0;
+    QObject::connect(&f.appServices.interviews, &InterviewCoordinator::audioLevelChanged,
+                     [&] { loudest = std::max(loudest, f.appServices.interviews.audioLevel()); });
     f.state.toggleListenMode();
     QVERIFY(f.advanceUntil([&] { return f.state.meetingListening() && f.state.systemAudioActive(); }));
     QVERIFY(f.appServices.interviews.isActive());
     QCOMPARE(f.state.listenEngineLabel(), QString::fromUtf8("Listening · Meeting audio"));
+    QCOMPARE(f.state.status(), "Hearing the meeting"); // no longer "Connecting meeting audio…"
     f.feedAll();
     QVERIFY(f.advanceUntil([&] { return f.state.showQuestionDetected(); }));
     QCOMPARE(f.state.detectedQuestionLine(), "What is your greatest strength?");
     QVERIFY(f.state.liveTranscript().contains("Remote: What is your greatest strength?"));
     QCOMPARE(f.appServices.interviews.current()->transcript.first(), "What is your greatest strength?");
+    QVERIFY2(loudest > 0.01, qPrintable(QString::number(loudest))); // the meeting keeps the audio level
 
     f.cloud.clearRequests();
     f.state.submitDisplayedQuestion();
@@ -362,6 +405,54 @@ void AppStateTest::listeningDetectsAndAnswersAQuestion()
     QVERIFY(f.advanceUntil([&] { return !f.state.meetingMode() && !f.state.meetingListening(); }));
     QVERIFY(f.appServices.interviews.paused());
     QVERIFY(f.state.listenEngineLabel().isEmpty());
+}
+
+void AppStateTest::streamGiveUpTakesMeetingAudioOff()
+{
+    ListeningFixture f;
+    QVERIFY(f.signInReady());
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return f.state.meetingAudioState() == MeetingAudioState::active; }));
+    QVERIFY(f.advanceUntil([&] { return f.appServices.meeting.isConnected(); }));
+
+    // The speech service stays away past the outage budget: recovery gives up.
+    f.cloud.shutDown();
+    QVERIFY(f.advanceUntil([&] { return f.appServices.interviews.paused(); }, 250));
+    QCOMPARE(f.appServices.interviews.warning(),
+             "Live transcription unavailable — check your connection and try again. Audio paused; saved content is "
+             "available.");
+    QVERIFY(f.state.meetingAudioState() != MeetingAudioState::active);
+    QVERIFY(!f.state.systemAudioActive());
+    QVERIFY(!f.state.meetingMode());
+}
+
+void AppStateTest::audioServerOutageKeepsListening()
+{
+    ListeningFixture f;
+    QVERIFY(f.signInReady());
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return f.state.meetingAudioState() == MeetingAudioState::active; }));
+
+    // The capture lost its audio server and tries again by itself (reported from its own thread).
+    std::thread([&] {
+        f.capture->onRebuildFailed(CaptureError{QStringLiteral("Could not tap system audio (Connection refused)."),
+                                                CaptureError::Kind::serverLost, true});
+    }).join();
+    QVERIFY(f.advanceUntil([&] { return f.state.meetingAudioState() == MeetingAudioState::captureFailed; }));
+    QCOMPARE(f.state.status(), "Meeting audio unavailable — the audio server stopped; trying again…");
+    QVERIFY(f.state.meetingListening());
+    QVERIFY(f.state.meetingMode());
+    QVERIFY(f.state.meetingAudioBannerMessage().has_value());
+    QVERIFY(!f.appServices.interviews.paused());
+
+    // The server is back: audio flows again without the user doing anything.
+    std::thread([&] { f.capture->onReconnected(); }).join();
+    QVERIFY(f.advanceUntil([&] { return f.state.meetingAudioState() == MeetingAudioState::active; }));
+    QCOMPARE(f.state.status(), "Hearing the meeting");
+    QVERIFY(!f.state.meetingAudioBannerMessage());
+    QVERIFY(f.appServices.interviews.warning().isEmpty());
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return !f.state.meetingMode() && !f.appServices.interviews.transitioning(); }));
 }
 
 void AppStateTest::listeningStartRefusals_data()

@@ -63,10 +63,13 @@ QList<float> floats(std::initializer_list<float> values)
 }
 
 struct Listened {
+    using Notice = MeetingTranscriptionService::MeetingAudioNotice;
     QStringList statuses;
     QStringList lines;
     QString transcript;
     QString latest;
+    QList<Notice> notices;
+    QList<double> levels;
 
     MeetingTranscriptionService::Listeners listeners()
     {
@@ -75,7 +78,8 @@ struct Listened {
                     transcript = t;
                     latest = l;
                 },
-                [this](const QString &s) { statuses.append(s); }};
+                [this](const QString &s) { statuses.append(s); }, [this](Notice n) { notices.append(n); },
+                [this](double level) { levels.append(level); }};
     }
 };
 
@@ -129,6 +133,9 @@ private slots:
     void segmentIds_data();
     void segmentIds();
     void disabledTraceRecordsNothing();
+    void traceEventReadsBack();
+    void traceEventReading_data();
+    void traceEventReading();
     void keytermsHeader_data();
     void keytermsHeader();
     void streamAddress_data();
@@ -149,6 +156,7 @@ private slots:
     void streamsSpeechAndCommitsRemoteLines();
     void outageSpoolsAndResumesWithEveryFrameOnce();
     void longOutageGivesUp();
+    void audioLevelAtMostEveryQuarterSecond();
     void terminalCloseGivesUpAtOnce();
     void restartIgnoresTheOldCapture();
 };
@@ -248,6 +256,20 @@ void LiveTranscriptionTest::heldPartial_data()
                                   << "bout your x" << true;
     QTest::newRow("unrelated") << "tell me about yourself"
                                << "next question please" << true;
+    // Characters as a reader sees them: an accent typed as a combining mark belongs to its letter.
+    QTest::newRow("decomposed accents, final precomposed")
+        << QString::fromUtf8("re\u0301sume\u0301 review") << QString::fromUtf8("the r\u00e9sum\u00e9 review went well")
+        << false;
+    QTest::newRow("an accent is no word break")
+        << QString::fromUtf8("cafe\u0301 latte") << QStringLiteral("cafe latte please") << true;
+    QTest::newRow("a mark makes the last letter another one")
+        << QStringLiteral("ask q") << QString::fromUtf8("ask q\u0301 now") << true;
+    QTest::newRow("overlap counts characters, not code units")
+        << QString::fromUtf8("say \U00010400\U00010401\U00010402\U00010403\U00010404")
+        << QString::fromUtf8("\U00010400\U00010401\U00010402\U00010403\U00010404 next") << true;
+    QTest::newRow("emoji vanish like punctuation")
+        << QString::fromUtf8("great \U0001F468\u200D\U0001F469\u200D\U0001F467 question")
+        << QStringLiteral("great question about teams") << false;
 }
 
 void LiveTranscriptionTest::heldPartial()
@@ -301,6 +323,80 @@ void LiveTranscriptionTest::disabledTraceRecordsNothing()
     bare.tsMs = 9;
     const QStringList keys = bare.toJson().keys();
     QCOMPARE(keys, (QStringList{"kind", "seq", "ts_ms"}));
+}
+
+void LiveTranscriptionTest::traceEventReadsBack()
+{
+    STTTraceEvent full;
+    full.seq = 7;
+    full.tsMs = 123456;
+    full.kind = STTTraceEvent::Kind::finalReceived;
+    full.streamEpoch = 3;
+    full.reasonCode = STTTraceReason::wsClosed;
+    full.attempt = 2;
+    full.backoffMs = 1000;
+    full.downtimeMs = 4200;
+    full.valueMs = 17;
+    full.replayedMs = 800;
+    full.latencySinceLastAudioMs = 350;
+    full.charLen = 42;
+    full.provider = STTTraceProvider::assemblyai;
+    full.boundary = STTTraceBoundary::endOfTurn;
+    full.segmentId = QStringLiteral("01ARZ3NDEKTSV4RRFFQ69G5FAV");
+    full.durationMs = 2500;
+    full.source = STTTraceAudioSource::system;
+    full.infoCode = STTTraceInfoCode::dualDegraded;
+    full.closeCode = 4429;
+
+    const QJsonObject json = full.toJson();
+    QCOMPARE(json.keys(),
+             (QStringList{"backoff_ms", "boundary", "char_len", "close_code", "code", "downtime_ms", "duration_ms",
+                          "kind", "latency_since_last_audio_ms", "n", "provider", "reason_code", "replayed_ms",
+                          "segment_id", "seq", "source", "stream_epoch", "ts_ms", "value_ms"}));
+    QCOMPARE(json.value("kind").toString(), "final_received");
+    QCOMPARE(json.value("provider").toString(), "assemblyai");
+    QCOMPARE(json.value("boundary").toString(), "end_of_turn");
+    QCOMPARE(json.value("source").toString(), "system");
+    QCOMPARE(json.value("reason_code").toString(), "ws_closed");
+    QCOMPARE(json.value("code").toString(), "dual_degraded");
+    // Through text, as a stored trace would be read.
+    const auto read = STTTraceEvent::fromJson(QJsonDocument::fromJson(QJsonDocument(json).toJson()).object());
+    QVERIFY(read);
+    QCOMPARE(*read, full);
+
+    STTTraceEvent bare;
+    bare.kind = STTTraceEvent::Kind::captureRebuildGap;
+    QCOMPARE(STTTraceEvent::fromJson(bare.toJson()), std::optional(bare));
+}
+
+void LiveTranscriptionTest::traceEventReading_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("reads");
+    QTest::newRow("required keys only") << QByteArray(R"({"seq":1,"ts_ms":2,"kind":"gate_close"})") << true;
+    QTest::newRow("no seq") << QByteArray(R"({"ts_ms":2,"kind":"gate_close"})") << false;
+    QTest::newRow("no ts_ms") << QByteArray(R"({"seq":1,"kind":"gate_close"})") << false;
+    QTest::newRow("no kind") << QByteArray(R"({"seq":1,"ts_ms":2})") << false;
+    QTest::newRow("unknown kind") << QByteArray(R"({"seq":1,"ts_ms":2,"kind":"gate_ajar"})") << false;
+    QTest::newRow("unknown provider") << QByteArray(R"({"seq":1,"ts_ms":2,"kind":"gate_open","provider":"whisper"})")
+                                      << false;
+    QTest::newRow("unknown boundary") << QByteArray(R"({"seq":1,"ts_ms":2,"kind":"gate_open","boundary":"eof"})")
+                                      << false;
+    QTest::newRow("unknown source") << QByteArray(R"({"seq":1,"ts_ms":2,"kind":"gate_open","source":"tv"})") << false;
+    QTest::newRow("number as text") << QByteArray(R"({"seq":"1","ts_ms":2,"kind":"gate_open"})") << false;
+    QTest::newRow("negative duration") << QByteArray(R"({"seq":1,"ts_ms":2,"kind":"gate_close","duration_ms":-5})")
+                                       << false;
+    QTest::newRow("fractional attempt") << QByteArray(R"({"seq":1,"ts_ms":2,"kind":"reconnect_attempt","n":1.5})")
+                                        << false;
+    QTest::newRow("segment id not text") << QByteArray(R"({"seq":1,"ts_ms":2,"kind":"final_received","segment_id":5})")
+                                         << false;
+}
+
+void LiveTranscriptionTest::traceEventReading()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, reads);
+    QCOMPARE(STTTraceEvent::fromJson(QJsonDocument::fromJson(json).object()).has_value(), reads);
 }
 
 void LiveTranscriptionTest::keytermsHeader_data()
@@ -711,6 +807,38 @@ void LiveTranscriptionTest::longOutageGivesUp()
     QVERIFY(f.heard.statuses.count(reconnecting) >= 1);
     QVERIFY(f.heard.statuses.count(reconnecting) <= 5);
     QVERIFY(!f.service->isConnected());
+    // The capture goes on, but nothing of it is heard: meeting audio counts as failed.
+    QTRY_COMPARE(f.heard.notices, (QList<Listened::Notice>{Listened::Notice::started, Listened::Notice::failed}));
+    f.service->stop();
+}
+
+void LiveTranscriptionTest::audioLevelAtMostEveryQuarterSecond()
+{
+    // A steady tone of amplitude 0.05: its level is the RMS (0.05 / sqrt 2) times 8.
+    PCMBuffer tone{16000, 1, PCMBuffer::SampleType::int16, {}};
+    tone.data.resize(16000 * 2);
+    for (int i = 0; i < 16000; ++i) {
+        const auto v = qint16(std::lround(0.05 * 32767 * std::sin(2 * M_PI * 440 * i / 16000.0)));
+        std::memcpy(tone.data.data() + i * 2, &v, 2);
+    }
+    StreamFixture f;
+    QVERIFY(f.prepare(tone));
+    f.service->start({}, f.heard.listeners());
+    QTRY_VERIFY(f.capture->running());
+    const auto blockThenWait = [&](int advanceMs) {
+        f.capture->feed(20);
+        QCoreApplication::processEvents();
+        f.account.clock.advance(advanceMs);
+    };
+    blockThenWait(249);
+    blockThenWait(1);
+    QTRY_COMPARE(f.heard.levels.size(), 1); // the block 249 ms after the first report was not measured
+    blockThenWait(100);
+    QTRY_COMPARE(f.heard.levels.size(), 2); // this one, 250 ms after it, was
+    QCoreApplication::processEvents();
+    QCOMPARE(f.heard.levels.size(), 2);
+    QVERIFY2(std::abs(f.heard.levels.first() - 0.05 / std::sqrt(2.0) * 8) < 0.01,
+             qPrintable(QString::number(f.heard.levels.first())));
     f.service->stop();
 }
 

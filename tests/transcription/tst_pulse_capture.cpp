@@ -1,8 +1,11 @@
 // The libpulse captures against a real audio server: the test session's PulseAudio with its null sink
 // "ci_sink" as the default output. Speech comes from espeak-ng and is played with paplay.
+#include "AccountFixture.h"
 #include "WavFileCapture.h"
 
+#include "devcloud/STTRoutes.h"
 #include "support/VirtualClock.h"
+#include "transcription/MeetingTranscriptionService.h"
 #include "transcription/PCMConverter.h"
 #include "transcription/PulseApplicationCapture.h"
 #include "transcription/PulseCaptureFactory.h"
@@ -10,6 +13,8 @@
 #include "transcription/SileroGate.h"
 #include "transcription/SileroVAD.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
@@ -20,6 +25,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -171,7 +177,7 @@ int recordStreamCount()
 }
 
 // Lets virtual time run past any debounce that waits, then tells whether `done` holds; for QTRY_*.
-template <typename Done> bool settled(VirtualClock &clock, const PulseCapture &capture, Done done)
+template <typename Capture, typename Done> bool settled(VirtualClock &clock, const Capture &capture, Done done)
 {
     if (capture.rebuildPending()) clock.advance(1000);
     return done();
@@ -192,21 +198,28 @@ private slots:
     void destroyingARunningCaptureEndsItsStream();
     void factoryPicksTheApplicationWhenItPlays_data();
     void factoryPicksTheApplicationWhenItPlays();
+    void endedApplicationStreamFallsBackToTheWholeOutput();
+    void listeningResumesAfterTheAudioServerRestarts();
     void cleanup();
 
 private:
     bool serverReachable() const { return m_serverError.isEmpty(); }
     QProcess *play(const QString &file, const QString &application, const QString &device = {});
+    // Stops and starts the test session's audio server as the session started it (same socket and null
+    // sink); true when it is down or answering again.
+    bool stopServer();
+    bool startServer();
     // The gate let the one utterance through with 10 windows of pre-roll and 38 of tail, and held the rest.
     void verifyGatedUtterance(const Recording &recording);
 
     QTemporaryDir m_dir;
     QString m_serverError;
     QString m_speech; // 1.5 s silence, the question, 2 s silence
-    QString m_tone;   // 8 s of a steady tone
+    QString m_tone;   // 20 s of a steady tone: it outlasts a test's recording even on a loaded machine
     QString m_silence;
     QList<QProcess *> m_players;
     QString m_otherModule;
+    bool m_serverStopped = false;
 };
 
 void PulseCaptureTest::initTestCase()
@@ -233,8 +246,8 @@ void PulseCaptureTest::initTestCase()
     QVERIFY(writeWav(m_speech, speech));
 
     PCMBuffer tone{48000, 2, PCMBuffer::SampleType::int16, {}};
-    tone.data.resize(48000 * 8 * 4);
-    for (int i = 0; i < 48000 * 8; ++i) {
+    tone.data.resize(48000 * 20 * 4);
+    for (int i = 0; i < 48000 * 20; ++i) {
         const auto v = qint16(0.3 * 32767 * std::sin(2 * M_PI * toneHz * i / 48000.0));
         std::memcpy(tone.data.data() + i * 4, &v, 2);
         std::memcpy(tone.data.data() + i * 4 + 2, &v, 2);
@@ -250,6 +263,7 @@ void PulseCaptureTest::initTestCase()
 
 void PulseCaptureTest::cleanup()
 {
+    if (m_serverStopped) QVERIFY2(startServer(), "the audio server could not be started again");
     for (QProcess *player : std::as_const(m_players)) {
         player->kill();
         player->waitForFinished(5000);
@@ -489,6 +503,114 @@ void PulseCaptureTest::factoryPicksTheApplicationWhenItPlays()
     QCoro::waitFor(capture->stop());
     const double tone = toneAmplitude(recording.samples(), toneHz);
     QVERIFY2((tone > 0.1) == hearsOtherApplications, qPrintable(QString::number(tone)));
+}
+
+bool PulseCaptureTest::stopServer()
+{
+    const QString runtime = qEnvironmentVariable("PULSE_RUNTIME_PATH");
+    QFile pidFile(runtime + QStringLiteral("/pid"));
+    if (!pidFile.open(QIODevice::ReadOnly)) return false;
+    const pid_t pid = pid_t(QString::fromLatin1(pidFile.readAll()).trimmed().toInt());
+    if (pid <= 0 || !run(QStringLiteral("pulseaudio"), {QStringLiteral("--kill")})) return false;
+    m_serverStopped = true;
+    // "--check" says it is gone before it is: wait for the process itself.
+    return QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 10'000);
+}
+
+bool PulseCaptureTest::startServer()
+{
+    const QString runtime = qEnvironmentVariable("PULSE_RUNTIME_PATH");
+    const QString folder = QDir(runtime).absoluteFilePath(QStringLiteral(".."));
+    const bool started =
+        run(QStringLiteral("pulseaudio"),
+            {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("--exit-idle-time=-1"),
+             QStringLiteral("--system=false"), QStringLiteral("--realtime=no"), QStringLiteral("--high-priority=no"),
+             QStringLiteral("--log-target=file:") + QDir(folder).absoluteFilePath(QStringLiteral("pa-restarted.log")),
+             QStringLiteral("-L"),
+             QStringLiteral("module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(runtime),
+             QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=ci_sink rate=48000 channels=2")});
+    if (!started) return false;
+    if (!QTest::qWaitFor([] { return run(QStringLiteral("pactl"), {QStringLiteral("info")}); }, 10'000)) return false;
+    m_serverStopped = false;
+    return run(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("ci_sink")});
+}
+
+void PulseCaptureTest::endedApplicationStreamFallsBackToTheWholeOutput()
+{
+    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
+    VirtualClock clock;
+    QProcess *first = play(m_silence, speechApp);
+    QTRY_VERIFY_WITH_TIMEOUT(sinkInputOf(speechApp), 10'000);
+    Callbacks callbacks;
+    Recording recording;
+    auto capture = std::make_shared<PulseAutoCapture>(
+        clock, QList<MeetingApplication>{{QStringLiteral("Speech"), 0, {}, {speechApp}}});
+    callbacks.attach(*capture);
+    QVERIFY(QCoro::waitFor(capture->start(recording.handler())));
+    QCOMPARE(int(capture->backend()), int(PulseAutoCapture::Backend::application));
+    QCOMPARE(capture->heardSource(), QStringLiteral("Speech"));
+
+    // The application's stream ends and it plays no other: the whole output is heard instead, as a
+    // rebuild that worked, not as a failure.
+    QTRY_COMPARE_WITH_TIMEOUT(first->state(), QProcess::NotRunning, 20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(clock, *capture, [&] { return callbacks.reconnected == 1; }), 10'000);
+    QCOMPARE(callbacks.failed.load(), 0);
+    QCOMPARE(int(capture->backend()), int(PulseAutoCapture::Backend::monitor));
+    QCOMPARE(capture->heardSource(), PulseAutoCapture::allSystemAudio);
+
+    // Another application on the output is heard now.
+    const qsizetype before = recording.sampleCount();
+    play(m_tone, toneApp);
+    QTRY_VERIFY_WITH_TIMEOUT(toneAmplitude(recording.samples(before), toneHz) > 0.1, 20'000);
+    QCoro::waitFor(capture->stop());
+    QCOMPARE(callbacks.failed.load(), 0);
+}
+
+void PulseCaptureTest::listeningResumesAfterTheAudioServerRestarts()
+{
+    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
+    if (!qEnvironmentVariableIsSet("QUILLET_SESSION_INNER") || !qEnvironmentVariableIsSet("PULSE_RUNTIME_PATH"))
+        QSKIP("Restarts only the test session's own audio server");
+    AccountFixture account;
+    QVERIFY(account.signIn());
+    auto *stt = account.cloud.findChild<devcloud::STTStreamState *>();
+    QVERIFY(stt);
+    stt->framesPerFinal = 20;
+    const QString question = QStringLiteral("What is your greatest strength?");
+    stt->lines = {question};
+    MeetingTranscriptionService service(*account.auth, *account.settings, account.reachability, account.clock,
+                                        PulseCaptureFactory::make(account.clock, {}));
+    QStringList statuses;
+    QStringList lines;
+    int levels = 0;
+    service.start({}, {[&](const QString &line) { lines.append(line); },
+                       {},
+                       [&](const QString &status) { statuses.append(status); },
+                       {},
+                       [&](double) { ++levels; }});
+    const QString listening = QStringLiteral("Listening — meeting audio.");
+    QVERIFY(account.advanceUntil([&] { return statuses.contains(listening) && service.isConnected(); }));
+    QCOMPARE(service.heardSource(), PulseAutoCapture::allSystemAudio);
+
+    // The audio server goes away while listening: the status says so, and the capture keeps trying.
+    QVERIFY(stopServer());
+    const QString down = QStringLiteral("Meeting audio unavailable — the audio server stopped; trying again…");
+    QVERIFY(account.advanceUntil([&] { return statuses.contains(down); }));
+    QVERIFY(!statuses.join(u'\n').contains(QStringLiteral("Meeting audio failed")));
+
+    // Back with the same socket: the capture finds it again by itself.
+    QVERIFY(startServer());
+    QVERIFY(account.advanceUntil([&] { return statuses.last() == listening; }, 250));
+    const int levelsBack = levels;
+    QVERIFY(account.advanceUntil([&] { return levels > levelsBack + 4; })); // audio flows again
+
+    // Speech played now reaches the speech service.
+    QVERIFY(lines.isEmpty());
+    QProcess *speaker = play(m_speech, speechApp);
+    QVERIFY(account.advanceUntil([&] { return !lines.isEmpty(); }));
+    QCOMPARE(lines.first(), question);
+    QTRY_COMPARE_WITH_TIMEOUT(speaker->state(), QProcess::NotRunning, 30'000);
+    service.stop();
 }
 
 QTEST_GUILESS_MAIN(PulseCaptureTest)
