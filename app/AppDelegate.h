@@ -83,8 +83,10 @@ public:
     // The orderly quit, from the tray's Quit item and from SIGTERM/SIGINT.
     void requestTermination();
 
-private:
+    // Carries out a shortcut action, as the menus do (also for one handed over by `quillet --action`).
     void performMenuAction(AppShortcutAction action);
+
+private:
     QCoro::Task<> runDeferredLaunchTask();
     void installUpdatePrompt();
     QCoro::Task<> completeSignIn(QString rawUrl);

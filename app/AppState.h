@@ -12,6 +12,7 @@
 #include "assist/TypedChatSubmitGuard.h"
 #include "records/LiveMeetingNotes.h"
 #include "screen/ScreenCaptureService.h"
+#include "screen/ScreenWatchService.h"
 #include "transcription/MeetingAudioState.h"
 #include "transcription/STTVocabulary.h"
 
@@ -402,6 +403,8 @@ private:
     bool m_hadFeatureAccess = false;
     ChatMessageListModel *m_messageList = nullptr;
     LiveMeetingNotes *m_liveNotes = nullptr;
+    // Nothing starts a screen watch yet: every decision about it ends in stop().
+    ScreenWatchService m_screenWatch;
     QString m_status;
     QString m_assistClientSessionID;
     std::optional<QString> m_assistContextOwnerID;

@@ -92,13 +92,15 @@ QCoro::Task<> AppState::startCaptureSolveFlow()
         qCInfo(lcCaptureSolve, "selection result dropped: capture was dismissed meanwhile");
         co_return;
     }
-    if (picked.kind != RegionSelectionResult::Kind::region || !picked.screen) {
+    if (picked.kind == RegionSelectionResult::Kind::cancelled || !picked.screen) {
         setCaptureSolvePhase(CaptureSolvePhase::idle);
         setStatus(idleStatus());
         co_return;
     }
+    // A click without a drag scans the whole screen it was made on, as the picker's hint says.
+    const QRect rect = picked.kind == RegionSelectionResult::Kind::click ? picked.screen->geometry() : picked.rect;
     bringOverlayToFront();
-    co_await solveSelectedRegion(picked.rect, ScreenCaptureService::DisplayGeometry::of(*picked.screen), generation);
+    co_await solveSelectedRegion(rect, ScreenCaptureService::DisplayGeometry::of(*picked.screen), generation);
 }
 
 QCoro::Task<> AppState::solveSelectedRegion(QRect rect, ScreenCaptureService::DisplayGeometry display, QUuid generation)

@@ -101,6 +101,7 @@ void AppState::toggleUsesScreen()
     if (!requireAppFeatures(AppFeature::screenContext)) return;
     const bool on = !m_services.settings.usesScreen();
     m_services.settings.setUsesScreen(on);
+    m_screenWatch.stop();
     if (on)
         setStatus(QStringLiteral("Screen context enabled for meetings."));
     else

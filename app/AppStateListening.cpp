@@ -386,6 +386,7 @@ QCoro::Task<> AppState::finishMeetingCapture()
     if (!self) co_return;
     setListening(false);
     setSystemAudioActive(false);
+    m_screenWatch.stop();
 }
 
 void AppState::dismissExportPrompt()

@@ -1,6 +1,8 @@
 #include "app/QuilletApp.h"
 
 #include "app/AppDelegate.h"
+#include "app/QuilletAppAction.h"
+#include "overlay/MainWindowController.h"
 #include "platform/BrowserLauncher.h"
 #include "platform/IncomingUrl.h"
 #include "platform/LibsecretStore.h"
@@ -18,6 +20,8 @@
 #include <QCommandLineParser>
 #include <QNetworkAccessManager>
 
+#include <cstdio>
+
 namespace QuilletApp {
 
 int main(int argc, char *argv[], const std::function<void(AppDelegate &)> &onLaunched)
@@ -34,6 +38,13 @@ int main(int argc, char *argv[], const std::function<void(AppDelegate &)> &onLau
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A quillet:// link to open."),
                                  QStringLiteral("[url]"));
+    const QCommandLineOption actionOption(
+        QStringLiteral("action"),
+        QStringLiteral("Have the running Quillet carry out an action, for a key bound in the desktop's own "
+                       "shortcut settings. One of: %1.")
+            .arg(QuilletAppAction::names().join(QStringLiteral(", "))),
+        QStringLiteral("name"));
+    parser.addOption(actionOption);
 #ifdef QUILLET_DEVELOPMENT
     const QCommandLineOption cloudUrl(
         QStringLiteral("cloud-url"),
@@ -49,12 +60,25 @@ int main(int argc, char *argv[], const std::function<void(AppDelegate &)> &onLau
 
     // Before anything else: a second copy hands its URL (or a plain "come forward") to the running one
     // and leaves without creating any window, tray item or state.
+    std::optional<QuilletAppAction> action;
+    if (parser.isSet(actionOption)) {
+        action = QuilletAppAction::fromName(parser.value(actionOption));
+        if (!action) {
+            std::fprintf(stderr, "quillet: unknown action \"%s\"; the actions are: %s\n",
+                         qPrintable(parser.value(actionOption)),
+                         qPrintable(QuilletAppAction::names().join(QStringLiteral(", "))));
+            return 2;
+        }
+    }
     InstanceMessage message;
     if (!parser.positionalArguments().isEmpty()) message.url = parser.positionalArguments().constFirst();
     SingleInstance instance(SingleInstance::defaultSocketPath());
-    switch (instance.claim(message.encode())) {
+    switch (instance.claim(action ? action->encode() : message.encode())) {
     case SingleInstance::Role::forwarded:
         return 0;
+    case SingleInstance::Role::refused:
+        std::fprintf(stderr, "quillet: the running Quillet did not take the request\n");
+        return 1;
     case SingleInstance::Role::failed:
         qCWarning(lcApp) << "running without single-instance forwarding";
         break;
@@ -72,20 +96,29 @@ int main(int argc, char *argv[], const std::function<void(AppDelegate &)> &onLau
     DesktopBrowserLauncher browser;
     AppDelegate delegate({defaults, keychain, apiKeys, network, reachability, browser, Clock::system()});
 
-    QObject::connect(&instance, &SingleInstance::messageReceived, &delegate, [&delegate](const QByteArray &line) {
-        const auto received = InstanceMessage::decode(line);
-        if (!received) return;
-        if (received->url)
-            delegate.handleIncomingUrl(*received->url);
+    const auto perform = [&delegate](const QuilletAppAction &requested) {
+        if (requested.shortcut)
+            delegate.performMenuAction(*requested.shortcut);
         else
-            delegate.applicationShouldHandleReopen();
-    });
+            delegate.mainWindow().hideOverlayByUser();
+    };
+    QObject::connect(&instance, &SingleInstance::messageReceived, &delegate,
+                     [&delegate, perform](const QByteArray &line) {
+                         if (const auto requested = QuilletAppAction::decode(line)) return perform(*requested);
+                         const auto received = InstanceMessage::decode(line);
+                         if (!received) return;
+                         if (received->url)
+                             delegate.handleIncomingUrl(*received->url);
+                         else
+                             delegate.applicationShouldHandleReopen();
+                     });
     UnixSignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &delegate,
                      [&delegate] { delegate.requestTermination(); });
 
     delegate.applicationDidFinishLaunching();
     if (message.url) delegate.handleIncomingUrl(*message.url);
+    if (action) perform(*action); // nothing was running to hand it to: this copy carries it out
     if (onLaunched) onLaunched(delegate);
     return application.exec();
 }

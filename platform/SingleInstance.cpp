@@ -34,23 +34,34 @@ SingleInstance::Role SingleInstance::claim(const QByteArray &message)
     QLockFile lock(m_socketPath + QStringLiteral(".lock"));
     if (!lock.tryLock(forwardTimeoutMs)) {
         qCWarning(lcApp) << "single-instance lock unavailable";
-        return forward(message) ? Role::forwarded : Role::failed;
+        return forward(message) == Delivery::delivered ? Role::forwarded : Role::failed;
     }
-    if (forward(message)) return Role::forwarded;
+    switch (forward(message)) {
+    case Delivery::delivered:
+        return Role::forwarded;
+    case Delivery::refused: // a copy is running: its socket is not ours to take over
+        return Role::refused;
+    case Delivery::nobodyListening:
+        break;
+    }
     return listen() ? Role::primary : Role::failed;
 }
 
-bool SingleInstance::forward(const QByteArray &message) const
+SingleInstance::Delivery SingleInstance::forward(const QByteArray &message) const
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(forwardTimeoutMs)) return false;
-    socket.write(message + '\n');
-    if (!socket.waitForBytesWritten(forwardTimeoutMs)) return false;
-    while (socket.bytesAvailable() < acknowledgement.size()) {
-        if (!socket.waitForReadyRead(forwardTimeoutMs)) return false;
+    if (!socket.waitForConnected(forwardTimeoutMs)) return Delivery::nobodyListening;
+    if (message.size() + 1 > maxMessageBytes) {
+        qCWarning(lcApp) << "message too long for the running copy";
+        return Delivery::refused;
     }
-    return socket.readAll().startsWith(acknowledgement);
+    socket.write(message + '\n');
+    if (!socket.waitForBytesWritten(forwardTimeoutMs)) return Delivery::refused;
+    while (socket.bytesAvailable() < acknowledgement.size()) {
+        if (!socket.waitForReadyRead(forwardTimeoutMs)) return Delivery::refused;
+    }
+    return socket.readAll().startsWith(acknowledgement) ? Delivery::delivered : Delivery::refused;
 }
 
 bool SingleInstance::listen()
@@ -71,8 +82,17 @@ void SingleInstance::acceptConnections()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // The read buffer holds the line until its end arrives: bounded, so a peer cannot grow it.
+        socket->setReadBufferSize(maxMessageBytes);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) return;
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() >= maxMessageBytes) {
+                    qCWarning(lcApp) << "single-instance message longer than" << maxMessageBytes << "bytes: dropped";
+                    socket->abort();
+                    socket->deleteLater();
+                }
+                return;
+            }
             const QByteArray message = socket->readLine().chopped(1);
             socket->write(acknowledgement);
             socket->disconnectFromServer();

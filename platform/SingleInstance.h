@@ -11,12 +11,17 @@ class QLocalServer;
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    enum class Role { primary, forwarded, failed };
+    // refused: a copy runs but did not take the message (too long, or it did not answer in time).
+    enum class Role { primary, forwarded, refused, failed };
 
     explicit SingleInstance(QString socketPath, QObject *parent = nullptr);
     ~SingleInstance() override;
 
     static QString defaultSocketPath();
+
+    // The longest line a connection may send, its line feed included (a sign-in link is a few kB); a
+    // connection that sends more without ending its line is dropped unread.
+    static constexpr qint64 maxMessageBytes = 64 * 1024;
 
     // Hands `message` to a running copy (Role::forwarded), or becomes the running copy (Role::primary).
     Role claim(const QByteArray &message);
@@ -25,7 +30,8 @@ signals:
     void messageReceived(const QByteArray &message);
 
 private:
-    bool forward(const QByteArray &message) const;
+    enum class Delivery { delivered, nobodyListening, refused };
+    Delivery forward(const QByteArray &message) const;
     bool listen();
     void acceptConnections();
 

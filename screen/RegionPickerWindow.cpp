@@ -7,8 +7,33 @@
 #include <QScreen>
 
 namespace {
-const QColor dimColor(0, 0, 0, 110);
-const QColor edgeColor(255, 255, 255, 230);
+
+const QColor dimColor = QColor::fromRgbF(0, 0, 0, 0.28f);
+const QColor edgeColor = QColor::fromRgbF(1, 1, 1, 0.9f);
+const QColor hintFill = QColor::fromRgbF(0, 0, 0, 0.72f);
+// Shown on every screen until a drag starts on it.
+const QString hintText =
+    QStringLiteral("Drag over the question \u00b7 Esc to cancel \u00b7 Click to scan the whole screen");
+constexpr int hintPaddingX = 14;
+constexpr int hintPaddingY = 7;
+constexpr int hintBottomFromTop = 72;
+
+QFont hintFont()
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+// The pill around a text of `textSize`: centred, its lower edge 72 pixels below the top of the screen.
+QRect hintRect(QSize textSize, int windowWidth)
+{
+    const int width = textSize.width() + 2 * hintPaddingX;
+    const int height = textSize.height() + 2 * hintPaddingY;
+    return QRect(windowWidth / 2 - textSize.width() / 2 - hintPaddingX, hintBottomFromTop - height, width, height);
+}
+
 } // namespace
 
 RegionPickerWindow::RegionPickerWindow(QScreen *screen, const QPixmap &backdrop)
@@ -21,7 +46,7 @@ RegionPickerWindow::RegionPickerWindow(QScreen *screen, const QPixmap &backdrop)
     setFormat(surface);
     setScreen(screen);
     setGeometry(screen->geometry());
-    setCursor(Qt::CrossCursor);
+    setCursor(Qt::ArrowCursor);
 }
 
 void RegionPickerWindow::setSelection(const QRect &selection)
@@ -38,20 +63,43 @@ void RegionPickerWindow::paintEvent(QPaintEvent *)
     if (m_backdrop.isNull()) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(whole, dimColor);
-        if (m_selection.isEmpty()) return;
-        painter.fillRect(m_selection, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     } else {
         painter.drawPixmap(QPoint(), m_backdrop);
         painter.fillRect(whole, dimColor);
-        if (m_selection.isEmpty()) return;
+    }
+    if (m_selection.isEmpty()) {
+        paintHint(painter);
+        return;
+    }
+    // The selected area shows the screen undimmed.
+    if (m_backdrop.isNull()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(m_selection, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
         painter.save();
         painter.setClipRect(m_selection);
         painter.drawPixmap(QPoint(), m_backdrop);
         painter.restore();
     }
     painter.setPen(QPen(edgeColor, 1));
-    painter.drawRect(m_selection.adjusted(0, 0, -1, -1));
+    painter.drawRect(QRectF(m_selection).adjusted(-0.5, -0.5, 0.5, 0.5));
+}
+
+void RegionPickerWindow::paintHint(QPainter &painter)
+{
+    painter.setFont(hintFont());
+    const QSize textSize = painter.fontMetrics().size(Qt::TextSingleLine, hintText);
+    const QRect pill = hintRect(textSize, width());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(hintFill);
+    painter.drawRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
+    painter.restore();
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(pill.topLeft() + QPoint(hintPaddingX, hintPaddingY), textSize), Qt::AlignCenter, hintText);
 }
 
 void RegionPickerWindow::exposeEvent(QExposeEvent *event)

@@ -2,10 +2,12 @@
 
 #include <QRasterWindow>
 
+class QPainter;
 class QScreen;
 
-// One screen's layer of the region picker: a frameless full-screen window that dims the screen, shows the
-// part of the dragged rectangle that falls on it and passes the pointer and keys to its controller.
+// One screen's layer of the region picker: a frameless full-screen window that dims the screen, shows a
+// hint until a drag reaches it and then the part of the dragged rectangle that falls on it, and passes
+// the pointer and keys to its controller.
 // Where no compositor blends translucent windows, it shows a still of the screen (`backdrop`) instead.
 class RegionPickerWindow : public QRasterWindow {
     Q_OBJECT
@@ -31,6 +33,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void paintHint(QPainter &painter);
+
     QPixmap m_backdrop;
     QRect m_selection;
     bool m_dragging = false;

@@ -10,7 +10,7 @@ struct RegionSelectionResult {
     enum class Kind { region, click, cancelled };
 
     Kind kind = Kind::cancelled;
-    QPointer<QScreen> screen; // region only: the screen the drag started on
+    QPointer<QScreen> screen; // region and click: the screen the press was on (a click scans all of it)
     QRect rect;               // region only: global logical coordinates, inside `screen`
 };
 

@@ -99,10 +99,8 @@ void RegionSelectionController::release(QPoint global)
     const RegionSelection::Drag drag = RegionSelection::classify(*m_press, global, m_pressScreen->geometry());
     RegionSelectionResult result;
     result.kind = drag.kind;
-    if (drag.kind == RegionSelectionResult::Kind::region) {
-        result.screen = m_pressScreen;
-        result.rect = drag.rect;
-    }
+    result.screen = m_pressScreen;
+    result.rect = drag.rect;
     finish(result);
 }
 

@@ -1,5 +1,6 @@
 #include "screen/ScreenCaptureService.h"
 
+#include "platform/X11ActiveWindow.h"
 #include "support/Logging.h"
 
 #include <QBuffer>
@@ -62,6 +63,16 @@ std::optional<ScreenCaptureError> ScreenCaptureService::unavailability(const QSt
     return std::nullopt;
 }
 
+QString ScreenCaptureService::frontmostWindowTitle()
+{
+    const std::optional<X11ActiveWindow::Info> active = X11ActiveWindow::current();
+    if (!active) return {};
+    if (active->pid == QCoreApplication::applicationPid()) return {};
+    for (const QWindow *window : QGuiApplication::topLevelWindows())
+        if (window->handle() && window->winId() == active->window) return {};
+    return active->title;
+}
+
 QRect ScreenCaptureService::grabArea(QRect rect, QRect frame)
 {
     const QRect inside = rect.intersected(frame);
@@ -115,8 +126,9 @@ std::expected<QByteArray, ScreenCaptureError> ScreenCaptureService::jpegData(con
     const auto failed = std::unexpected(ScreenCaptureError{ScreenCaptureError::Kind::encodeFailed});
     if (image.isNull() || image.width() <= 0 || image.height() <= 0 || maxPixelWidth <= 0) return failed;
     const double factor = std::min(double(maxPixelWidth) / image.width(), 1.0);
-    const int width = std::max(1, int(std::lround(image.width() * factor)));
-    const int height = std::max(1, int(std::lround(image.height() * factor)));
+    // Truncated, as the encoder's callers expect: a 3000 × 1000 capture at 1568 is 1568 × 522.
+    const int width = std::max(1, int(image.width() * factor));
+    const int height = std::max(1, int(image.height() * factor));
     QImage bitmap = image.convertToFormat(QImage::Format_RGBA8888);
     if (width != image.width() || height != image.height())
         bitmap = bitmap.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -47,10 +47,14 @@ public:
     // with the app's own windows left out.
     QCoro::Task<std::expected<QImage, ScreenCaptureError>> captureRegion(QRect rect, DisplayGeometry display) const;
 
-    // Scales by min(maxPixelWidth / width, 1), each side at least one pixel, and encodes as JPEG at
-    // `quality` (0 to 1).
+    // Scales by min(maxPixelWidth / width, 1), each side truncated and at least one pixel, and encodes as
+    // JPEG at `quality` (0 to 1).
     static std::expected<QByteArray, ScreenCaptureError> jpegData(const QImage &image, int maxPixelWidth,
                                                                   double quality);
+
+    // The title of the window the window manager reports as active when it is another application's, else
+    // "" (one of ours, none, or no X11).
+    static QString frontmostWindowTitle();
 
     // The part of `rect` (global) on the display at `frame`, in the display's own coordinates, which is what
     // a grab of the display takes; empty when they do not meet.

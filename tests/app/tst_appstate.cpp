@@ -689,6 +689,7 @@ struct ScriptedScreen {
     std::optional<ScreenCaptureError> captureFails;
     QStringList lines;
     std::optional<ScreenCaptureError> unavailable;
+    QRect capturedRect;
     QImage image = [] {
         QImage image(120, 40, QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -702,8 +703,9 @@ struct ScriptedScreen {
         };
         screen.cancelSelection = [] {};
         screen.captureRegion =
-            [this](QRect,
+            [this](QRect rect,
                    ScreenCaptureService::DisplayGeometry) -> QCoro::Task<std::expected<QImage, ScreenCaptureError>> {
+            capturedRect = rect;
             if (captureFails) co_return std::unexpected(*captureFails);
             co_return image;
         };
@@ -725,8 +727,9 @@ void AppStateTest::captureSolve_data()
     using P = AppState::CaptureSolvePhase;
     QTest::newRow("cancelled") << "cancel"
                                << "Ready" << int(P::idle) << "";
-    QTest::newRow("a click is a cancel") << "click"
-                                         << "Ready" << int(P::idle) << "";
+    QTest::newRow("a click scans the whole screen")
+        << "click"
+        << "Ready — Quillet Cloud" << int(P::idle) << "Selected screen content";
     QTest::newRow("capture fails") << "capture fails"
                                    << "Couldn't read your screen. Try again." << int(P::empty) << "";
     QTest::newRow("16001 characters") << "too large"
@@ -779,6 +782,7 @@ void AppStateTest::captureSolve()
     QCOMPARE(f.state.status(), status);
     QCOMPARE(int(f.state.captureSolvePhase()), phase);
     QCOMPARE(f.state.needsScreenRecording(), script == "unavailable");
+    if (script == "click") QCOMPARE(screen.capturedRect, QGuiApplication::primaryScreen()->geometry());
     const auto sent = recordedOf(f, "POST", "/v1/assist");
     QCOMPARE(sent.size(), shown.isEmpty() ? 0 : 1);
     if (shown.isEmpty()) return;

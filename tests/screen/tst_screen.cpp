@@ -3,16 +3,26 @@
 #include "screen/RegionSelection.h"
 #include "screen/ScreenCaptureScope.h"
 #include "screen/ScreenCaptureService.h"
+#include "screen/ScreenContextPackage.h"
+#include "screen/ScreenWatchService.h"
+#include "support/VirtualClock.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QTest>
 
 #include <QCoroTask>
 
+#include <cmath>
+#include <limits>
+
 using Kind = RegionSelectionResult::Kind;
 using Lines = QList<RecognizedLine>;
+Q_DECLARE_METATYPE(ScreenContextPackage)
 
 class ScreenTest : public QObject {
     Q_OBJECT
@@ -31,6 +41,13 @@ private slots:
     void captureUnavailability_data();
     void captureUnavailability();
     void captureScopeRawValues();
+    void contextPackageRoundTrip_data();
+    void contextPackageRoundTrip();
+    void contextPackageWireForm();
+    void contextPackageEquality();
+    void contextPackageMalformed_data();
+    void contextPackageMalformed();
+    void screenWatchStops();
     void recognisesRenderedText();
     void recognitionErrors();
 };
@@ -113,8 +130,14 @@ void ScreenTest::readingOrder_data()
                                                            {"Role", {500, 102, 80, 20}},
                                                            {"Engineer", {500, 198, 80, 20}}}
                                                   << 1000 << QStringList{"Name", "Role", "Alice", "Engineer"};
+    QTest::newRow("exactly the tolerance is one row")
+        << Lines{{"upper right", {500, 100, 80, 20}}, {"lower left", {10, 120, 80, 20}}} << 1000
+        << QStringList{"lower left", "upper right"};
     QTest::newRow("just outside the tolerance")
-        << Lines{{"lower left", {10, 120, 80, 20}}, {"upper right", {500, 100, 80, 20}}} << 1000
+        << Lines{{"lower left", {10, 121, 80, 20}}, {"upper right", {500, 100, 80, 20}}} << 1000
+        << QStringList{"upper right", "lower left"};
+    QTest::newRow("half a pixel outside")
+        << Lines{{"lower left", {10, 121, 80, 19}}, {"upper right", {500, 100, 80, 20}}} << 1000
         << QStringList{"upper right", "lower left"};
     QTest::newRow("tall and short on one row")
         << Lines{{"big", {300, 90, 80, 40}}, {"small", {10, 100, 80, 16}}} << 1000 << QStringList{"small", "big"};
@@ -158,7 +181,10 @@ void ScreenTest::jpegScaling_data()
     QTest::addColumn<QSize>("source");
     QTest::addColumn<int>("maxWidth");
     QTest::addColumn<QSize>("encoded");
-    QTest::newRow("wide screen shrinks") << QSize(3000, 1000) << 1568 << QSize(1568, 523);
+    // Both sides truncate: 1568 / 3000 × 3000 comes out just under 1568 in floating point.
+    QTest::newRow("wide screen, both sides truncated") << QSize(3000, 1000) << 1568 << QSize(1567, 522);
+    QTest::newRow("twice the limit") << QSize(3136, 1000) << 1568 << QSize(1568, 500);
+    QTest::newRow("three by one at one pixel") << QSize(3, 1) << 1 << QSize(1, 1);
     QTest::newRow("exactly the limit") << QSize(1568, 900) << 1568 << QSize(1568, 900);
     QTest::newRow("never enlarged") << QSize(800, 600) << 1568 << QSize(800, 600);
     QTest::newRow("a sliver keeps one row") << QSize(10000, 2) << 1568 << QSize(1568, 1);
@@ -263,6 +289,189 @@ void ScreenTest::captureScopeRawValues()
     QCOMPARE(ScreenCaptureScopes::fromRawValue("FullDisplay"), std::nullopt);
     QCOMPARE(ScreenCaptureScopes::fromRawValue(" fullDisplay"), std::nullopt);
     QCOMPARE(ScreenCaptureScopes::fromRawValue(""), std::nullopt);
+}
+
+namespace {
+
+ScreenContextPackage samplePackage()
+{
+    ScreenContextPackage package;
+    package.scene = ScreenScene::codingPlatform;
+    package.windowTitle = QStringLiteral("Two Sum \u2014 \"practice\" / <editor>");
+    package.captureScope = ScreenCaptureScope::codingRegion;
+    package.captureMethod = QStringLiteral("x11-grab");
+    package.ocrBlocks = {{ScreenOCRBlockRole::problem, QStringLiteral("Given nums, return indices")},
+                         {ScreenOCRBlockRole::code, QStringLiteral("def f():\n\treturn 1")}};
+    package.ocrText = QStringLiteral("Given nums\ndef f():");
+    package.ocrQuality = 0.1 + 0.2; // not a short decimal: must come back to the last bit
+    package.imageAttached = true;
+    package.captureMs = 9007199254740993; // beyond a double's exact integers
+    package.ocrMs = -4;
+    package.contentHash = QStringLiteral("sha256:ab12");
+    package.screenChanged = true;
+    return package;
+}
+
+// A watch that looks at the screen every second until it is stopped.
+QCoro::Task<> watchUntilCancelled(Clock &clock, CancelToken token, bool &stopped)
+{
+    for (;;) {
+        QCoro::Task<bool> tick = clock.sleep(1000, token); // named: a temporary token in co_await is freed twice
+        if (!co_await tick) break;
+    }
+    stopped = true;
+}
+
+} // namespace
+
+void ScreenTest::contextPackageRoundTrip_data()
+{
+    QTest::addColumn<ScreenContextPackage>("package");
+    QTest::addColumn<int>("keys");
+    const ScreenContextPackage full = samplePackage();
+    QTest::newRow("no hint: twelve keys") << full << 12;
+    ScreenContextPackage emptyHint = full;
+    emptyHint.accessibilityHint = QString();
+    QTest::newRow("empty hint is written") << emptyHint << 13;
+    ScreenContextPackage hint = full;
+    hint.accessibilityHint = QStringLiteral("AXTextArea: Solution");
+    QTest::newRow("hint") << hint << 13;
+    ScreenContextPackage bare;
+    QTest::newRow("defaults, no blocks") << bare << 12;
+    ScreenContextPackage infinite = full;
+    infinite.ocrQuality = -std::numeric_limits<double>::infinity();
+    QTest::newRow("infinite quality") << infinite << 12;
+}
+
+void ScreenTest::contextPackageRoundTrip()
+{
+    QFETCH(ScreenContextPackage, package);
+    QFETCH(int, keys);
+    const QByteArray json = package.encoded();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError); // valid JSON, also for a quality JSON has no number for
+    QCOMPARE(document.object().size(), keys);
+    const auto decoded = ScreenContextPackage::decode(json);
+    QVERIFY2(decoded.has_value(), qPrintable(decoded ? QString() : decoded.error().description()));
+    QCOMPARE(*decoded, package);
+    QCOMPARE(decoded->encoded(), json);
+}
+
+void ScreenTest::contextPackageWireForm()
+{
+    ScreenContextPackage package = samplePackage();
+    package.ocrBlocks = {{ScreenOCRBlockRole::error, QStringLiteral("E")}};
+    package.ocrQuality = 0.5;
+    package.captureMs = 12;
+    package.ocrMs = 3;
+    QCOMPARE(package.encoded(),
+             QByteArray(R"({"scene":"codingPlatform","windowTitle":"Two Sum — \"practice\" / <editor>",)"
+                        R"("captureScope":"codingRegion","captureMethod":"x11-grab",)"
+                        R"("ocrBlocks":[{"role":"error","text":"E"}],"ocrText":"Given nums\ndef f():",)"
+                        R"("ocrQuality":0.5,"imageAttached":true,"captureMs":12,"ocrMs":3,)"
+                        R"("contentHash":"sha256:ab12","screenChanged":true})"));
+
+    // JSON has no NaN: it is written as a defined string and read back as NaN.
+    package.ocrQuality = std::numeric_limits<double>::quiet_NaN();
+    QVERIFY(package.encoded().contains(R"("ocrQuality":"NaN")"));
+    const auto decoded = ScreenContextPackage::decode(package.encoded());
+    QVERIFY(decoded.has_value());
+    QVERIFY(std::isnan(decoded->ocrQuality));
+
+    // A null hint reads as none; keys the object does not define are ignored.
+    QJsonObject object = QJsonDocument::fromJson(samplePackage().encoded()).object();
+    object.insert("accessibilityHint", QJsonValue::Null);
+    object.insert("future", 1);
+    const auto withNull = ScreenContextPackage::fromJson(object);
+    QVERIFY(withNull.has_value());
+    QCOMPARE(withNull->accessibilityHint, std::nullopt);
+}
+
+void ScreenTest::contextPackageEquality()
+{
+    const ScreenContextPackage package = samplePackage();
+    ScreenContextPackage reordered = package;
+    std::reverse(reordered.ocrBlocks.begin(), reordered.ocrBlocks.end());
+    QVERIFY(!(reordered == package));
+    ScreenContextPackage emptyHint = package;
+    emptyHint.accessibilityHint = QString();
+    QVERIFY(!(emptyHint == package));
+    ScreenContextPackage notANumber = package;
+    notANumber.ocrQuality = std::numeric_limits<double>::quiet_NaN();
+    QVERIFY(!(notANumber == notANumber));
+
+    QCOMPARE(ScreenScenes::fromRawValue("terminalError"), ScreenScene::terminalError);
+    QCOMPARE(ScreenScenes::fromRawValue("TerminalError"), std::nullopt);
+    QCOMPARE(ScreenOCRBlockRoles::rawValue(ScreenOCRBlockRole::prose), "prose");
+    QCOMPARE(ScreenOCRBlockRoles::fromRawValue(""), std::nullopt);
+}
+
+void ScreenTest::contextPackageMalformed_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("key"); // the key the error names
+    const QJsonObject valid = QJsonDocument::fromJson(samplePackage().encoded()).object();
+    const auto with = [&valid](const QString &key, const QJsonValue &value) {
+        QJsonObject object = valid;
+        if (value.isUndefined())
+            object.remove(key);
+        else
+            object.insert(key, value);
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    };
+    QTest::newRow("not JSON") << QByteArray("{\"scene\":") << "";
+    QTest::newRow("an array") << QByteArray("[]") << "";
+    QTest::newRow("scope in other letter case") << with("captureScope", "FullDisplay") << "captureScope";
+    QTest::newRow("unknown scene") << with("scene", "desktop") << "scene";
+    QTest::newRow("missing required key") << with("contentHash", QJsonValue::Undefined) << "contentHash";
+    QTest::newRow("null required key") << with("windowTitle", QJsonValue::Null) << "windowTitle";
+    QTest::newRow("quality as text") << with("ocrQuality", "high") << "ocrQuality";
+    QTest::newRow("fractional milliseconds") << with("captureMs", 1.5) << "captureMs";
+    QTest::newRow("boolean as number") << with("imageAttached", 1) << "imageAttached";
+    QTest::newRow("hint not a string") << with("accessibilityHint", 3) << "accessibilityHint";
+    QTest::newRow("blocks not an array") << with("ocrBlocks", "none") << "ocrBlocks";
+    QTest::newRow("block role unknown") << with("ocrBlocks", QJsonArray{QJsonObject{{"role", "code"}, {"text", "a"}},
+                                                                        QJsonObject{{"role", "title"}, {"text", "b"}}})
+                                        << "ocrBlocks[1].role";
+    QTest::newRow("block without text") << with("ocrBlocks", QJsonArray{QJsonObject{{"role", "code"}}})
+                                        << "ocrBlocks[0].text";
+    // The first fault in field order is the one reported.
+    QJsonObject twoFaults = valid;
+    twoFaults.remove("screenChanged");
+    twoFaults.insert("windowTitle", 7);
+    QTest::newRow("first fault wins") << QJsonDocument(twoFaults).toJson() << "windowTitle";
+}
+
+void ScreenTest::contextPackageMalformed()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, key);
+    const auto decoded = ScreenContextPackage::decode(json);
+    QVERIFY(!decoded.has_value());
+    QCOMPARE(decoded.error().key, key);
+    if (!key.isEmpty()) QVERIFY(decoded.error().description().contains(key));
+}
+
+void ScreenTest::screenWatchStops()
+{
+    ScreenWatchService watch;
+    watch.stop(); // idle: nothing to do, any number of times
+    watch.stop();
+    QVERIFY(!watch.isWatching());
+
+    VirtualClock clock;
+    QObject state;
+    bool stopped = false;
+    watch.start(&state, [&](CancelToken token) { return watchUntilCancelled(clock, token, stopped); });
+    QVERIFY(watch.isWatching());
+    QCOMPARE(watch.state(), &state);
+    clock.advance(5000);
+    QVERIFY(!stopped);
+    watch.stop();
+    QTRY_VERIFY(stopped); // the running watch was cancelled
+    QVERIFY(!watch.isWatching());
+    QCOMPARE(watch.state(), nullptr);
 }
 
 void ScreenTest::recognisesRenderedText()

@@ -65,6 +65,8 @@ class ScreenUiTest : public QObject {
 private slots:
     void cleanup() { RegionSelectionController::cancelActive(); } // a failed test leaves no picker over the next
     void dragSelectsRegion();
+    void hintShowsUntilADragStarts();
+    void frontmostWindowTitleNamesOtherApplications();
     void pickerEndsWithoutRegion_data();
     void pickerEndsWithoutRegion();
     void newPickerCancelsOpenOne();
@@ -107,6 +109,72 @@ void ScreenUiTest::dragSelectsRegion()
     QTRY_VERIFY(pickerWindows().isEmpty());
 }
 
+void ScreenUiTest::hintShowsUntilADragStarts()
+{
+    const QColor backdrop(30, 90, 160);
+    SampleWindow sample(backdrop);
+    sample.showFullScreen();
+    QVERIFY(QTest::qWaitForWindowExposed(&sample, exposeTimeoutMs));
+    QScreen *screen = sample.screen();
+    const QPoint corner = screen->geometry().topLeft();
+    const auto pixelAt = [screen](QPoint local) { return QColor(screen->grabWindow(0).toImage().pixel(local)); };
+    QTRY_COMPARE(pixelAt(QPoint(10, 69)), backdrop); // the screen shows the sample before the picker opens
+
+    QCoro::Task<RegionSelectionResult> picking = RegionSelectionController::selectRegion();
+    QWindow *picker = nullptr;
+    QTRY_VERIFY((picker = [&]() -> QWindow * {
+        for (QWindow *window : pickerWindows())
+            if (window->screen() == screen) return window;
+        return nullptr;
+    }()));
+    QVERIFY(QTest::qWaitForWindowExposed(picker, exposeTimeoutMs));
+    QCOMPARE(picker->cursor().shape(), Qt::ArrowCursor);
+
+    // Dimmed by black at 0.28 everywhere; the pill (black at 0.72) sits centred with its lower edge 72
+    // pixels below the top, so 3 pixels above that edge, in its padding, lies inside it.
+    const auto dimmed = [](QColor c, double alpha) {
+        return QColor(int(c.red() * (1 - alpha)), int(c.green() * (1 - alpha)), int(c.blue() * (1 - alpha)));
+    };
+    const auto near = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
+    };
+    const QPoint inPill(screen->geometry().width() / 2, 69);
+    QTRY_VERIFY(near(pixelAt(QPoint(10, 69)), dimmed(backdrop, 0.28)));
+    QTRY_VERIFY(near(pixelAt(inPill), dimmed(dimmed(backdrop, 0.28), 0.72)));
+    QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
+    QVERIFY(screen->grabWindow(0).save(QDir::currentPath() + QStringLiteral("/screenshots/region-picker-hint.png")));
+
+    // Once a drag starts on the screen, the selection shows instead of the hint.
+    QTest::mousePress(picker, Qt::LeftButton, {}, QPoint(300, 300));
+    QTest::mouseMove(picker, QPoint(500, 400));
+    QTRY_VERIFY(near(pixelAt(inPill), dimmed(backdrop, 0.28)));
+    QTRY_VERIFY(near(pixelAt(QPoint(400, 350)), backdrop));
+    QTest::mouseRelease(picker, Qt::LeftButton, {}, QPoint(500, 400));
+    const RegionSelectionResult result = QCoro::waitFor(picking);
+    QCOMPARE(result.kind, Kind::region);
+    QCOMPARE(result.rect, QRect(corner + QPoint(300, 300), QSize(200, 100)));
+}
+
+void ScreenUiTest::frontmostWindowTitleNamesOtherApplications()
+{
+    QProcess other;
+    other.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("Another application"),
+                                             QStringLiteral("-center"), QStringLiteral("hello")});
+    QVERIFY(other.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(ScreenCaptureService::frontmostWindowTitle(), QStringLiteral("Another application"),
+                              exposeTimeoutMs);
+
+    SampleWindow ours(Qt::darkGreen);
+    ours.setTitle(QStringLiteral("Quillet"));
+    ours.setGeometry(100, 100, 300, 200);
+    ours.show();
+    ours.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&ours, exposeTimeoutMs));
+    QTRY_COMPARE(ScreenCaptureService::frontmostWindowTitle(), QString()); // ours is never named
+    other.kill();
+    other.waitForFinished();
+}
+
 void ScreenUiTest::pickerEndsWithoutRegion_data()
 {
     QTest::addColumn<QString>("gesture");
@@ -139,7 +207,8 @@ void ScreenUiTest::pickerEndsWithoutRegion()
     const RegionSelectionResult result = QCoro::waitFor(picking);
     QCOMPARE(result.kind, kind);
     QVERIFY(result.rect.isNull());
-    QVERIFY(!result.screen);
+    // A click names the screen it was made on: the whole of it is scanned.
+    QCOMPARE(result.screen.data(), kind == Kind::click ? picker->screen() : nullptr);
     QTRY_VERIFY(pickerWindows().isEmpty());
 }
 
@@ -183,13 +252,11 @@ void ScreenUiTest::stillOfTheScreenWithoutCompositor()
     layer.showFullScreen();
     QVERIFY(QTest::qWaitForWindowExposed(&layer, exposeTimeoutMs));
     layer.setSelection(QRect(100, 100, 200, 100));
-    QTest::qWait(150);
-    const QImage shown = screen->grabWindow(0).toImage();
-    const QRgb inside = shown.pixel(150, 150);
-    const QRgb outside = shown.pixel(50, 50);
-    QCOMPARE(qGreen(inside), 200);                          // the selection shows the still as it is
-    QVERIFY(qGreen(outside) > 90 && qGreen(outside) < 140); // the rest dimmed
-    QCOMPARE(qRed(outside), 0);
+    // The selection shows the still as it is; the rest is dimmed by black at 0.28 (200 × 0.72 = 144).
+    QImage shown;
+    QTRY_VERIFY((shown = screen->grabWindow(0).toImage(),
+                 qGreen(shown.pixel(150, 150)) == 200 && qAbs(qGreen(shown.pixel(50, 50)) - 144) <= 2));
+    QCOMPARE(qRed(shown.pixel(50, 50)), 0);
 }
 
 void ScreenUiTest::captureTakesScreenPixels()

@@ -1,0 +1,185 @@
+#include "AppProcess.h"
+#include "TestEnvironment.h"
+
+#include "platform/IncomingUrl.h"
+#include "app/QuilletAppAction.h"
+#include "platform/SingleInstance.h"
+#include "platform/UserDefaults.h"
+
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+class SingleInstanceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void messagesReachTheRunningCopy();
+    void overlongMessageDropsTheConnection_data();
+    void overlongMessageDropsTheConnection();
+    void tooLongToForwardLeavesTheRunningCopyAlone();
+    void actionNames();
+    void actionReachesTheRunningApp();
+    void actionWithNothingRunningStartsTheApp();
+    void unknownActionIsRefused();
+};
+
+void SingleInstanceTest::messagesReachTheRunningCopy()
+{
+    TestEnvironment environment;
+    const QString socketPath = environment.runtimeDir() + "/quillet.sock";
+    SingleInstance primary(socketPath);
+    QCOMPARE(primary.claim("first"), SingleInstance::Role::primary);
+    QSignalSpy received(&primary, &SingleInstance::messageReceived);
+
+    // The second copy blocks while it waits for the acknowledgement, so it runs on its own thread.
+    const QByteArray atTheLimit(SingleInstance::maxMessageBytes - 1, 'x'); // and its line feed
+    SingleInstance::Role role = SingleInstance::Role::failed;
+    std::unique_ptr<QThread> second(QThread::create([&] { role = SingleInstance(socketPath).claim(atTheLimit); }));
+    second->start();
+    QTRY_VERIFY(second->isFinished());
+    QCOMPARE(role, SingleInstance::Role::forwarded);
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.at(0).at(0).toByteArray(), atTheLimit);
+}
+
+void SingleInstanceTest::overlongMessageDropsTheConnection_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("one byte over the limit") << SingleInstance::maxMessageBytes; // its line feed would be one more
+    QTest::newRow("20 MB") << qint64(20 * 1024 * 1024);
+}
+
+void SingleInstanceTest::overlongMessageDropsTheConnection()
+{
+    QFETCH(qint64, size);
+    TestEnvironment environment;
+    const QString socketPath = environment.runtimeDir() + "/quillet.sock";
+    SingleInstance primary(socketPath);
+    QCOMPARE(primary.claim("first"), SingleInstance::Role::primary);
+    QSignalSpy received(&primary, &SingleInstance::messageReceived);
+
+    QLocalSocket peer;
+    peer.connectToServer(socketPath);
+    QVERIFY(peer.waitForConnected(3000));
+    QSignalSpy dropped(&peer, &QLocalSocket::disconnected);
+    peer.write(QByteArray(size, 'x')); // no line end
+    QVERIFY(dropped.wait(10000));
+    QCOMPARE(received.size(), 0);
+    QCOMPARE(peer.bytesAvailable(), 0); // no acknowledgement
+
+    // The running copy still takes a well-formed message.
+    QLocalSocket next;
+    next.connectToServer(socketPath);
+    QVERIFY(next.waitForConnected(3000));
+    next.write("{\"activate\":true}\n");
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(received.at(0).at(0).toByteArray(), "{\"activate\":true}");
+}
+
+void SingleInstanceTest::tooLongToForwardLeavesTheRunningCopyAlone()
+{
+    TestEnvironment environment;
+    const QString socketPath = environment.runtimeDir() + "/quillet.sock";
+    SingleInstance primary(socketPath);
+    QCOMPARE(primary.claim("first"), SingleInstance::Role::primary);
+    QSignalSpy received(&primary, &SingleInstance::messageReceived);
+
+    SingleInstance::Role role = SingleInstance::Role::primary;
+    std::unique_ptr<QThread> second(QThread::create(
+        [&] { role = SingleInstance(socketPath).claim(QByteArray(SingleInstance::maxMessageBytes, 'x')); }));
+    second->start();
+    QTRY_VERIFY(second->isFinished());
+    QCOMPARE(role, SingleInstance::Role::refused); // neither forwarded nor listening in the running copy's place
+    QCOMPARE(received.size(), 0);
+
+    QLocalSocket next;
+    next.connectToServer(socketPath);
+    QVERIFY(next.waitForConnected(3000));
+    next.write("hello\n");
+    QTRY_COMPARE(received.size(), 1);
+}
+
+void SingleInstanceTest::actionNames()
+{
+    const QStringList names = QuilletAppAction::names();
+    QCOMPARE(names.size(), AppShortcutActions::all().size() + 1);
+    for (const QString &name : names) {
+        const auto action = QuilletAppAction::fromName(name);
+        QVERIFY2(action, qPrintable(name));
+        QCOMPARE(action->name(), name);
+        QCOMPARE(QuilletAppAction::decode(action->encode()), action);
+        QVERIFY(!action->encode().contains('\n'));
+    }
+    QCOMPARE(QuilletAppAction::fromName("assist")->shortcut, AppShortcutAction::assist);
+    QCOMPARE(QuilletAppAction::fromName("show")->shortcut, AppShortcutAction::bringToFront);
+    QCOMPARE(QuilletAppAction::fromName("hide")->shortcut, std::nullopt);
+    QVERIFY(!QuilletAppAction::fromName("Assist"));
+    QVERIFY(!QuilletAppAction::fromName(""));
+    // The other messages of the socket are not actions, and an action is not a link or "come forward".
+    QVERIFY(!QuilletAppAction::decode(InstanceMessage{}.encode()));
+    QVERIFY(!QuilletAppAction::decode(InstanceMessage{QStringLiteral("quillet://auth/callback")}.encode()));
+    QVERIFY(!QuilletAppAction::decode("{\"action\":\"fly\"}"));
+    QVERIFY(!QuilletAppAction::decode("{\"action\":1}"));
+    QVERIFY(!InstanceMessage::decode(QuilletAppAction::fromName("assist")->encode()));
+}
+
+namespace {
+
+std::optional<bool> storedStealth(const TestEnvironment &environment)
+{
+    return UserDefaults(environment.configHome() + "/Quillet/defaults.json").boolValue("stealthFromScreenShare");
+}
+
+} // namespace
+
+void SingleInstanceTest::actionReachesTheRunningApp()
+{
+    TestEnvironment environment;
+    AppProcess primary(environment);
+    QVERIFY(primary.start());
+    QTRY_COMPARE_WITH_TIMEOUT(primary.status(), AppProcess::signedOutStatus, 20000);
+    QCOMPARE(storedStealth(environment).value_or(true), true);
+
+    const auto runAction = [&](const QString &name) {
+        QProcess copy;
+        copy.setProcessEnvironment(primary.processEnvironment());
+        copy.start(QStringLiteral(QUILLET_EXECUTABLE), {QStringLiteral("--action"), name});
+        return copy.waitForFinished(20000) && copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0;
+    };
+    // Stealth is on by default; turning it off needs no sign-in.
+    QVERIFY(runAction("toggle-stealth"));
+    QTRY_VERIFY_WITH_TIMEOUT(storedStealth(environment) == false, 10000);
+    QCOMPARE(primary.process().state(), QProcess::Running);
+}
+
+void SingleInstanceTest::actionWithNothingRunningStartsTheApp()
+{
+    TestEnvironment environment;
+    AppProcess app(environment);
+    QVERIFY(app.start({QStringLiteral("--action"), QStringLiteral("toggle-stealth")}));
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppProcess::signedOutStatus, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(storedStealth(environment) == false, 10000); // carried out once launched
+    QCOMPARE(app.process().state(), QProcess::Running);
+}
+
+void SingleInstanceTest::unknownActionIsRefused()
+{
+    TestEnvironment environment;
+    QProcess copy;
+    AppProcess environmentOnly(environment);
+    copy.setProcessEnvironment(environmentOnly.processEnvironment());
+    copy.start(QStringLiteral(QUILLET_EXECUTABLE), {QStringLiteral("--action"), QStringLiteral("fly")});
+    QVERIFY(copy.waitForFinished(20000));
+    QCOMPARE(copy.exitCode(), 2);
+    const QString error = QString::fromUtf8(copy.readAllStandardError());
+    QVERIFY2(error.contains("unknown action \"fly\"") && error.contains("toggle-listen"), qPrintable(error));
+    // It left before claiming anything: no socket of a running copy.
+    QVERIFY(!QFile::exists(environment.runtimeDir() + "/quillet.sock"));
+}
+
+QTEST_GUILESS_MAIN(SingleInstanceTest)
+#include "tst_single_instance.moc"
