@@ -21,6 +21,10 @@
 #include "overlay/MenuBarController.h"
 #include "overlay/OverlayNavigation.h"
 #include "overlay/WelcomeWindowController.h"
+#include "permissions/PermissionActions.h"
+#include "permissions/PermissionDiagnosticsService.h"
+#include "permissions/PermissionProbe.h"
+#include "permissions/PermissionSetupWindowController.h"
 #include "platform/AppPaths.h"
 #include "platform/FileRevealer.h"
 #include "platform/IncomingUrl.h"
@@ -97,6 +101,7 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_shortcutTarget = std::make_unique<AppShortcutTarget>(*m_appState, *m_mainWindow, *m_navigation);
     m_shortcuts = new AppShortcuts(*m_shortcutTarget, this);
     m_hotKeys = new HotKeyManager(*m_shortcuts, this);
+    installPermissionSetup();
     m_commandMenu =
         AppMenuCommands::build([this](AppShortcutAction action) { performMenuAction(action); }, *m_interviews);
     m_menuBar->setCommandMenu(m_commandMenu.get());
@@ -129,9 +134,38 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_updates->start();
 }
 
+void AppDelegate::installPermissionSetup()
+{
+    m_permissionProbe = std::make_unique<SystemPermissionProbe>(m_platform.clock);
+    m_permissionDiagnostics = new PermissionDiagnosticsService(
+        *m_permissionProbe, [this] { return m_hotKeys->globalHotkeysEnabled(); }, this);
+    m_permissionActions = std::make_unique<DesktopPermissionActions>(QStringLiteral(QUILLET_DEFAULT_CLOUD_WEB_URL) +
+                                                                         QStringLiteral("/help/linux-permissions"),
+                                                                     DesktopPermissionActions::systemDoors());
+    PermissionSetupWindowController::Overlay overlay{
+        [this] { return m_mainWindow->mainWindow() && m_mainWindow->mainWindow()->isVisible(); },
+        [this] { m_mainWindow->hideOverlay(); }, [this] { m_mainWindow->bringToFront(); },
+        [this] { m_mainWindow->reapplyStealth(); }};
+    m_permissionSetup = new PermissionSetupWindowController(
+        {*m_permissionDiagnostics, *m_settings, m_platform.defaults, m_platform.clock, *m_permissionActions,
+         [this] { return m_auth->isLoggedIn(); },
+         // Accounts have no onboarding of their own here: a signed-in account counts as onboarded.
+         [] { return true; }, [this] { return m_hotKeys->registerMonitors(); }, overlay},
+        this);
+    m_appState->setPermissionDiagnostics(m_permissionDiagnostics);
+    m_mainWindow->setFrontGate([this] {
+        if (!m_permissionSetup->presentFirstRunIfNeeded()) return false;
+        m_permissionSetup->focus();
+        return true;
+    });
+    connect(m_appState, &AppState::permissionSetupRequested, m_permissionSetup,
+            [this](PermissionSetupCard card) { m_permissionSetup->open(PermissionSetupPresentation::repair, card); });
+}
+
 AppDelegate::~AppDelegate()
 {
     // The windows go first: their bindings read the services until the moment they are destroyed.
+    delete m_permissionSetup;
     delete m_welcome;
     delete m_mainWindow;
 }
@@ -151,6 +185,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_mainWindow->setTrayAvailable(m_menuBar->isInstalled());
     m_mainWindow->installOverlay(*m_appState);
     if (!m_hotKeys->registerMonitors()) qCWarning(lcApp) << "Ctrl+Return works only while Quillet has the focus";
+    m_permissionDiagnostics->refresh();
     m_welcome->start();
     installUpdatePrompt();
     m_platform.clock.schedule(deferredLaunchDelayMs, this, [this] { runDeferredLaunchTask(); });
@@ -252,6 +287,7 @@ QCoro::Task<> AppDelegate::terminate()
         if (!self) co_return;
     }
     qCInfo(lcApp) << "quitting";
+    m_permissionSetup->noteAppTermination();
     m_hotKeys->unregisterMonitors();
     m_usage->appWillTerminate();
     QCoreApplication::quit();

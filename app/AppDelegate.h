@@ -34,6 +34,10 @@ class ModeFileStore;
 class ModeStore;
 class NetworkReachability;
 class OverlayNavigation;
+class PermissionActions;
+class PermissionDiagnosticsService;
+class PermissionProbe;
+class PermissionSetupWindowController;
 class QNetworkAccessManager;
 class SettingsStore;
 class UpdateController;
@@ -76,6 +80,8 @@ public:
     UpdateSessionGate &updateGate() const { return *m_updateGate; }
     MainWindowController &mainWindow() const { return *m_mainWindow; }
     OverlayNavigation &navigation() const { return *m_navigation; }
+    PermissionSetupWindowController &permissionSetup() const { return *m_permissionSetup; }
+    PermissionDiagnosticsService &permissionDiagnostics() const { return *m_permissionDiagnostics; }
 
     void applicationDidFinishLaunching();
     void handleIncomingUrl(const QString &rawUrl);
@@ -89,6 +95,7 @@ public:
 private:
     QCoro::Task<> runDeferredLaunchTask();
     void installUpdatePrompt();
+    void installPermissionSetup();
     QCoro::Task<> completeSignIn(QString rawUrl);
     QCoro::Task<> terminate();
 
@@ -120,5 +127,9 @@ private:
     std::unique_ptr<QMenu> m_commandMenu;
     InterviewCoordinator *m_interviews = nullptr;
     AppState *m_appState = nullptr;
+    std::unique_ptr<PermissionProbe> m_permissionProbe;
+    PermissionDiagnosticsService *m_permissionDiagnostics = nullptr;
+    std::unique_ptr<PermissionActions> m_permissionActions;
+    PermissionSetupWindowController *m_permissionSetup = nullptr;
     bool m_didFinishLaunching = false;
 };

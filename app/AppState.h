@@ -10,6 +10,7 @@
 #include "assist/QuestionQueueReducer.h"
 #include "assist/QuestionQueueState.h"
 #include "assist/TypedChatSubmitGuard.h"
+#include "permissions/PermissionSetupResolver.h"
 #include "records/LiveMeetingNotes.h"
 #include "screen/ScreenCaptureService.h"
 #include "screen/ScreenWatchService.h"
@@ -48,6 +49,7 @@ class ClockTimer;
 class CloudAssistClient;
 class LiveSearchService;
 class ModeStore;
+class PermissionDiagnosticsService;
 class ServerCapabilities;
 class SettingsStore;
 class StreamingTextBuffer;
@@ -82,8 +84,7 @@ class AppState : public QObject {
     Q_PROPERTY(QString screenRecordingHint READ screenRecordingHint NOTIFY listeningChanged)
     Q_PROPERTY(QString permissionHint READ permissionHint NOTIFY listeningChanged)
     Q_PROPERTY(QString meetingAudioState READ meetingAudioStateName NOTIFY listeningChanged)
-    // Nothing stands in the way of capturing meeting audio that a user could grant here.
-    Q_PROPERTY(QString meetingPermissionIssue READ meetingPermissionIssue CONSTANT)
+    Q_PROPERTY(QString meetingPermissionIssue READ meetingPermissionIssue NOTIFY listeningChanged)
     Q_PROPERTY(bool supportsRevision READ supportsRevision NOTIFY messagesChanged)
     Q_PROPERTY(bool showRecordingConsentAlert READ showRecordingConsentAlert WRITE setShowRecordingConsentAlert NOTIFY
                    listeningChanged)
@@ -181,7 +182,8 @@ public:
     QString listenEngineLabel() const { return m_listenEngineLabel; }
     MeetingAudioState meetingAudioState() const { return m_meetingAudioState; }
     QString meetingAudioStateName() const;
-    QString meetingPermissionIssue() const { return {}; }
+    // Why meeting audio cannot be recorded (the issue's name), empty when nothing stands in the way.
+    QString meetingPermissionIssue() const;
     bool supportsRevision() const;
     bool meetingAudioFailed() const { return m_meetingAudioState == MeetingAudioState::captureFailed; }
     bool showMeetingAudioNudge() const { return m_showMeetingAudioNudge; }
@@ -189,7 +191,10 @@ public:
     QString meetingAudioBannerText() const { return meetingAudioBannerMessage().value_or(QString()); }
     bool needsScreenRecording() const { return m_needsScreenRecording; }
     QString screenRecordingHint() const { return m_screenRecordingHint; }
-    QString permissionHint() const { return {}; } // nothing to grant on this platform
+    QString permissionHint() const { return m_permissionHint.value_or(QString()); }
+    // The machine's diagnostics, which the permission hint and the listening start read; none in tests
+    // that do not need them.
+    void setPermissionDiagnostics(PermissionDiagnosticsService *diagnostics);
     bool showRecordingConsentAlert() const { return m_showRecordingConsentAlert; }
     void setShowRecordingConsentAlert(bool show);
     int sessionElapsedSeconds() const { return m_sessionElapsedSeconds; }
@@ -302,6 +307,8 @@ signals:
     void transcriptChanged();
     void questionsChanged();
     void captureSolveChanged();
+    // Something this machine lacks stopped a feature: the permission setup shows what and how to fix it.
+    void permissionSetupRequested(PermissionSetupCard focus);
     // A feature needs a live meeting: the meetings page is where one starts.
     void meetingsWorkspaceRequested();
     void assistClientSessionIDChanged(const QString &sessionID);
@@ -364,6 +371,7 @@ private:
     void updateModeSuggestion();
     void refreshMeetingAudioPresentation();
     void clearScreenRecordingHint();
+    void refreshPermissionHint();
     void setListening(bool listening);
     void setSystemAudioActive(bool active);
     void setShowExportPrompt(bool show);
@@ -438,6 +446,9 @@ private:
     ClockTimer *m_meetingAudioGrace = nullptr;
     bool m_needsScreenRecording = false;
     QString m_screenRecordingHint;
+    QPointer<PermissionDiagnosticsService> m_permissionDiagnostics;
+    std::optional<QString> m_permissionHint;
+    std::optional<PermissionsHelper::MeetingIssue> m_meetingPermissionIssue;
     bool m_showRecordingConsentAlert = false;
     int m_sessionElapsedSeconds = 0;
     std::optional<QDateTime> m_meetingSessionStartedAt;

@@ -7,6 +7,7 @@
 #include "app/ListeningStatusRules.h"
 #include "interview/InterviewCoordinator.h"
 #include "overlay/OverlayUIHelpers.h"
+#include "permissions/PermissionDiagnosticsService.h"
 #include "records/LiveMeetingNotes.h"
 #include "settings/ModeFileStore.h"
 #include "settings/ModeStore.h"
@@ -168,6 +169,7 @@ QCoro::Task<> AppState::startMeetingWithPermissions()
     resetQuestionQueue();
     m_needsScreenRecording = false;
     m_screenRecordingHint.clear();
+    m_meetingPermissionIssue.reset();
     setSystemAudioActive(false);
     m_meetingAudioState =
         m_services.settings.captureSystemAudio() ? MeetingAudioState::starting : MeetingAudioState::notRequested;
@@ -204,8 +206,46 @@ QCoro::Task<> AppState::startMeetingWithPermissions()
         setMeetingMode(false);
         co_return;
     }
+    // What this machine lacks is said before listening, not after a capture that cannot start.
+    if (m_permissionDiagnostics) {
+        const PermissionsHelper::Diagnostics diagnostics = co_await m_permissionDiagnostics->refreshed();
+        if (!self || m_audioStartRequestID != request || !m_meetingMode) co_return;
+        if (const auto issue = PermissionsHelper::meetingIssue(diagnostics)) {
+            m_meetingPermissionIssue = issue;
+            systemAudioCaptureDidFail();
+            reportStartMessage(QStringLiteral("Listen needs the sound server’s output monitor to hear the meeting."));
+            emit permissionSetupRequested(PermissionSetupCard::screenAndSystemAudio);
+            co_return;
+        }
+    }
     clearScreenRecordingHint();
     beginCapture(vocabulary);
+}
+
+void AppState::setPermissionDiagnostics(PermissionDiagnosticsService *diagnostics)
+{
+    m_permissionDiagnostics = diagnostics;
+    connect(diagnostics, &PermissionDiagnosticsService::diagnosticsChanged, this, &AppState::refreshPermissionHint);
+    connect(&m_services.settings, &SettingsStore::usesScreenChanged, this, &AppState::refreshPermissionHint);
+    connect(&m_services.settings, &SettingsStore::captureSystemAudioChanged, this, &AppState::refreshPermissionHint);
+    // needsScreenRecording is published with the listening state; the hint is written only when it changes.
+    connect(this, &AppState::listeningChanged, this, &AppState::refreshPermissionHint);
+    refreshPermissionHint();
+}
+
+void AppState::refreshPermissionHint()
+{
+    if (!m_permissionDiagnostics || !m_permissionDiagnostics->hasCollected()) return;
+    const SettingsStore &settings = m_services.settings;
+    const std::optional<QString> hint = m_permissionDiagnostics->diagnostics().userFacingHint(
+        settings.captureSystemAudio() || m_needsScreenRecording || settings.usesScreen(), settings.usesScreen(),
+        settings.captureSystemAudio());
+    if (assign(m_permissionHint, hint)) emit listeningChanged();
+}
+
+QString AppState::meetingPermissionIssue() const
+{
+    return m_meetingPermissionIssue ? PermissionsHelper::meetingIssueName(*m_meetingPermissionIssue) : QString();
 }
 
 std::optional<QString> AppState::serviceRefusal() const
@@ -460,8 +500,10 @@ void AppState::dismissMeetingAudioNudge()
 
 void AppState::clearScreenRecordingHint()
 {
-    if (!m_needsScreenRecording && m_screenRecordingHint.isEmpty()) return;
+    const bool deniedIssue = m_meetingPermissionIssue == PermissionsHelper::MeetingIssue::screenRecordingDenied;
+    if (!m_needsScreenRecording && m_screenRecordingHint.isEmpty() && !deniedIssue) return;
     m_needsScreenRecording = false;
     m_screenRecordingHint.clear();
+    if (deniedIssue) m_meetingPermissionIssue.reset();
     emit listeningChanged();
 }

@@ -93,6 +93,10 @@ void MainWindowController::bringToFront()
         if (m_welcome) m_welcome->show();
         return;
     }
+    if (m_frontGate && m_frontGate()) {
+        hideOverlay();
+        return;
+    }
     m_presence.overlaySuppressed = false;
     m_presence.userHidOverlay = false;
     applyTaskbarEntry(m_lastAppliedStealth.value_or(false));

@@ -39,6 +39,9 @@ public:
     void setInterviews(InterviewCoordinator *interviews) { m_interviews = interviews; }
     // Signed out, requests to show the overlay show the welcome window instead.
     void setWelcome(WelcomeWindowController *welcome) { m_welcome = welcome; }
+    // Asked before the overlay comes forward: true when a window that must be seen first (the first-run
+    // permission setup) is now on screen, and the overlay stays hidden.
+    void setFrontGate(std::function<bool()> gate) { m_frontGate = std::move(gate); }
     // Whether a tray host shows our item; without one the app keeps its taskbar entry.
     void setTrayAvailable(bool available) { m_trayAvailable = available; }
 
@@ -94,6 +97,7 @@ private:
     OverlayNavigation *m_navigation = nullptr;
     InterviewCoordinator *m_interviews = nullptr;
     WelcomeWindowController *m_welcome = nullptr;
+    std::function<bool()> m_frontGate;
     bool m_trayAvailable = false;
     QQmlEngine *m_engine = nullptr;
     QPointer<QQuickWindow> m_window;

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "permissions/PermissionsHelper.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The permission cards, in the order they are shown and worked through.
+enum class PermissionSetupCard { screenAndSystemAudio, accessibility };
+
+namespace PermissionSetupCards {
+QList<PermissionSetupCard> all();
+QString id(PermissionSetupCard card);
+std::optional<PermissionSetupCard> fromId(const QString &id);
+QString title(PermissionSetupCard card);
+QString badge(PermissionSetupCard card);
+QString detail(PermissionSetupCard card);
+QString systemImage(PermissionSetupCard card);
+QString accessibilityLabel(PermissionSetupCard card);
+} // namespace PermissionSetupCards
+
+// First run: opened on its own after sign-in; repair: opened later by the user or a feature.
+enum class PermissionSetupPresentation { firstRun, repair };
+
+// The resolver's only input.
+struct PermissionSetupInput {
+    bool screenRecordingGranted = false;
+    bool accessibilityGranted = false;
+    bool runningFromDMG = false;
+    bool installedInApplications = false;
+    bool isTranslocated = false;
+    bool adHocSigned = false;
+    bool screenRequestShown = false;
+    bool accessibilityRequestShown = false;
+    std::optional<PermissionSetupCard> selectedCard;
+
+    bool operator==(const PermissionSetupInput &) const = default;
+
+    // From a diagnostics snapshot; `carrying` keeps an earlier input's selected card.
+    static PermissionSetupInput from(const PermissionsHelper::Diagnostics &diagnostics, bool isTranslocated,
+                                     bool promptedScreen, bool promptedAccessibility,
+                                     const std::optional<PermissionSetupInput> &carrying = std::nullopt);
+};
+
+enum class PermissionAuthorization { granted, notGranted };
+
+// An install or signing condition that blocks a grant or makes the system forget it. A hard one cannot
+// be fixed by granting: the program must be moved or reinstalled first.
+enum class PermissionEnvironmentIssue { runningFromDMG, notInApplications, translocated, adHocSigning };
+bool isHard(PermissionEnvironmentIssue issue);
+
+struct PermissionCardState {
+    PermissionAuthorization authorization = PermissionAuthorization::notGranted;
+    std::optional<PermissionEnvironmentIssue> environmentIssue;
+    bool effectiveAvailability = false;
+
+    bool operator==(const PermissionCardState &) const = default;
+    bool isGranted() const { return authorization == PermissionAuthorization::granted; }
+    bool hasHardIssue() const { return environmentIssue && isHard(*environmentIssue); }
+};
+
+enum class PermissionCardEmphasis { current, upcoming, done };
+
+enum class PermissionSetupAction {
+    requestScreenRecording,
+    openScreenRecordingSettings,
+    revealInFinder,
+    requestAccessibility,
+    openAccessibilitySettings,
+    finish
+};
+
+struct PermissionSetupResolution {
+    PermissionCardState screen;
+    PermissionCardState accessibility;
+    std::optional<PermissionSetupCard> focus;
+    PermissionSetupAction primary = PermissionSetupAction::finish;
+    QString primaryLabel;
+    bool isComplete = false;
+
+    bool operator==(const PermissionSetupResolution &) const = default;
+    const PermissionCardState &state(PermissionSetupCard card) const;
+    PermissionCardEmphasis emphasis(PermissionSetupCard card) const;
+};
+
+enum class FirstLaunchDecision { show, markCompleted, skip };
+
+// Why the setup window closed: complete, the app quitting, or the user closing it with something missing.
+enum class PermissionSetupExitReason { completed, appTerminated, declined };
+
+// The pure decisions of the permission setup: card states, focus, the one primary action and every text.
+// The setup window and the settings page both call it, so they always agree.
+namespace PermissionSetupResolver {
+
+constexpr int currentPermissionVersion = 1;
+
+PermissionCardState cardState(PermissionSetupCard card, const PermissionSetupInput &input);
+PermissionSetupResolution resolve(const PermissionSetupInput &input, PermissionSetupPresentation presentation);
+QString primaryLabel(PermissionSetupAction action, PermissionSetupPresentation presentation);
+QString accessibilityValue(const PermissionCardState &state, PermissionCardEmphasis emphasis, bool requestShown);
+QString statusText(PermissionSetupCard card, const PermissionCardState &state, PermissionCardEmphasis emphasis,
+                   bool requestShown, PermissionSetupPresentation presentation);
+QString subheading(const PermissionSetupResolution &resolution);
+QString environmentText(PermissionEnvironmentIssue issue);
+QString accessibilityHint(PermissionSetupAction action);
+extern const QString cardSelectHint;
+
+FirstLaunchDecision firstLaunchDecision(bool hasCompletedOnboarding, int permissionVersion, int seenVersion,
+                                        int currentVersion, bool screenAvailable, bool accessibilityGranted);
+bool shouldPersistCompletion(PermissionSetupExitReason reason, PermissionSetupPresentation presentation,
+                             bool runningFromDMG, bool translocated);
+
+} // namespace PermissionSetupResolver

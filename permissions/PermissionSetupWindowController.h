@@ -1,0 +1,88 @@
+#pragma once
+
+#include "permissions/PermissionSetupModel.h"
+#include "permissions/PermissionSetupResolver.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+
+#include <functional>
+#include <optional>
+
+class Clock;
+class PermissionActions;
+class PermissionDiagnosticsService;
+class QQmlEngine;
+class QQuickWindow;
+class SettingsStore;
+class UserDefaults;
+
+// Owns the one permission setup window: decides whether the first-run window must appear, opens it for
+// first run or repair at a card, and on close records what happened and puts the overlay back. The window
+// can always be closed: closing it with something still missing records that the user chose to go on
+// without it, so the first-run window does not come back, and the features that need it explain why they
+// are unavailable.
+class PermissionSetupWindowController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QSize windowSize{520, 700};
+    static const QString windowName;  // "quillet-permission-setup"
+    static const QString declinedKey; // user-defaults key: the version the user went on without a permission
+
+    struct Overlay {
+        std::function<bool()> isVisible;
+        std::function<void()> hide;
+        std::function<void()> bringToFront;
+        std::function<void()> restoreStealthPresence; // back to no taskbar entry while stealth is on
+    };
+    struct Doors {
+        PermissionDiagnosticsService &diagnostics;
+        SettingsStore &settings;
+        UserDefaults &defaults;
+        Clock &clock;
+        PermissionActions &actions;
+        std::function<bool()> signedIn;
+        std::function<bool()> accountOnboarded;
+        std::function<bool()> restartShortcutObserver;
+        Overlay overlay;
+    };
+
+    explicit PermissionSetupWindowController(Doors doors, QObject *parent = nullptr);
+    ~PermissionSetupWindowController() override;
+
+    // True when the setup window is (now) on screen. Before the first diagnostics are in, nothing opens
+    // now and the decision is taken again once they arrive.
+    bool presentFirstRunIfNeeded();
+    void open(PermissionSetupPresentation presentation, std::optional<PermissionSetupCard> focus);
+    bool isPresented() const { return m_window != nullptr; }
+    void focus();
+    // Closes the window when the setup is complete.
+    void finish(PermissionSetupExitReason reason);
+    void noteAppTermination();
+    bool declined() const;
+    FirstLaunchDecision firstLaunchDecision() const;
+
+    QQuickWindow *window() const { return m_window; }
+    PermissionSetupModel *model() const { return m_model; }
+    PermissionSetupPresentation presentation() const { return m_presentation; }
+
+signals:
+    void didDismissFirstRun();
+    void presentedChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void handleWillClose();
+
+    Doors m_doors;
+    QQmlEngine *m_engine = nullptr;
+    QPointer<QQuickWindow> m_window;
+    QPointer<PermissionSetupModel> m_model;
+    PermissionSetupPresentation m_presentation = PermissionSetupPresentation::firstRun;
+    std::optional<PermissionSetupExitReason> m_exitReason;
+    bool m_overlayWasVisible = false;
+    bool m_waitingForDiagnostics = false;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What this machine lets Quillet do, as one comparable snapshot, and the sentences that explain it.
+// Listening needs the sound server and a monitor of the default output; Capture & Solve needs a screen
+// grab (the X11 root window, or the desktop's screenshot portal on Wayland); the global Ctrl+Enter needs
+// the system-wide key observer. Nothing here is tied to where the program is installed or how it is
+// signed, so the install and signing facts never report a problem.
+namespace PermissionsHelper {
+
+enum class SigningKind {
+    appleDevelopment,
+    developerID,
+    adHoc,
+    unsigned_,
+    notApplicable // no grant on this platform depends on a code signature
+};
+QString signingKindName(SigningKind kind);
+std::optional<SigningKind> signingKindFromName(const QString &name);
+
+// Why system audio cannot be recorded, or that it can.
+enum class AudioCapture { unknown, available, serverUnreachable, noDefaultOutput, noMonitor };
+// How the screen can be grabbed here, if at all.
+enum class ScreenGrab { unknown, x11, portal, unavailable };
+
+struct Diagnostics {
+    QString bundleID;
+    QString installPath;
+    bool installedInApplications = true;
+    bool runningFromDMG = false;
+    SigningKind signingKind = SigningKind::notApplicable;
+    std::optional<QString> teamID;
+    std::optional<QString> cdHash;
+    bool accessibilityOK = false;          // the system-wide key observer runs
+    bool screenRecordingPreflight = false; // audio can be recorded and the screen grabbed
+    bool screenCaptureBlockedBySigning = false;
+    AudioCapture audio = AudioCapture::unknown;
+    ScreenGrab screen = ScreenGrab::unknown;
+
+    bool operator==(const Diagnostics &) const = default;
+
+    // The value before the first collection: nothing known yet, nothing granted.
+    static Diagnostics placeholder();
+    // A snapshot from the collected facts.
+    static Diagnostics fromFacts(AudioCapture audio, ScreenGrab screen, bool shortcutObserverActive);
+
+    bool audioUsable() const { return audio == AudioCapture::available; }
+    bool screenGrabUsable() const { return screen == ScreenGrab::x11 || screen == ScreenGrab::portal; }
+
+    // One hint line for the status area, or none; see the .cpp for the order of the cases.
+    std::optional<QString> userFacingHint(bool needsScreenCapture, bool usesScreen, bool captureSystemAudio) const;
+};
+
+enum class MeetingIssue { runFromDMG, screenRecordingDenied, adHocSigningBlocksScreenCapture };
+QString meetingIssueName(MeetingIssue issue);
+QString issueMessage(MeetingIssue issue);
+// Why meeting audio cannot be recorded now, judged from a snapshot; none when it can (or nothing is known yet).
+std::optional<MeetingIssue> meetingIssue(const Diagnostics &diagnostics);
+
+// The install facts: a program here runs from where its package put it, never from a disk image or a
+// temporary copy.
+inline bool isRunningFromDMGOrVolume()
+{
+    return false;
+}
+inline bool isTranslocated()
+{
+    return false;
+}
+
+// Listening and Capture & Solve may use the screen and system-audio capture now.
+bool canUseScreenCapture(const Diagnostics &diagnostics);
+
+// The sentences under the cards that say what on this machine is missing; none when nothing is.
+std::optional<QString> audioFactText(AudioCapture audio);
+std::optional<QString> screenFactText(ScreenGrab screen);
+std::optional<QString> shortcutFactText(bool observerActive, bool known);
+
+} // namespace PermissionsHelper

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "permissions/PermissionProbe.h"
+
+#include <QCoreApplication>
+#include <QObject>
+
+#include <QCoroSignal>
+
+// Answers with `facts`; while `held`, each collection waits until release().
+class FakePermissionProbe : public QObject, public PermissionProbe {
+    Q_OBJECT
+public:
+    PermissionFacts facts{PermissionsHelper::AudioCapture::available, PermissionsHelper::ScreenGrab::x11};
+    bool held = false;
+    int calls = 0;
+
+    QCoro::Task<PermissionFacts> collect() override
+    {
+        ++calls;
+        if (held) co_await qCoro(this, &FakePermissionProbe::released);
+        co_return facts;
+    }
+    // The held collection resumes on the next event-loop turn.
+    void release()
+    {
+        emit released();
+        QCoreApplication::processEvents();
+    }
+
+signals:
+    void released();
+};

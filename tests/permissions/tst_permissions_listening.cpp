@@ -1,0 +1,103 @@
+#include "AccountFixture.h"
+#include "AppStateServices.h"
+#include "FakePermissionProbe.h"
+#include "WavFileCapture.h"
+
+#include "app/AppState.h"
+#include "app/CaptureSolveServices.h"
+#include "permissions/PermissionDiagnosticsService.h"
+#include "settings/SettingsStore.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using PermissionsHelper::AudioCapture;
+using PermissionsHelper::ScreenGrab;
+
+namespace {
+
+// The central state over a signed-in account, a capture that would play silence, and this machine's
+// diagnostics as a fake probe reports them.
+struct DiagnosedFixture : AccountFixture {
+    std::shared_ptr<WavFileCapture> capture = std::make_shared<WavFileCapture>(PCMBuffer{});
+    int capturesMade = 0;
+    AppStateServices appServices{*this, [this] {
+                                     ++capturesMade;
+                                     return capture;
+                                 }};
+    AppState state{appServices.services};
+    FakePermissionProbe probe;
+    PermissionDiagnosticsService diagnostics{probe, [] { return true; }};
+
+    bool signInReady()
+    {
+        if (!signIn()) return false;
+        settings->setRecordingConsentAcknowledged(true);
+        settings->setCaptureSystemAudio(true);
+        settings->setLiveTranscriptionEnabled(true);
+        state.setPermissionDiagnostics(&diagnostics);
+        return true;
+    }
+};
+
+} // namespace
+
+class PermissionsListeningTest : public QObject {
+    Q_OBJECT
+private slots:
+    void missingMonitorIsExplainedBeforeListening();
+    void workingAudioStartsListening();
+    void hintFollowsTheDiagnostics();
+};
+
+void PermissionsListeningTest::missingMonitorIsExplainedBeforeListening()
+{
+    DiagnosedFixture f;
+    QVERIFY(f.signInReady());
+    f.probe.facts.audio = AudioCapture::noMonitor;
+    QSignalSpy setup(&f.state, &AppState::permissionSetupRequested);
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return !f.state.meetingPermissionIssue().isEmpty(); }));
+    QCOMPARE(f.state.meetingPermissionIssue(), "screenRecordingDenied");
+    QCOMPARE(f.state.status(), "Listen needs the sound server’s output monitor to hear the meeting.");
+    QVERIFY(!f.state.meetingListening());
+    QCOMPARE(f.capturesMade, 0); // no capture was tried
+    QCOMPARE(setup.size(), 1);
+    QCOMPARE(setup.first().first().value<PermissionSetupCard>(), PermissionSetupCard::screenAndSystemAudio);
+
+    // Fixed meanwhile: Retry starts listening, and the issue is gone.
+    f.probe.facts.audio = AudioCapture::available;
+    f.state.retryMeetingPermissions();
+    QVERIFY(f.advanceUntil([&] { return f.capturesMade > 0; }));
+    QCOMPARE(f.state.meetingPermissionIssue(), QString());
+}
+
+void PermissionsListeningTest::workingAudioStartsListening()
+{
+    DiagnosedFixture f;
+    QVERIFY(f.signInReady());
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return f.capturesMade > 0; }));
+    QCOMPARE(f.state.meetingPermissionIssue(), QString());
+}
+
+void PermissionsListeningTest::hintFollowsTheDiagnostics()
+{
+    DiagnosedFixture f;
+    QVERIFY(f.signInReady());
+    f.settings->setUsesScreen(false);
+    QCOMPARE(f.state.permissionHint(), QString()); // nothing known yet, nothing claimed
+    f.probe.facts = {AudioCapture::serverUnreachable, ScreenGrab::unavailable};
+    f.diagnostics.refresh();
+    QCOMPARE(f.state.permissionHint(),
+             "Meeting capture needs the sound server. Start PulseAudio or PipeWire, then start Listen again.");
+    // Turning screen context on makes the missing screen grab the first thing to fix.
+    f.settings->setUsesScreen(true);
+    QVERIFY(f.state.permissionHint().startsWith("Screen capture needs an X11 session"));
+    f.probe.facts = {AudioCapture::available, ScreenGrab::x11};
+    f.diagnostics.refresh();
+    QCOMPARE(f.state.permissionHint(), QString());
+}
+
+QTEST_MAIN(PermissionsListeningTest)
+#include "tst_permissions_listening.moc"

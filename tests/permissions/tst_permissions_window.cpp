@@ -1,0 +1,163 @@
+#include "FakeSecretStore.h"
+#include "permissions/PermissionActions.h"
+#include "permissions/PermissionCardModel.h"
+#include "permissions/PermissionDiagnosticsService.h"
+#include "permissions/PermissionProbe.h"
+#include "permissions/PermissionSetupModel.h"
+#include "permissions/PermissionSetupWindowController.h"
+#include "platform/UserDefaults.h"
+#include "settings/APIKeysStorage.h"
+#include "settings/KeychainStorage.h"
+#include "settings/SettingsStore.h"
+#include "support/Clock.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// An audio server of this test's own (a null output and its monitor), so stopping it disturbs no other test.
+class PrivateAudioServer {
+public:
+    PrivateAudioServer()
+    {
+        QDir(m_dir.path()).mkpath("run");
+        QDir(m_dir.path()).mkpath("state");
+        QFile::setPermissions(m_dir.filePath("run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("PULSE_RUNTIME_PATH", m_dir.filePath("run"));
+        m_env.insert("PULSE_STATE_PATH", m_dir.filePath("state"));
+        m_env.insert("PULSE_SERVER", "unix:" + m_dir.filePath("run/native"));
+    }
+    ~PrivateAudioServer() { stop(); }
+
+    QByteArray address() const { return m_env.value("PULSE_SERVER").toUtf8(); }
+
+    bool start()
+    {
+        // Off the session bus: the session's own server holds the audio server's bus name.
+        QProcessEnvironment daemonEnv = m_env;
+        daemonEnv.remove("DBUS_SESSION_BUS_ADDRESS");
+        const int code =
+            run(daemonEnv, "pulseaudio",
+                {"-D", "-n", "--exit-idle-time=-1", "--system=false", "--realtime=no", "--high-priority=no",
+                 "--log-target=file:" + m_dir.filePath("pa.log"), "-L",
+                 "module-native-protocol-unix socket=" + m_dir.filePath("run/native") + " auth-anonymous=1", "-L",
+                 "module-null-sink sink_name=perm_sink rate=48000 channels=2"});
+        if (code != 0) return false;
+        QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired()) {
+            if (run(m_env, "pactl", {"info"}) == 0) return run(m_env, "pactl", {"set-default-sink", "perm_sink"}) == 0;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+    void stop()
+    {
+        run(m_env, "pulseaudio", {"--kill"});
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired() && run(m_env, "pactl", {"info"}) == 0)
+            QTest::qWait(100);
+    }
+
+private:
+    static int run(const QProcessEnvironment &env, const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(program, arguments);
+        if (!process.waitForFinished(15000)) {
+            process.kill();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QTemporaryDir m_dir;
+    QProcessEnvironment m_env;
+};
+
+struct NoActions : PermissionActions {
+    void openSoundSettings() override {}
+    void openShortcutSettings() override {}
+    void revealApplication() override {}
+};
+
+bool saveScreenshot(QQuickWindow *window, const QString &name)
+{
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    return window->grabWindow().save(QDir::currentPath() + "/screenshots/" + name + ".png");
+}
+
+} // namespace
+
+class PermissionsWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsThisMachineAfterSignIn();
+};
+
+// The first-run window after sign-in shows what this machine's audio server really offers, follows it
+// when the server stops, and closes.
+void PermissionsWindowTest::showsThisMachineAfterSignIn()
+{
+    PrivateAudioServer audio;
+    QVERIFY(audio.start());
+    qputenv("PULSE_SERVER", audio.address());
+
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath("defaults.json"));
+    FakeSecretStore secrets;
+    KeychainStorage keychain(secrets, defaults);
+    APIKeysStorage apiKeys(keychain, defaults);
+    SettingsStore settings(defaults, apiKeys);
+    SystemPermissionProbe probe(Clock::system());
+    // The key observer is left out, so the window has something to ask for on any display.
+    PermissionDiagnosticsService diagnostics(probe, [] { return false; });
+    NoActions actions;
+    bool signedIn = false;
+    int overlayFronted = 0;
+    PermissionSetupWindowController controller({diagnostics,
+                                                settings,
+                                                defaults,
+                                                Clock::system(),
+                                                actions,
+                                                [&] { return signedIn; },
+                                                [] { return true; },
+                                                [] { return false; },
+                                                {[] { return false; }, [] {}, [&] { ++overlayFronted; }, [] {}}});
+
+    QVERIFY(!controller.presentFirstRunIfNeeded());
+    QVERIFY(!controller.isPresented());
+    signedIn = true; // as the welcome flow asks after sign-in
+    controller.presentFirstRunIfNeeded();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.isPresented(), 10000);
+    QQuickWindow *window = controller.window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    PermissionCardModel *screen = controller.model()->screenCard();
+    QTRY_COMPARE_WITH_TIMEOUT(screen->statusText(), QString("On · Listen can hear the meeting"), 10000);
+    QCOMPARE(screen->trailingSymbol(), "checkmark.circle.fill");
+    QCOMPARE(controller.model()->primaryLabel(), "Enable global shortcut");
+    QVERIFY(saveScreenshot(window, "permission-setup-audio-up"));
+
+    audio.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(screen->factText(), QString("No sound server answers. Start PulseAudio or PipeWire."),
+                              15000);
+    QVERIFY(!controller.model()->resolution().screen.effectiveAvailability);
+    QCOMPARE(controller.model()->primaryLabel(), "Enable screen & system audio");
+    QTRY_VERIFY(window->isExposed());
+    QVERIFY(saveScreenshot(window, "permission-setup-audio-down"));
+
+    window->close();
+    QTRY_VERIFY(!controller.isPresented());
+    QVERIFY(controller.declined());
+    QCOMPARE(overlayFronted, 1);
+}
+
+QTEST_MAIN(PermissionsWindowTest)
+#include "tst_permissions_window.moc"
