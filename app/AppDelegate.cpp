@@ -165,6 +165,7 @@ void AppDelegate::installPermissionSetup()
 AppDelegate::~AppDelegate()
 {
     // The windows go first: their bindings read the services until the moment they are destroyed.
+    m_mainWindow->setFrontGate({});
     delete m_permissionSetup;
     delete m_welcome;
     delete m_mainWindow;
