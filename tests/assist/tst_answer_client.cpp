@@ -132,6 +132,7 @@ private slots:
     void timeOutsAreTransportErrors();
     void newerRequestCancelsTheOlder();
     void answerPastTheSizeLimitStops();
+    void networkGoneWhileStreaming();
     void idleStreamTimesOut();
     void slowStreamHitsTheTotalLimit();
     void capabilityNegotiation_data();
@@ -404,6 +405,21 @@ void AnswerClientTest::answerPastTheSizeLimitStops()
     QCOMPARE(f.calls.size(), int(AssistStreamReader::maxTextLength / piece.size()) + 1);
     QVERIFY(!AssistErrorPolicy::isCancellation(outcome.error()));
     QCOMPARE(AssistErrorPolicy::userFacingMessage(outcome.error()), CloudAssistError::tooLong().text);
+}
+
+void AnswerClientTest::networkGoneWhileStreaming()
+{
+    // The manager deletes its replies when it goes (the app quitting): the waiting stream must end
+    // without touching the deleted reply.
+    ClientFixture f;
+    auto network = std::make_unique<QNetworkAccessManager>();
+    CloudAssistClient client(*f.account.auth, *network, f.account.clock, *f.capabilities);
+    f.account.cloud.script(stream({{sse({{"delta", "Started"}})}, {sse({{"delta", " never"}}), 60000}}));
+    auto task = client.complete(ClientFixture::request(), f.callbacks());
+    QTRY_COMPARE(f.calls, QStringList{"delta:Started"});
+    network.reset();
+    QTRY_VERIFY(task.isReady());
+    QCOMPARE(describe(QCoro::waitFor(task)), QStringLiteral("cancelled"));
 }
 
 void AnswerClientTest::idleStreamTimesOut()
