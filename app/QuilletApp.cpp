@@ -58,7 +58,7 @@ int main(int argc, char *argv[], const std::function<void(AppDelegate &)> &onLau
     if (parser.isSet(cloudUrl)) CloudConfig::overrideBuiltInAddresses(parser.value(cloudUrl));
 #endif
 
-    // Before anything else: a second copy hands its URL (or a plain "come forward") to the running one
+    // Before anything else: a second copy hands its action, its URL or a plain "come forward" to the running one
     // and leaves without creating any window, tray item or state.
     std::optional<QuilletAppAction> action;
     if (parser.isSet(actionOption)) {

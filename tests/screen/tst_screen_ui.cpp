@@ -58,6 +58,13 @@ bool isRed(QRgb pixel)
     return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
 }
 
+// What the screen shows at a global point.
+QRgb screenPixel(QScreen &screen, QPoint global)
+{
+    const QPoint local = global - screen.geometry().topLeft();
+    return screen.grabWindow(0, local.x(), local.y(), 1, 1).toImage().pixel(0, 0);
+}
+
 } // namespace
 
 class ScreenUiTest : public QObject {
@@ -79,10 +86,15 @@ private slots:
 
 void ScreenUiTest::dragSelectsRegion()
 {
-    SampleWindow sample(QColor(30, 90, 160));
-    sample.setGeometry(120, 120, 640, 360);
-    sample.show();
+    const QColor backdrop(30, 90, 160);
+    SampleWindow sample(backdrop);
+    sample.showFullScreen();
     QVERIFY(QTest::qWaitForWindowExposed(&sample, exposeTimeoutMs));
+    QScreen *primary = QGuiApplication::primaryScreen();
+    const auto shownAt = [primary](QPoint local) {
+        return QColor(primary->grabWindow(0, local.x(), local.y(), 1, 1).toImage().pixel(0, 0));
+    };
+    QTRY_COMPARE(shownAt(QPoint(200, 200)), backdrop);
 
     QCoro::Task<RegionSelectionResult> picking = RegionSelectionController::selectRegion();
     QVERIFY(RegionSelectionController::isActive());
@@ -95,7 +107,8 @@ void ScreenUiTest::dragSelectsRegion()
     QTest::mousePress(picker, Qt::LeftButton, {}, QPoint(300, 250));
     QTest::mouseMove(picker, QPoint(200, 200));
     QTest::mouseMove(picker, QPoint(100, 100));
-    QTest::qWait(150); // let the window system show the drawn rectangle
+    // The selection shows the screen undimmed.
+    if (picker->screen() == primary) QTRY_COMPARE(shownAt(QPoint(200, 200)), backdrop);
     const QImage shot = picker->screen()->grabWindow(0).toImage();
     QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
     QVERIFY(shot.save(QDir::currentPath() + QStringLiteral("/screenshots/region-picker.png")));
@@ -265,9 +278,9 @@ void ScreenUiTest::captureTakesScreenPixels()
     red.setGeometry(200, 200, 300, 200);
     red.show();
     QVERIFY(QTest::qWaitForWindowExposed(&red, exposeTimeoutMs));
-    QTest::qWait(150);
     const QPoint corner = red.mapToGlobal(QPoint(0, 0));
     QScreen *screen = red.screen();
+    QTRY_VERIFY(isRed(screenPixel(*screen, corner + QPoint(10, 10))));
 
     // A caller whose windows are not on screen hides nothing.
     ScreenCaptureService service([] { return std::function<void()>(); });
@@ -285,8 +298,8 @@ void ScreenUiTest::captureLeavesOwnWindowsOut()
     red.setGeometry(200, 200, 300, 200);
     red.show();
     QVERIFY(QTest::qWaitForWindowExposed(&red, exposeTimeoutMs));
-    QTest::qWait(150);
     const QPoint corner = red.mapToGlobal(QPoint(0, 0));
+    QTRY_VERIFY(isRed(screenPixel(*red.screen(), corner + QPoint(10, 10))));
     SampleWindow minimised(Qt::blue);
     minimised.setGeometry(600, 200, 200, 100);
     minimised.showMinimized();
@@ -299,7 +312,7 @@ void ScreenUiTest::captureLeavesOwnWindowsOut()
     QVERIFY(!isRed(image->pixel(5, 5)));
     QVERIFY(!isRed(image->pixel(30, 20)));
     QVERIFY(red.isVisible()); // shown again after the grab
-    QTest::qWait(100);
+    QVERIFY(QTest::qWaitForWindowExposed(&red, exposeTimeoutMs));
     QVERIFY(minimised.windowStates().testFlag(Qt::WindowMinimized)); // left as it was
 }
 
