@@ -76,7 +76,10 @@ void MainRoadTest::spokenQuestionIsAnswered()
                                  !appStateOf(app).value("isLoading").toBool(),
                              20000);
     QCOMPARE(cloud.requests("POST", "/v1/assist").size(), 1);
-    QCOMPARE(cloud.requests("POST", "/v1/assist").first().json().toObject().value("message").toString(), question);
+    const QJsonObject asked = cloud.requests("POST", "/v1/assist").first().json().toObject();
+    QCOMPARE(asked.value("message").toString(), question);
+    // The answer is grounded in the meeting: the transcript so far travels with the question.
+    QVERIFY(asked.value("evidence").toObject().value("transcript").toString().contains(question));
     QVERIFY(!stt->allFrames().isEmpty());
 
     QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
