@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <QCoroTask>
 
@@ -50,6 +52,9 @@ class AppDelegate : public QObject {
 public:
     static constexpr int deferredLaunchDelayMs = 500;
     static constexpr qint64 quitRefreshWaitMs = 5000;
+    static inline const QString globalHotKeyHint =
+        QStringLiteral("Ctrl+Return works only inside Quillet’s windows: the system-wide shortcut needs an X11 "
+                       "session.");
 
     // What the delegate is given rather than makes: the platform's doors, so tests can hand in their own.
     struct Platform {
@@ -60,6 +65,7 @@ public:
         NetworkReachability &reachability;
         BrowserLauncher &browser;
         Clock &clock;
+        QByteArray updatePublicKey = {}; // the key the update feed must be signed with; empty: the release key
     };
 
     explicit AppDelegate(Platform platform, QObject *parent = nullptr);
@@ -80,12 +86,17 @@ public:
     void applicationDidFinishLaunching();
     void handleIncomingUrl(const QString &rawUrl);
     void applicationShouldHandleReopen();
+    // The app became the active one again: stealth re-applied, the overlay's presence and the tokens refreshed.
+    void applicationDidBecomeActive();
+    // A check for updates the user asked for (the tray's "Check for Updates…"): its outcome always shows.
+    Q_INVOKABLE void checkForUpdates();
     // The orderly quit, from the tray's Quit item and from SIGTERM/SIGINT.
     void requestTermination();
 
 private:
     void performMenuAction(AppShortcutAction action);
     QCoro::Task<> runDeferredLaunchTask();
+    QCoro::Task<> refreshAfterActivation();
     void installUpdatePrompt();
     QCoro::Task<> completeSignIn(QString rawUrl);
     QCoro::Task<> terminate();
@@ -119,4 +130,5 @@ private:
     InterviewCoordinator *m_interviews = nullptr;
     AppState *m_appState = nullptr;
     bool m_didFinishLaunching = false;
+    bool m_globalHotKeyInstalled = false;
 };

@@ -20,7 +20,7 @@
 
 namespace QuilletApp {
 
-int main(int argc, char *argv[], const std::function<void(AppDelegate &)> &onLaunched)
+int main(int argc, char *argv[], const Options &options)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));
@@ -70,7 +70,8 @@ int main(int argc, char *argv[], const std::function<void(AppDelegate &)> &onLau
     QNetworkAccessManager network;
     SystemNetworkReachability reachability;
     DesktopBrowserLauncher browser;
-    AppDelegate delegate({defaults, keychain, apiKeys, network, reachability, browser, Clock::system()});
+    AppDelegate delegate(
+        {defaults, keychain, apiKeys, network, reachability, browser, Clock::system(), options.updatePublicKey});
 
     QObject::connect(&instance, &SingleInstance::messageReceived, &delegate, [&delegate](const QByteArray &line) {
         const auto received = InstanceMessage::decode(line);
@@ -86,7 +87,7 @@ int main(int argc, char *argv[], const std::function<void(AppDelegate &)> &onLau
 
     delegate.applicationDidFinishLaunching();
     if (message.url) delegate.handleIncomingUrl(*message.url);
-    if (onLaunched) onLaunched(delegate);
+    if (options.onLaunched) options.onLaunched(delegate);
     return application.exec();
 }
 
