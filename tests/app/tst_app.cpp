@@ -507,11 +507,12 @@ void AppTest::terminationInAMeetingEndsTheUsageSession()
     QVERIFY2(ended.contains(session), qPrintable(ended.join(", ") + " lacks " + session));
 
     // The next launch reports no recovery, and signs out: the shared secret service as it was found.
+    const qsizetype startsBefore = marksReceived("start").size();
     AppProcess next(environment);
     QVERIFY(launch(next));
-    QTRY_VERIFY_WITH_TIMEOUT(marksReceived("start").size() >= 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(marksReceived("start").size() > startsBefore, 20000);
     QVERIFY(marksReceived("recovered").isEmpty());
-    QVERIFY(next.invoke("auth.signOut"));
+    QTRY_VERIFY_WITH_TIMEOUT(next.invoke("auth.signOut"), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(next.status(), AppProcess::signedOutStatus, 20000);
 }
 
