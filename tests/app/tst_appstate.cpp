@@ -24,6 +24,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -132,6 +133,7 @@ private slots:
     void screenContextSwitch_data();
     void screenContextSwitch();
     void usageMarksFollowTheFlows();
+    void usageSessionEndsCleanlyAtQuit();
     void savedAnswerLeavesTheContextNoteOut();
     void notesExportWritesADocument();
 };
@@ -999,6 +1001,26 @@ void AppStateTest::usageMarksFollowTheFlows()
             kinds << mark.toObject().value("kind").toString();
     kinds.sort();
     QCOMPARE(kinds, (QStringList{"capture_solve", "listen_start", "listen_start", "listen_stop", "pause", "resume"}));
+}
+
+void AppStateTest::usageSessionEndsCleanlyAtQuit()
+{
+    AnswerFixture f;
+    QVERIFY(f.signIn());
+    f.appServices.usage.start(f.state.assistClientSessionID(), false);
+    f.appServices.usage.appWillTerminate();
+    const auto alive = [&f] {
+        return QJsonDocument::fromJson(f.defaults->dataValue("usage_session_alive_v1").value_or("")).object();
+    };
+    QCOMPARE(alive().value("cleanEnd"), QJsonValue(true));
+    // The event loop runs on briefly after the quit was asked for: a liveness tick or a new chat session then
+    // must not mark the run as ended uncleanly.
+    f.clock.advance(UsageSessionReporter::livenessIntervalMs);
+    f.appServices.usage.sessionChanged(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    QCOMPARE(alive().value("cleanEnd"), QJsonValue(true));
+    const QList<UsageMark> queued = f.appServices.usage.queue();
+    QVERIFY(std::any_of(queued.begin(), queued.end(), [](const UsageMark &mark) { return mark.kind == "end"; }) ||
+            !f.cloud.requests("POST", "/v1/usage/session-marks/batch").isEmpty());
 }
 
 QTEST_MAIN(AppStateTest)
