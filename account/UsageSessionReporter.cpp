@@ -91,7 +91,7 @@ void UsageSessionReporter::start(const QString &sessionID, bool listening)
 
 void UsageSessionReporter::sessionChanged(const QString &sessionID)
 {
-    if (m_currentSessionID && *m_currentSessionID == sessionID) return;
+    if (m_terminated || (m_currentSessionID && *m_currentSessionID == sessionID)) return;
     if (m_currentSessionID) enqueue(QStringLiteral("end"));
     m_currentSessionID = sessionID;
     m_currentModeID = m_modes.activeMode().id;
@@ -147,10 +147,15 @@ void UsageSessionReporter::noteCaptureSolveStarted()
 
 void UsageSessionReporter::appWillTerminate()
 {
+    if (m_terminated) return;
     if (m_listening) enqueue(QStringLiteral("listen_stop"));
     enqueue(QStringLiteral("end"));
     touchAlive(true);
     persist();
+    // The quit is asynchronous: the event loop runs a little longer, and a liveness tick or a late session
+    // change must not turn the clean end back into a crash for the next launch to report.
+    m_terminated = true;
+    if (m_heartbeat) m_heartbeat->stop();
 }
 
 void UsageSessionReporter::modeMayHaveChanged()
@@ -224,7 +229,7 @@ void UsageSessionReporter::recoverFromPreviousRun()
 
 void UsageSessionReporter::touchAlive(bool clean)
 {
-    if (!m_currentSessionID) return;
+    if (!m_currentSessionID || m_terminated) return;
     QJsonObject alive{{"sessionID", *m_currentSessionID},
                       {"lastAlive", JsonCoding::iso8601(m_clock.now(), true)},
                       {"cleanEnd", clean}};

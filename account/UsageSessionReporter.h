@@ -77,4 +77,5 @@ private:
     bool m_online = true;
     bool m_started = false;
     bool m_startReported = false;
+    bool m_terminated = false; // the run has ended cleanly: nothing more is recorded
 };

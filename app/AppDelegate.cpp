@@ -26,8 +26,10 @@
 #include "permissions/PermissionProbe.h"
 #include "permissions/PermissionSetupWindowController.h"
 #include "platform/AppPaths.h"
+#include "platform/DesktopSwitchWatcher.h"
 #include "platform/FileRevealer.h"
 #include "platform/IncomingUrl.h"
+#include "platform/SleepWatcher.h"
 #include "platform/UpdateController.h"
 #include "settings/KeychainStorage.h"
 #include "settings/ModeFileStore.h"
@@ -40,6 +42,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QQmlComponent>
 #include <QUrl>
@@ -117,18 +120,22 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_updates = new UpdateController(
         platform.network, platform.clock,
         [this] { return QUrl(m_settings->resolvedCloudWebURL() + QStringLiteral("/updates/feed.json")); },
-        QVersionNumber::fromString(QStringLiteral(QUILLET_VERSION)), UpdateController::builtInPublicKey(), this);
+        QVersionNumber::fromString(QStringLiteral(QUILLET_VERSION)),
+        platform.updatePublicKey.isEmpty() ? UpdateController::builtInPublicKey() : platform.updatePublicKey, this);
     m_updateGate = new UpdateSessionGate(platform.clock,
                                          {[this] {
-                                              // A live session: listening, or an answer being prepared or streamed
-                                              // (meetings come later).
-                                              return m_appState->meetingListening() || m_appState->isLoading() ||
+                                              // Before launch has finished nothing counts as a live session.
+                                              if (!m_didFinishLaunching) return false;
+                                              return m_interviews->current().has_value() ||
+                                                     m_appState->meetingListening() ||
+                                                     m_appState->systemAudioActive() || m_appState->isLoading() ||
                                                      m_appState->streamingAssistantID().has_value();
                                           },
                                           [this](bool active) { m_mainWindow->setUpdaterPresentationActive(active); },
                                           [this] { m_updates->checkForUpdates(true); }},
                                          this);
     m_updates->setUserDriver(m_updateGate);
+    m_menuBar->setUpdateCheck([this] { checkForUpdates(); });
     connect(m_updates, &UpdateController::openPageRequested, this,
             [](const QUrl &page) { QDesktopServices::openUrl(page); });
     m_updates->start();
@@ -185,7 +192,18 @@ void AppDelegate::applicationDidFinishLaunching()
     m_menuBar->install(m_auth->isAuthenticated() && m_settings->stealthFromScreenShare());
     m_mainWindow->setTrayAvailable(m_menuBar->isInstalled());
     m_mainWindow->installOverlay(*m_appState);
-    if (!m_hotKeys->registerMonitors()) qCWarning(lcApp) << "Ctrl+Return works only while Quillet has the focus";
+    m_globalHotKeyInstalled = m_hotKeys->registerMonitors();
+    if (!m_globalHotKeyInstalled) qCWarning(lcApp) << "Ctrl+Return works only while Quillet has the focus";
+    // The overlay comes back after the desktop changed under it: another workspace, a wake from sleep.
+    auto *desktops = new DesktopSwitchWatcher(this);
+    if (desktops->start())
+        connect(desktops, &DesktopSwitchWatcher::desktopSwitched, m_mainWindow,
+                &MainWindowController::refreshOverlayPresence);
+    connect(new SleepWatcher(QDBusConnection::systemBus(), this), &SleepWatcher::woke, m_mainWindow,
+            &MainWindowController::refreshOverlayPresence);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) applicationDidBecomeActive();
+    });
     m_permissionDiagnostics->refresh();
     m_welcome->start();
     installUpdatePrompt();
@@ -214,6 +232,27 @@ QCoro::Task<> AppDelegate::runDeferredLaunchTask()
     // A status written meanwhile (a sign-in link that arrived during the launch) stays on screen.
     if (m_appState->status() == statusBefore) m_appState->refreshStatus();
     m_usage->start(m_appState->assistClientSessionID(), false);
+    // Launch hints, the more pressing last. Signed out, stealth is off in effect: there is nothing to say.
+    if (m_settings->stealthFromScreenShare() && m_auth->isAuthenticated())
+        m_appState->setStatus(m_mainWindow->stealthStatusHint());
+    if (!m_globalHotKeyInstalled) m_appState->setStatus(globalHotKeyHint);
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    m_mainWindow->reapplyStealth();
+    if (!m_didFinishLaunching) return;
+    m_mainWindow->refreshOverlayPresence();
+    refreshAfterActivation();
+}
+
+QCoro::Task<> AppDelegate::refreshAfterActivation()
+{
+    QPointer self(this);
+    if (!m_settings->useCloudAssist() || !m_auth->isLoggedIn()) co_return;
+    co_await m_auth->refreshIfNeeded();
+    if (!self) co_return;
+    m_appState->refreshStatus();
 }
 
 void AppDelegate::handleIncomingUrl(const QString &rawUrl)
@@ -241,6 +280,13 @@ QCoro::Task<> AppDelegate::completeSignIn(QString rawUrl)
     }
     m_appState->setStatus(QStringLiteral("Signed in successfully."));
     m_appState->refreshStatus();
+}
+
+void AppDelegate::checkForUpdates()
+{
+    // The overlay steps down before the outcome shows, whatever it is.
+    m_updateGate->prepareForManualCheck();
+    m_updates->checkForUpdates(true);
 }
 
 void AppDelegate::performMenuAction(AppShortcutAction action)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <QCoroTask>
 
@@ -54,6 +56,9 @@ class AppDelegate : public QObject {
 public:
     static constexpr int deferredLaunchDelayMs = 500;
     static constexpr qint64 quitRefreshWaitMs = 5000;
+    static inline const QString globalHotKeyHint =
+        QStringLiteral("Ctrl+Return works only inside Quillet’s windows: the system-wide shortcut needs an X11 "
+                       "session.");
 
     // What the delegate is given rather than makes: the platform's doors, so tests can hand in their own.
     struct Platform {
@@ -64,6 +69,7 @@ public:
         NetworkReachability &reachability;
         BrowserLauncher &browser;
         Clock &clock;
+        QByteArray updatePublicKey = {}; // the key the update feed must be signed with; empty: the release key
     };
 
     explicit AppDelegate(Platform platform, QObject *parent = nullptr);
@@ -86,6 +92,10 @@ public:
     void applicationDidFinishLaunching();
     void handleIncomingUrl(const QString &rawUrl);
     void applicationShouldHandleReopen();
+    // The app became the active one again: stealth re-applied, the overlay's presence and the tokens refreshed.
+    void applicationDidBecomeActive();
+    // A check for updates the user asked for (the tray's "Check for Updates…"): its outcome always shows.
+    Q_INVOKABLE void checkForUpdates();
     // The orderly quit, from the tray's Quit item and from SIGTERM/SIGINT.
     void requestTermination();
 
@@ -94,6 +104,7 @@ public:
 
 private:
     QCoro::Task<> runDeferredLaunchTask();
+    QCoro::Task<> refreshAfterActivation();
     void installUpdatePrompt();
     void installPermissionSetup();
     QCoro::Task<> completeSignIn(QString rawUrl);
@@ -132,4 +143,5 @@ private:
     std::unique_ptr<PermissionActions> m_permissionActions;
     PermissionSetupWindowController *m_permissionSetup = nullptr;
     bool m_didFinishLaunching = false;
+    bool m_globalHotKeyInstalled = false;
 };

@@ -35,6 +35,9 @@ AppState::AppState(Services services, QObject *parent)
     sharedState = this;
     m_services.interviews.configure(*this);
     connect(this, &AppState::messagesChanged, this, [this] { m_messageList->sync(m_messages); });
+    // The meeting's pause and resume are the coordinator's; the usage record follows them.
+    connect(&m_services.interviews, &InterviewCoordinator::pausedChanged, this,
+            [this] { m_services.usage.notePaused(m_services.interviews.paused()); });
 
     m_meetingAudioGrace->setSingleShot(true);
     connect(m_meetingAudioGrace, &ClockTimer::timeout, this, [this] {
@@ -167,10 +170,12 @@ void AppState::submitTypedQuestion()
     question.displayUserText = text;
     question.submitAt = submitAt;
     question.guardAcceptedAt = submitAt;
-    [](QPointer<AppState> self, Question asked) -> QCoro::Task<> {
+    const quint64 submission = ++m_submission;
+    [](QPointer<AppState> self, Question asked, quint64 submission) -> QCoro::Task<> {
         co_await self->sendUserMessage(asked);
-        if (self) self->m_pendingSubmission = false;
-    }(this, std::move(question));
+        // A cancelled question has already let go; a newer one holds the flag now.
+        if (self && self->m_submission == submission) self->m_pendingSubmission = false;
+    }(this, std::move(question), submission);
 }
 
 void AppState::cancelInterviewAssist()

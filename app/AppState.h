@@ -14,6 +14,7 @@
 #include "records/LiveMeetingNotes.h"
 #include "screen/ScreenCaptureService.h"
 #include "screen/ScreenWatchService.h"
+#include "support/CancelToken.h"
 #include "transcription/MeetingAudioState.h"
 #include "transcription/STTVocabulary.h"
 
@@ -103,6 +104,8 @@ class AppState : public QObject {
     // Screen context and Capture & Solve.
     Q_PROPERTY(CaptureSolvePhase captureSolvePhase READ captureSolvePhase NOTIFY captureSolveChanged)
     Q_PROPERTY(QString captureSolveError READ captureSolveErrorText NOTIFY captureSolveChanged)
+    Q_PROPERTY(QString captureSolveEditedText READ captureSolveEditedText WRITE setCaptureSolveEditedText NOTIFY
+                   captureSolveChanged)
     Q_PROPERTY(bool isCapturingScreen READ isCapturingScreen NOTIFY captureSolveChanged)
     Q_PROPERTY(bool lastAssistViewedScreen READ lastAssistViewedScreen NOTIFY captureSolveChanged)
     Q_PROPERTY(LiveMeetingNotes *liveNotes READ liveNotes CONSTANT)
@@ -147,6 +150,7 @@ public:
     };
 
     static constexpr qint64 liveSearchTimeoutMs = 500;
+    static constexpr int transcriptTailMaxCodePoints = 6000;
     static constexpr int liveTranscriptMaxCharacters = 12000;
     static constexpr qint64 detectedQuestionLifetimeMs = 45000;
     static constexpr qint64 meetingAudioGraceMs = 6000;
@@ -217,6 +221,7 @@ public:
     CaptureSolvePhase captureSolvePhase() const { return m_captureSolvePhase; }
     QString captureSolveErrorText() const { return m_captureSolveError.value_or(QString()); }
     QString captureSolveEditedText() const { return m_captureSolveEditedText; }
+    void setCaptureSolveEditedText(const QString &text);
     bool isCapturingScreen() const { return m_isCapturingScreen; }
     bool lastAssistViewedScreen() const { return m_lastAssistViewedScreen; }
 
@@ -418,6 +423,7 @@ private:
     std::optional<QString> m_assistContextOwnerID;
     QString m_input;
     bool m_pendingSubmission = false;
+    quint64 m_submission = 0; // the typed question whose flow holds m_pendingSubmission
     bool m_isLoading = false;
     QList<ChatMessage> m_messages;
     std::optional<QUuid> m_streamingAssistantID;
@@ -427,6 +433,7 @@ private:
     CaptureSelectionMemory m_captureSelection;
     TypedChatSubmitGuard m_typedSubmitGuard{0.4};
     std::optional<qint64> m_assistLoadingStartedAtMs;
+    CancelToken m_answerCancel; // the answer being prepared or streamed; a stop cancels it
     StreamingTextBuffer *m_stream = nullptr;
     ClockTimer *m_watchdog = nullptr;
     qint64 m_watchdogStartMs = 0;

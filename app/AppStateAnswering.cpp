@@ -12,6 +12,7 @@
 #include "assist/HardTimeout.h"
 #include "assist/LiveSearchService.h"
 #include "assist/ServerCapabilities.h"
+#include "interview/InterviewCoordinator.h"
 #include "records/ContextNoteText.h"
 #include "rendering/MessageRenderCache.h"
 #include "settings/AssistPrompts.h"
@@ -85,6 +86,11 @@ QCoro::Task<> AppState::sendUserMessage(Question question)
     if (question.inputSource == QLatin1String("detected")) bindQueueAnswer(assistantID);
     beginStreaming(assistantID);
     ledger->markLocalContextStart();
+    // Stopping this answer ends its search at once; the answer must not go out after that.
+    const CancelToken cancelled = m_answerCancel;
+    const auto superseded = [this, &assistantID, &cancelled] {
+        return cancelled.isCancelled() || m_streamingAssistantID != assistantID;
+    };
 
     AssistEvidence evidence;
     if (mode.webSearchEnabled || mode.gitSearchEnabled) {
@@ -97,8 +103,9 @@ QCoro::Task<> AppState::sendUserMessage(Question question)
             const HardTimeoutOperation<QString> searching = [&search, query, mode](CancelToken token) {
                 return search.fetchContext(query, mode, token);
             };
-            const auto found = co_await withHardTimeout<QString>(m_services.clock, liveSearchTimeoutMs, searching);
-            if (!self) co_return;
+            const auto found =
+                co_await withHardTimeout<QString>(m_services.clock, liveSearchTimeoutMs, searching, cancelled);
+            if (!self || superseded()) co_return;
             if (found.timedOut())
                 ledger->liveSearchTimedOut = true;
             else if (!found.value->isEmpty())
@@ -109,6 +116,18 @@ QCoro::Task<> AppState::sendUserMessage(Question question)
     }
     ledger->markLocalContextEnd();
 
+    // The meeting so far travels with every answer asked during it, and only then.
+    std::optional<QString> transcriptTail;
+    if (m_meetingMode) {
+        const auto &record = m_services.interviews.current();
+        const QString transcript = record ? record->transcript.join(QLatin1Char('\n')) : m_liveTranscript;
+        if (m_services.capabilities.supportsEvidence())
+            evidence.transcript = transcript;
+        else if (QString tail = AssistEvidence::transcriptForTransport(transcript, transcriptTailMaxCodePoints);
+                 !tail.isEmpty())
+            transcriptTail = std::move(tail);
+    }
+
     const QDateTime now = m_services.clock.now();
     if (question.inputSource == QLatin1String("capture") && question.selectedContent &&
         !question.selectedContent->isEmpty())
@@ -118,11 +137,15 @@ QCoro::Task<> AppState::sendUserMessage(Question question)
 
     const bool usesScreen =
         question.inputSource == QLatin1String("capture") && (question.selectedContent || question.selectedImage);
+    if (m_lastAssistViewedScreen != usesScreen) {
+        m_lastAssistViewedScreen = usesScreen;
+        emit captureSolveChanged();
+    }
     const CloudSend send{question.text,
                          evidence,
                          mode.id,
                          question.selectedContent,
-                         std::nullopt,
+                         transcriptTail,
                          question.selectedImage,
                          SettingsStore::cloudKnowledgeRequested(m_services.settings),
                          question.skipCache,
@@ -174,6 +197,7 @@ QCoro::Task<> AppState::sendViaCloud(CloudSend send)
 
     const QUuid id = send.assistantID;
     CloudAssistClient::Callbacks callbacks;
+    callbacks.cancel = m_answerCancel;
     callbacks.onDelta = [self, id](const QString &text) {
         if (self) self->appendStreamingDelta(text, id);
     };
@@ -305,6 +329,10 @@ void AppState::cancelInFlightAssist()
 {
     // Through the same path as every cancellation: the stream stops and the latency record is closed.
     m_services.cloudAssist.cancelActiveStream();
+    m_answerCancel.cancel();
+    // The cancelled flow may still be waiting on the network: a new question need not wait for it.
+    ++m_submission;
+    m_pendingSubmission = false;
     m_watchdog->stop();
     m_stream->clear();
     if (const std::optional<QUuid> id = m_streamingAssistantID) {
@@ -374,6 +402,7 @@ void AppState::endAssistLoading(const std::optional<QString> &readyStatus)
 
 void AppState::beginStreaming(const QUuid &assistantID)
 {
+    m_answerCancel = CancelToken();
     m_interruptedQuestion.reset();
     m_stream->clear();
     m_streamingAssistantID = assistantID;

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 
+#include "account/UsageSessionReporter.h"
 #include "app/CaptureSolveServices.h"
 #include "support/Logging.h"
 #include "support/Text.h"
@@ -38,6 +39,14 @@ void AppState::setCaptureSolvePhase(CaptureSolvePhase phase)
 {
     if (m_captureSolvePhase == phase) return;
     m_captureSolvePhase = phase;
+    if (phase == CaptureSolvePhase::capturing) m_services.usage.noteCaptureSolveStarted();
+    emit captureSolveChanged();
+}
+
+void AppState::setCaptureSolveEditedText(const QString &text)
+{
+    if (m_captureSolveEditedText == text) return;
+    m_captureSolveEditedText = text;
     emit captureSolveChanged();
 }
 
@@ -73,7 +82,7 @@ QCoro::Task<> AppState::startCaptureSolveFlow()
         qCInfo(lcCaptureSolve, "start blocked: screen capture unavailable: %s", qPrintable(refused->description()));
         m_needsScreenRecording = true;
         emit listeningChanged();
-        m_captureSolveEditedText.clear();
+        setCaptureSolveEditedText(QString());
         setCaptureSolvePhase(CaptureSolvePhase::empty);
         setCaptureSolveError(QStringLiteral("Screen access required."));
         setStatus(*m_captureSolveError);
@@ -142,12 +151,12 @@ QCoro::Task<> AppState::solveSelectedRegion(QRect rect, ScreenCaptureService::Di
         setStatus(unreadable);
         co_return;
     }
-    if (text.size() > maxRecognisedCharacters) {
+    if (Text::graphemeCount(text) > maxRecognisedCharacters) {
         setCaptureSolvePhase(CaptureSolvePhase::empty);
         setStatus(QStringLiteral("Selection is too large. Select a smaller complete section."));
         co_return;
     }
-    m_captureSolveEditedText = text;
+    setCaptureSolveEditedText(text);
     if (m_isLoading) {
         setCaptureSolvePhase(CaptureSolvePhase::idle);
         setStatus(QStringLiteral("An answer is still generating. Select again when it finishes."));
@@ -170,7 +179,7 @@ void AppState::captureSolveDismiss()
 {
     m_services.screen.cancelSelection();
     m_captureSolveGeneration = QUuid::createUuid();
-    m_captureSolveEditedText.clear();
+    setCaptureSolveEditedText(QString());
     setCaptureSolveError(std::nullopt);
     setCaptureSolvePhase(CaptureSolvePhase::idle);
     for (const char *prefix : {"Capturing", "Reading", "Found a question", "No question"})

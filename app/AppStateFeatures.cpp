@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 
 #include "account/AuthService.h"
+#include "app/CaptureSolveServices.h"
 #include "app/FeatureAccess.h"
 #include "interview/InterviewCoordinator.h"
 #include "overlay/MainWindowController.h"
@@ -102,10 +103,18 @@ void AppState::toggleUsesScreen()
     const bool on = !m_services.settings.usesScreen();
     m_services.settings.setUsesScreen(on);
     m_screenWatch.stop();
-    if (on)
-        setStatus(QStringLiteral("Screen context enabled for meetings."));
-    else
+    if (!on) {
         refreshStatus();
+        return;
+    }
+    // The switch stays on: the context follows once the session can capture the screen.
+    if (const std::optional<ScreenCaptureError> refused = m_services.screen.unavailability()) {
+        m_needsScreenRecording = true;
+        emit listeningChanged();
+        setStatus(QStringLiteral("Screen context is unavailable — %1.").arg(refused->description()));
+        return;
+    }
+    setStatus(QStringLiteral("Screen context enabled for meetings."));
 }
 
 void AppState::clearChat()

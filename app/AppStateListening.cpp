@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 
 #include "account/AuthService.h"
+#include "account/UsageSessionReporter.h"
 #include "app/FeatureAccess.h"
 #include "app/ListeningStatusRules.h"
 #include "interview/InterviewCoordinator.h"
@@ -54,7 +55,9 @@ void AppState::setSuggestedModeIdText(const QString &id)
 
 void AppState::setListening(bool listening)
 {
-    if (assign(m_meetingListening, listening)) emit listeningChanged();
+    if (!assign(m_meetingListening, listening)) return;
+    m_services.usage.noteListening(listening);
+    emit listeningChanged();
 }
 
 void AppState::setSystemAudioActive(bool active)

@@ -24,7 +24,7 @@
 
 namespace QuilletApp {
 
-int main(int argc, char *argv[], const std::function<void(AppDelegate &)> &onLaunched)
+int main(int argc, char *argv[], const Options &options)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));
@@ -94,7 +94,8 @@ int main(int argc, char *argv[], const std::function<void(AppDelegate &)> &onLau
     QNetworkAccessManager network;
     SystemNetworkReachability reachability;
     DesktopBrowserLauncher browser;
-    AppDelegate delegate({defaults, keychain, apiKeys, network, reachability, browser, Clock::system()});
+    AppDelegate delegate(
+        {defaults, keychain, apiKeys, network, reachability, browser, Clock::system(), options.updatePublicKey});
 
     const auto perform = [&delegate](const QuilletAppAction &requested) {
         if (requested.shortcut)
@@ -119,7 +120,7 @@ int main(int argc, char *argv[], const std::function<void(AppDelegate &)> &onLau
     delegate.applicationDidFinishLaunching();
     if (message.url) delegate.handleIncomingUrl(*message.url);
     if (action) perform(*action); // nothing was running to hand it to: this copy carries it out
-    if (onLaunched) onLaunched(delegate);
+    if (options.onLaunched) options.onLaunched(delegate);
     return application.exec();
 }
 

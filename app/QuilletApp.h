@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <functional>
 
 class AppDelegate;
@@ -7,7 +9,12 @@ class AppDelegate;
 // The process entry: single-instance check, then the app's objects, then the event loop.
 namespace QuilletApp {
 
-// `onLaunched` lets a test build attach to the running delegate; the shipped app passes nothing.
-int main(int argc, char *argv[], const std::function<void(AppDelegate &)> &onLaunched = {});
+// What a test build changes; the shipped app passes nothing.
+struct Options {
+    std::function<void(AppDelegate &)> onLaunched; // attaches to the running delegate
+    QByteArray updatePublicKey;                    // the update feed's key in place of the release key
+};
+
+int main(int argc, char *argv[], const Options &options = {});
 
 } // namespace QuilletApp

@@ -44,10 +44,12 @@ Window {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             Button {
+                objectName: "updateDismissButton"
                 text: prompt.updates.offersDownload ? "Later" : "OK"
                 onClicked: prompt.updates.dismiss()
             }
             Button {
+                objectName: "updateDownloadButton"
                 visible: prompt.updates.offersDownload
                 text: "Download…"
                 onClicked: prompt.updates.download()

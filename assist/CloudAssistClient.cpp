@@ -173,12 +173,31 @@ void CloudAssistClient::cancelActiveStream()
 QCoro::Task<Outcome> CloudAssistClient::complete(Request request, Callbacks callbacks)
 {
     QPointer self(this);
+    const bool streamed = request.stream && bool(callbacks.onDelta);
+    // A streamed answer owns the slot from its first step: a stop during the capability check reaches it,
+    // and an older answer that resumes later can no longer cancel this one.
+    const CancelToken token = callbacks.cancel;
+    quint64 generation = 0;
+    if (streamed) {
+        if (m_activeStream) m_activeStream->cancel();
+        m_activeStream = token;
+        generation = ++m_activeStreamToken;
+    }
+    const auto release = [&self, streamed, &generation] {
+        if (self && streamed && self->m_activeStreamToken == generation) self->m_activeStream.reset();
+    };
+
     const QUrl baseURL = m_auth.baseURL();
     const auto negotiated = co_await negotiateCapabilities(baseURL);
-    if (!self) co_return std::unexpected(AssistFailure(AssistCancelled{}));
-    if (!negotiated) co_return std::unexpected(negotiated.error());
+    if (!self || token.isCancelled()) {
+        release();
+        co_return std::unexpected(AssistFailure(AssistCancelled{}));
+    }
+    if (!negotiated) {
+        release();
+        co_return std::unexpected(negotiated.error());
+    }
 
-    const bool streamed = request.stream && bool(callbacks.onDelta);
     const QJsonObject bodyObject = AssistRequestBody::build(request, streamed, m_capabilities.supportsEvidence(),
                                                             m_capabilities.supportsFullDocuments());
     const QByteArray body = QJsonDocument(bodyObject).toJson(QJsonDocument::Compact);
@@ -187,16 +206,10 @@ QCoro::Task<Outcome> CloudAssistClient::complete(Request request, Callbacks call
 
     if (!streamed) {
         http.setTransferTimeout(m_requestTimeoutMs);
-        co_return co_await singleResponse(http, body, 1, Callbacks(), CancelToken(), false);
+        co_return co_await singleResponse(http, body, 1, Callbacks(), token, false);
     }
-
-    if (m_activeStream) m_activeStream->cancel();
-    const CancelToken token;
-    m_activeStream = token;
-    const quint64 generation = ++m_activeStreamToken;
     Outcome outcome = co_await streamAssistWithRetry(http, body, callbacks, token);
-    // A newer request has replaced the handle by now: leave it alone.
-    if (self && m_activeStreamToken == generation) m_activeStream.reset();
+    release(); // a newer request has replaced the handle by now: leave it alone
     co_return outcome;
 }
 

@@ -35,6 +35,7 @@ public:
         std::function<void(const QString &text)> onDelta;
         std::function<void(const QString &kind, const QString &text)> onStructuredDelta; // kind "code" or "prose"
         std::function<void()> onStreamReset; // before a repeat: drop the text shown so far
+        CancelToken cancel;                  // the caller's stop: nothing leaves once it is cancelled
     };
 
     static constexpr int capabilitiesTimeoutMs = 12'000;

@@ -3,8 +3,9 @@
 #include "devcloud/AccountRoutes.h"
 #include "devcloud/AssistRoutes.h"
 #include "devcloud/HealthRoutes.h"
-#include "devcloud/SearchRoutes.h"
 #include "devcloud/STTRoutes.h"
+#include "devcloud/SearchRoutes.h"
+#include "devcloud/UpdateRoutes.h"
 
 namespace devcloud {
 
@@ -15,6 +16,7 @@ void installStandardRoutes(DevCloudServer &server)
     installAssistRoutes(server); // after the accounts: it checks their tokens
     installSearchRoutes(server);
     installSTTRoutes(server);
+    installUpdateRoutes(server);
 }
 
 } // namespace devcloud

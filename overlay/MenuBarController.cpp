@@ -38,7 +38,12 @@ std::unique_ptr<QMenu> MenuBarController::buildMenu()
             later(AppShortcutAction::bringToFront));
     connect(menu->addAction(AppShortcutActions::menuTitle(AppShortcutAction::openSettings)), &QAction::triggered, this,
             later(AppShortcutAction::openSettings));
-    menu->addAction(QStringLiteral("Check for Updates\u2026"))->setEnabled(false);
+    QAction *updates = menu->addAction(QStringLiteral("Check for Updates\u2026"));
+    updates->setEnabled(bool(m_checkForUpdates));
+    connect(updates, &QAction::triggered, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { m_checkForUpdates(); }, Qt::QueuedConnection);
+    });
     menu->addSeparator();
     QAction *quit = menu->addAction(QStringLiteral("Quit Quillet"));
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));

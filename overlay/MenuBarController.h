@@ -26,6 +26,8 @@ public:
     void install(bool stealth);
     // The application's command menu, shown first in the tray menu (there is no main menu bar here).
     void setCommandMenu(QMenu *commands) { m_commands = commands; }
+    // What "Check for Updates…" runs; the item is disabled without it.
+    void setUpdateCheck(std::function<void()> check) { m_checkForUpdates = std::move(check); }
     bool isInstalled() const { return m_tray != nullptr; }
     bool isShown() const { return m_tray && m_tray->isVisible(); }
 
@@ -33,8 +35,7 @@ public:
     void applyStealthAppearance(bool stealth);
     void refreshIcon(bool stealth);
 
-    // The menu: bring to front, settings, the update check (off: updates come from the package
-    // manager), then Quit.
+    // The menu: bring to front, settings, the update check, then Quit.
     std::unique_ptr<QMenu> buildMenu();
 
     static bool showsStatusItem(bool stealth) { return !stealth; }
@@ -43,6 +44,7 @@ public:
 private:
     std::function<void(AppShortcutAction)> m_perform;
     std::function<void()> m_quit;
+    std::function<void()> m_checkForUpdates;
     QSystemTrayIcon *m_tray = nullptr;
     std::unique_ptr<QMenu> m_menu;
     QMenu *m_commands = nullptr;

@@ -40,14 +40,14 @@ void UpdateController::start()
 
 QCoro::Task<> UpdateController::checkForUpdates(bool userInitiated)
 {
-    m_check.cancel(); // a newer check replaces one still running
+    m_check.cancel(); // a newer check replaces one still running; its own ending settles the prompt state
     m_check = CancelToken();
     const CancelToken token = m_check;
     QPointer self(this);
     const QUrl feedURL = m_feedURL();
     // The feed decides what the user is offered: only https (or this machine, for development).
     if (!Http::allowsCredentials(feedURL)) {
-        if (userInitiated) showAlert(tr("Update check failed"), tr("The update address must use https."));
+        endCheck(userInitiated, tr("Update check failed"), tr("The update address must use https."));
         co_return;
     }
     QNetworkRequest request(feedURL);
@@ -58,20 +58,35 @@ QCoro::Task<> UpdateController::checkForUpdates(bool userInitiated)
         std::unexpected(answer.isHttp() ? QStringLiteral("HTTP %1").arg(answer.status) : answer.errorText);
     if (answer.isSuccess()) feed = UpdateFeed::verify(answer.body, m_publicKey);
     if (!feed) {
-        qCWarning(lcApp) << "update check failed:" << feed.error();
-        if (userInitiated) showAlert(tr("Update check failed"), feed.error());
+        // A background check that fails says so in the log only; the user asked for nothing.
+        if (userInitiated)
+            qCWarning(lcApp) << "update check failed:" << feed.error();
+        else
+            qCInfo(lcApp) << "background update check failed:" << feed.error();
+        endCheck(userInitiated, tr("Update check failed"), feed.error());
         co_return;
     }
     if (feed->version <= m_currentVersion) {
-        if (userInitiated)
-            showAlert(tr("Quillet is up to date"), tr("Version %1 is the newest.").arg(m_currentVersion.toString()));
+        endCheck(userInitiated, tr("Quillet is up to date"),
+                 tr("Version %1 is the newest.").arg(m_currentVersion.toString()));
         co_return;
     }
     if (!userInitiated && m_driver && !m_driver->shouldShowScheduledUpdate()) {
         m_driver->willShowUpdate(false);
+        endCheck(false, {}, {});
         co_return;
     }
     showUpdate(*feed);
+}
+
+void UpdateController::endCheck(bool userInitiated, const QString &title, const QString &text)
+{
+    if (userInitiated) {
+        showAlert(title, text);
+        return;
+    }
+    // A quiet ending: the update session is over unless a prompt is still on screen.
+    if (!m_promptVisible && m_driver) m_driver->updateSessionWillFinish();
 }
 
 void UpdateController::showUpdate(const UpdateFeed &feed)
@@ -113,8 +128,7 @@ void UpdateController::closePrompt()
     m_promptVisible = false;
     emit promptChanged();
     if (!m_driver) return;
-    if (m_alert)
-        m_driver->didShowModalAlert();
-    else
-        m_driver->updateSessionWillFinish();
+    // Every prompt ends the update session, an alert included: the overlay goes back above other windows.
+    if (m_alert) m_driver->didShowModalAlert();
+    m_driver->updateSessionWillFinish();
 }

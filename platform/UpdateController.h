@@ -66,6 +66,8 @@ signals:
 private:
     void showUpdate(const UpdateFeed &feed);
     void showAlert(const QString &title, const QString &text);
+    // A check that offers no update: a user's check shows why, a background one ends quietly.
+    void endCheck(bool userInitiated, const QString &title, const QString &text);
     void closePrompt();
 
     QNetworkAccessManager &m_network;

@@ -2,10 +2,13 @@
 #include "FakeSecretStore.h"
 #include "TestEnvironment.h"
 
+#include "app/AppDelegate.h"
 #include "app/LegacyBrandMigration.h"
 #include "devcloud/AccountRoutes.h"
 #include "devcloud/DevCloudServer.h"
 #include "devcloud/StandardRoutes.h"
+#include "devcloud/UpdateRoutes.h"
+#include "overlay/StealthPresence.h"
 #include "platform/IncomingUrl.h"
 #include "platform/UserDefaults.h"
 #include "settings/KeychainStorage.h"
@@ -13,10 +16,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
+#include <cstdlib>
 
 class AppTest : public QObject {
     Q_OBJECT
@@ -38,7 +45,72 @@ private slots:
     void terminationSignalQuitsCleanly();
     void signsInThroughTheBrowser();
     void quitDuringTokenRefreshKeepsTheSignIn();
+    void manualUpdateCheckKeepsTheOverlayAbove();
+    void launchWithoutSystemWideShortcutSaysSo();
+    void terminationInAMeetingEndsTheUsageSession();
 };
+
+namespace {
+
+// An ordinary window of another client, drawn over the given area and raised, and the window manager's
+// stacking order as the X server reports it.
+class OtherClientWindow {
+public:
+    explicit OtherClientWindow(const QRect &area)
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_root = screen->root;
+        m_window = xcb_generate_id(m_connection);
+        const uint32_t background = screen->white_pixel;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, m_root, int16_t(area.x()), int16_t(area.y()),
+                          uint16_t(area.width()), uint16_t(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXEL, &background);
+        xcb_map_window(m_connection, m_window);
+        raise();
+    }
+    ~OtherClientWindow() { xcb_disconnect(m_connection); }
+
+    quint32 id() const { return m_window; }
+    void raise()
+    {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_flush(m_connection);
+    }
+    // Top-level windows bottom to top.
+    QList<quint32> stackingOrder() const
+    {
+        const QByteArray name("_NET_CLIENT_LIST_STACKING");
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, false, uint16_t(name.size()), name.constData()), nullptr);
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, false, m_root, atom->atom, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+        QList<quint32> order;
+        if (reply) {
+            const auto *windows = static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
+            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+                order << windows[i];
+        }
+        std::free(reply);
+        std::free(atom);
+        return order;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = 0;
+    xcb_window_t m_window = 0;
+};
+
+QJsonObject windowOf(const AppProcess &app, const QString &name)
+{
+    for (const QJsonValue &window : app.state().value("windows").toArray())
+        if (window.toObject().value("objectName").toString() == name) return window.toObject();
+    return {};
+}
+
+} // namespace
 
 void AppTest::migrateDefaults_data()
 {
@@ -328,9 +400,120 @@ void AppTest::quitDuringTokenRefreshKeepsTheSignIn()
     QVERIFY(launch(third));
     QTRY_COMPARE_WITH_TIMEOUT(cloud.requests("POST", "/v1/auth/refresh").size(), 2, 20000);
     QTest::qWait(1000); // a refused token would sign the app out as soon as its answer arrives
-    QCOMPARE(third.status(), AppProcess::readyStatus);
-    QVERIFY(third.invoke("auth.signOut")); // the shared secret service as it was found
+    QCOMPARE(third.status(), StealthPresence::statusHint(true)); // signed in, stealth on: the launch says so
+    QVERIFY(third.invoke("auth.signOut"));                       // the shared secret service as it was found
     QTRY_COMPARE_WITH_TIMEOUT(third.status(), AppProcess::signedOutStatus, 20000);
+}
+
+void AppTest::manualUpdateCheckKeepsTheOverlayAbove()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (scripts/test.sh provides one)");
+    devcloud::DevCloudServer cloud;
+    devcloud::installStandardRoutes(cloud);
+    auto *feed = cloud.findChild<devcloud::UpdateFeedState *>();
+    QVERIFY(feed);
+    QVERIFY(cloud.listen());
+    TestEnvironment environment;
+    AppProcess app(environment);
+    app.useDisplayAndTestBrowser();
+    QVERIFY(app.start({"--cloud-url", cloud.baseUrl()}));
+    QVERIFY(app.signInThroughBrowser());
+    QTRY_VERIFY_WITH_TIMEOUT(windowOf(app, "quillet-main").value("visible").toBool() &&
+                                 windowOf(app, "quillet-main").value("above").toBool(),
+                             20000);
+    const quint32 overlay = windowOf(app, "quillet-main").value("winId").toString().toUInt();
+    const QJsonObject frame = windowOf(app, "quillet-main");
+    OtherClientWindow other(QRect(frame.value("x").toInt() - 20, frame.value("y").toInt() - 20,
+                                  frame.value("width").toInt() + 40, frame.value("height").toInt() + 40));
+    QTRY_VERIFY_WITH_TIMEOUT(other.stackingOrder().contains(other.id()), 10000);
+
+    // The stand-in announces this very version, then a newer one.
+    for (const QString &announced : {QStringLiteral(QUILLET_VERSION), QStringLiteral("99.0.0")}) {
+        feed->version = announced;
+        const QString title = announced == QStringLiteral("99.0.0") ? QStringLiteral("Quillet 99.0.0 is available")
+                                                                    : QStringLiteral("Quillet is up to date");
+        QVERIFY(app.invoke("app.checkForUpdates")); // the tray's "Check for Updates…"
+        QTRY_COMPARE_WITH_TIMEOUT(app.state().value("updates").toObject().value("promptTitle").toString(), title,
+                                  20000);
+        QVERIFY(app.state().value("updates").toObject().value("promptVisible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!windowOf(app, "quillet-main").value("above").toBool(), 10000); // under the prompt
+        QVERIFY(app.click("updateDismissButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!app.state().value("updates").toObject().value("promptVisible").toBool(), 10000);
+
+        // Back at its level: the other client's window, raised again, stays under the overlay.
+        QTRY_VERIFY_WITH_TIMEOUT(windowOf(app, "quillet-main").value("above").toBool(), 10000);
+        other.raise();
+        QTRY_VERIFY_WITH_TIMEOUT(other.stackingOrder().indexOf(overlay) > other.stackingOrder().indexOf(other.id()),
+                                 10000);
+    }
+    QCOMPARE(cloud.requests("GET", "/updates/feed.json").size(), 3); // the launch's own check, then two
+
+    QVERIFY(app.invoke("auth.signOut")); // the shared secret service as it was found
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppProcess::signedOutStatus, 20000);
+}
+
+void AppTest::launchWithoutSystemWideShortcutSaysSo()
+{
+    TestEnvironment environment;
+    AppProcess app(environment);
+    app.setEnvironment("DISPLAY", QString()); // no X server: Ctrl+Return can be observed only inside the app
+    app.setEnvironment("QT_QPA_PLATFORM", "offscreen");
+    QVERIFY(app.start());
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppDelegate::globalHotKeyHint, 20000);
+}
+
+void AppTest::terminationInAMeetingEndsTheUsageSession()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (scripts/test.sh provides one)");
+    devcloud::DevCloudServer cloud;
+    devcloud::installStandardRoutes(cloud);
+    QVERIFY(cloud.listen());
+    TestEnvironment environment;
+    const auto launch = [&](AppProcess &app) {
+        app.useDisplayAndTestBrowser();
+        return app.start({"--cloud-url", cloud.baseUrl()});
+    };
+    const auto marksReceived = [&cloud](const QString &kind) {
+        QStringList sessions;
+        for (const auto &batch : cloud.requests("POST", "/v1/usage/session-marks/batch"))
+            for (const QJsonValue &mark : batch.json().toObject().value("marks").toArray())
+                if (mark.toObject().value("kind").toString() == kind)
+                    sessions << mark.toObject().value("session_id").toString();
+        return sessions;
+    };
+    {
+        AppProcess app(environment);
+        QVERIFY(launch(app));
+        QVERIFY(app.signInThroughBrowser());
+        QVERIFY(app.invoke("acknowledgeRecordingConsentAndStart")); // a meeting starts
+        QTRY_VERIFY_WITH_TIMEOUT(app.state().value("appState").toObject().value("meetingMode").toBool(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!marksReceived("start").isEmpty(), 20000);
+        ::kill(pid_t(app.process().processId()), SIGTERM);
+        QTRY_COMPARE_WITH_TIMEOUT(app.process().state(), QProcess::NotRunning, 20000);
+        QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.process().exitCode(), 0);
+    }
+
+    // The liveness record says the run ended cleanly, and its session's end mark is kept or delivered.
+    UserDefaults defaults(environment.configHome() + "/Quillet/defaults.json");
+    const QJsonObject alive =
+        QJsonDocument::fromJson(defaults.dataValue("usage_session_alive_v1").value_or("")).object();
+    QCOMPARE(alive.value("cleanEnd"), QJsonValue(true));
+    const QString session = alive.value("sessionID").toString();
+    QStringList ended = marksReceived("end");
+    for (const QJsonValue &mark :
+         QJsonDocument::fromJson(defaults.dataValue("usage_session_mark_queue_v1").value_or("[]")).array())
+        if (mark.toObject().value("kind").toString() == "end") ended << mark.toObject().value("session_id").toString();
+    QVERIFY2(ended.contains(session), qPrintable(ended.join(", ") + " lacks " + session));
+
+    // The next launch reports no recovery, and signs out: the shared secret service as it was found.
+    const qsizetype startsBefore = marksReceived("start").size();
+    AppProcess next(environment);
+    QVERIFY(launch(next));
+    QTRY_VERIFY_WITH_TIMEOUT(marksReceived("start").size() > startsBefore, 20000);
+    QVERIFY(marksReceived("recovered").isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(next.invoke("auth.signOut"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(next.status(), AppProcess::signedOutStatus, 20000);
 }
 
 QTEST_GUILESS_MAIN(AppTest)

@@ -12,6 +12,7 @@
 #include "assist/CloudAssistClient.h"
 #include "assist/LiveSearchService.h"
 #include "assist/ServerCapabilities.h"
+#include "devcloud/AssistRoutes.h"
 #include "devcloud/STTRoutes.h"
 #include "interview/InterviewCoordinator.h"
 #include "knowledge/KnowledgeStore.h"
@@ -23,7 +24,9 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,6 +111,10 @@ private slots:
     void failedAnswerShowsAnErrorEntry();
     void stalledAnswerTimesOut();
     void answerLabels();
+    void answerCarriesTheMeetingTranscript_data();
+    void answerCarriesTheMeetingTranscript();
+    void cancelledQuestionSendsNothing_data();
+    void cancelledQuestionSendsNothing();
 
     void listeningStatusRules_data();
     void listeningStatusRules();
@@ -129,6 +136,10 @@ private slots:
     void captureSolve_data();
     void captureSolve();
     void captureDismissedWhileReading();
+    void screenContextSwitch_data();
+    void screenContextSwitch();
+    void usageMarksFollowTheFlows();
+    void usageSessionEndsCleanlyAtQuit();
     void savedAnswerLeavesTheContextNoteOut();
     void notesExportWritesADocument();
 };
@@ -296,6 +307,147 @@ void AppStateTest::answerLabels()
     result.promptTier = QStringLiteral("t2");
     result.promptStyle = QStringLiteral("definition");
     QCOMPARE(AppState::promptLayerLabel(result), QString::fromUtf8(" · t2/def"));
+}
+
+void AppStateTest::answerCarriesTheMeetingTranscript_data()
+{
+    QTest::addColumn<bool>("inMeeting");
+    QTest::addColumn<bool>("evidence"); // the service advertises structured evidence
+    QTest::newRow("meeting, evidence") << true << true;
+    QTest::newRow("meeting, transcript tail") << true << false;
+    QTest::newRow("live record but not in a meeting") << false << true;
+}
+
+void AppStateTest::answerCarriesTheMeetingTranscript()
+{
+    QFETCH(bool, inMeeting);
+    QFETCH(bool, evidence);
+    AnswerFixture f;
+    if (!evidence) f.cloud.findChild<devcloud::AssistState *>()->capabilities = {QStringLiteral("revision")};
+    QVERIFY(f.signIn());
+    // A live meeting whose record holds more than the tail's budget of 6000 code points.
+    f.settings->setRecordingConsentAcknowledged(true);
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
+    if (f.state.meetingMode()) {
+        f.state.toggleListenMode();
+        QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
+    }
+    QVERIFY(f.appServices.interviews.isActive());
+    // The first answer of a run learns what the service takes; the transcript's form follows it from then on.
+    f.ask("Hello?");
+    QVERIFY(f.advanceUntil([&] { return !f.state.isLoading(); }));
+    QStringList lines;
+    for (int i = 0; i < 80; ++i)
+        lines << QStringLiteral("Remote: line %1 — ").arg(i, 2, 10, QLatin1Char('0')) + QString(90, u'\u00e9');
+    for (const QString &line : lines)
+        f.appServices.interviews.ingest(line);
+    f.state.setMeetingMode(inMeeting);
+    f.cloud.clearRequests();
+
+    f.ask("What should I say?");
+    QVERIFY(f.advanceUntil([&] { return !f.state.isLoading(); }));
+    const auto sent = recordedOf(f, "POST", "/v1/assist");
+    QCOMPARE(sent.size(), 1);
+    const QJsonObject body = sent.first().json().toObject();
+    const QJsonObject sentEvidence = body.value("evidence").toObject();
+    if (!inMeeting) {
+        QVERIFY(!body.contains("transcript_tail"));
+        QVERIFY(!sentEvidence.contains("transcript"));
+        QVERIFY(!body.value("context").toString().contains("Remote:"));
+    } else if (evidence) {
+        QVERIFY(!body.contains("transcript_tail"));
+        QCOMPARE(sentEvidence.value("transcript").toString(), lines.join('\n'));
+    } else {
+        QVERIFY(!body.contains("evidence"));
+        const QString tail = body.value("transcript_tail").toString();
+        QVERIFY(tail.startsWith("(Earlier transcript lines omitted)\n"));
+        QVERIFY(tail.endsWith(lines.last()));
+        QVERIFY(!tail.contains(lines.first()));
+        QVERIFY(tail.toUcs4().size() <= 6000);
+        QVERIFY(tail.toUcs4().size() > 6000 - lines.last().size() - 1); // as many whole lines as fit
+    }
+}
+
+namespace {
+
+// Holds every request of one route unanswered until the test lets them through.
+struct HeldRoute {
+    QList<devcloud::ResponseWriter> waiting;
+    std::function<void(devcloud::ResponseWriter)> answer;
+
+    HeldRoute(devcloud::DevCloudServer &cloud, const QByteArray &method, const QString &path,
+              std::function<void(devcloud::ResponseWriter)> answerWith)
+        : answer(std::move(answerWith))
+    {
+        cloud.route(method, path,
+                    [this](const devcloud::RecordedRequest &, devcloud::ResponseWriter writer) { waiting << writer; });
+    }
+    void release()
+    {
+        for (const devcloud::ResponseWriter &writer : std::exchange(waiting, {}))
+            answer(writer);
+    }
+};
+
+} // namespace
+
+void AppStateTest::cancelledQuestionSendsNothing_data()
+{
+    QTest::addColumn<QString>("stage"); // what the first question waits for when it is stopped
+    QTest::newRow("stopped during the live search") << "search";
+    QTest::newRow("stopped during the capability check") << "capabilities";
+}
+
+void AppStateTest::cancelledQuestionSendsNothing()
+{
+    QFETCH(QString, stage);
+    AnswerFixture f;
+    const QString base = f.cloud.baseUrl();
+    f.settings->setWebSearchBaseURL(base + "/search/tavily");
+    f.settings->setInstantAnswerBaseURL(base + "/search/duckduckgo");
+    f.settings->setCodeSearchBaseURL(base + "/search/github");
+    const QStringList advertised = f.cloud.findChild<devcloud::AssistState *>()->capabilities;
+    HeldRoute capabilities(f.cloud, "GET", "/v1/assist/capabilities", [advertised](devcloud::ResponseWriter writer) {
+        writer.sendJson(200, QJsonObject{{"capabilities", QJsonArray::fromStringList(advertised)}});
+    });
+    HeldRoute search(f.cloud, "GET", "/search/duckduckgo/", [](devcloud::ResponseWriter writer) {
+        writer.sendJson(200, QJsonObject{{"AbstractText", "Stale result"}});
+    });
+    QVERIFY(f.signIn());
+    f.appServices.modes.setActive(QStringLiteral("coding")); // searches the web and GitHub
+    QVERIFY(f.appServices.modes.activeMode().webSearchEnabled);
+    f.cloud.clearRequests();
+
+    // The first question waits on the held request, and is cancelled there.
+    f.ask(stage == "search" ? "What is the latest React version?" : "What is a closure?");
+    QVERIFY(f.state.isLoading());
+    if (stage == "search") {
+        QVERIFY(f.advanceUntil([&] { return !search.waiting.isEmpty(); }, 0));
+        QCOMPARE(f.state.status(), QString::fromUtf8("Searching web & GitHub…"));
+    } else {
+        QVERIFY(f.advanceUntil([&] { return !capabilities.waiting.isEmpty(); }, 0));
+    }
+    f.state.cancelInFlightAssist(); // the path of every stop: the stop button, a newer question, sign-out
+
+    // Right after it, another question; then the held requests come back.
+    f.ask("Why is the sky blue?");
+    QVERIFY(f.state.isLoading());
+    search.release();
+    capabilities.release();
+    f.clock.advance(AppState::liveSearchTimeoutMs);
+    QVERIFY(f.advanceUntil([&] {
+        capabilities.release();
+        return !f.state.isLoading();
+    }));
+    QTest::qWait(50); // a stale flow would send now
+    const auto sent = recordedOf(f, "POST", "/v1/assist");
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().json().toObject().value("message").toString().contains("sky"), true);
+    QCOMPARE(roles(f.state).size(), 3); // the stopped question stays asked, without an answer
+    QCOMPARE(f.state.messages().at(1).text, "Why is the sky blue?");
+    QVERIFY(!f.state.messages().last().text.startsWith("Error"));
+    QVERIFY(!f.state.messages().last().text.isEmpty());
 }
 
 void AppStateTest::listeningStatusRules_data()
@@ -737,6 +889,13 @@ void AppStateTest::captureSolve_data()
                                       << "";
     QTest::newRow("16000 characters") << "at limit"
                                       << "Ready — Quillet Cloud" << int(P::idle) << QString(16000, u'x');
+    // Characters as the reader sees them: an accent made of two code points counts once.
+    QTest::newRow("16000 decomposed accents")
+        << "accents at limit"
+        << "Ready — Quillet Cloud" << int(P::idle) << QString::fromUtf8("e\u0301").repeated(16000);
+    QTest::newRow("16001 decomposed accents")
+        << "accents too large"
+        << "Selection is too large. Select a smaller complete section." << int(P::empty) << "";
     QTest::newRow("text trimmed of spaces and tabs") << "lines"
                                                      << "Ready — Quillet Cloud" << int(P::idle) << "def f():\nreturn 1";
     QTest::newRow("only blanks: the image alone")
@@ -760,6 +919,8 @@ void AppStateTest::captureSolve()
     if (script == "capture fails") screen.captureFails = ScreenCaptureError{ScreenCaptureError::Kind::noImage};
     if (script == "too large") screen.lines = {QString(16001, u'x')};
     if (script == "at limit") screen.lines = {QString(16000, u'x')};
+    if (script == "accents at limit") screen.lines = {QString::fromUtf8("e\u0301").repeated(16000)};
+    if (script == "accents too large") screen.lines = {QString::fromUtf8("e\u0301").repeated(16001)};
     if (script == "lines") screen.lines = {" def f():\t", "   ", "    return 1  "};
     if (script == "blank") screen.lines = {"  ", "\t"};
     if (script == "unavailable") screen.unavailable = ScreenCaptureError{ScreenCaptureError::Kind::permission};
@@ -790,6 +951,16 @@ void AppStateTest::captureSolve()
     const QJsonObject body = sent.first().json().toObject();
     QCOMPARE(body.value("input_source").toString(), "capture");
     QVERIFY(body.value("message").toString().startsWith("Respond to the selected screen content."));
+    QVERIFY(f.state.lastAssistViewedScreen());
+    // The recognised text as the views edit it: through the property, announced.
+    if (!shown.startsWith("Selected")) QCOMPARE(f.state.captureSolveEditedText(), shown);
+    QSignalSpy announced(&f.state, &AppState::captureSolveChanged);
+    QVERIFY(f.state.setProperty("captureSolveEditedText", "edited"));
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(f.state.captureSolveEditedText(), "edited");
+    f.ask("And a typed follow-up?");
+    QVERIFY(f.advanceUntil([&] { return !f.state.isLoading(); }));
+    QVERIFY(!f.state.lastAssistViewedScreen()); // that answer did not look at the screen
 }
 
 void AppStateTest::captureDismissedWhileReading()
@@ -828,6 +999,37 @@ void AppStateTest::captureDismissedWhileReading()
     QVERIFY(recordedOf(f, "POST", "/v1/assist").isEmpty()); // the old attempt's result is dropped
 }
 
+void AppStateTest::screenContextSwitch_data()
+{
+    QTest::addColumn<bool>("capturable");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("X11") << true << "Screen context enabled for meetings.";
+    QTest::newRow("Wayland") << false
+                             << QString::fromUtf8(
+                                    "Screen context is unavailable — Screen capture is not available in a "
+                                    "Wayland session: it needs an X11 session.");
+}
+
+void AppStateTest::screenContextSwitch()
+{
+    QFETCH(bool, capturable);
+    QFETCH(QString, status);
+    AnswerFixture f;
+    ScriptedScreen screen;
+    if (!capturable) screen.unavailable = ScreenCaptureError{ScreenCaptureError::Kind::permission};
+    screen.install(f.appServices.screen);
+    QVERIFY(f.signIn());
+    f.settings->setUsesScreen(false);
+    f.settings->setRecordingConsentAcknowledged(true);
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil(
+        [&] { return f.appServices.interviews.isActive() && !f.appServices.interviews.transitioning(); }));
+    f.state.toggleUsesScreen();
+    QVERIFY(f.settings->usesScreen()); // the choice is kept either way
+    QCOMPARE(f.state.status(), status);
+    QCOMPARE(f.state.needsScreenRecording(), !capturable);
+}
+
 void AppStateTest::savedAnswerLeavesTheContextNoteOut()
 {
     AnswerFixture f;
@@ -862,6 +1064,58 @@ void AppStateTest::notesExportWritesADocument()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(file.readAll()).contains("Tell me about <yourself>."));
+}
+
+void AppStateTest::usageMarksFollowTheFlows()
+{
+    ListeningFixture f;
+    ScriptedScreen screen;
+    screen.picked = RegionSelectionResult::Kind::cancelled;
+    screen.install(f.appServices.screen);
+    QVERIFY(f.signInReady());
+    f.appServices.usage.start(f.state.assistClientSessionID(), false);
+    QVERIFY(f.advanceUntil([&] { return f.appServices.usage.queue().isEmpty(); }));
+    f.cloud.clearRequests();
+
+    f.state.toggleListenMode(); // listening starts a meeting
+    QVERIFY(f.advanceUntil([&] { return f.state.meetingListening(); }));
+    f.state.toggleListenMode(); // pause
+    QVERIFY(f.advanceUntil([&] { return f.appServices.interviews.paused() && !f.state.meetingListening(); }));
+    f.state.toggleListenMode(); // resume
+    QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.paused() && f.state.meetingListening(); }));
+    f.state.startCaptureSolve();
+    QVERIFY(f.advanceUntil([&] {
+        return f.state.captureSolvePhase() == AppState::CaptureSolvePhase::idle &&
+               f.appServices.usage.queue().isEmpty() && !f.appServices.usage.isFlushing();
+    }));
+
+    // What the stand-in received, over however many batches.
+    QStringList kinds;
+    for (const auto &batch : recordedOf(f, "POST", "/v1/usage/session-marks/batch"))
+        for (const QJsonValue &mark : batch.json().toObject().value("marks").toArray())
+            kinds << mark.toObject().value("kind").toString();
+    kinds.sort();
+    QCOMPARE(kinds, (QStringList{"capture_solve", "listen_start", "listen_start", "listen_stop", "pause", "resume"}));
+}
+
+void AppStateTest::usageSessionEndsCleanlyAtQuit()
+{
+    AnswerFixture f;
+    QVERIFY(f.signIn());
+    f.appServices.usage.start(f.state.assistClientSessionID(), false);
+    f.appServices.usage.appWillTerminate();
+    const auto alive = [&f] {
+        return QJsonDocument::fromJson(f.defaults->dataValue("usage_session_alive_v1").value_or("")).object();
+    };
+    QCOMPARE(alive().value("cleanEnd"), QJsonValue(true));
+    // The event loop runs on briefly after the quit was asked for: a liveness tick or a new chat session then
+    // must not mark the run as ended uncleanly.
+    f.clock.advance(UsageSessionReporter::livenessIntervalMs);
+    f.appServices.usage.sessionChanged(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    QCOMPARE(alive().value("cleanEnd"), QJsonValue(true));
+    const QList<UsageMark> queued = f.appServices.usage.queue();
+    QVERIFY(std::any_of(queued.begin(), queued.end(), [](const UsageMark &mark) { return mark.kind == "end"; }) ||
+            !f.cloud.requests("POST", "/v1/usage/session-marks/batch").isEmpty());
 }
 
 QTEST_MAIN(AppStateTest)

@@ -66,7 +66,8 @@ private slots:
     void feedVerification_data();
     void feedVerification();
     void heldBackDuringSessionThenShown();
-    void manualCheckShowsOutcome();
+    void everyEndingLowersTheOverlayAgain_data();
+    void everyEndingLowersTheOverlayAgain();
 };
 
 void UpdateTest::feedVerification_data()
@@ -143,8 +144,29 @@ void UpdateTest::heldBackDuringSessionThenShown()
     QCOMPARE(presentation.last(), false);
 }
 
-void UpdateTest::manualCheckShowsOutcome()
+void UpdateTest::everyEndingLowersTheOverlayAgain_data()
 {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("title"); // of the prompt the check ends in; empty: it ends quietly
+    QTest::newRow("up to date") << "up to date"
+                                << "Quillet is up to date";
+    QTest::newRow("network failure") << "network failure"
+                                     << "Update check failed";
+    QTest::newRow("bad signature") << "bad signature"
+                                   << "Update check failed";
+    QTest::newRow("update available") << "update available"
+                                      << "Quillet 1.0.0 is available";
+    QTest::newRow("idle retry finds nothing newer") << "idle retry"
+                                                    << "Quillet is up to date";
+    QTest::newRow("replaced by a background check") << "replaced"
+                                                    << "";
+}
+
+// The overlay leaves its level while an update check the user sees runs, and gets it back at every ending.
+void UpdateTest::everyEndingLowersTheOverlayAgain()
+{
+    QFETCH(QString, ending);
+    QFETCH(QString, title);
     TestSigner signer;
     devcloud::DevCloudServer cloud;
     QVERIFY(cloud.listen());
@@ -153,25 +175,49 @@ void UpdateTest::manualCheckShowsOutcome()
     UpdateController updates(
         network, clock, [&] { return QUrl(cloud.baseUrl() + "/updates/feed.json"); }, QVersionNumber(0, 9, 0),
         signer.publicKey());
+    bool sessionActive = false;
     bool presenting = false;
-    UpdateSessionGate gate(clock, {[] { return true; }, [&](bool active) { presenting = active; }, [] {}});
+    UpdateSessionGate gate(clock, {[&] { return sessionActive; }, [&](bool active) { presenting = active; },
+                                   [&] { updates.checkForUpdates(true); }});
     updates.setUserDriver(&gate);
+    const QJsonObject current{{"version", "0.9.0"}, {"download_url", "https://quillet.app/download"}};
+    const QJsonObject later{{"version", "1.0.0"}, {"download_url", "https://quillet.app/download"}};
+    const auto reply = [&](const QByteArray &body, int delayMs = 0) {
+        cloud.script({.method = "GET", .path = "/updates/feed.json", .status = 200, .body = body, .delayMs = delayMs});
+    };
 
-    cloud.script({.method = "GET", .path = "/updates/feed.json", .status = 200, .body = signer.feed(newer)});
-    gate.prepareForManualCheck();
-    QCoro::waitFor(updates.checkForUpdates(true)); // a user's check is shown even during a meeting
-    QCOMPARE(updates.promptTitle(), "Quillet is up to date");
-    QVERIFY(!updates.offersDownload());
-    updates.dismiss();
-    gate.updateSessionWillFinish();
-    QVERIFY(!presenting);
+    if (ending == "idle retry") {
+        sessionActive = true; // found during a meeting: held back
+        reply(signer.feed(later));
+        QCoro::waitFor(updates.checkForUpdates(false));
+        QVERIFY(gate.waitingForIdle() && !updates.promptVisible());
+        sessionActive = false;
+        reply(signer.feed(current)); // meanwhile installed from elsewhere
+        clock.advance(UpdateSessionGate::idleRetryMs);
+        QTRY_VERIFY(updates.promptVisible());
+    } else if (ending == "replaced") {
+        gate.prepareForManualCheck();
+        reply(signer.feed(current), 1000);
+        reply(signer.feed(current));
+        updates.checkForUpdates(true);
+        QCoro::waitFor(updates.checkForUpdates(false));
+        QTest::qWait(1200); // the replaced check's answer would have come by now
+    } else {
+        if (ending == "up to date") reply(signer.feed(current));
+        if (ending == "network failure") cloud.script({.method = "GET", .path = "/updates/feed.json", .drop = true});
+        if (ending == "bad signature") reply(signer.feed(current, true));
+        if (ending == "update available") reply(signer.feed(later));
+        gate.prepareForManualCheck();
+        QCoro::waitFor(updates.checkForUpdates(true)); // a user's check is shown even during a meeting
+    }
 
-    cloud.script({.method = "GET", .path = "/updates/feed.json", .status = 200, .body = signer.feed(newer, true)});
-    QCoro::waitFor(updates.checkForUpdates(true));
-    QCOMPARE(updates.promptText(), "The update feed's signature is not valid.");
-    QVERIFY(presenting);
+    QCOMPARE(updates.promptVisible(), !title.isEmpty());
+    QCOMPARE(updates.promptTitle(), title);
+    QCOMPARE(updates.offersDownload(), ending == "update available");
+    QCOMPARE(presenting, !title.isEmpty()); // under the prompt while it shows
     updates.dismiss();
     QVERIFY(!presenting);
+    QVERIFY(!gate.presenting());
 }
 
 QTEST_GUILESS_MAIN(UpdateTest)

@@ -3,6 +3,8 @@
 #include "account/AuthService.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "platform/UpdateController.h"
+#include "platform/X11WindowHints.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -30,7 +32,10 @@ QJsonObject propertiesOf(const QObject &object)
 QJsonObject snapshot()
 {
     QJsonObject state;
-    if (AppDelegate *delegate = AppDelegate::current()) state.insert("appState", propertiesOf(delegate->appState()));
+    if (AppDelegate *delegate = AppDelegate::current()) {
+        state.insert("appState", propertiesOf(delegate->appState()));
+        state.insert("updates", propertiesOf(delegate->updates()));
+    }
     QJsonArray windows;
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
         const QRect frame = window->geometry();
@@ -40,7 +45,9 @@ QJsonObject snapshot()
                                    {"x", frame.x()},
                                    {"y", frame.y()},
                                    {"width", frame.width()},
-                                   {"height", frame.height()}});
+                                   {"height", frame.height()},
+                                   {"winId", QString::number(window->winId())},
+                                   {"above", X11WindowHints::hasState(window, X11WindowHints::State::above)}});
     }
     state.insert("windows", windows);
     return state;
@@ -75,13 +82,14 @@ bool type(const QString &objectName, const QString &text)
     return false;
 }
 
-// Calls an operation that takes no arguments, as a menu command would: of the central state, or of the
-// account with an "auth." prefix.
+// Calls an operation that takes no arguments, as a menu command would: of the central state, of the
+// account with an "auth." prefix, or of the application with an "app." prefix.
 bool invoke(const QByteArray &method)
 {
     AppDelegate *delegate = AppDelegate::current();
     if (!delegate) return false;
     if (method.startsWith("auth.")) return QMetaObject::invokeMethod(&delegate->auth(), method.mid(5).constData());
+    if (method.startsWith("app.")) return QMetaObject::invokeMethod(delegate, method.mid(4).constData());
     return QMetaObject::invokeMethod(&delegate->appState(), method.constData());
 }
 

@@ -2,16 +2,21 @@
 
 #include "app/AppDelegate.h"
 #include "app/QuilletApp.h"
+#include "devcloud/UpdateRoutes.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(QuilletPlugin)
 
-// The app as shipped, plus the inspection socket that process-level tests read.
+// The app as shipped, plus the inspection socket that process-level tests read; it trusts the cloud
+// stand-in's update feed.
 int main(int argc, char *argv[])
 {
-    return QuilletApp::main(argc, argv, [](AppDelegate &delegate) {
+    QuilletApp::Options options;
+    options.onLaunched = [](AppDelegate &delegate) {
         const QString socketPath = qEnvironmentVariable("QUILLET_INSPECT_SOCKET");
         if (!socketPath.isEmpty()) new InspectionServer(socketPath, &delegate);
-    });
+    };
+    options.updatePublicKey = devcloud::updateFeedPublicKey();
+    return QuilletApp::main(argc, argv, options);
 }
