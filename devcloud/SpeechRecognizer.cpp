@@ -104,7 +104,8 @@ SpeechRecognizer::Update SpeechRecognizer::feed(QByteArrayView pcm)
 
 std::optional<QString> SpeechRecognizer::endUtterance()
 {
-    if (!m_decoder || !m_heardSpeech) return std::nullopt;
+    if (!m_decoder) return std::nullopt;
+    // Also without speech: the next utterance starts clean, not after the silence of this pause.
     return finishUtterance();
 }
 

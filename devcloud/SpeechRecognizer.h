@@ -37,8 +37,8 @@ public:
     std::optional<QString> endUtterance();
 
     // The finals of a whole recording, its last utterance ended at its end as a pause would end it. The
-    // decoder adapts to the voice it hears, so recordings decoded one after another by one recogniser
-    // are heard as a stream would hear them in that order.
+    // decoder adapts to the voice and the silence it hears, so recordings decoded one after another by
+    // one recogniser are heard as a stream would hear them in that order.
     QStringList decode(QByteArrayView pcm);
     // The same with a decoder of its own.
     static QStringList decodeAll(QByteArrayView pcm, const QString &modelDir = defaultModelDir());
