@@ -44,10 +44,9 @@ double speechEndMs(const QString &id)
     return double(last) * 1000.0 / wav->sampleRate;
 }
 
-int remoteLines(const AppProcess &app)
+QString transcriptOf(const AppProcess &app)
 {
-    return int(
-        app.state().value("appState").toObject().value("liveTranscript").toString().count(QStringLiteral("Remote: ")));
+    return app.state().value("appState").toObject().value("liveTranscript").toString();
 }
 
 int skipped(const QString &reason)
@@ -92,7 +91,7 @@ int main(int argc, char *argv[])
     QList<double> latencies;
     for (int round = 0; round <= rounds; ++round) {
         for (const QString &id : recordings) {
-            const int linesBefore = remoteLines(app);
+            const qsizetype linesBefore = transcriptOf(app).count(QStringLiteral("Remote: "));
             const int finalsBefore = finals;
             QProcess player;
             player.start(paplay, {QStringLiteral("--latency-msec=20"), SpeechRecordings::path(id)});
@@ -101,12 +100,13 @@ int main(int argc, char *argv[])
             sincePlay.start();
             // The moment the last of the recording's lines appeared, once the recogniser has decoded all it
             // was sent and the app shows every line it sent.
+            // Partials show in the transcript too: the last change of its text is the final line's arrival.
             double lastLineMs = -1;
-            int lines = linesBefore;
+            QString shown = transcriptOf(app);
             const auto track = [&] {
-                const int now = remoteLines(app);
-                if (now > lines) {
-                    lines = now;
+                const QString now = transcriptOf(app);
+                if (now != shown) {
+                    shown = now;
                     lastLineMs = double(sincePlay.nsecsElapsed()) / 1e6;
                 }
             };
@@ -121,7 +121,7 @@ int main(int argc, char *argv[])
                 [&] {
                     track();
                     return finals > finalsBefore && framesAtFlush == stt->allFrames().size() &&
-                           lines >= linesBefore + (finals - finalsBefore);
+                           shown.count(QStringLiteral("Remote: ")) >= linesBefore + (finals - finalsBefore);
                 },
                 60000);
             if (!settled || lastLineMs < 0) continue;
