@@ -7,7 +7,7 @@ set -euo pipefail
 script="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$(dirname "$script")/.."
 build_dir="${QUILLET_BUILD_DIR:-build}"
-targets=(bench_main_road bench_startup quillet quillet-inspectable)
+targets=(bench_main_road bench_startup bench_spoken_line quillet quillet-inspectable)
 
 if [ -z "${QUILLET_BENCH_BUILT:-}" ]; then
     [ -f "$build_dir/build.ninja" ] || cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -39,12 +39,13 @@ run latency bench_main_road latency
 run listening bench_main_road listening
 run meeting bench_main_road meeting
 run startup bench_startup
+run spoken bench_spoken_line
 
 echo
 echo "Quillet main road, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 {
     printf 'Row\tMeasured\tGoal\tNote\n'
-    for name in latency listening meeting startup; do
+    for name in latency spoken listening meeting startup; do
         grep -h '^@row' "$logs/$name.log" | cut -f2-
     done
 } | awk -F'\t' '

@@ -16,6 +16,20 @@ pkg_check_modules(QUILLET_TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 add_library(Quillet::tesseract ALIAS PkgConfig::QUILLET_TESSERACT)
 pkg_check_modules(QUILLET_X11 REQUIRED IMPORTED_TARGET x11 xi xcb)
 add_library(Quillet::x11 ALIAS PkgConfig::QUILLET_X11)
+# The speech recogniser of the cloud stand-in (devcloud only) and its US English model.
+# Debian's pocketsphinx.pc names an include folder that the packages do not install: keep those that exist.
+pkg_check_modules(QUILLET_POCKETSPHINX REQUIRED pocketsphinx)
+set(quillet_pocketsphinx_includes "")
+foreach(dir IN LISTS QUILLET_POCKETSPHINX_INCLUDE_DIRS)
+    if(IS_DIRECTORY "${dir}")
+        list(APPEND quillet_pocketsphinx_includes "${dir}")
+    endif()
+endforeach()
+add_library(quillet_pocketsphinx INTERFACE)
+target_include_directories(quillet_pocketsphinx SYSTEM INTERFACE ${quillet_pocketsphinx_includes})
+target_link_libraries(quillet_pocketsphinx INTERFACE ${QUILLET_POCKETSPHINX_LINK_LIBRARIES})
+add_library(Quillet::pocketsphinx ALIAS quillet_pocketsphinx)
+pkg_get_variable(QUILLET_POCKETSPHINX_MODEL_DIR pocketsphinx modeldir)
 
 # onnxruntime and the voice-activity model are not Debian packages: scripts/setup-deps.sh unpacks them.
 find_path(QUILLET_ONNXRUNTIME_INCLUDE_DIR onnxruntime_cxx_api.h

@@ -26,7 +26,14 @@ QJsonObject finalEvent(const QString &answer, const QStringList &capabilities)
             {"capabilities", QJsonArray::fromStringList(capabilities)}};
 }
 
-void streamPieces(ResponseWriter writer, QStringList pieces, QJsonObject last, int intervalMs)
+QJsonObject finalEvent(const StandInReply &reply, const QStringList &capabilities)
+{
+    QJsonObject event = finalEvent(reply.text, capabilities);
+    if (reply.codingPayload) event.insert(QStringLiteral("coding_payload"), *reply.codingPayload);
+    return event;
+}
+
+void streamPieces(ResponseWriter writer, QList<QJsonObject> pieces, QJsonObject last, int intervalMs)
 {
     if (!writer.isOpen()) return;
     if (pieces.isEmpty()) {
@@ -35,7 +42,7 @@ void streamPieces(ResponseWriter writer, QStringList pieces, QJsonObject last, i
         writer.finish();
         return;
     }
-    writer.writeEvent(compactJson(QJsonObject{{"delta", pieces.takeFirst()}}));
+    writer.writeEvent(compactJson(pieces.takeFirst()));
     QTimer::singleShot(intervalMs, writer.context(), [=] { streamPieces(writer, pieces, last, intervalMs); });
 }
 
@@ -63,17 +70,16 @@ AssistState *installAssistRoutes(DevCloudServer &server)
                  [state, authorized](const RecordedRequest &request, ResponseWriter writer) {
                      if (!authorized(request, writer)) return;
                      const QJsonObject body = request.json().toObject();
-                     const QString answer = standInAnswer(body.value("message").toString());
+                     const StandInReply reply = standInReply(body);
                      if (!body.value("stream").toBool()) {
-                         QJsonObject whole = finalEvent(answer, state->capabilities);
+                         QJsonObject whole = finalEvent(reply, state->capabilities);
                          whole.remove(QStringLiteral("done"));
-                         whole.insert(QStringLiteral("text"), answer);
+                         whole.insert(QStringLiteral("text"), reply.text);
                          writer.sendJson(200, whole);
                          return;
                      }
                      writer.startEvents(200, {{"fly-region", "local"}});
-                     streamPieces(writer, standInDeltas(answer), finalEvent(answer, state->capabilities),
-                                  state->deltaIntervalMs);
+                     streamPieces(writer, reply.events, finalEvent(reply, state->capabilities), state->deltaIntervalMs);
                  });
     return state;
 }

@@ -1,7 +1,9 @@
 #include "devcloud/STTRoutes.h"
 
 #include "devcloud/AccountRoutes.h"
+#include "devcloud/DevCloudLogging.h"
 #include "devcloud/DevCloudServer.h"
+#include "devcloud/RecognizerStream.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,12 +64,50 @@ void STTStreamState::accept(QWebSocket *socket, const RecordedRequest &upgrade, 
     }
     const qsizetype index = connections.size();
     connections.append(Connection{upgrade, {}, false});
+    if (recognise) {
+        recogniseFrames(socket, index);
+        return;
+    }
     connect(socket, &QWebSocket::binaryMessageReceived, this,
             [this, socket, index](const QByteArray &frame) { receiveFrame(socket, index, frame); });
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket, index](const QString &text) {
         if (QJsonDocument::fromJson(text.toUtf8()).object().value("type").toString() != QLatin1String("finish")) return;
         connections[index].finished = true;
         sendJson(socket, QJsonObject{{"type", "finished"}});
+    });
+}
+
+void STTStreamState::sendFinal(QWebSocket *socket, const QString &text)
+{
+    sendJson(socket, QJsonObject{{"type", "final"},
+                                 {"text", text},
+                                 {"segment_id", QUuid::createUuid().toString(QUuid::WithoutBraces)}});
+    emit finalSent(text);
+}
+
+void STTStreamState::recogniseFrames(QWebSocket *socket, qsizetype connection)
+{
+    auto *stream = new RecognizerStream(*clock, utteranceIdleMs, socket); // goes with its connection
+    connect(socket, &QWebSocket::binaryMessageReceived, stream, [this, stream, connection](const QByteArray &frame) {
+        connections[connection].frames.append(frame);
+        stream->feed(frame);
+    });
+    connect(socket, &QWebSocket::textMessageReceived, stream, [this, stream, connection](const QString &text) {
+        if (QJsonDocument::fromJson(text.toUtf8()).object().value("type").toString() != QLatin1String("finish")) return;
+        connections[connection].finished = true;
+        stream->finish();
+    });
+    connect(stream, &RecognizerStream::partial, socket, [socket](const QString &text) {
+        sendJson(socket, QJsonObject{{"type", "partial"}, {"text", text}});
+    });
+    connect(stream, &RecognizerStream::final, socket, [this, socket](const QString &text) { sendFinal(socket, text); });
+    connect(stream, &RecognizerStream::flushed, this, &STTStreamState::recogniserFlushed);
+    connect(stream, &RecognizerStream::finished, socket, [socket] {
+        sendJson(socket, QJsonObject{{"type", "finished"}});
+    });
+    connect(stream, &RecognizerStream::unavailable, socket, [socket] {
+        qCWarning(lcDevCloud) << "speech-to-text: the recogniser's model cannot be loaded";
+        socket->close(QWebSocketProtocol::CloseCodeBadOperation, QStringLiteral("recogniser unavailable"));
     });
 }
 
@@ -82,11 +122,7 @@ void STTStreamState::receiveFrame(QWebSocket *socket, qsizetype connection, cons
     }
     if (m_framesSinceFinal >= framesPerFinal) {
         m_framesSinceFinal = 0;
-        const QString text = nextLine();
-        sendJson(socket, QJsonObject{{"type", "final"},
-                                     {"text", text},
-                                     {"segment_id", QUuid::createUuid().toString(QUuid::WithoutBraces)}});
-        emit finalSent(text);
+        sendFinal(socket, nextLine());
     }
 }
 
@@ -99,8 +135,8 @@ STTStreamState *installSTTRoutes(DevCloudServer &server)
                               const auto *account = server.findChild<AccountState *>();
                               state->accept(socket, upgrade, account ? &account->tickets : nullptr);
                           });
-    // {"lines": [...], "frames_per_final": n, "close_next_with": code}; every field optional. Answers the
-    // record: frames per connection.
+    // {"lines": [...], "frames_per_final": n, "close_next_with": code, "recognise": bool,
+    // "utterance_idle_ms": n}; every field optional. Answers the record: frames per connection.
     server.routeControl(QStringLiteral("stt"), [state](const RecordedRequest &request, ResponseWriter writer) {
         const QJsonObject script = request.json().toObject();
         if (script.contains("lines")) {
@@ -110,6 +146,9 @@ STTStreamState *installSTTRoutes(DevCloudServer &server)
         }
         if (script.contains("frames_per_final")) state->framesPerFinal = script.value("frames_per_final").toInt();
         if (script.contains("close_next_with")) state->closeNextWith = script.value("close_next_with").toInt();
+        if (script.contains("recognise")) state->recognise = script.value("recognise").toBool();
+        if (script.contains("utterance_idle_ms"))
+            state->utteranceIdleMs = std::max(1, script.value("utterance_idle_ms").toInt());
         writer.sendJson(200, state->summary());
     });
     return state;

@@ -2,6 +2,8 @@
 // Prints "listening on http://127.0.0.1:<port>" as its first line, then serves until SIGTERM or SIGINT.
 
 #include "devcloud/DevCloudServer.h"
+#include "devcloud/STTRoutes.h"
+#include "devcloud/SpeechRecognizer.h"
 #include "devcloud/StandardRoutes.h"
 
 #include <QCommandLineParser>
@@ -53,6 +55,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
                                         QStringLiteral("N"), QStringLiteral("0"));
     parser.addOption(portOption);
+    const QCommandLineOption recogniseOption(
+        QStringLiteral("recognise-speech"),
+        QStringLiteral("Transcribe the speech-to-text stream with the local recogniser instead of scripted lines."));
+    parser.addOption(recogniseOption);
     parser.process(app);
 
     bool portOk = false;
@@ -69,6 +75,15 @@ int main(int argc, char *argv[])
 
     devcloud::DevCloudServer server;
     devcloud::installStandardRoutes(server);
+    if (parser.isSet(recogniseOption)) {
+        // Checked once here, so that a missing model is said at start and not at every connection.
+        if (!devcloud::SpeechRecognizer().isValid()) {
+            err << "cannot load the speech recogniser's model from " << devcloud::SpeechRecognizer::defaultModelDir()
+                << " (scripts/setup-deps.sh installs pocketsphinx-en-us)" << Qt::endl;
+            return 1;
+        }
+        server.findChild<devcloud::STTStreamState *>()->recognise = true;
+    }
     if (!server.listen(quint16(port))) {
         err << "cannot listen on 127.0.0.1:" << port << Qt::endl;
         return 1;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the local cloud stand-in and the app pointed at it.
-# Without a display, runs everything on a private X server, saves a screenshot of the overlay,
-# prints its path and stops.
+# Installs what is missing, builds, starts the local cloud stand-in (which transcribes the speech it
+# receives) and the app pointed at it.
+# Without a display, runs everything in a private session folder (home, X server, keyring, audio server),
+# signs in through the stand-in's page, saves screenshots of the welcome window and of the signed-in
+# overlay, prints their paths and stops, leaving nothing behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -24,10 +26,21 @@ SESSION_CLEANUP+=("rm -rf '$run_dir'")
 headless=0
 if [ -z "${DISPLAY:-}" ]; then
     headless=1
+    # Every folder the app, Qt, the keyring and the audio server write to lives in the session folder.
+    mkdir -p "$run_dir/home" "$run_dir/runtime"
+    chmod 700 "$run_dir" "$run_dir/runtime"
+    export HOME="$run_dir/home" XDG_RUNTIME_DIR="$run_dir/runtime" XDG_CONFIG_HOME="$run_dir/home/.config" \
+        XDG_DATA_HOME="$run_dir/home/.local/share" XDG_CACHE_HOME="$run_dir/home/.cache" QUILLET_SESSION_INNER="$run_dir"
     start_x11 "$run_dir"
+    start_keyring "$run_dir"
+    start_pulse "$run_dir"
+    # The sign-in page's redirect comes back into this build, as a browser would hand it over.
+    export BROWSER="$repo/tests/common/follow-sign-in-page.sh" QUILLET_EXECUTABLE_FOR_BROWSER="$repo/$build_dir/quillet"
+    # Xvfb has no GPU: Qt Quick's software renderer draws the first frame soonest.
+    export QT_QUICK_BACKEND=software
 fi
 
-"$build_dir/devcloud/quillet-devcloud" --port 0 >"$run_dir/devcloud.log" 2>&1 &
+"$build_dir/devcloud/quillet-devcloud" --port 0 --recognise-speech >"$run_dir/devcloud.log" 2>&1 &
 devcloud_pid=$!
 SESSION_CLEANUP+=("stop_pid $devcloud_pid")
 for n in $(seq 100); do grep -q '^listening on ' "$run_dir/devcloud.log" && break; sleep 0.1; done
@@ -53,11 +66,41 @@ if [ "$headless" = 0 ]; then
     exit 0
 fi
 
-overlay_shown() { [[ "$(xwininfo -root -tree 2>/dev/null)" == *'("quillet" "Quillet")'* ]]; }
-for n in $(seq 200); do overlay_shown && break; sleep 0.1; done
-overlay_shown || { echo "run: the overlay did not appear" >&2; exit 1; }
-sleep 1.5 # the deferred launch task runs half a second after start; let it write its status line
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+largest_window() { # the app's largest viewable window at least $1 pixels wide, once there is one
+    local id n best
+    for n in $(seq 200); do
+        best=$(for id in $(xdotool search --onlyvisible --classname '^quillet$' 2>/dev/null); do
+            eval "$(xdotool getwindowgeometry --shell "$id")"
+            [ "$WIDTH" -ge "$1" ] && echo "$((WIDTH * HEIGHT)) $id"
+        done | sort -rn | head -n1 | cut -d' ' -f2)
+        [ -n "$best" ] && { echo "$best"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+shoot() { # window id, file: the screen's pixels where the window is (a composited window's own grab is blank)
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
+}
+
 mkdir -p "$repo/$build_dir/screenshots"
-shot="$repo/$build_dir/screenshots/overlay-$(date +%Y%m%d-%H%M%S).png"
-import -window root -crop 1920x1080+0+0 "$shot"
-echo "run: Quillet is up (signed out it shows its welcome window); screenshot saved to $shot"
+stamp=$(date +%Y%m%d-%H%M%S)
+# The welcome window is the wide one (up to 1000 by 620 on this 1920 by 1080 screen); the overlay is smaller.
+welcome=$(largest_window 800) || { echo "run: the welcome window did not appear" >&2; exit 1; }
+sleep 2 # the deferred launch task runs half a second after start; let it write its status line and draw
+welcome_shot="$repo/$build_dir/screenshots/welcome-$stamp.png"
+shoot "$welcome" "$welcome_shot"
+
+# Signing in: the welcome window's button has the keyboard focus.
+xdotool windowactivate --sync "$welcome" key Return
+for n in $(seq 200); do viewable "$welcome" || break; sleep 0.1; done
+viewable "$welcome" && { echo "run: signing in through the stand-in's page did not finish" >&2; exit 1; }
+overlay=$(largest_window 1) || { echo "run: the overlay did not appear" >&2; exit 1; }
+sleep 2 # the account's profile and the ready status arrive right after the sign-in
+overlay_shot="$repo/$build_dir/screenshots/overlay-$stamp.png"
+shoot "$overlay" "$overlay_shot"
+echo "run: Quillet is up and signed in to the cloud stand-in; screenshots saved to"
+echo "  $welcome_shot (welcome window)"
+echo "  $overlay_shot (overlay, signed in)"

@@ -20,6 +20,8 @@ packages=(
     libxcb1-dev libx11-dev libxi-dev libxcb-xinput-dev
     xvfb xauth openbox xcompmgr xdotool trayer x11-utils
     espeak-ng sox fonts-dejavu-core imagemagick xdg-utils curl
+    libpocketsphinx-dev pocketsphinx-en-us
+    pocketsphinx-testdata
 )
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 

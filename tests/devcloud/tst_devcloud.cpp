@@ -1,5 +1,14 @@
+#include "SpeechRecordings.h"
+#include "WavFileCapture.h"
+
+#include "devcloud/AccountRoutes.h"
 #include "devcloud/DevCloudServer.h"
+#include "devcloud/STTRoutes.h"
+#include "devcloud/SpeechRecognizer.h"
+#include "devcloud/StandInAnswer.h"
 #include "devcloud/StandardRoutes.h"
+#include "rendering/CodingPayload.h"
+#include "support/VirtualClock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +31,46 @@ QJsonObject jsonObject(const QByteArray &bytes)
 {
     return QJsonDocument::fromJson(bytes).object();
 }
+
+// The recording's samples as the app sends them: 16 kHz mono 16-bit, cut into 1024-byte frames.
+QList<QByteArray> speechFrames(const QString &id, double share = 1.0)
+{
+    const std::optional<PCMBuffer> wav = readWav(SpeechRecordings::path(id));
+    if (!wav) return {};
+    const QByteArray pcm = wav->data.left(qsizetype(double(wav->data.size()) * share) & ~qsizetype(1));
+    QList<QByteArray> frames;
+    for (qsizetype at = 0; at < pcm.size(); at += 1024)
+        frames << pcm.mid(at, 1024);
+    return frames;
+}
+
+// A client of the stand-in's speech-to-text stream that keeps every text message it receives.
+struct SttClient {
+    QWebSocket socket;
+    QList<QJsonObject> messages;
+
+    bool open(DevCloudServer &server)
+    {
+        server.findChild<AccountState *>()->tickets.insert(QStringLiteral("t-1"));
+        QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                         [this](const QString &text) { messages << QJsonDocument::fromJson(text.toUtf8()).object(); });
+        QSignalSpy connected(&socket, &QWebSocket::connected);
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/v1/stt/stream?ticket=t-1").arg(server.port())));
+        return connected.wait(waitMs);
+    }
+    QStringList texts(const QString &type) const
+    {
+        QStringList found;
+        for (const QJsonObject &message : messages) {
+            if (message.value("type").toString() == type) found << message.value("text").toString();
+        }
+        return found;
+    }
+    bool hasFinished() const { return !messages.isEmpty() && messages.last().value("type").toString() == u"finished"; }
+};
+
+const QString shortRecording = QStringLiteral("sense_and_sensibility_01_austen_64kb-0880");
+const QString longRecording = QStringLiteral("sense_and_sensibility_01_austen_64kb-0870");
 
 bool waitFinished(QNetworkReply *reply)
 {
@@ -55,6 +104,15 @@ private slots:
     void scriptedWebSocket();
     void controlInterface();
     void executableServesUntilSigterm();
+
+    void recognisedStream();
+    void recognisedUtteranceEndsAfterAPause();
+    void recognizerReadsAnyPieceSize_data();
+    void recognizerReadsAnyPieceSize();
+    void standInReply_data();
+    void standInReply();
+    void wordErrorRate_data();
+    void wordErrorRate();
 
 private:
     QNetworkReply *send(const QByteArray &method, const QString &path, const QByteArray &body = {},
@@ -488,6 +546,182 @@ void DevCloudTest::executableServesUntilSigterm()
     QVERIFY(finished.wait(waitMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
+}
+
+void DevCloudTest::recognisedStream()
+{
+    const QList<QByteArray> frames = speechFrames(shortRecording);
+    if (frames.isEmpty()) QSKIP("needs pocketsphinx-testdata (scripts/setup-deps.sh installs it)");
+    QCOMPARE(sendAndWait("POST", "/_devcloud/stt", R"({"recognise":true})", {{"Content-Type", "application/json"}})
+                 ->attribute(QNetworkRequest::HttpStatusCodeAttribute)
+                 .toInt(),
+             200);
+
+    SttClient client;
+    QVERIFY(client.open(*m_server));
+    for (const QByteArray &frame : frames)
+        client.socket.sendBinaryMessage(frame);
+    client.socket.sendTextMessage(QStringLiteral(R"({"type":"finish"})"));
+    QTRY_VERIFY_WITH_TIMEOUT(client.hasFinished(), 60'000);
+
+    // Partials while the utterance runs, then the same finals as a direct decode of the recording.
+    const QStringList finals = client.texts("final");
+    QCOMPARE(finals, SpeechRecognizer::decodeAll(frames.join()));
+    QVERIFY(!client.texts("partial").isEmpty());
+    QCOMPARE(client.messages.first().value("type").toString(), "partial");
+    const double wer =
+        SpeechRecordings::wordErrorRate(SpeechRecordings::references().value(shortRecording), finals.join(' '));
+    QVERIFY2(wer <= 0.5, qPrintable(QStringLiteral("heard \"%1\", word error rate %2").arg(finals.join(' ')).arg(wer)));
+    for (const QJsonObject &message : client.messages) {
+        if (message.value("type").toString() == u"final") QVERIFY(!message.value("segment_id").toString().isEmpty());
+    }
+
+    // The frames are kept as they came.
+    const auto *stt = m_server->findChild<STTStreamState *>();
+    QCOMPARE(stt->allFrames(), frames);
+    QVERIFY(stt->connections.first().finished);
+}
+
+void DevCloudTest::recognisedUtteranceEndsAfterAPause()
+{
+    // The first two seconds of a sentence that goes on: the decoder still hears speech at the cut.
+    const QList<QByteArray> frames = speechFrames(longRecording, 0.3);
+    if (frames.isEmpty()) QSKIP("needs pocketsphinx-testdata (scripts/setup-deps.sh installs it)");
+    VirtualClock clock;
+    auto *stt = m_server->findChild<STTStreamState *>();
+    stt->recognise = true;
+    stt->clock = &clock;
+    stt->utteranceIdleMs = 700;
+
+    SttClient client;
+    QVERIFY(client.open(*m_server));
+    for (const QByteArray &frame : frames)
+        client.socket.sendBinaryMessage(frame);
+    QTRY_COMPARE_WITH_TIMEOUT(stt->allFrames().size(), frames.size(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!client.texts("partial").isEmpty(), 60'000);
+    clock.advance(699);
+    clock.advance(1);
+    QTRY_COMPARE_WITH_TIMEOUT(client.texts("final").size(), 1, 60'000);
+    QCOMPARE(client.texts("final").first(), SpeechRecognizer::decodeAll(frames.join()).join(' '));
+    QVERIFY(!client.hasFinished());
+}
+
+void DevCloudTest::recognizerReadsAnyPieceSize_data()
+{
+    QTest::addColumn<int>("pieceBytes");
+    QTest::newRow("app frames") << 1024;
+    QTest::newRow("odd pieces split samples") << 333;
+    QTest::newRow("long pieces") << 16'001;
+}
+
+void DevCloudTest::recognizerReadsAnyPieceSize()
+{
+    QFETCH(int, pieceBytes);
+    const QByteArray pcm = speechFrames(shortRecording).join();
+    if (pcm.isEmpty()) QSKIP("needs pocketsphinx-testdata (scripts/setup-deps.sh installs it)");
+    const QByteArray original = pcm;
+    SpeechRecognizer recognizer;
+    QVERIFY(recognizer.isValid());
+    QStringList finals;
+    for (qsizetype at = 0; at < pcm.size(); at += pieceBytes)
+        finals +=
+            recognizer.feed(QByteArrayView(pcm).sliced(at, std::min<qsizetype>(pieceBytes, pcm.size() - at))).finals;
+    if (auto last = recognizer.endUtterance()) finals << *last;
+    QCOMPARE(finals, SpeechRecognizer::decodeAll(pcm));
+    QVERIFY(!finals.isEmpty());
+    QCOMPARE(pcm, original);
+}
+
+void DevCloudTest::standInReply_data()
+{
+    QTest::addColumn<QJsonObject>("request");
+    QTest::addColumn<QString>("language"); // empty: a spoken answer without code
+    QTest::addColumn<bool>("structured");
+
+    QTest::newRow("spoken question") << QJsonObject{{"message", "What is your greatest strength?"}} << QString()
+                                     << false;
+    QTest::newRow("coding pattern, language named")
+        << QJsonObject{{"message", "Write a function that reverses a string in Rust"}} << "rust" << false;
+    QTest::newRow("coding pattern, no language")
+        << QJsonObject{{"message", "How would you find the longest palindrome?"}} << "python" << false;
+    QTest::newRow("coding mode, C++") << QJsonObject{{"message", "How do you avoid copies in C++?"},
+                                                     {"mode_id", "coding"}}
+                                      << "cpp" << false;
+    QTest::newRow("coding mode, JavaScript")
+        << QJsonObject{{"message", "What is a closure in JavaScript?"}, {"mode_id", "coding"}} << "javascript" << false;
+    QTest::newRow("code fix asked") << QJsonObject{{"message", "Implement binary search in Java"},
+                                                   {"revision", "fix_code"},
+                                                   {"previous_answer", "int search() {}"}}
+                                    << "java" << true;
+    QTest::newRow("screen selection to solve")
+        << QJsonObject{{"message", "Solve what is on the screen."},
+                       {"uses_screen", true},
+                       {"screen_text", "Given an array of integers, return the two sum indices. Use TypeScript."}}
+        << "typescript" << true;
+    QTest::newRow("question text looks like a placeholder")
+        << QJsonObject{{"message", "Write a function %1 that sorts an array in Go"}} << "go" << false;
+}
+
+void DevCloudTest::standInReply()
+{
+    QFETCH(QJsonObject, request);
+    QFETCH(QString, language);
+    QFETCH(bool, structured);
+    const StandInReply reply = devcloud::standInReply(request);
+    QCOMPARE(reply.text, devcloud::standInReply(request).text); // built from the request alone
+
+    // What the app reads from the stream: the plain deltas, or the code and prose deltas.
+    QString streamed;
+    for (const QJsonObject &event : reply.events) {
+        QCOMPARE(event.contains("delta"), !structured);
+        streamed += event.value(structured ? "code_delta" : "delta").toString() + event.value("prose_delta").toString();
+    }
+    QCOMPARE(streamed, reply.text);
+    QCOMPARE(reply.codingPayload.has_value(), structured);
+
+    const std::optional<CodingPayload> fromText = CodingPayload::fromMarkdown(reply.text);
+    if (language.isEmpty()) {
+        QVERIFY(!fromText);
+        QVERIFY(reply.text.contains(request.value("message").toString().chopped(1)));
+        return;
+    }
+    QVERIFY2(fromText, qPrintable(reply.text));
+    QCOMPARE(fromText->language, language);
+    QVERIFY(!fromText->prose.isEmpty());
+    // The code carries the question it answers, word for word (a "%1" in it stays as it was said).
+    QString subject = request.value(request.contains("screen_text") ? "screen_text" : "message").toString();
+    subject.chop(1);
+    QVERIFY2(fromText->code.contains(subject), qPrintable(fromText->code));
+    if (structured) {
+        const std::optional<CodingPayload> payload = CodingPayload::fromJson(*reply.codingPayload);
+        QVERIFY(payload);
+        QCOMPARE(payload->language, language);
+        QCOMPARE(payload->code, fromText->code);
+        QVERIFY(!payload->prose.isEmpty());
+    }
+}
+
+void DevCloudTest::wordErrorRate_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("hypothesis");
+    QTest::addColumn<double>("rate");
+    QTest::newRow("same words, other case") << "he was not an ill man"
+                                            << "He was NOT an ill man" << 0.0;
+    QTest::newRow("one substitution in four") << "he might even have"
+                                              << "he might ever have" << 0.25;
+    QTest::newRow("a deletion and an insertion") << "rather cold hearted"
+                                                 << "cold hearted and" << 2.0 / 3.0;
+    QTest::newRow("nothing heard") << "young man"
+                                   << "" << 1.0;
+}
+
+void DevCloudTest::wordErrorRate()
+{
+    QFETCH(QString, reference);
+    QFETCH(QString, hypothesis);
+    QFETCH(double, rate);
+    QCOMPARE(SpeechRecordings::wordErrorRate(reference, hypothesis), rate);
 }
 
 QTEST_GUILESS_MAIN(DevCloudTest)

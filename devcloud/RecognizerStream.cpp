@@ -1,0 +1,95 @@
+#include "devcloud/RecognizerStream.h"
+
+#include "devcloud/SpeechRecognizer.h"
+
+#include <memory>
+
+namespace devcloud {
+
+// Lives on the stream's thread; every call arrives queued, so frames are decoded in the order received.
+class RecognizerWorker : public QObject {
+    Q_OBJECT
+public:
+    void feed(const QByteArray &frame)
+    {
+        if (!ensureRecognizer()) return;
+        const SpeechRecognizer::Update update = m_recognizer->feed(frame);
+        for (const QString &text : update.finals)
+            emit final(text);
+        if (update.partial) emit partial(*update.partial);
+    }
+    void endUtterance()
+    {
+        if (!ensureRecognizer()) return;
+        if (auto text = m_recognizer->endUtterance()) emit final(*text);
+        emit flushed();
+    }
+    void finish()
+    {
+        endUtterance();
+        emit finished();
+    }
+
+signals:
+    void partial(const QString &text);
+    void final(const QString &text);
+    void flushed();
+    void finished();
+    void unavailable();
+
+private:
+    bool ensureRecognizer()
+    {
+        if (!m_recognizer) {
+            m_recognizer = std::make_unique<SpeechRecognizer>();
+            if (!m_recognizer->isValid()) emit unavailable();
+        }
+        return m_recognizer->isValid();
+    }
+
+    std::unique_ptr<SpeechRecognizer> m_recognizer;
+};
+
+RecognizerStream::RecognizerStream(Clock &clock, qint64 idleMs, QObject *parent)
+    : QObject(parent)
+    , m_worker(new RecognizerWorker)
+    , m_idle(clock)
+{
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(idleMs);
+    connect(&m_idle, &ClockTimer::timeout, m_worker, &RecognizerWorker::endUtterance);
+    connect(m_worker, &RecognizerWorker::partial, this, &RecognizerStream::partial);
+    connect(m_worker, &RecognizerWorker::final, this, &RecognizerStream::final);
+    connect(m_worker, &RecognizerWorker::flushed, this, &RecognizerStream::flushed);
+    connect(m_worker, &RecognizerWorker::finished, this, &RecognizerStream::finished);
+    connect(m_worker, &RecognizerWorker::unavailable, this, &RecognizerStream::unavailable);
+    m_worker->moveToThread(&m_thread);
+    m_thread.setObjectName(QStringLiteral("devcloud-recogniser"));
+    m_thread.start();
+    // The model loads while the first frames are on their way.
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->endUtterance(); });
+}
+
+RecognizerStream::~RecognizerStream()
+{
+    m_idle.stop();
+    m_thread.quit();
+    m_thread.wait();
+    delete m_worker; // its thread has ended: nothing else touches it
+}
+
+void RecognizerStream::feed(const QByteArray &frame)
+{
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, frame] { worker->feed(frame); });
+    m_idle.start();
+}
+
+void RecognizerStream::finish()
+{
+    m_idle.stop();
+    QMetaObject::invokeMethod(m_worker, &RecognizerWorker::finish);
+}
+
+} // namespace devcloud
+
+#include "RecognizerStream.moc"
