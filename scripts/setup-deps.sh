@@ -20,6 +20,7 @@ packages=(
     libxcb1-dev libx11-dev libxi-dev libxcb-xinput-dev
     xvfb xauth openbox xcompmgr xdotool trayer x11-utils
     espeak-ng sox fonts-dejavu-core imagemagick xdg-utils curl
+    python3 python3-cryptography
 )
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
