@@ -49,7 +49,7 @@ InterviewRepository::compact(const QUuid &id, const QString &ownerID)
 }
 
 QCoro::Task<std::expected<InterviewRecord, InterviewStorageError>> InterviewRepository::load(const QUuid &id,
-                                                                                           const QString &ownerID)
+                                                                                             const QString &ownerID)
 {
     auto job = runInPool(m_worker, [files = m_files, id, ownerID] { return files->load(id, ownerID); });
     co_return co_await job;
@@ -58,26 +58,27 @@ QCoro::Task<std::expected<InterviewRecord, InterviewStorageError>> InterviewRepo
 QCoro::Task<std::expected<InterviewRepository::Listing, InterviewStorageError>>
 InterviewRepository::loadAll(const QString &ownerID, bool includeDetails)
 {
-    auto job = runInPool(m_worker,
-                         [files = m_files, ownerID, includeDetails] { return files->loadAll(ownerID, includeDetails); });
+    auto job = runInPool(
+        m_worker, [files = m_files, ownerID, includeDetails] { return files->loadAll(ownerID, includeDetails); });
     co_return co_await job;
 }
 
 QCoro::Task<std::expected<void, InterviewStorageError>> InterviewRepository::remove(const QUuid &id,
-                                                                                   const QString &ownerID)
+                                                                                    const QString &ownerID)
 {
     auto job = runInPool(m_worker, [files = m_files, id, ownerID] { return files->remove(id, ownerID); });
     co_return co_await job;
 }
 
 QCoro::Task<std::expected<void, InterviewStorageError>> InterviewRepository::saveProfile(const InterviewSetup &setup,
-                                                                                        const QString &ownerID)
+                                                                                         const QString &ownerID)
 {
     auto job = runInPool(m_worker, [files = m_files, setup, ownerID] { return files->saveProfile(setup, ownerID); });
     co_return co_await job;
 }
 
-QCoro::Task<std::expected<InterviewSetup, InterviewStorageError>> InterviewRepository::loadProfile(const QString &ownerID)
+QCoro::Task<std::expected<InterviewSetup, InterviewStorageError>>
+InterviewRepository::loadProfile(const QString &ownerID)
 {
     auto job = runInPool(m_worker, [files = m_files, ownerID] { return files->loadProfile(ownerID); });
     co_return co_await job;

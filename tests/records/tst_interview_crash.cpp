@@ -2,6 +2,7 @@
 #include "records/InterviewFileStore.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -45,8 +46,13 @@ void InterviewCrashTest::killedWhileSaving()
         for (const QByteArray &line : helper.readAllStandardOutput().split('\n'))
             if (line.startsWith("saved ")) lastSeen = line.mid(6).toLongLong();
 
-        const auto loaded = InterviewFileStore(folder, QByteArray(32, '\x5c')).load(id, QStringLiteral("crash-owner"));
-        QVERIFY2(loaded, qPrintable(QStringLiteral("trial %1: %2").arg(done).arg(loaded.error().description())));
+        InterviewFileStore store(folder, QByteArray(32, '\x5c'));
+        if (!QFile::exists(store.snapshotPath(id))) {
+            QCOMPARE(lastSeen, qint64(0)); // killed before its first save ended: nothing to reopen yet
+            continue;
+        }
+        const auto loaded = store.load(id, QStringLiteral("crash-owner"));
+        if (!loaded) QFAIL(qPrintable(QStringLiteral("trial %1: %2").arg(done).arg(loaded.error().description())));
         const qint64 generation = loaded->storageGeneration.value_or(0);
         QVERIFY2(
             generation == lastSeen || generation == lastSeen + 1,
