@@ -3,6 +3,7 @@
 #include "account/AuthService.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "interview/InterviewCoordinator.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -30,7 +31,10 @@ QJsonObject propertiesOf(const QObject &object)
 QJsonObject snapshot()
 {
     QJsonObject state;
-    if (AppDelegate *delegate = AppDelegate::current()) state.insert("appState", propertiesOf(delegate->appState()));
+    if (AppDelegate *delegate = AppDelegate::current()) {
+        state.insert("appState", propertiesOf(delegate->appState()));
+        state.insert("interviews", propertiesOf(delegate->interviews()));
+    }
     QJsonArray windows;
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
         const QRect frame = window->geometry();
@@ -76,12 +80,18 @@ bool type(const QString &objectName, const QString &text)
 }
 
 // Calls an operation that takes no arguments, as a menu command would: of the central state, or of the
-// account with an "auth." prefix.
+// account with an "auth." prefix; or one of the meetings with an "interviews." prefix, given a meeting's id
+// after a blank.
 bool invoke(const QByteArray &method)
 {
     AppDelegate *delegate = AppDelegate::current();
     if (!delegate) return false;
     if (method.startsWith("auth.")) return QMetaObject::invokeMethod(&delegate->auth(), method.mid(5).constData());
+    if (method.startsWith("interviews.")) {
+        const QList<QByteArray> parts = method.mid(11).split(' ');
+        return parts.size() == 2 && QMetaObject::invokeMethod(&delegate->interviews(), parts.at(0).constData(),
+                                                              Q_ARG(QString, QString::fromUtf8(parts.at(1))));
+    }
     return QMetaObject::invokeMethod(&delegate->appState(), method.constData());
 }
 
