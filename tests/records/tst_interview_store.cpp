@@ -280,6 +280,11 @@ void InterviewStoreTest::invalidJournalMakesRecordUnreadable()
     InterviewRecord record = meeting(alice, 1, 0);
     QVERIFY(store.save(record));
     append(store.journalPath(record.id), QByteArray(4, '\0')); // a zero length
+    // File times are coarse: the index must be clearly older than the damaged journal.
+    QFile index(store.indexPath(alice));
+    QVERIFY(index.open(QIODevice::ReadWrite));
+    QVERIFY(index.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
+    index.close();
     InterviewFileStore reopened(m_dir, testKey);
     QCOMPARE(reopened.load(record.id, alice).error().kind, Kind::invalidRecord);
     QVERIFY(!reopened.remove(record.id, alice));
