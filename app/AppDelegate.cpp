@@ -31,6 +31,7 @@
 #include "platform/IncomingUrl.h"
 #include "platform/SleepWatcher.h"
 #include "platform/UpdateController.h"
+#include "records/InterviewRepository.h"
 #include "settings/KeychainStorage.h"
 #include "settings/ModeFileStore.h"
 #include "settings/ModeStore.h"
@@ -186,6 +187,9 @@ AppDelegate *AppDelegate::current()
 void AppDelegate::applicationDidFinishLaunching()
 {
     m_platform.keychain.migrateLegacySessionIfNeeded();
+    // Meetings are kept in the encrypted interview store from here on; the first account load opens it.
+    KeychainStorage &keychain = m_platform.keychain;
+    m_interviews->setStoreOpener([&keychain] { return InterviewRepository::production(keychain); });
     currentDelegate = this;
     m_didFinishLaunching = true;
     // Signed out, stealth is off in effect whatever the stored choice.
@@ -309,11 +313,14 @@ void AppDelegate::requestTermination()
 QCoro::Task<> AppDelegate::terminate()
 {
     QPointer self(this);
-    if (m_interviews->isActive()) {
-        // A live meeting is saved before the app goes; there is no time limit on that.
-        m_appState->cancelInterviewAssist();
-        co_await m_appState->finishMeetingCapture();
-        if (!self) co_return;
+    if (m_interviews->isActive() || m_interviews->hasUnsavedMeetings()) {
+        // A live meeting, and any meeting not yet written, is saved before the app goes; there is no time
+        // limit on that.
+        if (m_interviews->isActive()) {
+            m_appState->cancelInterviewAssist();
+            co_await m_appState->finishMeetingCapture();
+            if (!self) co_return;
+        }
         const bool saved = co_await m_interviews->flushForTermination();
         if (!self) co_return;
         if (!saved) {

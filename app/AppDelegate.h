@@ -81,6 +81,7 @@ public:
     SettingsStore &settings() const { return *m_settings; }
     ModeStore &modes() const { return *m_modes; }
     AuthService &auth() const { return *m_auth; }
+    InterviewCoordinator &interviews() const { return *m_interviews; }
     BrowserAuthService &browserSignIn() const { return *m_browserSignIn; }
     UpdateController &updates() const { return *m_updates; }
     UpdateSessionGate &updateGate() const { return *m_updateGate; }

@@ -11,6 +11,7 @@
 #include "assist/QuestionQueueState.h"
 #include "assist/TypedChatSubmitGuard.h"
 #include "permissions/PermissionSetupResolver.h"
+#include "records/InterviewRecord.h"
 #include "records/LiveMeetingNotes.h"
 #include "screen/ScreenCaptureService.h"
 #include "screen/ScreenWatchService.h"
@@ -173,6 +174,8 @@ public:
     std::optional<QString> interruptedQuestion() const { return m_interruptedQuestion; }
     QString interruptedQuestionText() const { return m_interruptedQuestion.value_or(QString()); }
     const QList<ChatMessage> &messages() const { return m_messages; }
+    // The chat as the live meeting's record keeps it.
+    QList<InterviewRecord::Message> recordMessages() const;
     int messageCount() const { return int(m_messages.size()); }
     QString lastAnswerText() const;
     QAbstractItemModel *messageList() const;

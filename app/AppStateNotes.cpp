@@ -1,6 +1,7 @@
 // AppState: the live notes, exporting the meeting notes, and saving an answer as the user's own.
 
 #include "app/AppState.h"
+#include "app/ChatMessageRecords.h"
 
 #include "interview/InterviewCoordinator.h"
 #include "knowledge/KnowledgeStore.h"
@@ -25,6 +26,11 @@ void AppState::exportAndDismissPrompt()
     exportPreferredMeetingNotes();
 }
 
+QList<InterviewRecord::Message> AppState::recordMessages() const
+{
+    return ChatMessageRecords::recordMessages(m_messages);
+}
+
 void AppState::finishLiveNotes()
 {
     // Notes are made by the notes service once it exists; until then finishing only closes the session.
@@ -40,8 +46,9 @@ void AppState::exportMeetingNotes(const QString &formatName)
         live || formatName == u"markdown" ? MeetingExportFormat::markdown : MeetingExportFormat::html;
     const QString transcript =
         m_liveNotes->fullTranscript().isEmpty() ? m_liveTranscript : m_liveNotes->fullTranscript();
-    const auto written = MeetingNotesExporter::exportNotes(transcript, m_messages, m_liveNotes->notes(), std::nullopt,
-                                                           format, m_services.clock.now());
+    const auto written =
+        MeetingNotesExporter::exportNotes(transcript, ChatMessageRecords::conversation(m_messages),
+                                          m_liveNotes->notes(), std::nullopt, format, m_services.clock.now());
     if (!written) {
         setStatus(QStringLiteral("Export failed: ") + written.error().description());
         return;

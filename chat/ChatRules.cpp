@@ -64,8 +64,18 @@ HistoryRecord recordOf(const QVariantMap &map)
     record.hasExportableContent = map.value("hasExportableContent").toBool();
     record.transcriptLines = map.value("transcript").toStringList();
     record.fullTranscript = record.transcriptLines.join(u'\n');
+    for (const QVariant &message : map.value("messages").toList())
+        record.messages.append({message.toMap().value("role").toString(), message.toMap().value("text").toString()});
     record.displayTitle = map.value("title").toString();
     return record;
+}
+
+QVariantList messagesOf(const QList<HistoryMessage> &messages)
+{
+    QVariantList list;
+    for (const HistoryMessage &message : messages)
+        list.append(QVariantMap{{"role", message.role}, {"text", message.text}});
+    return list;
 }
 
 QList<HistoryRecord> recordsOf(const QVariantList &list)
@@ -338,6 +348,7 @@ QVariantMap ChatRules::historyDetail(const QVariantList &records, const QString 
             {"copyHelp", HistoryPaneRules::copyTranscriptHelp(hasTranscript)},
             {"transcript", record->fullTranscript},
             {"lines", record->transcriptLines},
+            {"messages", messagesOf(record->messages)},
             {"hasDetails", record->hasDetails},
             {"canResume", liveID.isEmpty()}};
 }

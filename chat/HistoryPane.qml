@@ -353,6 +353,7 @@ Item {
                 Repeater {
                     model: pane.detail.hasDetails === true ? pane.detail.lines : []
                     TextEdit {
+                        objectName: "historyTranscriptLine"
                         required property string modelData
                         width: transcriptColumn.width
                         text: modelData
@@ -362,6 +363,41 @@ Item {
                         wrapMode: TextEdit.Wrap
                         color: OverlayTheme.textPrimary
                         font.pixelSize: 14
+                    }
+                }
+                Text {
+                    visible: pane.detail.hasDetails === true && (pane.detail.messages || []).length > 0
+                    topPadding: 8
+                    text: "Conversation"
+                    textFormat: Text.PlainText
+                    color: OverlayTheme.textPrimary
+                    font.pixelSize: 20
+                }
+                Repeater {
+                    model: pane.detail.hasDetails === true ? (pane.detail.messages || []) : []
+                    Column {
+                        id: messageColumn
+                        required property var modelData
+                        width: transcriptColumn.width
+                        spacing: 2
+                        Text {
+                            text: messageColumn.modelData.role
+                            textFormat: Text.PlainText
+                            color: OverlayTheme.textSecondary
+                            font.pixelSize: 13
+                            font.bold: true
+                        }
+                        TextEdit {
+                            objectName: "historyMessageText"
+                            width: messageColumn.width
+                            text: messageColumn.modelData.text
+                            textFormat: TextEdit.PlainText
+                            readOnly: true
+                            selectByMouse: true
+                            wrapMode: TextEdit.Wrap
+                            color: OverlayTheme.textPrimary
+                            font.pixelSize: 14
+                        }
                     }
                 }
             }

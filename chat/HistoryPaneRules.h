@@ -8,6 +8,13 @@
 
 #include <optional>
 
+// One saved question or answer as the history detail shows it.
+struct HistoryMessage {
+    QString role; // "You" or "Assistant"
+    QString text;
+    bool operator==(const HistoryMessage &) const = default;
+};
+
 // What the history pane needs of one saved meeting.
 struct HistoryRecord {
     QString id;
@@ -20,6 +27,7 @@ struct HistoryRecord {
     bool hasExportableContent = false;
     QString fullTranscript;
     QStringList transcriptLines;
+    QList<HistoryMessage> messages;
     QString displayTitle;
 };
 

@@ -9,17 +9,24 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "records/InterviewCheckpointQueue.h"
+#include "records/InterviewRecord.h"
+#include "records/InterviewRepository.h"
+#include "support/Clock.h"
+
 #include <QCoroTask>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class AppState;
 class AuthService;
-class Clock;
 
-// The live meeting and this run's ended meetings, kept in memory until meetings are stored and set up
-// through their own views. Starting to listen starts a meeting for the signed-in account; the
-// meeting's audio is paused and resumed with the listen toggle. Main thread.
+// The live meeting and the signed-in account's saved meetings, kept in the encrypted interview store. Starting
+// to listen starts a meeting for the signed-in account; the meeting's audio is paused and resumed with the
+// listen toggle. The live meeting is checkpointed into the store while it runs, when it ends and at quit; a
+// record that could not be written stays queued, is tried again and its failure is shown. Main thread.
 class InterviewCoordinator : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -45,13 +52,8 @@ class InterviewCoordinator : public QObject {
     // The live meeting's audio level, 0 to 1, as the transcription service last reported it.
     Q_PROPERTY(double audioLevel READ audioLevel NOTIFY audioLevelChanged)
 public:
-    struct Record {
-        QUuid id;
-        QString ownerID;
-        QDateTime createdAt;
-        std::optional<QDateTime> endedAt;
-        QStringList transcript; // committed lines, oldest first
-    };
+    using Record = InterviewRecord;
+    using StoreOpener = std::function<std::expected<std::unique_ptr<InterviewRepository>, InterviewStorageError>()>;
 
     static inline const QString otherAccountMessage = QStringLiteral("Sign in to the interview’s account to continue.");
 
@@ -62,6 +64,9 @@ public:
 
     // Binds the coordinator to the central state; called once at launch.
     void configure(AppState &app);
+    // Keeps meetings in the store that `open` gives, opened at the first account load; without one meetings
+    // live in memory only.
+    void setStoreOpener(StoreOpener open);
 
     const std::optional<Record> &current() const { return m_current; }
     bool isActive() const { return m_current.has_value(); }
@@ -73,13 +78,15 @@ public:
     QString storageError() const { return m_storageError; }
     bool showEndConfirmation() const { return m_showEndConfirmation; }
     void setShowEndConfirmation(bool show);
-    // This run's ended meetings, newest first.
+    // The account's saved meetings besides the live one, newest first (summaries until opened).
     const QList<Record> &interviews() const { return m_interviews; }
+    // A record is waiting to be written (a failed write is kept until it succeeds).
+    bool hasUnsavedMeetings() const { return !m_pending.isEmpty() || m_writing; }
     QString liveMeetingId() const;
-    QStringList liveTranscriptLines() const { return m_current ? m_current->transcript : QStringList(); }
+    QStringList liveTranscriptLines() const;
     bool liveAudioEnabled() const { return true; }
     QString stoppedInterviewId() const;
-    // The live meeting first, then this run's ended ones, newest first.
+    // The live meeting first, then the saved ones, newest first.
     QVariantList interviewRecords() const;
     QString failedDeletionID() const { return {}; }
     bool silenceWarning() const { return false; }
@@ -90,13 +97,15 @@ public:
 
     // Starts a meeting, or resumes the ended one with `id`; nothing while one is live.
     Q_INVOKABLE void requestSetup(const QString &id, bool schedule);
-    // Meetings are kept whole in memory: there are no details to load.
-    Q_INVOKABLE void loadDetails(const QString &) {}
+    // Opens a saved meeting's transcript and answers from the store.
+    Q_INVOKABLE void loadDetails(const QString &id);
     Q_INVOKABLE void dismissEndSuggestion() {}
     // Saves a meeting's transcript (so far, for the live one) as a Markdown file.
     Q_INVOKABLE void download(const QString &id);
-    // Forgets an ended meeting; the live one stays.
+    // Deletes an ended meeting of the signed-in account from the store; the live one stays.
     Q_INVOKABLE void deleteRecord(const QString &id);
+    // Lists the signed-in account's saved meetings (after a sign-in or an account switch).
+    QCoro::Task<> loadAccount();
 
     // Without a live meeting starts one (signed in only); with one pauses or resumes its audio.
     QCoro::Task<> toggleAudio();
@@ -108,9 +117,11 @@ public:
     // Ends the live meeting: the answer in flight is cancelled and listening stops.
     QCoro::Task<> end();
     Q_INVOKABLE void confirmEnd();
-    // Saves the live meeting before the app quits; false when it could not be saved (the error says why).
-    // An error left from an earlier save does not count: only this attempt decides.
+    // Saves the live meeting and every waiting record before the app quits; false when one could not be
+    // saved (the error says why). An error left from an earlier save does not count: only this attempt decides.
     QCoro::Task<bool> flushForTermination();
+    // Copies the chat into the live record and queues it for writing.
+    void checkpoint();
 
 signals:
     void currentChanged();
@@ -122,8 +133,21 @@ signals:
     void liveTranscriptChanged();
     void recordsChanged();
     void audioLevelChanged();
+    void writesFinished();
 
 private:
+    void scheduleCheckpoint();
+    void enqueueSave(const InterviewRecord &record);
+    void startWrites();
+    QCoro::Task<> writePending();
+    QCoro::Task<> waitForWrites();
+    QCoro::Task<> resume(QString id);
+    QCoro::Task<> openDetails(QString id);
+    QCoro::Task<> removeRecord(QString id);
+    QCoro::Task<> exportRecord(QString id);
+    // The stored record with its transcript and answers; nothing (and the error shown) when it cannot be read.
+    QCoro::Task<std::optional<InterviewRecord>> detailed(const InterviewRecord &entry);
+    bool ownedBySignedIn(const InterviewRecord &record) const;
     void setPaused(bool paused);
     void setTransitioning(bool transitioning);
     void setWarning(const QString &warning);
@@ -135,6 +159,16 @@ private:
     QPointer<AppState> m_app;
     std::optional<Record> m_current;
     QList<Record> m_interviews;
+    QUuid m_lastStoppedID;
+    StoreOpener m_openStore;
+    std::shared_ptr<InterviewRepository> m_repository;
+    std::optional<InterviewStorageError> m_storeError; // why the store could not be opened
+    std::optional<QString> m_loadedOwner;              // whose saved meetings m_interviews lists
+    quint64 m_accountGeneration = 0;
+    InterviewCheckpointQueue m_pending;
+    bool m_writing = false;
+    ClockTimer m_checkpointTimer;
+    ClockTimer m_retryTimer;
     bool m_paused = false;
     double m_audioLevel = 0;
     bool m_transitioning = false;

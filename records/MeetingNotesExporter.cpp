@@ -3,6 +3,7 @@
 #include "settings/SettingValues.h"
 #include "support/PrivateFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
@@ -62,20 +63,10 @@ QString exportTime(const QDateTime &exportedAt)
     return QLocale().toString(exportedAt.toLocalTime(), QLocale::ShortFormat);
 }
 
-bool isUser(const ChatMessage &message)
+// A question's own note is not shown: only answers carry one in the documents.
+std::optional<QString> contextNote(const ConversationEntry &entry)
 {
-    return message.role == ChatMessage::Role::user;
-}
-
-// An answer without its context-note element; a question unchanged.
-QString messageText(const ChatMessage &message)
-{
-    return isUser(message) ? message.text : message.responseText();
-}
-
-std::optional<QString> contextNote(const ChatMessage &message)
-{
-    return isUser(message) ? std::nullopt : message.contextNote();
+    return entry.message.isUser() ? std::nullopt : entry.message.contextNote;
 }
 
 void appendHTMLList(QString &html, const char *heading, const QStringList &entries)
@@ -98,7 +89,7 @@ void appendMarkdownList(QStringList &lines, const char *heading, const char *bul
 
 } // namespace
 
-QString buildHTML(const QString &transcript, const QList<ChatMessage> &messages, const QList<MeetingNote> &notes,
+QString buildHTML(const QString &transcript, const QList<ConversationEntry> &messages, const QList<MeetingNote> &notes,
                   const std::optional<Summary> &summary, const QDateTime &exportedAt)
 {
     QString html = QString::fromUtf8(htmlHead);
@@ -119,9 +110,8 @@ QString buildHTML(const QString &transcript, const QList<ChatMessage> &messages,
             case MeetingNote::Kind::note:
                 break;
             }
-            html += QLatin1String("<li>") + marker + escapeHTML(note.body()) +
-                    QLatin1String(" <span class=\"time\">") + escapeHTML(note.timeLabel()) +
-                    QLatin1String("</span></li>\n");
+            html += QLatin1String("<li>") + marker + escapeHTML(note.body()) + QLatin1String(" <span class=\"time\">") +
+                    escapeHTML(note.timeLabel()) + QLatin1String("</span></li>\n");
         }
         html += QLatin1String("</ul>\n");
     }
@@ -142,18 +132,18 @@ QString buildHTML(const QString &transcript, const QList<ChatMessage> &messages,
 
     if (!messages.isEmpty()) {
         html += QLatin1String("<h2>Conversation</h2>\n");
-        for (const ChatMessage &message : messages) {
-            QString role = isUser(message) ? QStringLiteral("You") : QStringLiteral("Assistant");
-            if (message.provider)
-                role += QLatin1String(" (") + SettingValues::shortName(*message.provider) + QLatin1Char(')');
-            html += isUser(message) ? QLatin1String("<div class=\"message user\">\n")
-                                    : QLatin1String("<div class=\"message assistant\">\n");
+        for (const ConversationEntry &message : messages) {
+            const bool isUser = message.message.isUser();
+            QString role = isUser ? QStringLiteral("You") : QStringLiteral("Assistant");
+            if (message.provider) role += QLatin1String(" (") + *message.provider + QLatin1Char(')');
+            html += isUser ? QLatin1String("<div class=\"message user\">\n")
+                           : QLatin1String("<div class=\"message assistant\">\n");
             html += QLatin1String("<p class=\"role\"><strong>") + escapeHTML(role) + QLatin1String("</strong></p>\n");
             if (const auto note = contextNote(message))
                 html += QLatin1String("<p class=\"context-note\">Context note: ") + escapeHTML(*note) +
                         QLatin1String("</p>\n");
             html += QLatin1String("<p>") +
-                    escapeHTML(messageText(message)).replace(QLatin1Char('\n'), QLatin1String("<br/>")) +
+                    escapeHTML(message.message.text).replace(QLatin1Char('\n'), QLatin1String("<br/>")) +
                     QLatin1String("</p>\n</div>");
         }
     }
@@ -162,8 +152,9 @@ QString buildHTML(const QString &transcript, const QList<ChatMessage> &messages,
     return html;
 }
 
-QString buildMarkdown(const QString &transcript, const QList<ChatMessage> &messages, const QList<MeetingNote> &notes,
-                      const std::optional<Summary> &summary, const QDateTime &exportedAt)
+QString buildMarkdown(const QString &transcript, const QList<ConversationEntry> &messages,
+                      const QList<MeetingNote> &notes, const std::optional<Summary> &summary,
+                      const QDateTime &exportedAt)
 {
     QStringList lines{QStringLiteral("# Quillet Meeting Notes"), QString(),
                       QStringLiteral("**Exported:** ") + exportTime(exportedAt), QString()};
@@ -188,10 +179,11 @@ QString buildMarkdown(const QString &transcript, const QList<ChatMessage> &messa
 
     if (!messages.isEmpty()) {
         lines << QStringLiteral("## Conversation") << QString();
-        for (const ChatMessage &message : messages) {
-            lines << (isUser(message) ? QStringLiteral("### You") : QStringLiteral("### Assistant")) << QString();
+        for (const ConversationEntry &message : messages) {
+            lines << (message.message.isUser() ? QStringLiteral("### You") : QStringLiteral("### Assistant"))
+                  << QString();
             if (const auto note = contextNote(message)) lines << QStringLiteral("Context note: ") + *note << QString();
-            lines << messageText(message) << QString();
+            lines << message.message.text << QString();
         }
     }
     return lines.join(QLatin1Char('\n'));
@@ -203,9 +195,9 @@ QString fileName(MeetingExportFormat format, const QDateTime &now)
            MeetingExportFormats::fileExtension(format);
 }
 
-std::expected<QString, MeetingExportError> exportNotes(const QString &transcript, const QList<ChatMessage> &messages,
-                                                       const QList<MeetingNote> &notes, const std::optional<Summary> &summary,
-                                                       MeetingExportFormat format, const QDateTime &now)
+std::expected<QString, MeetingExportError>
+exportNotes(const QString &transcript, const QList<ConversationEntry> &messages, const QList<MeetingNote> &notes,
+            const std::optional<Summary> &summary, MeetingExportFormat format, const QDateTime &now)
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty()) return std::unexpected(MeetingExportError{QStringLiteral("No Documents folder is set")});

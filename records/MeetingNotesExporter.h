@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ChatMessage.h"
+#include "records/InterviewRecord.h"
 #include "records/MeetingNote.h"
 
 #include <QDateTime>
@@ -26,6 +26,12 @@ struct MeetingExportError {
 // HTML file or Markdown, written into <Documents>/Quillet.
 namespace MeetingNotesExporter {
 
+// One chat entry as the documents show it: a question as asked, an answer without its context-note element.
+struct ConversationEntry {
+    InterviewRecord::Message message;
+    std::optional<QString> provider; // short name of the service that answered, when known
+};
+
 // The parts of a cloud summary that the documents show.
 struct Summary {
     QString summary;
@@ -37,19 +43,20 @@ struct Summary {
 
 // The documents; `exportedAt` is written in the locale's short date and time. All text in the HTML is
 // escaped; the Markdown writes text as it is.
-QString buildHTML(const QString &transcript, const QList<ChatMessage> &messages, const QList<MeetingNote> &notes,
+QString buildHTML(const QString &transcript, const QList<ConversationEntry> &messages, const QList<MeetingNote> &notes,
                   const std::optional<Summary> &summary, const QDateTime &exportedAt);
-QString buildMarkdown(const QString &transcript, const QList<ChatMessage> &messages, const QList<MeetingNote> &notes,
-                      const std::optional<Summary> &summary, const QDateTime &exportedAt);
+QString buildMarkdown(const QString &transcript, const QList<ConversationEntry> &messages,
+                      const QList<MeetingNote> &notes, const std::optional<Summary> &summary,
+                      const QDateTime &exportedAt);
 
 // "meeting-" + `now` in ISO 8601 (UTC, seconds) + "." + extension.
 QString fileName(MeetingExportFormat format, const QDateTime &now);
 
 // Writes the document atomically in UTF-8 into <Documents>/Quillet (created when missing) and returns
 // its path. An earlier export with the same name is never replaced: the name then gets "-2", "-3", ….
-std::expected<QString, MeetingExportError> exportNotes(const QString &transcript, const QList<ChatMessage> &messages,
-                                                       const QList<MeetingNote> &notes, const std::optional<Summary> &summary,
-                                                       MeetingExportFormat format,
-                                                       const QDateTime &now = QDateTime::currentDateTimeUtc());
+std::expected<QString, MeetingExportError>
+exportNotes(const QString &transcript, const QList<ConversationEntry> &messages, const QList<MeetingNote> &notes,
+            const std::optional<Summary> &summary, MeetingExportFormat format,
+            const QDateTime &now = QDateTime::currentDateTimeUtc());
 
 } // namespace MeetingNotesExporter

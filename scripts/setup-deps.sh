@@ -22,6 +22,7 @@ packages=(
     espeak-ng sox fonts-dejavu-core imagemagick xdg-utils curl
     libpocketsphinx-dev pocketsphinx-en-us
     pocketsphinx-testdata
+    python3 python3-cryptography
 )
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 

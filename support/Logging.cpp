@@ -15,3 +15,4 @@ Q_LOGGING_CATEGORY(lcQuestionQueue, "com.quillet.app.questionQueue")
 // Shared by the region picker and Capture & Solve.
 Q_LOGGING_CATEGORY(lcCaptureSolve, "com.quillet.app.captureSolve")
 Q_LOGGING_CATEGORY(lcScreen, "com.quillet.app.screen")
+Q_LOGGING_CATEGORY(lcRecords, "com.quillet.app.records")

@@ -18,10 +18,14 @@
 #include "knowledge/KnowledgeStore.h"
 #include "overlay/AppShortcutAction.h"
 #include "overlay/OverlayUIHelpers.h"
+#include "records/InterviewFileStore.h"
+#include "records/InterviewRepository.h"
 #include "settings/ModeStore.h"
 #include "settings/SettingsStore.h"
 #include "support/VirtualClock.h"
 
+#include <QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -125,6 +129,7 @@ private slots:
     void audioServerOutageKeepsListening();
     void listeningStartRefusals_data();
     void listeningStartRefusals();
+    void meetingsAreKeptInTheStore();
     void detectedQuestionLifetime();
     void displayedQuestionWithoutListening();
     void meetingAudioGracePeriod();
@@ -539,7 +544,7 @@ void AppStateTest::listeningDetectsAndAnswersAQuestion()
     QVERIFY(f.advanceUntil([&] { return f.state.showQuestionDetected(); }));
     QCOMPARE(f.state.detectedQuestionLine(), "What is your greatest strength?");
     QVERIFY(f.state.liveTranscript().contains("Remote: What is your greatest strength?"));
-    QCOMPARE(f.appServices.interviews.current()->transcript.first(), "What is your greatest strength?");
+    QCOMPARE(f.appServices.interviews.current()->transcript.first().text, "What is your greatest strength?");
     QVERIFY2(loudest > 0.01, qPrintable(QString::number(loudest))); // the meeting keeps the audio level
 
     f.cloud.clearRequests();
@@ -616,6 +621,50 @@ void AppStateTest::listeningStartRefusals_data()
                                 << "Confirm recording consent to start listening." << false;
     QTest::newRow("speech service off") << "service"
                                         << "Live transcription isn't available right now." << true;
+}
+
+void AppStateTest::meetingsAreKeptInTheStore()
+{
+    QTemporaryDir folder;
+    const QString storeFolder = folder.filePath(QStringLiteral("Interviews"));
+    const QByteArray key(32, 'k');
+    ListeningFixture f;
+    InterviewCoordinator &interviews = f.appServices.interviews;
+    interviews.setStoreOpener([&] { return std::make_unique<InterviewRepository>(storeFolder, key); });
+    QVERIFY(f.signInReady());
+    const QString owner = *f.auth->userID();
+    f.state.toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); }));
+    interviews.ingest(QStringLiteral("Tell me about yourself."));
+    f.ask(QStringLiteral("What is your greatest strength?"));
+    QVERIFY(f.advanceUntil([&] { return f.state.messageCount() == 2 && !f.state.isLoading(); }));
+    const QUuid id = interviews.current()->id;
+    const auto stored = [&] { return InterviewFileStore(storeFolder, key).load(id, owner); };
+    // Checkpoints while the meeting runs carry the transcript and the finished answer.
+    QVERIFY(f.advanceUntil([&] {
+        const auto record = stored();
+        return record && record->transcript.size() == 1 && record->messages.size() == 2 &&
+               record->messages.last().text == f.state.messages().last().responseText();
+    }));
+
+    // A store that cannot be written: the failure shows, the record is kept, the quit is refused.
+    QVERIFY(QDir().rename(storeFolder, storeFolder + QStringLiteral(".away")));
+    QFile blocker(storeFolder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    interviews.ingest(QStringLiteral("A second line."));
+    QVERIFY(!QCoro::waitFor(interviews.flushForTermination()));
+    QVERIFY(interviews.storageError().startsWith(QStringLiteral("Meeting could not be saved: ")));
+    QVERIFY(interviews.hasUnsavedMeetings());
+
+    // With the store back, the kept record is written on the next try and the error goes.
+    QVERIFY(QFile::remove(storeFolder));
+    QVERIFY(QDir().rename(storeFolder + QStringLiteral(".away"), storeFolder));
+    QVERIFY(f.advanceUntil([&] { return !interviews.hasUnsavedMeetings(); }));
+    QVERIFY(interviews.storageError().isEmpty());
+    QCOMPARE(stored()->transcript.size(), 2);
+    QVERIFY(QCoro::waitFor(interviews.flushForTermination()));
+    QVERIFY(!QFile::exists(InterviewFileStore(storeFolder, key).journalPath(id))); // folded at quit
 }
 
 void AppStateTest::listeningStartRefusals()

@@ -3,6 +3,7 @@
 #include "account/AuthService.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "interview/InterviewCoordinator.h"
 #include "platform/UpdateController.h"
 #include "platform/X11WindowHints.h"
 
@@ -35,6 +36,7 @@ QJsonObject snapshot()
     if (AppDelegate *delegate = AppDelegate::current()) {
         state.insert("appState", propertiesOf(delegate->appState()));
         state.insert("updates", propertiesOf(delegate->updates()));
+        state.insert("interviews", propertiesOf(delegate->interviews()));
     }
     QJsonArray windows;
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
@@ -83,13 +85,19 @@ bool type(const QString &objectName, const QString &text)
 }
 
 // Calls an operation that takes no arguments, as a menu command would: of the central state, of the
-// account with an "auth." prefix, or of the application with an "app." prefix.
+// account with an "auth." prefix, or of the application with an "app." prefix; or one of the meetings with
+// an "interviews." prefix, given a meeting's id after a blank.
 bool invoke(const QByteArray &method)
 {
     AppDelegate *delegate = AppDelegate::current();
     if (!delegate) return false;
     if (method.startsWith("auth.")) return QMetaObject::invokeMethod(&delegate->auth(), method.mid(5).constData());
     if (method.startsWith("app.")) return QMetaObject::invokeMethod(delegate, method.mid(4).constData());
+    if (method.startsWith("interviews.")) {
+        const QList<QByteArray> parts = method.mid(11).split(' ');
+        return parts.size() == 2 && QMetaObject::invokeMethod(&delegate->interviews(), parts.at(0).constData(),
+                                                              Q_ARG(QString, QString::fromUtf8(parts.at(1))));
+    }
     return QMetaObject::invokeMethod(&delegate->appState(), method.constData());
 }
 

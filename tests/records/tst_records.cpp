@@ -1,4 +1,5 @@
 #include "app/ChatMessage.h"
+#include "app/ChatMessageRecords.h"
 #include "records/ContextNoteText.h"
 #include "records/LiveMeetingNotes.h"
 #include "records/MeetingNote.h"
@@ -45,7 +46,8 @@ ChatMessage message(ChatMessage::Role role, const QString &text)
 // A session with every section, and hostile text in each of them.
 struct Session {
     QString transcript = QStringLiteral("Line one\nLine </textarea> two");
-    QList<ChatMessage> messages;
+    QList<ChatMessage> chat;
+    QList<MeetingNotesExporter::ConversationEntry> messages;
     QList<MeetingNote> notes{{.text = QStringLiteral("Action: send the offer letter "), .at = at(9, 5)},
                              {.text = QStringLiteral("DECISION:\tHire Sam"), .at = at(9, 7)},
                              {.text = QStringLiteral("Risk: budget <unclear> & \"tight\""), .at = at(9, 10)}};
@@ -56,17 +58,17 @@ struct Session {
                                              QStringLiteral("model-x")};
     Session()
     {
-        messages << message(ChatMessage::Role::user,
-                            QStringLiteral("How do I <script>alert(1)</script>?\nSecond line"));
+        chat << message(ChatMessage::Role::user, QStringLiteral("How do I <script>alert(1)</script>?\nSecond line"));
         ChatMessage answer = message(ChatMessage::Role::assistant,
                                      QStringLiteral("<context_note>From your resume</context_note>\nUse O'Brien's "
                                                     "\"approach\" &amp; test."));
         answer.provider = SettingValues::AIProvider::claude;
-        messages << answer;
+        chat << answer;
         ChatMessage noted = message(ChatMessage::Role::assistant, QStringLiteral("Plain"));
         noted.savedContextNote = QString();
-        messages << noted;
-        messages << message(ChatMessage::Role::user, QStringLiteral("<context_note>mine</context_note> hi"));
+        chat << noted;
+        chat << message(ChatMessage::Role::user, QStringLiteral("<context_note>mine</context_note> hi"));
+        messages = ChatMessageRecords::conversation(chat);
     }
 };
 
@@ -269,7 +271,6 @@ void RecordsTest::exportFailureIsReported()
     QVERIFY(!result);
     QCOMPARE(result.error().description(), "Could not create the folder " + environment.documentsDir() + "/Quillet");
 }
-
 
 void RecordsTest::contextNoteSplit_data()
 {

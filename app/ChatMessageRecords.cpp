@@ -1,0 +1,31 @@
+#include "app/ChatMessageRecords.h"
+
+namespace ChatMessageRecords {
+
+InterviewRecord::Message recordMessage(const ChatMessage &message)
+{
+    const bool user = message.role == ChatMessage::Role::user;
+    return {message.id, user ? InterviewRecord::Message::userRole : InterviewRecord::Message::assistantRole,
+            user ? message.text : message.responseText(), message.codingPayload, message.contextNote()};
+}
+
+QList<InterviewRecord::Message> recordMessages(const QList<ChatMessage> &messages)
+{
+    QList<InterviewRecord::Message> result;
+    result.reserve(messages.size());
+    for (const ChatMessage &message : messages)
+        result.append(recordMessage(message));
+    return result;
+}
+
+QList<MeetingNotesExporter::ConversationEntry> conversation(const QList<ChatMessage> &messages)
+{
+    QList<MeetingNotesExporter::ConversationEntry> result;
+    result.reserve(messages.size());
+    for (const ChatMessage &message : messages)
+        result.append({recordMessage(message),
+                       message.provider ? std::optional(SettingValues::shortName(*message.provider)) : std::nullopt});
+    return result;
+}
+
+} // namespace ChatMessageRecords

@@ -1,0 +1,357 @@
+#include "records/InterviewFileStore.h"
+
+#include "records/InterviewJournal.h"
+#include "records/InterviewRecordPatch.h"
+#include "records/RecordJson.h"
+#include "records/SealedBox.h"
+#include "support/JsonCoding.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString snapshotExtension = u"interview"_s;
+const QString journalExtension = u"journal"_s;
+const QString indexExtension = u"index"_s;
+const QString profileExtension = u"profile"_s;
+
+using Error = InterviewStorageError;
+
+Error invalidRecord()
+{
+    return {Error::Kind::invalidRecord, {}};
+}
+
+QByteArray encoded(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::expected<QJsonObject, Error> parseObject(const QByteArray &json)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::unexpected(Error{Error::Kind::undecodable, {}});
+    return document.object();
+}
+
+struct HistoryIndex {
+    QList<InterviewRecord> records;
+    QSet<QString> fileIDs;
+    qint64 unreadableCount = 0;
+
+    QJsonObject toJson() const
+    {
+        QStringList ids(fileIDs.begin(), fileIDs.end());
+        ids.sort();
+        return {{"records"_L1, RecordJson::array(records)},
+                {"fileIDs"_L1, QJsonArray::fromStringList(ids)},
+                {"unreadableCount"_L1, double(unreadableCount)}};
+    }
+    static std::optional<HistoryIndex> fromJson(const QJsonObject &object)
+    {
+        RecordJson::Reader read(object);
+        HistoryIndex index;
+        const auto records = RecordJson::list<InterviewRecord>(read.array("records"_L1), InterviewRecord::fromJson);
+        const auto ids = JsonCoding::stringArray(object.value("fileIDs"_L1));
+        index.unreadableCount = read.integer("unreadableCount"_L1);
+        if (!read.ok() || !records || !ids) return std::nullopt;
+        index.records = *records;
+        index.fileIDs = QSet<QString>(ids->begin(), ids->end());
+        return index;
+    }
+};
+
+void sortNewestFirst(QList<InterviewRecord> &records)
+{
+    std::stable_sort(records.begin(), records.end(),
+                     [](const InterviewRecord &a, const InterviewRecord &b) { return a.createdAt > b.createdAt; });
+}
+
+} // namespace
+
+InterviewFileStore::InterviewFileStore(QString directory, QByteArray key)
+    : m_directory(std::move(directory))
+    , m_key(std::move(key))
+{
+}
+
+QString InterviewFileStore::ownerHash(const QString &ownerID)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(ownerID.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool InterviewFileStore::isStoreFile(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    return suffix == snapshotExtension || suffix == journalExtension || suffix == indexExtension ||
+           suffix == profileExtension;
+}
+
+QString InterviewFileStore::snapshotPath(const QUuid &id) const
+{
+    return m_directory + u'/' + JsonCoding::uuidText(id) + u'.' + snapshotExtension;
+}
+
+QString InterviewFileStore::journalPath(const QUuid &id) const
+{
+    return m_directory + u'/' + JsonCoding::uuidText(id) + u'.' + journalExtension;
+}
+
+QString InterviewFileStore::indexPath(const QString &ownerID) const
+{
+    return m_directory + u'/' + ownerHash(ownerID) + u'.' + indexExtension;
+}
+
+QString InterviewFileStore::profilePath(const QString &ownerID) const
+{
+    return m_directory + u'/' + ownerHash(ownerID) + u'.' + profileExtension;
+}
+
+std::expected<QByteArray, Error> InterviewFileStore::readSealed(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::unexpected(Error::file(u"Interview file could not be read"_s, file.errorString()));
+    const auto opened = SealedBox::open(m_key, file.readAll());
+    if (!opened) return std::unexpected(Error{Error::Kind::unreadable, {}});
+    return *opened;
+}
+
+std::expected<void, Error> InterviewFileStore::writeSealed(const QByteArray &json, const QString &path)
+{
+    if (!QDir().mkpath(m_directory) || ::chmod(QFile::encodeName(m_directory).constData(), 0700) != 0)
+        return std::unexpected(Error::file(u"Interview folder could not be created"_s, m_directory));
+    const auto sealed = SealedBox::seal(m_key, json);
+    if (!sealed) return std::unexpected(invalidRecord());
+    QSaveFile file(path);
+    // The file is the user's alone from its first byte: the mode is set before it replaces the old one.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(*sealed) != sealed->size() || !file.commit())
+        return std::unexpected(Error::file(u"Interview file could not be written"_s, file.errorString()));
+    return {};
+}
+
+std::expected<void, Error> InterviewFileStore::writeSnapshot(const InterviewRecord &record)
+{
+    return writeSealed(encoded(record.toJson()), snapshotPath(record.id));
+}
+
+std::expected<InterviewRecord, Error> InterviewFileStore::loadRecord(const QUuid &id)
+{
+    const auto json = readSealed(snapshotPath(id));
+    if (!json) return std::unexpected(json.error());
+    const auto object = parseObject(*json);
+    if (!object) return std::unexpected(object.error());
+    std::optional<InterviewRecord> record = InterviewRecord::fromJson(*object);
+    if (!record) return std::unexpected(Error{Error::Kind::undecodable, {}});
+    if (record->id != id) return std::unexpected(invalidRecord());
+    if (QFileInfo::exists(journalPath(id))) {
+        const auto frames = InterviewJournal::read(journalPath(id));
+        if (!frames) return std::unexpected(frames.error());
+        for (const QByteArray &body : frames->bodies) {
+            const auto opened = SealedBox::open(m_key, body);
+            if (!opened) return std::unexpected(Error{Error::Kind::unreadable, {}});
+            const auto patchObject = parseObject(*opened);
+            if (!patchObject) return std::unexpected(patchObject.error());
+            const auto patch = InterviewRecordPatch::fromJson(*patchObject);
+            if (!patch) return std::unexpected(Error{Error::Kind::undecodable, {}});
+            // Frames not newer than the snapshot are left from a fold whose journal removal did not happen.
+            if (patch->generation <= record->storageGeneration.value_or(0)) continue;
+            if (!patch->apply(*record)) return std::unexpected(invalidRecord());
+        }
+    }
+    record->detailsLoaded = true;
+    return *record;
+}
+
+std::expected<InterviewFileStore::Written, Error> InterviewFileStore::save(const InterviewRecord &record)
+{
+    if (!record.hasDetails()) return std::unexpected(invalidRecord());
+    std::optional<InterviewRecord> previous;
+    if (m_cached && m_cached->id == record.id) {
+        previous = m_cached;
+    } else if (QFileInfo::exists(snapshotPath(record.id))) {
+        auto loaded = loadRecord(record.id);
+        if (!loaded) return std::unexpected(loaded.error());
+        previous = std::move(*loaded);
+    }
+    InterviewRecord stored = record;
+    stored.storageGeneration = previous ? previous->storageGeneration.value_or(0) + 1 : 1;
+
+    if (!previous) {
+        // A journal left from a removed record of this id must never be replayed over the new snapshot.
+        QFile::remove(journalPath(record.id));
+        if (auto written = writeSnapshot(stored); !written) return std::unexpected(written.error());
+    } else {
+        const QByteArray patch = encoded(InterviewRecordPatch(*previous, stored).toJson());
+        const qint64 journalSize = QFileInfo(journalPath(record.id)).size();
+        if (m_mustFold.contains(record.id) || journalSize >= foldJournalBytes || patch.size() >= foldPatchBytes) {
+            if (auto written = writeSnapshot(stored); !written) return std::unexpected(written.error());
+            QFile::remove(journalPath(record.id));
+            m_mustFold.remove(record.id);
+        } else {
+            const auto sealed = SealedBox::seal(m_key, patch);
+            if (!sealed) return std::unexpected(invalidRecord());
+            if (auto appended = InterviewJournal::append(journalPath(record.id), *sealed); !appended) {
+                if (appended.error().journalUncertain) {
+                    m_mustFold.insert(record.id);
+                    m_cached.reset();
+                }
+                return std::unexpected(appended.error().error);
+            }
+        }
+    }
+    m_cached = stored;
+    return Written{stored, updateIndex(stored)};
+}
+
+std::optional<Error> InterviewFileStore::updateIndex(const InterviewRecord &record)
+{
+    std::optional<HistoryIndex> index;
+    if (const auto json = readSealed(indexPath(record.ownerID)))
+        if (const auto object = parseObject(*json)) index = HistoryIndex::fromJson(*object);
+    if (!index) {
+        const auto listing = loadAll(record.ownerID, false);
+        if (!listing) return listing.error();
+        return listing->indexError;
+    }
+    index->records.removeIf([&record](const InterviewRecord &entry) { return entry.id == record.id; });
+    index->records.append(record.metadata());
+    index->fileIDs.insert(JsonCoding::uuidText(record.id));
+    const auto written = writeSealed(encoded(index->toJson()), indexPath(record.ownerID));
+    if (written) return std::nullopt;
+    // An index left behind would list the record as it was; without one the next listing scans.
+    QFile::remove(indexPath(record.ownerID));
+    return written.error();
+}
+
+std::expected<InterviewFileStore::Written, Error> InterviewFileStore::compact(const QUuid &id, const QString &ownerID)
+{
+    auto record = loadRecord(id);
+    if (!record) return std::unexpected(record.error());
+    if (record->ownerID != ownerID) return std::unexpected(invalidRecord());
+    if (auto written = writeSnapshot(*record); !written) return std::unexpected(written.error());
+    QFile::remove(journalPath(id));
+    m_mustFold.remove(id);
+    if (m_cached && m_cached->id == id) m_cached = *record;
+    return Written{*record, updateIndex(*record)};
+}
+
+std::expected<InterviewRecord, Error> InterviewFileStore::load(const QUuid &id, const QString &ownerID)
+{
+    auto record = loadRecord(id);
+    if (!record) return std::unexpected(record.error());
+    if (record->ownerID != ownerID) return std::unexpected(invalidRecord());
+    m_cached = *record;
+    return *record;
+}
+
+std::expected<InterviewFileStore::Listing, Error> InterviewFileStore::loadAll(const QString &ownerID,
+                                                                              bool includeDetails)
+{
+    Listing listing;
+    const QDir folder(m_directory);
+    if (!folder.exists()) {
+        listing.unreadableCount = m_unreadableCount;
+        return listing;
+    }
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+    QSet<QString> stems;
+    for (const QFileInfo &entry : entries)
+        if (entry.suffix() == snapshotExtension) stems.insert(entry.completeBaseName());
+
+    if (!includeDetails) {
+        const QFileInfo indexInfo(indexPath(ownerID));
+        std::optional<HistoryIndex> index;
+        if (const auto json = readSealed(indexInfo.filePath()))
+            if (const auto object = parseObject(*json)) index = HistoryIndex::fromJson(*object);
+        const QDateTime indexDate = indexInfo.lastModified();
+        const bool current =
+            index && indexDate.isValid() && index->fileIDs == stems &&
+            std::none_of(entries.begin(), entries.end(), [&indexDate](const QFileInfo &entry) {
+                const QString suffix = entry.suffix();
+                return (suffix == snapshotExtension || suffix == journalExtension) && entry.lastModified() > indexDate;
+            });
+        if (current) {
+            m_unreadableCount = int(index->unreadableCount);
+            listing.records = index->records;
+            listing.unreadableCount = m_unreadableCount;
+            sortNewestFirst(listing.records);
+            return listing;
+        }
+    }
+
+    int unreadable = 0;
+    for (const QFileInfo &entry : entries) {
+        if (entry.suffix() != snapshotExtension) continue;
+        const auto id = JsonCoding::uuidFromText(entry.completeBaseName());
+        if (!id) {
+            ++unreadable;
+            continue;
+        }
+        const auto record = loadRecord(*id);
+        if (!record) {
+            ++unreadable;
+            continue;
+        }
+        if (record->ownerID != ownerID) continue;
+        listing.records.append(includeDetails ? *record : record->metadata());
+    }
+    m_unreadableCount = unreadable;
+    listing.unreadableCount = unreadable;
+    if (!includeDetails) {
+        const HistoryIndex index{listing.records, stems, unreadable};
+        if (auto written = writeSealed(encoded(index.toJson()), indexPath(ownerID)); !written) {
+            // The records read are still listed; the index problem is reported beside them.
+            QFile::remove(indexPath(ownerID));
+            listing.indexError = written.error();
+        }
+    }
+    sortNewestFirst(listing.records);
+    return listing;
+}
+
+std::expected<void, Error> InterviewFileStore::remove(const QUuid &id, const QString &ownerID)
+{
+    const auto record = loadRecord(id);
+    if (!record) return std::unexpected(record.error());
+    if (record->ownerID != ownerID) return std::unexpected(invalidRecord());
+    QFile snapshot(snapshotPath(id));
+    if (!snapshot.remove())
+        return std::unexpected(Error::file(u"Interview file could not be removed"_s, snapshot.errorString()));
+    QFile::remove(journalPath(id));
+    if (m_cached && m_cached->id == id) m_cached.reset();
+    m_mustFold.remove(id);
+    QFile::remove(indexPath(ownerID));
+    return {};
+}
+
+std::expected<void, Error> InterviewFileStore::saveProfile(const InterviewSetup &setup, const QString &ownerID)
+{
+    return writeSealed(encoded(setup.toJson()), profilePath(ownerID));
+}
+
+std::expected<InterviewSetup, Error> InterviewFileStore::loadProfile(const QString &ownerID)
+{
+    if (!QFileInfo::exists(profilePath(ownerID))) return InterviewSetup();
+    const auto json = readSealed(profilePath(ownerID));
+    if (!json) return std::unexpected(json.error());
+    const auto object = parseObject(*json);
+    if (!object) return std::unexpected(object.error());
+    const auto setup = InterviewSetup::fromJson(*object);
+    if (!setup) return std::unexpected(Error{Error::Kind::undecodable, {}});
+    return *setup;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "records/InterviewRecord.h"
+#include "records/InterviewStorageError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <expected>
+#include <optional>
+
+// The files of the interview store in one folder, sealed with one key: per record a snapshot
+// ("<ID>.interview") and a journal of patches ("<ID>.journal"), per account a history index and a profile
+// ("<sha256 of the owner>.index", ".profile"). Synchronous and single-threaded: InterviewRepository runs
+// it on its worker thread.
+class InterviewFileStore {
+public:
+    using Error = InterviewStorageError;
+
+    // A write whose record files are in place; the owner's index may still have failed to update.
+    struct Written {
+        InterviewRecord record; // as stored, with its storage generation
+        std::optional<Error> indexError;
+    };
+    struct Listing {
+        QList<InterviewRecord> records; // newest first
+        int unreadableCount = 0;
+        std::optional<Error> indexError; // the listing could not write its index
+    };
+
+    // Journals fold into a new snapshot at these sizes.
+    static constexpr qint64 foldJournalBytes = 2'097'152;
+    static constexpr qint64 foldPatchBytes = 524'288;
+
+    InterviewFileStore(QString directory, QByteArray key);
+
+    std::expected<Written, Error> save(const InterviewRecord &record);
+    std::expected<Written, Error> compact(const QUuid &id, const QString &ownerID);
+    std::expected<InterviewRecord, Error> load(const QUuid &id, const QString &ownerID);
+    std::expected<Listing, Error> loadAll(const QString &ownerID, bool includeDetails);
+    std::expected<void, Error> remove(const QUuid &id, const QString &ownerID);
+    std::expected<void, Error> saveProfile(const InterviewSetup &setup, const QString &ownerID);
+    // The default setup when the owner has none.
+    std::expected<InterviewSetup, Error> loadProfile(const QString &ownerID);
+
+    const QString &directory() const { return m_directory; }
+    QString snapshotPath(const QUuid &id) const;
+    QString journalPath(const QUuid &id) const;
+    QString indexPath(const QString &ownerID) const;
+    QString profilePath(const QString &ownerID) const;
+    static QString ownerHash(const QString &ownerID);
+
+    // The extensions of the files this store writes.
+    static bool isStoreFile(const QString &fileName);
+
+private:
+    std::expected<InterviewRecord, Error> loadRecord(const QUuid &id);
+    std::optional<Error> updateIndex(const InterviewRecord &record);
+    std::expected<QByteArray, Error> readSealed(const QString &path);
+    std::expected<void, Error> writeSealed(const QByteArray &json, const QString &path);
+    std::expected<void, Error> writeSnapshot(const InterviewRecord &record);
+
+    QString m_directory;
+    QByteArray m_key;
+    int m_unreadableCount = 0;
+    // The version the files hold after the last save or owner-checked load: the base of the next patch.
+    std::optional<InterviewRecord> m_cached;
+    // Records whose journal may end in a frame the cached base does not know: their next save folds.
+    QSet<QUuid> m_mustFold;
+};

@@ -1,0 +1,133 @@
+#include "AppProcess.h"
+#include "TestEnvironment.h"
+
+#include "devcloud/DevCloudServer.h"
+#include "devcloud/STTRoutes.h"
+#include "devcloud/StandardRoutes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString question = QStringLiteral("What is your greatest strength?");
+
+QJsonObject appStateOf(const AppProcess &app)
+{
+    return app.state().value("appState").toObject();
+}
+
+QJsonArray recordsOf(const AppProcess &app)
+{
+    return app.state().value("interviews").toObject().value("interviewRecords").toArray();
+}
+
+QStringList texts(const QJsonArray &array, const QString &key = {})
+{
+    QStringList result;
+    for (const QJsonValue &value : array)
+        result << (key.isEmpty() ? value.toString() : value.toObject().value(key).toString());
+    return result;
+}
+
+} // namespace
+
+// A meeting outlives the app: heard, answered, quit, and found again in History after a restart.
+class SavedMeetingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void meetingSurvivesARestart();
+};
+
+void SavedMeetingsTest::meetingSurvivesARestart()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (scripts/test.sh provides one)");
+    const QString espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
+    const QString paplay = QStandardPaths::findExecutable(QStringLiteral("paplay"));
+    if (espeak.isEmpty() || paplay.isEmpty()) QSKIP("needs espeak-ng and paplay (scripts/setup-deps.sh installs them)");
+    if (QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("info")}) != 0)
+        QSKIP("needs a PulseAudio server (scripts/test.sh starts one)");
+
+    devcloud::DevCloudServer cloud;
+    devcloud::installStandardRoutes(cloud);
+    auto *stt = cloud.findChild<devcloud::STTStreamState *>();
+    QVERIFY(stt);
+    stt->lines = {question};
+    stt->framesPerFinal = 30;
+    QVERIFY(cloud.listen());
+
+    TestEnvironment environment;
+    QString meetingID;
+    QString answer;
+    {
+        AppProcess app(environment);
+        app.useDisplayAndTestBrowser();
+        QVERIFY(app.start({"--cloud-url", cloud.baseUrl()}));
+        QVERIFY(app.signInThroughBrowser());
+        QVERIFY(app.invoke("acknowledgeRecordingConsentAndStart"));
+        QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("meetingListening").toBool() &&
+                                     appStateOf(app).value("systemAudioActive").toBool(),
+                                 20000);
+        QTemporaryDir folder;
+        const QString speech = folder.filePath(QStringLiteral("question.wav"));
+        QCOMPARE(QProcess::execute(espeak, {QStringLiteral("-w"), speech, question}), 0);
+        QCOMPARE(QProcess::execute(paplay, {speech}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("showQuestionDetected").toBool(), 20000);
+        QVERIFY(app.invoke("submitDisplayedQuestion"));
+        QTRY_VERIFY_WITH_TIMEOUT(!appStateOf(app).value("lastAnswerText").toString().isEmpty() &&
+                                     !appStateOf(app).value("isLoading").toBool(),
+                                 20000);
+        answer = appStateOf(app).value("lastAnswerText").toString();
+        meetingID = app.state().value("interviews").toObject().value("liveMeetingId").toString();
+        QVERIFY(!meetingID.isEmpty());
+
+        // Quitting during the meeting saves it first.
+        app.process().terminate();
+        QVERIFY(app.process().waitForFinished(20000));
+        QCOMPARE(app.process().exitCode(), 0);
+    }
+    // Only sealed files, the user's alone.
+    const QString folder = environment.dataHome() + QStringLiteral("/Quillet/Interviews");
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0700u);
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    QVERIFY(!files.isEmpty());
+    for (const QString &file : files) {
+        QCOMPARE(::stat(QFile::encodeName(folder + u'/' + file).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0600u);
+    }
+
+    AppProcess restarted(environment);
+    restarted.useDisplayAndTestBrowser();
+    QVERIFY(restarted.start({"--cloud-url", cloud.baseUrl()}));
+    QTRY_COMPARE_WITH_TIMEOUT(restarted.status(), AppProcess::readyStatus, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(recordsOf(restarted).size(), 1, 20000);
+    QCOMPARE(recordsOf(restarted).first().toObject().value("id").toString(), meetingID);
+
+    // Opening it in History reads its transcript and answers.
+    QVERIFY(restarted.invoke("interviews.loadDetails " + meetingID.toUtf8()));
+    QTRY_VERIFY_WITH_TIMEOUT(recordsOf(restarted).first().toObject().value("hasDetails").toBool(), 20000);
+    const QJsonObject saved = recordsOf(restarted).first().toObject();
+    QVERIFY(texts(saved.value("transcript").toArray()).join(u'\n').contains(question));
+    const QJsonArray messages = saved.value("messages").toArray();
+    QCOMPARE(texts(messages, QStringLiteral("role")), QStringList({"You", "Assistant"}));
+    QCOMPARE(messages.at(0).toObject().value("text").toString(), question);
+    QCOMPARE(messages.at(1).toObject().value("text").toString(), answer);
+
+    QVERIFY(restarted.invoke("auth.signOut")); // the shared secret service as it was found
+    QTRY_COMPARE_WITH_TIMEOUT(restarted.status(), AppProcess::signedOutStatus, 20000);
+    restarted.process().terminate();
+    QVERIFY(restarted.process().waitForFinished(20000));
+}
+
+QTEST_GUILESS_MAIN(SavedMeetingsTest)
+#include "tst_saved_meetings.moc"
