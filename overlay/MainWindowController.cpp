@@ -263,8 +263,9 @@ void MainWindowController::syncChatHeightFromWindow()
 
 void MainWindowController::ownWindowActivated(QWindow *window)
 {
-    // Stealth is applied again whenever one of our windows takes the keyboard.
-    if (window) applyStealthUI(m_settings.stealthFromScreenShare());
+    // Stealth is applied again whenever one of our windows takes the keyboard. The panel is not re-stacked
+    // then: it is already up, and window-state requests would end a move the window manager is running.
+    if (window) applyStealthAppearance(m_settings.stealthFromScreenShare());
 }
 
 void MainWindowController::centerOnActiveScreen()
@@ -286,12 +287,17 @@ void MainWindowController::applyStealthFromScreenShare(bool requested)
     if (decision.stopListening) emit stopListeningForStealthRequested();
 }
 
-void MainWindowController::applyStealthUI(bool stealth)
+void MainWindowController::applyStealthAppearance(bool stealth)
 {
     const QIcon icon(QStringLiteral(":/images/%1.svg").arg(StealthPresence::iconName(stealth)));
     if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
     applyTaskbarEntry(stealth);
     if (m_menuBar) m_menuBar->applyStealthAppearance(stealth);
+}
+
+void MainWindowController::applyStealthUI(bool stealth)
+{
+    applyStealthAppearance(stealth);
     if (!m_window) return;
     maintainOverlayPresence();
     if (!m_auth.isAuthenticated())

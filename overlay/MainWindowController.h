@@ -95,6 +95,8 @@ private:
     bool workspaceActive() const;
     void orderFront();
     void ownWindowActivated(QWindow *window);
+    // Icon, taskbar entry and tray item for the stealth value.
+    void applyStealthAppearance(bool stealth);
     void rememberUserSize();
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -476,7 +476,17 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     QVERIFY(account.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); }));
 
     // While it is live, history lists it first, in progress; nothing is deleted while a meeting is live.
-    click(overlay.item(QStringLiteral("historyButton")));
+    // (On the narrowest panel in a meeting, History sits in the toolbar's overflow menu.)
+    const auto openHistory = [&] {
+        if (QQuickItem *history = overlay.item(QStringLiteral("historyButton")); isShown(history)) {
+            click(history);
+            return;
+        }
+        click(overlay.item(QStringLiteral("overflowButton")));
+        QTRY_VERIFY(isShown(overlay.item(QStringLiteral("menuRow_history"))));
+        click(overlay.item(QStringLiteral("menuRow_history")));
+    };
+    openHistory();
     QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyDeleteButton")).size(), 2);
     QVERIFY(overlay.shownItems(QStringLiteral("historyRowSubtitle"))
                 .first()
@@ -495,7 +505,7 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     const QUuid silent = interviews.interviews().first().id;
 
     // History lists both, newest first; deleting the older one removes that one and no other.
-    click(overlay.item(QStringLiteral("historyButton")));
+    openHistory();
     QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyDeleteButton")).size(), 2);
     QTRY_VERIFY(window.width() > 600);
     saveScreenshot(window, QStringLiteral("chat-history-records"));

@@ -720,8 +720,7 @@ void TestOverlay::dockHeightsCoalesce()
 void TestOverlay::chromeRowsSizeTheCollapsedPanel()
 {
     PanelFixture panel;
-    panel.controller.bringToFront();
-    QTest::qWait(20); // the root view's appearance step sets the layout first
+    QVERIFY(panel.show()); // the root view's appearance step sets the layout first
     panel.account.settings->setOverlayCollapsed(true);
     panel.controller.applyCollapsed(true);
     auto *heights = panel.window().property("chromeHeights").value<OverlayChromeHeights *>();
