@@ -15,6 +15,7 @@ std::unique_ptr<QMenu> build(const std::function<void(AppShortcutAction)> &perfo
     // Most entries run after the menu has closed; the last three act at once.
     const auto add = [raw, perform](const QString &title, AppShortcutAction action, bool queued) {
         QAction *entry = raw->addAction(title);
+        entry->setData(int(action));
         QObject::connect(entry, &QAction::triggered, raw, [raw, perform, action, queued] {
             if (queued)
                 QMetaObject::invokeMethod(

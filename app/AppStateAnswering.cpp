@@ -120,7 +120,7 @@ QCoro::Task<> AppState::sendUserMessage(Question question)
     std::optional<QString> transcriptTail;
     if (m_meetingMode) {
         const auto &record = m_services.interviews.current();
-        const QString transcript = record ? record->transcript.join(QLatin1Char('\n')) : m_liveTranscript;
+        const QString transcript = record ? record->fullTranscript() : m_liveTranscript;
         if (m_services.capabilities.supportsEvidence())
             evidence.transcript = transcript;
         else if (QString tail = AssistEvidence::transcriptForTransport(transcript, transcriptTailMaxCodePoints);

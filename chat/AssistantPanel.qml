@@ -105,20 +105,28 @@ Rectangle {
                 Layout.bottomMargin: 4
                 spacing: 8
 
+                // Where room is short the transcript gives way (clipped to a line or two) before the chat,
+                // which keeps a readable height for the answer being streamed.
                 MiniTranscript {
                     visible: panel.root.meetingMode && !panel.root.showNotesPanel
+                    clip: true
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.preferredHeight: implicitHeight
+                    Layout.maximumHeight: implicitHeight
+                    Layout.minimumHeight: Math.min(implicitHeight, 34)
                     Layout.leftMargin: 4
                     Layout.rightMargin: 4
                     root: panel.root
                 }
 
                 ChatColumn {
+                    objectName: "chatColumn"
                     visible: !panel.root.showNotesPanel && (panel.root.hasMessages
                                                             || panel.root.showsStandaloneLoadingRow)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.minimumHeight: 0 // the chat gives way first; the answers scroll
+                    Layout.minimumHeight: 120
                     root: panel.root
                     messages: panel.root.messages
                 }

@@ -11,6 +11,17 @@ Rectangle {
     required property var root
     readonly property var appState: root.appState
     readonly property var interview: root.interview
+    // The overflow menu of the narrowest form (toolbar-local: only that form has it).
+    property bool overflowMenuPresented: false
+    readonly property bool menuOpen: root.modeMenuPresented || overflowMenuPresented
+
+    function captureSolve() {
+        const phase = toolbar.root.captureSolvePhaseName
+        if (phase === "capturing" || phase === "reading" || phase === "solving")
+            toolbar.appState.captureSolveDismiss()
+        else
+            toolbar.appState.startCaptureSolve()
+    }
 
     objectName: "assistantToolbar"
     implicitHeight: row.implicitHeight + 16
@@ -44,17 +55,19 @@ Rectangle {
         }
 
         // The controls, right-aligned: the full form when it fits the room left of the logo, else the
-        // compact one.
+        // compact one, else the compact one with an overflow menu. Nothing is drawn over the logo.
         Item {
             id: controlsArea
+            objectName: "toolbarControlsArea"
             Layout.fillWidth: true
             Layout.preferredHeight: adaptive.implicitHeight
+            clip: true
 
             OverlayAdaptiveToolbar {
                 id: adaptive
                 objectName: "adaptiveToolbar"
                 width: controlsArea.width
-                x: controlsArea.width - implicitWidth
+                x: Math.max(0, controlsArea.width - implicitWidth)
                 anchors.verticalCenter: parent.verticalCenter
                 content: toolbarControls
             }
@@ -67,32 +80,28 @@ Rectangle {
         RowLayout {
             id: controls
             property bool compact: false
-            // Both forms exist; only the one on screen opens the mode menu.
-            readonly property bool onScreen: compact === adaptive.compact
+            // In the overflow form, Capture & Solve, History and Settings move into the overflow menu.
+            property bool overflowing: false
+            // Every form exists; only the one on screen opens the menus.
+            readonly property bool onScreen: compact === adaptive.compact && overflowing === adaptive.overflowing
             spacing: 6
 
             OverlayToolbarButton {
                 compact: controls.compact
-                menuOpen: toolbar.root.modeMenuPresented
+                menuOpen: toolbar.menuOpen
                 objectName: "captureSolveButton"
-                visible: toolbar.root.meetingLive
+                visible: toolbar.root.meetingLive && !controls.overflowing
                 title: "Capture & Solve"
                 caption: "Capture & Solve"
                 help: "Capture the screen and get an answer"
                 symbol: "viewfinder"
                 isOpen: toolbar.root.captureSolvePhaseName !== "idle"
-                onClicked: {
-                    const phase = toolbar.root.captureSolvePhaseName
-                    if (phase === "capturing" || phase === "reading" || phase === "solving")
-                        toolbar.appState.captureSolveDismiss()
-                    else
-                        toolbar.appState.startCaptureSolve()
-                }
+                onClicked: toolbar.captureSolve()
             }
 
             OverlayToolbarButton {
                 compact: controls.compact
-                menuOpen: toolbar.root.modeMenuPresented
+                menuOpen: toolbar.menuOpen
                 objectName: "stealthButton"
                 title: SettingsStore.stealthFromScreenShare ? "Stealth on" : "Stealth off"
                 caption: "Stealth"
@@ -108,7 +117,7 @@ Rectangle {
             OverlayToolbarButton {
                 id: modeButton
                 compact: controls.compact
-                menuOpen: toolbar.root.modeMenuPresented
+                menuOpen: toolbar.menuOpen
                 objectName: "modeMenuButton"
                 visible: toolbar.root.meetingLive
                 title: ModeStore.activeModeName
@@ -157,7 +166,7 @@ Rectangle {
 
             OverlayToolbarButton {
                 compact: controls.compact
-                menuOpen: toolbar.root.modeMenuPresented
+                menuOpen: toolbar.menuOpen
                 objectName: "listenButton"
                 visible: toolbar.root.meetingLive
                 enabled: !toolbar.root.interviewTransitioning
@@ -169,7 +178,7 @@ Rectangle {
 
             OverlayToolbarButton {
                 compact: controls.compact
-                menuOpen: toolbar.root.modeMenuPresented
+                menuOpen: toolbar.menuOpen
                 objectName: "endMeetingButton"
                 visible: toolbar.root.meetingLive
                 enabled: !toolbar.root.interviewTransitioning
@@ -181,7 +190,7 @@ Rectangle {
 
             OverlayToolbarButton {
                 compact: controls.compact
-                menuOpen: toolbar.root.modeMenuPresented
+                menuOpen: toolbar.menuOpen
                 objectName: "resumeMeetingButton"
                 visible: !toolbar.root.meetingLive && toolbar.root.hasStoppedInterview
                 enabled: !toolbar.root.interviewTransitioning
@@ -192,7 +201,7 @@ Rectangle {
 
             OverlayToolbarButton {
                 compact: controls.compact
-                menuOpen: toolbar.root.modeMenuPresented
+                menuOpen: toolbar.menuOpen
                 objectName: "newMeetingButton"
                 visible: !toolbar.root.meetingLive && toolbar.root.hasStoppedInterview
                 enabled: !toolbar.root.interviewTransitioning
@@ -205,8 +214,9 @@ Rectangle {
 
             OverlayToolbarButton {
                 compact: controls.compact
-                menuOpen: toolbar.root.modeMenuPresented
+                menuOpen: toolbar.menuOpen
                 objectName: "historyButton"
+                visible: !controls.overflowing
                 title: "History"
                 iconOnly: true
                 symbol: "clock.arrow.circlepath"
@@ -215,12 +225,60 @@ Rectangle {
 
             OverlayToolbarButton {
                 compact: controls.compact
-                menuOpen: toolbar.root.modeMenuPresented
+                menuOpen: toolbar.menuOpen
                 objectName: "settingsButton"
+                visible: !controls.overflowing
                 title: "Settings"
                 iconOnly: true
                 symbol: "slider.horizontal.3"
                 onClicked: toolbar.root.openSettings("assist")
+            }
+
+            OverlayToolbarButton {
+                id: moreButton
+                compact: controls.compact
+                menuOpen: toolbar.menuOpen
+                objectName: "overflowButton"
+                visible: controls.overflowing
+                title: "More"
+                iconOnly: true
+                symbol: "ellipsis"
+                isOpen: toolbar.overflowMenuPresented
+                onClicked: toolbar.overflowMenuPresented = !toolbar.overflowMenuPresented
+
+                OverlayDropdown {
+                    id: overflowMenu
+                    host: toolbar.root.dropdownHost
+                    anchorItem: moreButton
+                    menuWidth: 184
+                    menuHeight: 28 * overflowItems.length + 8
+                    readonly property var overflowItems: {
+                        const items = []
+                        if (toolbar.root.meetingLive)
+                            items.push({ "id": "captureSolve", "title": "Capture & Solve", "symbol": "viewfinder",
+                                         "selected": false, "help": "Capture the screen and get an answer",
+                                         "action": () => toolbar.captureSolve() })
+                        items.push({ "id": "history", "title": "History", "symbol": "clock.arrow.circlepath",
+                                     "selected": false, "help": "", "action": () => toolbar.root.openHistory() })
+                        items.push({ "id": "settings", "title": "Settings", "symbol": "slider.horizontal.3",
+                                     "selected": false, "help": "",
+                                     "action": () => toolbar.root.openSettings("assist") })
+                        return items
+                    }
+                    content: Component {
+                        OverlayActionMenu {
+                            objectName: "overflowMenu"
+                            items: overflowMenu.overflowItems
+                            onDismissRequested: toolbar.overflowMenuPresented = false
+                        }
+                    }
+                    onPresentedChanged: if (!presented && controls.onScreen) toolbar.overflowMenuPresented = false
+                }
+                Binding {
+                    target: overflowMenu
+                    property: "presented"
+                    value: toolbar.overflowMenuPresented && controls.onScreen
+                }
             }
         }
     }

@@ -99,8 +99,10 @@ Item {
         Column {
             id: chatContent
 
+            objectName: "chatContent"
             y: 8
-            width: flick.width
+            // The messages keep clear of the gutter where "Scroll to latest" floats, so it never covers text.
+            width: flick.width - scrollToLatest.width - scrollToLatest.anchors.rightMargin - 4
             spacing: 12
 
             Repeater {

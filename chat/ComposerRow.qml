@@ -70,7 +70,7 @@ Rectangle {
                 implicitHeight: 13
                 OverlayTooltipArea {
                     anchors.fill: parent
-                    text: "Send question · Enter"
+                    text: "Send question · Return"
                 }
                 Image {
                     anchors.centerIn: parent

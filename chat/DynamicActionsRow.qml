@@ -50,7 +50,9 @@ Flickable {
                     spacing: 4
                     Image {
                         anchors.verticalCenter: parent.verticalCenter
-                        source: SymbolIcons.source(chip.modelData.icon || "")
+                        source: chip.primary ? SymbolIcons.tintedSource(chip.modelData.icon || "",
+                                                                        OverlayTheme.chipPrimaryLabel)
+                                             : SymbolIcons.source(chip.modelData.icon || "")
                         sourceSize: Qt.size(11, 11)
                     }
                     Text {
@@ -60,7 +62,7 @@ Flickable {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: chip.primary ? "white" : OverlayTheme.textPrimary
+                        color: chip.primary ? OverlayTheme.chipPrimaryLabel : OverlayTheme.textPrimary
                         font.pixelSize: 11
                     }
                 }

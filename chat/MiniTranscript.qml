@@ -16,6 +16,17 @@ ColumnLayout {
     objectName: "miniTranscript"
     spacing: 6
 
+    // The block is the way to the whole transcript: a click opens the transcript page.
+    Accessible.role: Accessible.Button
+    Accessible.name: "Open transcript"
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+    TapHandler {
+        objectName: "openTranscript"
+        onTapped: mini.root.openTranscript()
+    }
+
     Text {
         objectName: "miniTranscriptLine"
         visible: !mini.root.meetingFocusMode

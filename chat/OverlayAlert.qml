@@ -18,7 +18,8 @@ Window {
     signal dismissed()
 
     transientParent: owner
-    flags: Qt.Dialog | Qt.WindowStaysOnTopHint
+    // A fixed-size dialog: title and close only, no minimise or maximise.
+    flags: Qt.Dialog | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint | Qt.WindowStaysOnTopHint
     modality: Qt.ApplicationModal
     color: OverlayTheme.brandOnyxDark
     width: 420

@@ -75,6 +75,7 @@ Item {
     readonly property bool isExpanded: navigation ? navigation.isExpanded : false
     // OverlayNavigation.Destination in declaration order.
     readonly property int destinationSettings: 1
+    readonly property int destinationMeetings: 2
     readonly property int destinationHistory: 3
     readonly property int destinationTranscript: 5
 
@@ -133,6 +134,10 @@ Item {
         SettingsStore.pendingSettingsTab = tab
         if (navigation)
             navigation.show(destinationSettings)
+    }
+    function openTranscript() {
+        if (navigation)
+            navigation.show(destinationTranscript)
     }
     function openHistory() {
         historySelection = ""

@@ -36,8 +36,9 @@ Rectangle {
                 switch (workspace.root.destination) {
                 case workspace.root.destinationHistory: return historyPage
                 case workspace.root.destinationTranscript: return transcriptPage
-                case workspace.root.destinationSettings: return privacyPage
-                default: return notBuiltPage
+                case workspace.root.destinationMeetings: return meetingsPage
+                // The modes are a tab of the settings.
+                default: return privacyPage
                 }
             }
         }
@@ -85,9 +86,8 @@ Rectangle {
             }
         }
     }
-    // The meetings and meeting-type pages come with their own views.
     Component {
-        id: notBuiltPage
-        Item {}
+        id: meetingsPage
+        MeetingsPage { root: workspace.root }
     }
 }

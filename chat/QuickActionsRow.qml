@@ -27,7 +27,7 @@ Column {
 
     QuilletButton {
         objectName: "getAnswerButton"
-        text: "Get answer · Ctrl+Enter"
+        text: "Get answer · Ctrl+Return"
         kind: QuilletDesign.Secondary
         controlSize: QuilletDesign.Small
         enabled: quick.appState ? !quick.appState.isLoading : false

@@ -98,6 +98,7 @@ Item {
                 model: page.lines
                 TextEdit {
                     required property string modelData
+                    objectName: "transcriptLine"
                     width: column.width
                     text: modelData
                     textFormat: TextEdit.PlainText

@@ -44,7 +44,7 @@ QString title(AppShortcutAction action)
 
 QString displayKeys(AppShortcutAction action)
 {
-    return action == AppShortcutAction::assist ? QStringLiteral("Ctrl+\u21b5") : QString();
+    return action == AppShortcutAction::assist ? QStringLiteral("Ctrl+Return") : QString();
 }
 
 QString menuTitle(AppShortcutAction action)

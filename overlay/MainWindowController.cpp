@@ -7,12 +7,14 @@
 #include "overlay/OverlayNavigation.h"
 #include "overlay/OverlayPanelSurface.h"
 #include "overlay/WelcomeWindowController.h"
+#include "platform/X11PointerReleaseWatcher.h"
 #include "platform/X11WindowHints.h"
 #include "settings/SettingsStore.h"
 #include "support/Clock.h"
 #include "support/Logging.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlComponent>
@@ -42,6 +44,7 @@ MainWindowController::MainWindowController(SettingsStore &settings, AuthService 
     // The stored stealth choice applies once an account is signed in, and lapses while none is.
     connect(&m_auth, &AuthService::isAuthenticatedChanged, this,
             [this] { applyStealthFromScreenShare(m_settings.stealthFromScreenShare()); });
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &MainWindowController::ownWindowActivated);
 }
 
 MainWindowController::~MainWindowController()
@@ -69,6 +72,11 @@ void MainWindowController::installOverlay(AppState &appState)
         return;
     }
     m_window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    const auto sizeChanged = [this] {
+        if (m_keepsUserSize && !m_userResizing) rememberUserSize();
+    };
+    connect(m_window, &QWindow::widthChanged, this, sizeChanged);
+    connect(m_window, &QWindow::heightChanged, this, sizeChanged);
     m_window->setColor(X11WindowHints::compositorActive() ? QColor(Qt::transparent) : panelFill());
     m_window->resize(panelWidth, panelHeight);
     m_presence.overlaySuppressed = true;
@@ -142,6 +150,7 @@ void MainWindowController::applySizeLimits(const SizeLimits &limits)
 
 void MainWindowController::setFrame(const QRectF &frame)
 {
+    m_keepsUserSize = false;
     m_window->setGeometry(frame.toRect());
 }
 
@@ -156,7 +165,7 @@ QRectF MainWindowController::constrainedToScreen(const QRectF &frame) const
 
 void MainWindowController::applyCollapsed(bool collapsed)
 {
-    if (!m_window || workspaceActive() || m_settings.overlayMiniMode()) return;
+    if (!m_window || workspaceActive() || m_userResizing || m_settings.overlayMiniMode()) return;
     applySizeLimits(assistantSizeLimits(collapsed, m_measuredDockHeight));
     const QSizeF size = assistantSize(collapsed, m_measuredDockHeight, m_savedChatHeight, m_savedWidth);
     setFrame(constrainedToScreen(keepingTopEdge(m_window->geometry(), size)));
@@ -203,6 +212,66 @@ void MainWindowController::applyPendingDockHeight()
     applyCollapsed(m_settings.overlayCollapsed());
 }
 
+void MainWindowController::startUserResize(int edges)
+{
+    if (!m_window || m_userResizing || m_settings.overlayMiniMode()) return;
+    if (!m_window->startSystemResize(Qt::Edges::fromInt(edges))) return;
+    m_userResizing = true;
+    // While the window manager drags, the pointer is grabbed away from our windows: its release is watched
+    // on the display itself. Elsewhere the pointer's first event back in the panel ends the drag.
+    if (!m_resizeEndWatcher && X11WindowHints::available()) {
+        m_resizeEndWatcher = new X11PointerReleaseWatcher(this);
+        connect(m_resizeEndWatcher, &X11PointerReleaseWatcher::released, this, &MainWindowController::endUserResize);
+    }
+    if (!m_resizeEndWatcher || !m_resizeEndWatcher->start()) m_window->installEventFilter(this);
+}
+
+bool MainWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && m_userResizing &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::Enter))
+        QMetaObject::invokeMethod(this, &MainWindowController::endUserResize, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void MainWindowController::endUserResize()
+{
+    if (!m_userResizing) return;
+    m_userResizing = false;
+    if (m_resizeEndWatcher) m_resizeEndWatcher->stop();
+    if (!m_window) return;
+    m_window->removeEventFilter(this);
+    // The window manager's last configure may reach us after the button's release: until our own next
+    // re-layout, a size change is still the user's.
+    m_keepsUserSize = true;
+    rememberUserSize();
+    if (m_settings.overlayCollapsed()) applyCollapsed(true);
+}
+
+void MainWindowController::rememberUserSize()
+{
+    if (!m_window || m_settings.overlayMiniMode() || workspaceActive()) return;
+    m_savedWidth = std::max(qreal(m_window->width()), minimumAssistantWidth);
+    m_settings.setOverlayWidth(m_savedWidth);
+    syncChatHeightFromWindow();
+}
+
+void MainWindowController::syncChatHeightFromWindow()
+{
+    if (!m_window || workspaceActive() || m_settings.overlayCollapsed()) return;
+    if (const auto chat = chatHeightFromWindow(m_window->height(), m_measuredDockHeight)) {
+        m_savedChatHeight = *chat;
+        m_settings.setOverlayChatHeight(*chat);
+    }
+}
+
+void MainWindowController::ownWindowActivated(QWindow *window)
+{
+    // Stealth is applied again whenever one of our windows takes the keyboard. The panel is not re-stacked
+    // then: it is already up, and window-state requests would end a move the window manager is running.
+    if (window) applyStealthAppearance(m_settings.stealthFromScreenShare());
+}
+
 void MainWindowController::centerOnActiveScreen()
 {
     if (!m_window) return;
@@ -222,12 +291,17 @@ void MainWindowController::applyStealthFromScreenShare(bool requested)
     if (decision.stopListening) emit stopListeningForStealthRequested();
 }
 
-void MainWindowController::applyStealthUI(bool stealth)
+void MainWindowController::applyStealthAppearance(bool stealth)
 {
     const QIcon icon(QStringLiteral(":/images/%1.svg").arg(StealthPresence::iconName(stealth)));
     if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
     applyTaskbarEntry(stealth);
     if (m_menuBar) m_menuBar->applyStealthAppearance(stealth);
+}
+
+void MainWindowController::applyStealthUI(bool stealth)
+{
+    applyStealthAppearance(stealth);
     if (!m_window) return;
     maintainOverlayPresence();
     if (!m_auth.isAuthenticated())

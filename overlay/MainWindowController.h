@@ -16,6 +16,7 @@ class InterviewCoordinator;
 class AuthService;
 class Clock;
 class MenuBarController;
+class X11PointerReleaseWatcher;
 class OverlayNavigation;
 class WelcomeWindowController;
 class QQmlEngine;
@@ -58,6 +59,13 @@ public:
     Q_INVOKABLE void updateDockHeight(qreal height);
     void centerOnActiveScreen();
 
+    // The user drags an edge or corner (Qt::Edges): the window manager resizes the panel within its limits.
+    Q_INVOKABLE void startUserResize(int edges);
+    // The drag ended: the width and chat height the user chose are kept, a collapsed panel snaps back.
+    void endUserResize();
+    bool isUserResizing() const { return m_userResizing; }
+    void syncChatHeightFromWindow();
+
     // Stealth and presence.
     void applyStealthFromScreenShare(bool requested);
     void applyStealthUI(bool stealth);
@@ -89,6 +97,11 @@ private:
     void applyTaskbarEntry(bool stealth);
     bool workspaceActive() const;
     void orderFront();
+    void ownWindowActivated(QWindow *window);
+    // Icon, taskbar entry and tray item for the stealth value.
+    void applyStealthAppearance(bool stealth);
+    void rememberUserSize();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     SettingsStore &m_settings;
     AuthService &m_auth;
@@ -107,6 +120,9 @@ private:
     qreal m_savedWidth = OverlayGeometry::defaultWidth;
     std::optional<qreal> m_pendingDockHeight;
     bool m_dockHeightApplyScheduled = false;
+    bool m_userResizing = false;
+    bool m_keepsUserSize = false;
+    X11PointerReleaseWatcher *m_resizeEndWatcher = nullptr;
 
     StealthPresence::PresenceFlags m_presence;
     std::optional<bool> m_lastAppliedStealth;

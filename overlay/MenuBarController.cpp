@@ -2,6 +2,7 @@
 
 #include "overlay/StealthPresence.h"
 
+#include <QAction>
 #include <QIcon>
 #include <QMenu>
 
@@ -31,6 +32,7 @@ std::unique_ptr<QMenu> MenuBarController::buildMenu()
         };
     };
     if (m_commands) {
+        presentCommandsInTray(*m_commands);
         menu->addMenu(m_commands);
         menu->addSeparator();
     }
@@ -49,6 +51,28 @@ std::unique_ptr<QMenu> MenuBarController::buildMenu()
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     connect(quit, &QAction::triggered, this, [this] { m_quit(); });
     return menu;
+}
+
+void MenuBarController::presentCommandsInTray(QMenu &commands)
+{
+    for (QAction *entry : commands.actions()) {
+        if (entry->isSeparator()) continue;
+        // The tray has its own "Bring window to front" and "Settings": the command menu's twins stay out.
+        const auto action = AppShortcutAction(entry->data().toInt());
+        if (entry->data().isValid() &&
+            (action == AppShortcutAction::bringToFront || action == AppShortcutAction::openSettings))
+            entry->setVisible(false);
+        if (entry->property("trayText").toBool()) continue;
+        entry->setText(menuText(entry->text()));
+        entry->setProperty("trayText", true);
+    }
+}
+
+QString MenuBarController::menuText(const QString &title)
+{
+    // A menu reads "&" as the mark of an accelerator key; a literal one is written twice.
+    QString text = title;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 void MenuBarController::install(bool stealth)

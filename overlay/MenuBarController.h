@@ -39,9 +39,13 @@ public:
     std::unique_ptr<QMenu> buildMenu();
 
     static bool showsStatusItem(bool stealth) { return !stealth; }
+    // A title as a menu entry shows it: a literal ampersand is doubled.
+    static QString menuText(const QString &title);
     static QString iconToolTip(bool stealth);
 
 private:
+    void presentCommandsInTray(QMenu &commands);
+
     std::function<void(AppShortcutAction)> m_perform;
     std::function<void()> m_quit;
     std::function<void()> m_checkForUpdates;

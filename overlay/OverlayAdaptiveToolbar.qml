@@ -1,32 +1,51 @@
 import QtQuick
 import Quillet
 
-// A toolbar that shows its full form when it fits the width it is given and its compact form otherwise
-// (the compact one also when neither fits).
-// API: `content` (Component whose root has a `property bool compact`, passed on to its buttons);
-// read-only `compact` (bool): the form shown. Give the toolbar a width; its height follows the content.
+// A toolbar that shows its full form when it fits the width it is given and its compact form otherwise.
+// A content that also has an overflow form (a `property bool overflowing` on its root) shows it when even
+// the compact form does not fit: its less-used items go into an overflow menu. Without one, the compact
+// form shows when neither fits.
+// API: `content` (Component whose root has a `property bool compact`, passed on to its buttons, and
+// optionally `property bool overflowing`); read-only `compact` (bool) and `overflowing` (bool): the form
+// shown. Give the toolbar a width; its height follows the content.
 Item {
     id: root
 
     property Component content
-    readonly property bool compact: OverlayKit.toolbarUsesCompactForm(full.implicitWidth, width)
+    readonly property bool hasOverflowForm: overflowForm.item !== null && overflowForm.item.overflowing === true
+    readonly property int form: OverlayKit.toolbarForm(full.implicitWidth, compactForm.implicitWidth,
+                                                       hasOverflowForm, width)
+    readonly property bool compact: form !== 0
+    readonly property bool overflowing: form === 2
+    readonly property Item shownForm: form === 0 ? full : form === 1 ? compactForm : overflowForm
 
-    implicitWidth: compact ? compactForm.implicitWidth : full.implicitWidth
-    implicitHeight: compact ? compactForm.implicitHeight : full.implicitHeight
+    implicitWidth: shownForm.implicitWidth
+    implicitHeight: shownForm.implicitHeight
 
-    // Both forms exist so the full one can be measured while the compact one shows.
+    // Every form exists so each can be measured while another shows.
     Loader {
         id: full
         objectName: "fullForm"
         sourceComponent: root.content
-        visible: !root.compact
+        visible: root.form === 0
         onLoaded: item.compact = false
     }
     Loader {
         id: compactForm
         objectName: "compactForm"
         sourceComponent: root.content
-        visible: root.compact
+        visible: root.form === 1
         onLoaded: item.compact = true
+    }
+    Loader {
+        id: overflowForm
+        objectName: "overflowForm"
+        sourceComponent: root.content
+        visible: root.form === 2
+        onLoaded: {
+            item.compact = true
+            if (item.hasOwnProperty("overflowing"))
+                item.overflowing = true
+        }
     }
 }

@@ -39,6 +39,11 @@ bool OverlayKit::toolbarUsesCompactForm(qreal fullWidth, qreal availableWidth)
     return OverlayToolbarLook::usesCompactForm(fullWidth, availableWidth);
 }
 
+int OverlayKit::toolbarForm(qreal fullWidth, qreal compactWidth, bool hasOverflowForm, qreal availableWidth)
+{
+    return int(OverlayToolbarLook::form(fullWidth, compactWidth, hasOverflowForm, availableWidth));
+}
+
 OverlayKit::FieldKey OverlayKit::questionFieldKey(int key, int modifiers)
 {
     return FieldKey(int(OverlayQuestionFieldKeys::outcome(key, Qt::KeyboardModifiers(modifiers))));

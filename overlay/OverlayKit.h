@@ -28,6 +28,8 @@ public:
     Q_INVOKABLE static QString toolbarTooltip(const QString &title, bool isOpen, bool showsTooltip, bool compact,
                                               bool iconOnly);
     Q_INVOKABLE static bool toolbarUsesCompactForm(qreal fullWidth, qreal availableWidth);
+    // 0 full, 1 compact, 2 compact with the overflow menu.
+    Q_INVOKABLE static int toolbarForm(qreal fullWidth, qreal compactWidth, bool hasOverflowForm, qreal availableWidth);
 
     // Question field: what Return or keypad Enter does with these modifiers.
     Q_INVOKABLE static FieldKey questionFieldKey(int key, int modifiers);

@@ -36,4 +36,10 @@ Window {
         chromeHeights: panel.chromeHeights
         panelFill: panel.windowController.panelFill
     }
+
+    OverlayResizeHandles {
+        anchors.fill: parent
+        windowController: panel.windowController
+        active: !SettingsStore.overlayMiniMode
+    }
 }

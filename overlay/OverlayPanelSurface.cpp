@@ -1,6 +1,7 @@
 #include "overlay/OverlayPanelSurface.h"
 
 #include "overlay/OverlayTheme.h"
+#include "support/ColorContrast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,12 @@ qreal tintOpacity(double windowOpacitySetting)
     return std::clamp<qreal>(windowOpacitySetting, minimumTint, maximumTint);
 }
 
+qreal unblurredTintOpacity(double windowOpacitySetting)
+{
+    const qreal fraction = (tintOpacity(windowOpacitySetting) - minimumTint) / (maximumTint - minimumTint);
+    return unblurredMinimumTint + fraction * (unblurredMaximumTint - unblurredMinimumTint);
+}
+
 Background background(double windowOpacitySetting, bool reduceTransparency, bool compositorActive)
 {
     Background result;
@@ -22,10 +29,15 @@ Background background(double windowOpacitySetting, bool reduceTransparency, bool
         result.color = OverlayTheme::brandOnyxDark();
         return result;
     }
-    result.tintOpacity = tintOpacity(windowOpacitySetting);
+    result.tintOpacity = unblurredTintOpacity(windowOpacitySetting);
     result.color = OverlayTheme::brandOnyxDark();
     result.color.setAlphaF(float(result.tintOpacity));
     return result;
+}
+
+QColor lightestBackdrop(const Background &background)
+{
+    return ColorContrast::over(background.color, Qt::white);
 }
 
 qreal borderInset(qreal borderWidth, bool dashed)

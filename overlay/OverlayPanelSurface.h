@@ -15,9 +15,18 @@ struct Background {
     QColor color;          // the colour to fill the panel shape with
 };
 
+// No desktop here blurs what lies under a translucent window: the tint alone must keep text legible over a
+// white window beneath, so the setting's range is drawn within this darker one.
+constexpr qreal unblurredMinimumTint = 0.85;
+constexpr qreal unblurredMaximumTint = 0.95;
+
 // The tint drawn for the user's window-opacity setting.
 qreal tintOpacity(double windowOpacitySetting);
+// The same setting on an unblurred surface.
+qreal unblurredTintOpacity(double windowOpacitySetting);
 Background background(double windowOpacitySetting, bool reduceTransparency, bool compositorActive);
+// The lightest the panel can look: its fill over a white window beneath.
+QColor lightestBackdrop(const Background &background);
 // How far a viewport border is drawn inside the panel edge.
 qreal borderInset(qreal borderWidth, bool dashed);
 

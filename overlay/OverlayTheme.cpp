@@ -145,6 +145,11 @@ QColor OverlayTheme::accentBlue()
     return brandMist();
 }
 
+QColor OverlayTheme::chipPrimaryLabel()
+{
+    return brandOnyxDark();
+}
+
 QColor OverlayTheme::textBody()
 {
     return QColor(242, 241, 238);

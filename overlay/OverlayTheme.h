@@ -38,6 +38,7 @@ class OverlayTheme : public QObject {
     Q_PROPERTY(QColor brandBorder READ brandBorder CONSTANT)
     Q_PROPERTY(QColor field READ field CONSTANT)
     Q_PROPERTY(QColor accentBlue READ accentBlue CONSTANT)
+    Q_PROPERTY(QColor chipPrimaryLabel READ chipPrimaryLabel CONSTANT)
     Q_PROPERTY(QColor textBody READ textBody CONSTANT)
     Q_PROPERTY(QColor border READ border CONSTANT)
     Q_PROPERTY(QColor pillUser READ pillUser CONSTANT)
@@ -83,6 +84,8 @@ public:
     static QColor brandBorder();
     static QColor field();      // same as brandOnyxLight
     static QColor accentBlue(); // same as brandMist
+    // The label of a chip filled with accentBlue: white on that pale fill would be unreadable.
+    static QColor chipPrimaryLabel();
     static QColor textBody();
     static QColor border();
     static QColor pillUser();

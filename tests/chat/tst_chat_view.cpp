@@ -3,6 +3,7 @@
 #include "WavFileCapture.h"
 
 #include "app/AppState.h"
+#include "chat/OverlayRootController.h"
 #include "devcloud/STTRoutes.h"
 #include "interview/InterviewCoordinator.h"
 #include "overlay/MainWindowController.h"
@@ -15,8 +16,13 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -62,6 +68,16 @@ struct OverlayFixture {
         account.signIn();
     }
     QQuickWindow &window() { return *controller.mainWindow(); }
+    // Brings the panel up and waits for its first appearance to end (it lays the panel out, then focuses
+    // it for typing, a turn or two after the window shows).
+    bool show()
+    {
+        auto *rootController = window().findChild<OverlayRootController *>();
+        if (!rootController) return false;
+        QSignalSpy focused(rootController, &OverlayRootController::inputFocusRequested);
+        controller.bringToFront();
+        return QTest::qWaitForWindowExposed(&window()) && (!focused.isEmpty() || focused.wait(10000));
+    }
     // The first item of that name in the scene, shown ones first (items that views make for a model are
     // not QObject children of the window).
     // The overlay's alerts are windows of their own: every window of the app is searched, the panel first.
@@ -122,6 +138,57 @@ void saveScreenshot(QQuickWindow &window, const QString &name)
                                      QStringLiteral(".png")));
 }
 
+// The actions the window manager allows on a window (_NET_WM_ALLOWED_ACTIONS), by atom name.
+QStringList allowedActions(QWindow *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11->connection();
+    const QByteArray name("_NET_WM_ALLOWED_ACTIONS");
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(name.size()), name.constData()), nullptr);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, false, xcb_window_t(window->winId()), atom->atom, XCB_ATOM_ATOM, 0, 64), nullptr);
+    QStringList names;
+    if (reply) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+            xcb_get_atom_name_reply_t *atomName = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atoms[i]), nullptr);
+            if (!atomName) continue;
+            names << QString::fromLatin1(xcb_get_atom_name_name(atomName), xcb_get_atom_name_name_length(atomName));
+            std::free(atomName);
+        }
+    }
+    std::free(reply);
+    std::free(atom);
+    return names;
+}
+
+// A window property of 32-bit values, as the X server holds it.
+QList<quint32> cardinals(QWindow *window, const QByteArray &name)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11->connection();
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(name.size()), name.constData()), nullptr);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, false, xcb_window_t(window->winId()), atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+        nullptr);
+    QList<quint32> values;
+    if (reply && reply->format == 32) {
+        const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+            values << data[i];
+    }
+    std::free(reply);
+    std::free(atom);
+    return values;
+}
+
+QRectF sceneRect(QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
 // Types ASCII text with the keyboard into the focused item.
 void typeText(QQuickWindow &window, const QString &text)
 {
@@ -177,6 +244,9 @@ private slots:
     void historyOpensFromTheToolbar();
     void endedMeetingsAreListedAndTheChosenOneDeleted();
     void consentAlertShowsOverTheMiniPill();
+    void narrowPanelInAMeetingKeepsEverythingReadable();
+    void hideHidesAndNoPillIsLeft();
+    void answerKeyWithoutAMeetingOpensTheMeetingsPage();
 };
 
 void TestChatView::initTestCase()
@@ -187,8 +257,7 @@ void TestChatView::initTestCase()
 void TestChatView::miniFromTheWorkspaceEndsAsThePill()
 {
     OverlayFixture overlay;
-    overlay.controller.bringToFront();
-    QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
+    QVERIFY(overlay.show());
     overlay.navigation.show(OverlayNavigation::Destination::history);
     QTRY_VERIFY(overlay.window().width() > 600);
 
@@ -197,12 +266,13 @@ void TestChatView::miniFromTheWorkspaceEndsAsThePill()
     QQuickItem *mini = overlay.item(QStringLiteral("miniButton"));
     const QRect before = overlay.window().geometry();
     click(mini);
-    QTRY_COMPARE(overlay.window().size(), QSize(48, 48));
+    // The window manager moves and sizes the window after the request: wait for the frame it ends with.
+    const auto isPill = [&] { return overlay.window().size() == QSize(48, 48) && overlay.window().y() == before.y(); };
+    QTRY_VERIFY(isPill());
     QVERIFY(!overlay.navigation.isExpanded());
     QVERIFY(overlay.account.settings->overlayMiniMode());
-    QTest::qWait(150);
-    QCOMPARE(overlay.window().size(), QSize(48, 48)); // nothing restored the full frame afterwards
-    QCOMPARE(overlay.window().y(), before.y());
+    QTRY_VERIFY(!overlay.navigation.isRestoring()); // the return's last step ran and left the pill alone
+    QVERIFY(isPill());
     QVERIFY(isShown(overlay.item(QStringLiteral("miniPill"))));
     saveScreenshot(overlay.window(), QStringLiteral("chat-mini-pill"));
 
@@ -216,8 +286,7 @@ void TestChatView::typedQuestionStreamsWithTheQuestionPinned()
 {
     OverlayFixture overlay;
     overlay.account.settings->setOverlayWidth(640);
-    overlay.controller.bringToFront();
-    QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
+    QVERIFY(overlay.show());
     QQuickWindow &window = overlay.window();
 
     const QString answer = scriptLongAnswer(overlay.account.cloud, 14, 120);
@@ -268,8 +337,7 @@ void TestChatView::typedQuestionStreamsWithTheQuestionPinned()
 void TestChatView::cutOffAnswerIsRetried()
 {
     OverlayFixture overlay;
-    overlay.controller.bringToFront();
-    QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
+    QVERIFY(overlay.show());
     QQuickWindow &window = overlay.window();
 
     // The stream breaks off after two pieces.
@@ -306,14 +374,12 @@ void TestChatView::cutOffAnswerIsRetried()
 void TestChatView::historyOpensFromTheToolbar()
 {
     OverlayFixture overlay;
-    overlay.controller.bringToFront();
-    QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
+    QVERIFY(overlay.show());
     click(overlay.item(QStringLiteral("historyButton")));
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::history);
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("historyPane"))));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("historyEmpty"))));
     QTRY_VERIFY(overlay.window().width() > 600);
-    QTest::qWait(200);
     saveScreenshot(overlay.window(), QStringLiteral("chat-history"));
 
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("backToAssistantButton"))));
@@ -337,8 +403,7 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     account.settings->setLiveTranscriptionEnabled(true);
     overlay.capture = std::make_shared<WavFileCapture>(*speech);
     account.settings->setOverlayChatHeight(160); // the smallest chat area: the dock must still fit
-    overlay.controller.bringToFront();
-    QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
+    QVERIFY(overlay.show());
     QQuickWindow &window = overlay.window();
     InterviewCoordinator &interviews = overlay.appServices.interviews;
 
@@ -378,7 +443,7 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     // A click outside closes it without a choice.
     click(overlay.item(QStringLiteral("modeMenuButton")));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("modeMenu"))));
-    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(window.width() - 10, 10));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(window.width() - 20, 10)); // clear of the corner grip
     QTRY_VERIFY(!overlay.rootValue("modeMenuPresented").toBool());
     QCOMPARE(overlay.appServices.modes.activeModeId(), QStringLiteral("coding"));
 
@@ -411,7 +476,17 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     QVERIFY(account.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); }));
 
     // While it is live, history lists it first, in progress; nothing is deleted while a meeting is live.
-    click(overlay.item(QStringLiteral("historyButton")));
+    // (On the narrowest panel in a meeting, History sits in the toolbar's overflow menu.)
+    const auto openHistory = [&] {
+        if (QQuickItem *history = overlay.item(QStringLiteral("historyButton")); isShown(history)) {
+            click(history);
+            return;
+        }
+        click(overlay.item(QStringLiteral("overflowButton")));
+        QTRY_VERIFY(isShown(overlay.item(QStringLiteral("menuRow_history"))));
+        click(overlay.item(QStringLiteral("menuRow_history")));
+    };
+    openHistory();
     QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyDeleteButton")).size(), 2);
     QVERIFY(overlay.shownItems(QStringLiteral("historyRowSubtitle"))
                 .first()
@@ -430,10 +505,9 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     const QUuid silent = interviews.interviews().first().id;
 
     // History lists both, newest first; deleting the older one removes that one and no other.
-    click(overlay.item(QStringLiteral("historyButton")));
+    openHistory();
     QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyDeleteButton")).size(), 2);
     QTRY_VERIFY(window.width() > 600);
-    QTest::qWait(200);
     saveScreenshot(window, QStringLiteral("chat-history-records"));
     click(overlay.shownItems(QStringLiteral("historyDeleteButton")).at(1));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("confirmDeleteButton"))));
@@ -451,8 +525,7 @@ void TestChatView::consentAlertShowsOverTheMiniPill()
     account.settings->setCaptureSystemAudio(true);
     account.settings->setLiveTranscriptionEnabled(true);
     account.settings->setOverlayMiniMode(true);
-    overlay.controller.bringToFront();
-    QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
+    QVERIFY(overlay.show());
     QTRY_COMPARE(overlay.window().size(), QSize(48, 48));
 
     // "Toggle Listen" without consent asks first, in a window of its own the pill cannot clip.
@@ -463,13 +536,127 @@ void TestChatView::consentAlertShowsOverTheMiniPill()
     QVERIFY(understand->window() != &overlay.window());
     QVERIFY(QTest::qWaitForWindowExposed(understand->window()));
     QVERIFY(understand->window()->width() > 300);
-    QTest::qWait(100);
     saveScreenshot(*understand->window(), QStringLiteral("chat-consent-alert"));
+    // A fixed-size dialog: it asks for no minimise or maximise button, and cannot be maximised.
+    const QList<quint32> motif = cardinals(understand->window(), "_MOTIF_WM_HINTS");
+    QCOMPARE(motif.size(), 5);
+    constexpr quint32 decorationsGiven = 1u << 1, allDecorations = 1u << 0, minimize = 1u << 5, maximize = 1u << 6;
+    QVERIFY(motif[0] & decorationsGiven);
+    QCOMPARE(motif[2] & (allDecorations | minimize | maximize), 0u);
+    QTRY_VERIFY(allowedActions(understand->window()).contains(QStringLiteral("_NET_WM_ACTION_CLOSE")));
+    const QStringList actions = allowedActions(understand->window());
+    QVERIFY2(!actions.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_VERT")), qPrintable(actions.join(' ')));
+    QVERIFY2(!actions.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_HORZ")), qPrintable(actions.join(' ')));
 
     click(understand);
     QVERIFY(account.advanceUntil([&] { return overlay.appState.meetingListening(); }));
     QVERIFY(account.settings->recordingConsentAcknowledged());
     QTRY_VERIFY(!understand->window()->isVisible());
+}
+
+void TestChatView::narrowPanelInAMeetingKeepsEverythingReadable()
+{
+    OverlayFixture overlay;
+    AccountFixture &account = overlay.account;
+    account.settings->setRecordingConsentAcknowledged(true);
+    QVERIFY(overlay.show());
+    QQuickWindow &window = overlay.window();
+    QTRY_COMPARE(window.width(), 600); // the narrowest the panel allows
+
+    overlay.appState.toggleListenMode();
+    QVERIFY(account.advanceUntil([&] { return overlay.appState.meetingListening(); }));
+    overlay.appServices.interviews.ingest(QStringLiteral("Interviewer: How would you design a rate limiter?"));
+    scriptLongAnswer(account.cloud, 14, 40);
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("questionField"))));
+    click(overlay.item(QStringLiteral("questionField")));
+    typeText(window, QStringLiteral("How would you design a rate limiter?"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.rootValue("showScrollToBottom").toBool(), 15000);
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("scrollToLatestButton"))));
+
+    // The toolbar: every control inside the panel and right of the logo, none over another.
+    const QRectF toolbar = sceneRect(overlay.item(QStringLiteral("assistantToolbar")));
+    const QRectF logo = sceneRect(overlay.item(QStringLiteral("brandLogo")));
+    QVERIFY(QRectF(0, 0, window.width(), window.height()).contains(toolbar));
+    QList<QRectF> controls;
+    for (const char *name : {"captureSolveButton", "stealthButton", "modeMenuButton", "listenButton",
+                             "endMeetingButton", "historyButton", "settingsButton", "overflowButton"})
+        for (QQuickItem *button : overlay.shownItems(QString::fromLatin1(name))) {
+            const QRectF rect = sceneRect(button);
+            QVERIFY2(toolbar.contains(rect), name);
+            QVERIFY2(rect.left() >= logo.right(), name);
+            for (const QRectF &other : controls)
+                QVERIFY2(!rect.intersects(other), name);
+            controls << rect;
+        }
+    QVERIFY(isShown(overlay.item(QStringLiteral("listenButton"))));
+    QVERIFY(isShown(overlay.item(QStringLiteral("endMeetingButton"))));
+
+    // The answer being streamed has room to be read, "Scroll to latest" covers none of it, and the
+    // status line stays below it.
+    QQuickItem *column = overlay.item(QStringLiteral("chatColumn"));
+    QVERIFY(column->height() >= 120);
+    const QRectF scrollButton = sceneRect(overlay.item(QStringLiteral("scrollToLatestButton")));
+    QVERIFY(!scrollButton.intersects(sceneRect(overlay.item(QStringLiteral("chatContent")))));
+    if (QQuickItem *status = overlay.item(QStringLiteral("statusLine")); isShown(status))
+        QVERIFY(sceneRect(status).top() >= sceneRect(column).bottom());
+    saveScreenshot(window, QStringLiteral("chat-narrow-toolbar-meeting"));
+
+    // What did not fit is in the overflow menu.
+    if (QQuickItem *more = overlay.item(QStringLiteral("overflowButton")); isShown(more)) {
+        click(more);
+        QTRY_VERIFY(isShown(overlay.item(QStringLiteral("overflowMenu"))));
+        saveScreenshot(window, QStringLiteral("chat-toolbar-overflow-menu"));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("overflowMenu"))));
+    }
+
+    // The transcript block opens the transcript page with the meeting's lines.
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.property("isLoading").toBool(), 15000);
+    click(overlay.item(QStringLiteral("miniTranscript")));
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::transcript);
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("transcriptPage"))));
+    QTRY_VERIFY([&] {
+        for (QQuickItem *line : overlay.shownItems(QStringLiteral("transcriptLine")))
+            if (line->property("text").toString().contains(QStringLiteral("rate limiter"))) return true;
+        return false;
+    }());
+    saveScreenshot(window, QStringLiteral("chat-transcript-page"));
+}
+
+void TestChatView::hideHidesAndNoPillIsLeft()
+{
+    OverlayFixture overlay;
+    QVERIFY(overlay.show());
+    QTRY_VERIFY(overlay.window().width() >= 600);
+    click(overlay.item(QStringLiteral("hideButton")));
+    QTRY_VERIFY(!overlay.window().isVisible());
+    QVERIFY(!overlay.account.settings->overlayMiniMode());
+
+    // "Bring to front" shows the full panel again, not a pill.
+    overlay.controller.bringToFront();
+    QTRY_VERIFY(overlay.window().isVisible());
+    QTRY_VERIFY(overlay.window().width() >= 600);
+}
+
+void TestChatView::answerKeyWithoutAMeetingOpensTheMeetingsPage()
+{
+    OverlayFixture overlay;
+    QVERIFY(overlay.show());
+    overlay.account.settings->setRecordingConsentAcknowledged(true);
+    // What the app does when asked for the meetings workspace.
+    QObject::connect(&overlay.appState, &AppState::meetingsWorkspaceRequested, &overlay.navigation,
+                     [&] { overlay.navigation.show(OverlayNavigation::Destination::meetings); });
+    overlay.appState.submitDisplayedQuestion();
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::meetings);
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("meetingsPage"))));
+    QTRY_COMPARE(overlay.item(QStringLiteral("meetingsStatus"))->property("text").toString(),
+                 QStringLiteral("Start an interview from Home first."));
+    saveScreenshot(overlay.window(), QStringLiteral("chat-meetings-page"));
+
+    click(overlay.item(QStringLiteral("meetingsNewMeetingButton")));
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.appServices.interviews.isActive(); }));
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::assistant);
 }
 
 QTEST_MAIN(TestChatView)

@@ -10,6 +10,7 @@
 #include "overlay/ShortcutActionTarget.h"
 #include "overlay/WelcomeWindowController.h"
 
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 
@@ -29,13 +30,15 @@ struct PanelFixture {
         if (signedIn) account.signIn();
     }
     QQuickWindow &window() { return *controller.mainWindow(); }
-    // Brings the panel up and lets its first appearance (layout and centring, one turn after it shows) run.
+    // Brings the panel up and waits for its first appearance to end (layout and centring, then the focus for
+    // typing, a turn or two after the window shows).
     bool show()
     {
+        auto *root = window().findChild<OverlayRootController *>();
+        if (!root) return false;
+        QSignalSpy focused(root, &OverlayRootController::inputFocusRequested);
         controller.bringToFront();
-        if (!QTest::qWaitForWindowExposed(&window())) return false;
-        QCoreApplication::processEvents();
-        return true;
+        return QTest::qWaitForWindowExposed(&window()) && (!focused.isEmpty() || focused.wait(10000));
     }
     // The panel's chrome rows report their heights once laid out; the dock (the collapsed panel) is their sum.
     int dockHeight()

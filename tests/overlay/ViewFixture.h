@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -58,6 +59,13 @@ struct ViewFixture {
     QPoint centreOf(const QQuickItem *item) const
     {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    // The window painted once more: what a screen grab reads is on the display.
+    static bool framePainted(QQuickWindow &window)
+    {
+        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        return swapped.wait(5000);
     }
     bool save(const QString &name)
     {

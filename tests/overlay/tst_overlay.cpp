@@ -3,6 +3,7 @@
 
 #include "FakeClipboard.h"
 
+#include "app/AppMenuCommands.h"
 #include "overlay/AppShortcuts.h"
 #include "overlay/GlobalChordTracker.h"
 #include "overlay/LiveNotesPanelState.h"
@@ -28,6 +29,7 @@
 #include "overlay/TrustPanelContent.h"
 #include "records/LiveMeetingNotes.h"
 #include "settings/AssistMode.h"
+#include "support/ColorContrast.h"
 #include "support/VirtualClock.h"
 
 #include <QMenu>
@@ -48,6 +50,7 @@ Q_DECLARE_METATYPE(QuilletButtonStyle::ButtonState)
 Q_DECLARE_METATYPE(OverlayActionMenuKeys::MenuKey)
 Q_DECLARE_METATYPE(OverlayToolbarLook::SurfaceState)
 Q_DECLARE_METATYPE(OverlayToolbarLook::ButtonState)
+Q_DECLARE_METATYPE(OverlayToolbarLook::Form)
 Q_DECLARE_METATYPE(OverlayQuestionFieldKeys::Outcome)
 
 class TestOverlay : public QObject {
@@ -58,6 +61,8 @@ private slots:
     void buttonMetricsBySize_data();
     void buttonMetricsBySize();
     void disabledButtonNeverHovers();
+    void overlayTextIsLegible_data();
+    void overlayTextIsLegible();
     void panelSurface_data();
     void panelSurface();
 
@@ -98,6 +103,7 @@ private slots:
     void chromeRowsSizeTheCollapsedPanel();
     void signedOutLaunchKeepsStoredStealth();
     void userHiddenPanelStaysHidden();
+    void stealthIsAppliedAgainWhenOurWindowActivates();
     void workspaceFromMiniAndBack();
     void workspacePagesRestoreFirstGeometry();
     void welcomeWindowFollowsTheAccount();
@@ -109,9 +115,12 @@ private slots:
     void globalChord();
     void performDispatches();
     void trayMenu();
+    void trayMenuHoldsEachCommandOnce();
     void symbolIcons();
     void quilletButtonTakesItsLook();
 
+    void toolbarForm_data();
+    void toolbarForm();
     void toolbarSurface_data();
     void toolbarSurface();
     void toolbarCaptionAndTooltip_data();
@@ -237,11 +246,47 @@ void TestOverlay::panelSurface_data()
     QTest::addColumn<bool>("compositor");
     QTest::addColumn<bool>("solid");
     QTest::addColumn<qreal>("tint");
-    QTest::newRow("default 0.9 draws 0.65") << 0.9 << false << true << false << 0.65;
-    QTest::newRow("below the range draws 0.25") << 0.1 << false << true << false << 0.25;
-    QTest::newRow("inside the range as stored") << 0.4 << false << true << false << 0.4;
-    QTest::newRow("reduce transparency: solid") << 0.3 << true << true << true << 1.0;
-    QTest::newRow("no compositor: solid") << 0.3 << false << false << true << 1.0;
+    QTest::addColumn<qreal>("unblurredTint");
+    QTest::newRow("default 0.9 draws 0.65") << 0.9 << false << true << false << 0.65 << 0.95;
+    QTest::newRow("below the range draws 0.25") << 0.1 << false << true << false << 0.25 << 0.85;
+    QTest::newRow("inside the range as stored") << 0.4 << false << true << false << 0.4 << 0.8875;
+    QTest::newRow("reduce transparency: solid") << 0.3 << true << true << true << 0.3 << 1.0;
+    QTest::newRow("no compositor: solid") << 0.3 << false << false << true << 0.3 << 1.0;
+}
+
+void TestOverlay::overlayTextIsLegible_data()
+{
+    // Each text colour over the layers it is drawn on, over the lightest the panel can look (its
+    // most translucent tint over a white window).
+    const QColor panel = OverlayPanelSurface::lightestBackdrop(OverlayPanelSurface::background(0, false, true));
+    const auto on = [&](std::initializer_list<QColor> layers) {
+        QColor backdrop = panel;
+        for (const QColor &layer : layers)
+            backdrop = ColorContrast::over(layer, backdrop);
+        return backdrop;
+    };
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("background");
+    QTest::newRow("primary text") << OverlayTheme::textPrimary() << on({});
+    QTest::newRow("secondary text") << OverlayTheme::textSecondary() << on({});
+    QTest::newRow("muted text") << OverlayTheme::textMuted() << on({});
+    QTest::newRow("toolbar row") << OverlayTheme::textSecondary() << on({QColor::fromRgbF(0, 0, 0, 0.28f)});
+    QTest::newRow("primary chip") << OverlayTheme::chipPrimaryLabel() << on({OverlayTheme::accentBlue()});
+    QTest::newRow("secondary chip") << OverlayTheme::textPrimary() << on({OverlayTheme::glassSurfaceStrong()});
+    QTest::newRow("user bubble") << OverlayTheme::textPrimary() << on({OverlayTheme::pillUser()});
+    QTest::newRow("hovered secondary button") << OverlayTheme::textPrimary() << on({OverlayTheme::white(0.14)});
+    QTest::newRow("pressed primary button")
+        << OverlayTheme::brandOnyxDark()
+        << on({QuilletButtonStyle::look({.kind = QuilletButtonStyle::Kind::primary, .pressed = true}).fill});
+    QTest::newRow("send button") << OverlayTheme::brandOnyxDark() << on({OverlayTheme::brandCoral()});
+}
+
+void TestOverlay::overlayTextIsLegible()
+{
+    QFETCH(QColor, text);
+    QFETCH(QColor, background);
+    const double ratio = ColorContrast::ratio(text, background);
+    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("contrast %1:1").arg(ratio, 0, 'f', 2)));
 }
 
 void TestOverlay::panelSurface()
@@ -251,7 +296,9 @@ void TestOverlay::panelSurface()
     QFETCH(bool, compositor);
     const auto result = OverlayPanelSurface::background(setting, reduceTransparency, compositor);
     QTEST(result.solid, "solid");
-    QTEST(result.tintOpacity, "tint");
+    QTEST(OverlayPanelSurface::tintOpacity(setting), "tint");
+    // Nothing blurs the desktop under the panel here: the drawn tint is the darker, unblurred one.
+    QTEST(result.tintOpacity, "unblurredTint");
     QCOMPARE(result.color.rgb(), OverlayTheme::brandOnyxDark().rgb());
     QCOMPARE(OverlayPanelSurface::borderInset(1, true), 2.5);
     QCOMPARE(OverlayPanelSurface::borderInset(1, false), 0.5);
@@ -673,8 +720,7 @@ void TestOverlay::dockHeightsCoalesce()
 void TestOverlay::chromeRowsSizeTheCollapsedPanel()
 {
     PanelFixture panel;
-    panel.controller.bringToFront();
-    QTest::qWait(20); // the root view's appearance step sets the layout first
+    QVERIFY(panel.show()); // the root view's appearance step sets the layout first
     panel.account.settings->setOverlayCollapsed(true);
     panel.controller.applyCollapsed(true);
     auto *heights = panel.window().property("chromeHeights").value<OverlayChromeHeights *>();
@@ -722,6 +768,24 @@ void TestOverlay::userHiddenPanelStaysHidden()
     panel.controller.hideOverlay();
     panel.controller.restoreOverlayIfRequested();
     QVERIFY(!panel.window().isVisible());
+}
+
+void TestOverlay::stealthIsAppliedAgainWhenOurWindowActivates()
+{
+    PanelFixture panel;
+    panel.controller.setTrayAvailable(true);
+    panel.controller.bringToFront();
+    panel.account.settings->setStealthFromScreenShare(true);
+    panel.controller.applyStealthFromScreenShare(true);
+    QVERIFY(!panel.controller.keepsTaskbarEntry()); // stealth: no taskbar entry
+
+    panel.controller.applyStealthUI(false); // something else showed the entry again
+    QVERIFY(panel.controller.keepsTaskbarEntry());
+    QWindow other;
+    other.show();
+    other.requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), &other);
+    QVERIFY(!panel.controller.keepsTaskbarEntry());
 }
 
 void TestOverlay::workspaceFromMiniAndBack()
@@ -815,7 +879,7 @@ void TestOverlay::shortcutTitles()
         QCOMPARE(AppShortcutActions::menuTitle(action), AppShortcutActions::title(action));
         QVERIFY(!AppShortcutActions::isGlobal(action));
     }
-    QCOMPARE(AppShortcutActions::menuTitle(AppShortcutAction::assist), QStringLiteral("Get answer (Ctrl+\u21b5)"));
+    QCOMPARE(AppShortcutActions::menuTitle(AppShortcutAction::assist), QStringLiteral("Get answer (Ctrl+Return)"));
     QCOMPARE(AppShortcutActions::title(AppShortcutAction::captureScreen), QStringLiteral("What\u2019s on my screen"));
     QVERIFY(AppShortcutActions::isGlobal(AppShortcutAction::assist));
     QVERIFY(AppShortcutActions::allowedWhileTyping(AppShortcutAction::assist));
@@ -916,6 +980,31 @@ void TestOverlay::trayMenu()
     QVERIFY(!MenuBarController::iconToolTip(true).contains(QStringLiteral("recording")));
 }
 
+void TestOverlay::trayMenuHoldsEachCommandOnce()
+{
+    PanelFixture panel;
+    const auto commands = AppMenuCommands::build([](AppShortcutAction) {}, panel.appServices.interviews);
+    MenuBarController tray([](AppShortcutAction) {}, [] {});
+    tray.setCommandMenu(commands.get());
+    tray.buildMenu();
+    const auto menu = tray.buildMenu(); // built again: texts are escaped once only
+    QStringList shown;
+    const std::function<void(QMenu *)> collect = [&](QMenu *level) {
+        for (QAction *entry : level->actions()) {
+            if (entry->isSeparator() || !entry->isVisible()) continue;
+            if (entry->menu())
+                collect(entry->menu());
+            else
+                shown << entry->text();
+        }
+    };
+    collect(menu.get());
+    QVERIFY(shown.contains(QStringLiteral("Capture && Solve")));
+    QCOMPARE(shown.count(QStringLiteral("Bring window to front")) + shown.count(QStringLiteral("Bring to front")), 1);
+    QCOMPARE(shown.count(QStringLiteral("Settings")) + shown.count(QStringLiteral("Settings\u2026")), 1);
+    QCOMPARE(shown.size(), QSet<QString>(shown.begin(), shown.end()).size());
+}
+
 void TestOverlay::symbolIcons()
 {
     QCOMPARE(SymbolIcons::source(QStringLiteral("chevron.down")),
@@ -951,6 +1040,29 @@ void TestOverlay::quilletButtonTakesItsLook()
     const QColor fill = background->childItems().at(0)->property("color").value<QColor>();
     QCOMPARE(fill.rgba(), OverlayTheme::brandMist().rgba());
     QCOMPARE(background->childItems().at(0)->property("radius").toReal(), 6.0);
+}
+
+void TestOverlay::toolbarForm_data()
+{
+    using Form = OverlayToolbarLook::Form;
+    QTest::addColumn<qreal>("full");
+    QTest::addColumn<qreal>("compact");
+    QTest::addColumn<bool>("hasOverflow");
+    QTest::addColumn<qreal>("available");
+    QTest::addColumn<Form>("form");
+    QTest::newRow("full fits exactly") << 500.0 << 400.0 << true << 500.0 << Form::full;
+    QTest::newRow("compact fits") << 500.0 << 400.0 << true << 450.0 << Form::compact;
+    QTest::newRow("neither fits: overflow") << 500.0 << 400.0 << true << 399.0 << Form::overflow;
+    QTest::newRow("neither fits, no overflow form: compact") << 500.0 << 400.0 << false << 300.0 << Form::compact;
+}
+
+void TestOverlay::toolbarForm()
+{
+    QFETCH(qreal, full);
+    QFETCH(qreal, compact);
+    QFETCH(bool, hasOverflow);
+    QFETCH(qreal, available);
+    QTEST(OverlayToolbarLook::form(full, compact, hasOverflow, available), "form");
 }
 
 void TestOverlay::toolbarSurface_data()

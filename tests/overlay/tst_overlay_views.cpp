@@ -147,7 +147,7 @@ void TestOverlayViews::questionFieldFollowsItsOwner()
 
     // Focus asked for while the window is not active starts no editing; once it is active, it does.
     field->setProperty("wantsFocus", true);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     if (!view.window.isActive()) QVERIFY(!field->property("editing").toBool());
     view.window.requestActivate();
     QTRY_VERIFY(field->property("editing").toBool());
@@ -343,7 +343,7 @@ Rectangle {
     QVERIFY(panel->pointsDown()); // room above
     QCOMPARE(panel->frame().bottom() + 2, QRectF(*OverlayTooltipPanel::screenRect(copy)).top());
     QTRY_VERIFY(view.find("highlight")->property("color").value<QColor>().alphaF() > 0.1);
-    QTest::qWait(150);
+    QVERIFY(ViewFixture::framePainted(view.window));
     QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, 180, 230, 340, 200);
     QDir().mkpath("screenshots");
     QVERIFY(shot.save("screenshots/tooltip.png"));
@@ -367,26 +367,30 @@ void TestOverlayViews::intentionalHoverNeedsAnEntry()
 Rectangle {
     width: 200; height: 100; color: OverlayTheme.brandOnyxDark
     property int fired: 0
+    // Where the scene last saw the pointer, so the test knows a move has arrived before it checks.
+    readonly property point pointer: probe.hovered ? probe.point.position : Qt.point(-1, -1)
+    HoverHandler { id: probe }
     OverlayIntentionalHover { objectName: "hover"; x: 20; y: 20; width: 120; height: 40; onTriggered: parent.fired += 1 }
 }
 )");
     QVERIFY2(view.ready(), qPrintable(view.error));
     view.window.setPosition(200, 320);
     QTRY_COMPARE(view.window.position(), QPoint(200, 320));
-    QTest::qWait(100);
+    const auto pointerAt = [&](QPoint global) {
+        QCursor::setPos(global);
+        const QPointF expected =
+            view.window.geometry().contains(global) ? QPointF(global - view.window.position()) : QPointF(-1, -1);
+        return QTest::qWaitFor([&] { return view.root->property("pointer").toPointF() == expected; });
+    };
     // Shown under the resting pointer, then nudged: nothing.
-    QCursor::setPos(262, 362);
-    QTest::qWait(100);
-    QCursor::setPos(265, 365);
-    QTest::qWait(100);
+    QVERIFY(pointerAt({262, 362}));
+    QVERIFY(pointerAt({265, 365}));
     QCOMPARE(view.root->property("fired").toInt(), 0);
     // Out and back in: once; moving on inside: still once.
-    QCursor::setPos(100, 100);
-    QTest::qWait(100);
+    QVERIFY(pointerAt({100, 100}));
     QCursor::setPos(250, 360);
     QTRY_COMPARE(view.root->property("fired").toInt(), 1);
-    QCursor::setPos(270, 362);
-    QTest::qWait(100);
+    QVERIFY(pointerAt({270, 362}));
     QCOMPARE(view.root->property("fired").toInt(), 1);
 }
 
@@ -407,7 +411,7 @@ Rectangle {
     QVERIFY2(view.ready(), qPrintable(view.error));
     auto *list = view.find("list");
     list->setProperty("contentY", 400); // the program's own scrolling
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QCOMPARE(view.root->property("scrolls").toInt(), 0);
 
     // A drag is one scroll, however many steps it takes.
@@ -475,7 +479,7 @@ void TestOverlayViews::liveNotesPane()
     QVERIFY(!view.find("emptyState")->isVisible());
     QVERIFY(view.find("copyButton")->isVisible() && view.find("exportButton")->isVisible());
     QCOMPARE(view.find("notesStatus")->property("text").toString(), "Updating about every minute");
-    QTest::qWait(300); // the scroll to the newest note
+    QTRY_VERIFY(view.find("notesList")->property("atYEnd").toBool()); // scrolled to the newest note
     QVERIFY(view.save("live-notes"));
 
     // Copy: the Markdown on the clipboard, "Copied" for 1.5 s.

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRasterWindow>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <X11/Xlib.h>
@@ -17,6 +18,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <functional>
 
 // The overlay on a real X display with a window manager: stacking, layouts and the system-wide hot key.
 class TestOverlayWindow : public QObject {
@@ -30,6 +32,7 @@ private slots:
     void workspaceOpensAndComesBack();
     void welcomeWindowWhileSignedOut();
     void dragStripMovesThePanel();
+    void cornerDragResizesAndTheSizeIsKept();
 };
 
 namespace {
@@ -62,6 +65,40 @@ QList<quint32> stackingOrder()
     std::free(reply);
     std::free(atom);
     return result;
+}
+
+// The window painted once more: what a screen grab reads is on the display.
+bool framePainted(QQuickWindow &window)
+{
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    return swapped.wait(5000);
+}
+
+int xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+// Drags with the pointer as a hand would: press, wait until the panel saw the press (`pressed`), a first
+// short move and a wait until the panel handed the drag to the window manager (`handedOver`; the toolkit
+// would merge it with the next move otherwise), then the move to the end, repeated
+// with a pixel of jitter until the window got there (`arrived`: the window manager follows once it holds
+// the pointer), release.
+bool dragPointer(QPoint from, QPoint to, const std::function<bool()> &pressed, const std::function<bool()> &handedOver,
+                 const std::function<bool()> &arrived)
+{
+    const auto moveTo = [](QPoint at) {
+        return xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) == 0;
+    };
+    if (!moveTo(from) || xdotool({"mousedown", "1"}) != 0) return false;
+    const QPoint delta = to - from;
+    const int length = std::max(1, std::max(std::abs(delta.x()), std::abs(delta.y())));
+    int jitter = 0;
+    const bool reached = QTest::qWaitFor(pressed) && moveTo(from + delta * 10 / length) &&
+                         QTest::qWaitFor(handedOver) &&
+                         QTest::qWaitFor([&] { return moveTo(to + QPoint(++jitter % 2, 0)) && arrived(); });
+    return xdotool({"mouseup", "1"}) == 0 && reached;
 }
 
 class FilledWindow final : public QRasterWindow {
@@ -98,7 +135,7 @@ void TestOverlayWindow::panelStaysAboveAnotherWindow()
     QTRY_VERIFY(stackingOrder().contains(otherId));
     const QList<quint32> order = stackingOrder();
     QVERIFY2(order.indexOf(panelId) > order.indexOf(otherId), "the panel must stay above the other window");
-    QTest::qWait(200); // let the compositor-less server paint both
+    QVERIFY(framePainted(panel.window()));
     saveScreenshot(other.geometry().adjusted(-20, -20, 20, 20), QStringLiteral("overlay-above-other-window"));
 }
 
@@ -109,20 +146,19 @@ void TestOverlayWindow::collapseAndExpandKeepTopEdge()
     QVERIFY(panel.show());
     const int dock = panel.dockHeight();
     QTRY_COMPARE(panel.window().size(), QSize(800, dock + 200));
-    const int top = panel.window().y();
+    const QPoint topLeft = panel.window().position();
 
+    // The window manager places the new frame after the request: wait for the frame it ends with.
     panel.account.settings->setOverlayCollapsed(true);
     panel.controller.applyCollapsed(true);
-    QTRY_COMPARE(panel.window().height(), dock);
-    QTest::qWait(100);
-    QCOMPARE(panel.window().y(), top);
+    QTRY_COMPARE(panel.window().geometry(), QRect(topLeft, QSize(800, dock)));
+    QVERIFY(framePainted(panel.window()));
     saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-collapsed"));
 
     panel.account.settings->setOverlayCollapsed(false);
     panel.controller.applyCollapsed(false);
-    QTRY_COMPARE(panel.window().height(), dock + 200);
-    QTest::qWait(100);
-    QCOMPARE(panel.window().y(), top);
+    QTRY_COMPARE(panel.window().geometry(), QRect(topLeft, QSize(800, dock + 200)));
+    QVERIFY(framePainted(panel.window()));
     saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-expanded"));
 }
 
@@ -131,13 +167,12 @@ void TestOverlayWindow::miniPillKeepsTopEdge()
     PanelFixture panel;
     QVERIFY(panel.show());
     QTRY_COMPARE(panel.window().height(), panel.dockHeight() + 200);
-    const int top = panel.window().y();
+    const QPoint topLeft = panel.window().position();
 
     panel.account.settings->setOverlayMiniMode(true);
     panel.controller.applyMiniMode(true, true);
-    QTRY_COMPARE(panel.window().size(), QSize(48, 48));
-    QTest::qWait(100);
-    QCOMPARE(panel.window().y(), top);
+    QTRY_COMPARE(panel.window().geometry(), QRect(topLeft, QSize(48, 48)));
+    QVERIFY(framePainted(panel.window()));
     saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-mini"));
 }
 
@@ -175,10 +210,11 @@ void TestOverlayWindow::ctrlReturnInAnotherClientAsksForAnAnswer()
         return clientGotReturn;
     }());
 
-    // Return without Ctrl asks for nothing.
+    // Return without Ctrl asks for nothing: the Ctrl+Return typed after it is the only other call.
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"key", "--window", id, "Return"}), 0);
-    QTest::qWait(200);
-    QCOMPARE(target.calls, QStringList{"answer"});
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"key", "--window", id, "ctrl+Return"}), 0);
+    QTRY_COMPARE(target.calls.size(), 2);
+    QCOMPARE(target.calls, (QStringList{"answer", "answer"}));
     XDestroyWindow(display, client);
     XCloseDisplay(display);
 }
@@ -186,22 +222,20 @@ void TestOverlayWindow::ctrlReturnInAnotherClientAsksForAnAnswer()
 void TestOverlayWindow::workspaceOpensAndComesBack()
 {
     PanelFixture panel;
-    panel.controller.bringToFront();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
+    QVERIFY(panel.show());
     QTRY_COMPARE(panel.window().size(), QSize(600, panel.dockHeight() + 200));
     const QRect assistant = panel.window().geometry();
 
     panel.navigation.show(OverlayNavigation::Destination::settings);
     QTRY_COMPARE(panel.window().size(), QSize(760, 540));
     QCOMPARE(panel.window().position(), assistant.topLeft());
-    QTest::qWait(100);
+    QVERIFY(framePainted(panel.window()));
     saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-workspace"));
 
+    // Back: the saved frame, and the assistant layout after the return's last step keeps it.
     panel.navigation.back();
-    QTRY_COMPARE(panel.window().geometry(), assistant);
     QTRY_VERIFY(!panel.navigation.isRestoring());
-    QTest::qWait(100);
-    QCOMPARE(panel.window().geometry(), assistant);
+    QTRY_COMPARE(panel.window().geometry(), assistant);
 }
 
 void TestOverlayWindow::welcomeWindowWhileSignedOut()
@@ -212,7 +246,7 @@ void TestOverlayWindow::welcomeWindowWhileSignedOut()
     QVERIFY(QTest::qWaitForWindowExposed(welcome.window()));
     QVERIFY(welcome.window()->width() >= 800);
     QVERIFY(!panel.window().isVisible());
-    QTest::qWait(200);
+    QVERIFY(framePainted(*welcome.window()));
     saveScreenshot(welcome.window()->geometry(), QStringLiteral("welcome-window"));
 }
 
@@ -224,17 +258,62 @@ void TestOverlayWindow::dragStripMovesThePanel()
     QTest::qWait(200);
     const QPoint start = panel.window().position();
     const QPoint grip = start + QPoint(300, 20);
-    const auto xdotool = [](const QStringList &arguments) { return QProcess::execute("xdotool", arguments); };
-    QCOMPARE(xdotool({"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y())}), 0);
-    QCOMPARE(xdotool({"mousedown", "1"}), 0);
+    const auto xdotoolRun = [](const QStringList &arguments) { return QProcess::execute("xdotool", arguments); };
+    QCOMPARE(xdotoolRun({"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y())}), 0);
+    QCOMPARE(xdotoolRun({"mousedown", "1"}), 0);
     QTest::qWait(100);
-    QCOMPARE(xdotool({"mousemove", QString::number(grip.x() + 10), QString::number(grip.y() + 10)}), 0);
+    QCOMPARE(xdotoolRun({"mousemove", QString::number(grip.x() + 10), QString::number(grip.y() + 10)}), 0);
     QTest::qWait(100);
-    QCOMPARE(xdotool({"mousemove", QString::number(grip.x() + 120), QString::number(grip.y() + 80)}), 0);
+    QCOMPARE(xdotoolRun({"mousemove", QString::number(grip.x() + 120), QString::number(grip.y() + 80)}), 0);
     QTest::qWait(100);
-    QCOMPARE(xdotool({"mouseup", "1"}), 0);
+    QCOMPARE(xdotoolRun({"mouseup", "1"}), 0);
     QTRY_VERIFY(panel.window().position().x() > start.x() + 60);
     QVERIFY(panel.window().position().y() > start.y() + 30);
+}
+
+void TestOverlayWindow::cornerDragResizesAndTheSizeIsKept()
+{
+    PanelFixture panel;
+    QVERIFY(panel.show());
+    const int dock = panel.dockHeight();
+    QTRY_COMPARE(panel.window().size(), QSize(600, dock + 200));
+    const QRect before = panel.window().geometry();
+
+    // The bottom-right corner, dragged with the pointer; the window manager does the resizing.
+    const QPoint corner = before.bottomRight() - QPoint(3, 3);
+    const auto resizing = [&] { return panel.controller.isUserResizing(); };
+    const auto atPress = [] { return true; }; // the grips hand the drag over as they are pressed
+    QVERIFY(dragPointer(corner, corner + QPoint(160, 90), resizing, atPress,
+                        [&] { return panel.window().width() > 700 && panel.window().height() > dock + 250; }));
+    QTRY_VERIFY(!panel.controller.isUserResizing());
+    QTRY_COMPARE(panel.account.settings->overlayWidth(), double(panel.window().width()));
+    QTRY_COMPARE(panel.account.settings->overlayChatHeight(), double(panel.window().height() - dock));
+    const QSize resized = panel.window().size();
+    QCOMPARE(panel.window().position(), before.topLeft());
+    QVERIFY(framePainted(panel.window()));
+    saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-resized"));
+
+    // Narrower than the panel allows: the window manager stops at the minimum width.
+    const QPoint left = panel.window().geometry().topLeft() + QPoint(2, 60);
+    QVERIFY(dragPointer(left, left + QPoint(400, 0), resizing, atPress, [&] { return panel.window().width() == 600; }));
+    QTRY_VERIFY(!panel.controller.isUserResizing());
+    QTRY_COMPARE(panel.account.settings->overlayWidth(), 600.0);
+    const QPoint back = panel.window().geometry().topLeft() + QPoint(2, 60);
+    QVERIFY(dragPointer(back, back - QPoint(resized.width() - 600, 0), resizing, atPress,
+                        [&] { return panel.window().width() >= resized.width() - 2; }));
+    QTRY_VERIFY(!panel.controller.isUserResizing());
+    QTRY_COMPARE(panel.account.settings->overlayWidth(), double(panel.window().width()));
+    const QSize kept = panel.window().size();
+
+    // A restart: a new panel over the stored settings comes back at the size the user gave it.
+    panel.controller.hideOverlay();
+    MainWindowController restarted(*panel.account.settings, *panel.account.auth, panel.account.clock);
+    OverlayNavigation navigation(restarted, *panel.account.settings);
+    restarted.setNavigation(&navigation);
+    restarted.installOverlay(panel.appState);
+    restarted.bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(restarted.mainWindow()));
+    QTRY_COMPARE(restarted.mainWindow()->size(), kept);
 }
 
 QTEST_MAIN(TestOverlayWindow)

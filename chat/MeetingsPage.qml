@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Layouts
+import Quillet
+
+// The meetings page of the workspace: why it was opened (the status line, such as "Start an interview
+// from Home first."), and the ways on: start a meeting, resume the stopped one, or look through History.
+Item {
+    id: page
+
+    required property var root
+
+    objectName: "meetingsPage"
+
+    ColumnLayout {
+        x: 16
+        y: 16
+        width: parent.width - 32
+        spacing: 12
+
+        Text {
+            text: "Meetings"
+            textFormat: Text.PlainText
+            color: OverlayTheme.textPrimary
+            font.pixelSize: 20
+            font.weight: Font.Medium
+        }
+        Text {
+            objectName: "meetingsStatus"
+            visible: text.length > 0
+            Layout.fillWidth: true
+            text: page.root.appState ? page.root.appState.status : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: OverlayTheme.textSecondary
+            font.pixelSize: 13
+        }
+        Row {
+            spacing: 8
+            QuilletButton {
+                objectName: "meetingsNewMeetingButton"
+                visible: !page.root.meetingLive
+                enabled: !page.root.interviewTransitioning
+                kind: QuilletDesign.Primary
+                text: "New meeting"
+                onClicked: {
+                    page.root.interview.requestSetup("", false)
+                    page.root.navigation.back()
+                }
+            }
+            QuilletButton {
+                objectName: "meetingsResumeButton"
+                visible: !page.root.meetingLive && page.root.hasStoppedInterview
+                enabled: !page.root.interviewTransitioning
+                text: "Resume"
+                onClicked: {
+                    page.root.interview.requestSetup(page.root.interview.stoppedInterviewId, false)
+                    page.root.navigation.back()
+                }
+            }
+            QuilletButton {
+                objectName: "meetingsHistoryButton"
+                text: "History"
+                onClicked: page.root.openHistory()
+            }
+        }
+    }
+}
