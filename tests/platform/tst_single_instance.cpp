@@ -1,8 +1,8 @@
 #include "AppProcess.h"
 #include "TestEnvironment.h"
 
-#include "platform/IncomingUrl.h"
 #include "app/QuilletAppAction.h"
+#include "platform/IncomingUrl.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
 
