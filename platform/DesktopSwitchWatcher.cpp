@@ -37,8 +37,13 @@ bool DesktopSwitchWatcher::start()
     std::free(atom);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(connection);
+    // A round trip: the selection is in force before start() returns, so no switch right after is missed.
+    if (xcb_generic_error_t *error = xcb_request_check(
+            connection, xcb_change_window_attributes_checked(connection, root, XCB_CW_EVENT_MASK, &mask))) {
+        std::free(error);
+        xcb_disconnect(connection);
+        return false;
+    }
     m_connection = connection;
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &DesktopSwitchWatcher::drain);

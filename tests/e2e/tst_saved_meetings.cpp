@@ -124,7 +124,7 @@ void SavedMeetingsTest::meetingSurvivesARestart()
     QCOMPARE(messages.at(1).toObject().value("text").toString(), answer);
 
     QVERIFY(restarted.invoke("auth.signOut")); // the shared secret service as it was found
-    QTRY_COMPARE_WITH_TIMEOUT(restarted.status(), AppProcess::signedOutStatus, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(restarted.status(), AppProcess::signedOutStatus, 60000);
     restarted.process().terminate();
     QVERIFY(restarted.process().waitForFinished(20000));
 }

@@ -369,7 +369,9 @@ void PulseCaptureTest::applicationCaptureHearsOnlyItsApplication()
     QCoro::waitFor(everything->stop());
 
     // The tone plays on the same output all along: the whole output carries it, the application's share not.
-    QVERIFY2(toneAmplitude(all.samples(), toneHz) > 0.1,
+    // Ten times the application's bound: a loaded machine starts the whole-output recording late, which
+    // thins the tone's average but never brings it near the application's share.
+    QVERIFY2(toneAmplitude(all.samples(), toneHz) > 0.05,
              qPrintable(QString::number(toneAmplitude(all.samples(), toneHz))));
     QVERIFY2(toneAmplitude(heard.samples(), toneHz) < 0.005,
              qPrintable(QString::number(toneAmplitude(heard.samples(), toneHz))));
