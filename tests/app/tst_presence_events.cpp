@@ -34,8 +34,9 @@ void touchRootProperty(const QByteArray &name)
             desktop = *static_cast<uint32_t *>(xcb_get_property_value(reply));
         std::free(reply);
     }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &desktop);
-    xcb_flush(c);
+    // Waited for: the server has carried the change out before this connection closes.
+    std::free(xcb_request_check(c, xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, root, atom->atom,
+                                                               XCB_ATOM_CARDINAL, 32, 1, &desktop)));
     std::free(atom);
     xcb_disconnect(c);
 }
