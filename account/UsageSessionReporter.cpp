@@ -92,6 +92,9 @@ void UsageSessionReporter::start(const QString &sessionID, bool listening)
 void UsageSessionReporter::sessionChanged(const QString &sessionID)
 {
     if (m_terminated || (m_currentSessionID && *m_currentSessionID == sessionID)) return;
+    // Before start() the previous run's liveness record is still unread: touching it now would turn its
+    // clean end into a crash to report. start() takes the session current at that point.
+    if (!m_started) return;
     if (m_currentSessionID) enqueue(QStringLiteral("end"));
     m_currentSessionID = sessionID;
     m_currentModeID = m_modes.activeMode().id;

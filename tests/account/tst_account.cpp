@@ -76,6 +76,7 @@ private slots:
     void usageMarksOfAnotherAccountWait();
     void usageSessionsStartAndEnd();
     void usageRecoversUncleanRun();
+    void usageCleanEndSurvivesAnEarlySessionChange();
 };
 
 void AccountTest::pkceValues()
@@ -779,6 +780,25 @@ void AccountTest::usageRecoversUncleanRun()
     QCOMPARE(recovered->sessionID, "CRASHED");
     QCOMPARE(recovered->clientAt, lastAlive);
     QCOMPARE(recovered->modeID, "interview");
+}
+
+// The account check can hand out the launch's session before reporting starts: the previous run's clean end
+// stays clean.
+void AccountTest::usageCleanEndSurvivesAnEarlySessionChange()
+{
+    AccountFixture f;
+    QVERIFY(f.signIn());
+    ModeStore modes(*f.defaults);
+    f.reachability.online = false;
+    {
+        UsageSessionReporter previous(*f.auth, modes, *f.defaults, f.network, f.reachability, f.clock);
+        previous.start("PREVIOUS", false);
+        previous.appWillTerminate();
+    }
+    UsageSessionReporter next(*f.auth, modes, *f.defaults, f.network, f.reachability, f.clock);
+    next.sessionChanged("NEXT");
+    next.start("NEXT", false);
+    for (const UsageMark &mark : next.queue()) QVERIFY2(mark.kind != "recovered", qPrintable(mark.sessionID));
 }
 
 QTEST_GUILESS_MAIN(AccountTest)
