@@ -798,7 +798,8 @@ void AccountTest::usageCleanEndSurvivesAnEarlySessionChange()
     UsageSessionReporter next(*f.auth, modes, *f.defaults, f.network, f.reachability, f.clock);
     next.sessionChanged("NEXT");
     next.start("NEXT", false);
-    for (const UsageMark &mark : next.queue()) QVERIFY2(mark.kind != "recovered", qPrintable(mark.sessionID));
+    for (const UsageMark &mark : next.queue())
+        QVERIFY2(mark.kind != "recovered", qPrintable(mark.sessionID));
 }
 
 QTEST_GUILESS_MAIN(AccountTest)
