@@ -112,10 +112,11 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     connect(m_mainWindow, &MainWindowController::stopListeningForStealthRequested, m_appState,
             [this] { m_appState->stopListeningForStealth(); });
     connect(m_appState, &AppState::meetingsWorkspaceRequested, m_navigation,
-            [this] { m_navigation->show(OverlayNavigation::Destination::meetings); });
+            [this] { m_navigation->show(OverlayNavigation::Destination::Meetings); });
     connect(m_modes, &ModeStore::statusLineRequested, m_appState, &AppState::setStatus);
     connect(m_auth, &AuthService::statusRefreshRequested, m_appState, &AppState::refreshStatus);
-    connect(m_appState, &AppState::assistClientSessionIDChanged, m_usage, &UsageSessionReporter::sessionChanged);
+    connect(&m_appState->chat(), &ChatSession::assistClientSessionIDChanged, m_usage,
+            &UsageSessionReporter::sessionChanged);
 
     // The updater starts at once; its prompts wait while a meeting or an answer is live.
     m_updates = new UpdateController(
@@ -128,9 +129,10 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
                                               // Before launch has finished nothing counts as a live session.
                                               if (!m_didFinishLaunching) return false;
                                               return m_interviews->current().has_value() ||
-                                                     m_appState->meetingListening() ||
-                                                     m_appState->systemAudioActive() || m_appState->isLoading() ||
-                                                     m_appState->streamingAssistantID().has_value();
+                                                     m_appState->listening().meetingListening() ||
+                                                     m_appState->listening().systemAudioActive() ||
+                                                     m_appState->chat().isLoading() ||
+                                                     m_appState->chat().streamingAssistantID().has_value();
                                           },
                                           [this](bool active) { m_mainWindow->setUpdaterPresentationActive(active); },
                                           [this] { m_updates->checkForUpdates(true); }},
@@ -160,13 +162,13 @@ void AppDelegate::installPermissionSetup()
          // Accounts have no onboarding of their own here: a signed-in account counts as onboarded.
          [] { return true; }, [this] { return m_hotKeys->registerMonitors(); }, overlay},
         this);
-    m_appState->setPermissionDiagnostics(m_permissionDiagnostics);
+    m_appState->listening().setPermissionDiagnostics(m_permissionDiagnostics);
     m_mainWindow->setFrontGate([this] {
         if (!m_permissionSetup->presentFirstRunIfNeeded()) return false;
         m_permissionSetup->focus();
         return true;
     });
-    connect(m_appState, &AppState::permissionSetupRequested, m_permissionSetup,
+    connect(&m_appState->listening(), &ListeningState::permissionSetupRequested, m_permissionSetup,
             [this](PermissionSetupCard card) { m_permissionSetup->open(PermissionSetupPresentation::repair, card); });
 }
 
@@ -235,7 +237,7 @@ QCoro::Task<> AppDelegate::runDeferredLaunchTask()
     if (!self) co_return;
     // A status written meanwhile (a sign-in link that arrived during the launch) stays on screen.
     if (m_appState->status() == statusBefore) m_appState->refreshStatus();
-    m_usage->start(m_appState->assistClientSessionID(), false);
+    m_usage->start(m_appState->chat().assistClientSessionID(), false);
     // Launch hints, the more pressing last. Signed out, stealth is off in effect: there is nothing to say.
     if (m_settings->stealthFromScreenShare() && m_auth->isAuthenticated())
         m_appState->setStatus(m_mainWindow->stealthStatusHint());
@@ -318,14 +320,14 @@ QCoro::Task<> AppDelegate::terminate()
         // limit on that.
         if (m_interviews->isActive()) {
             m_appState->cancelInterviewAssist();
-            co_await m_appState->finishMeetingCapture();
+            co_await m_appState->listening().finishMeetingCapture();
             if (!self) co_return;
         }
         const bool saved = co_await m_interviews->flushForTermination();
         if (!self) co_return;
         if (!saved) {
             m_terminating = false;
-            m_navigation->show(OverlayNavigation::Destination::meetings);
+            m_navigation->show(OverlayNavigation::Destination::Meetings);
             m_mainWindow->bringToFront();
             co_return;
         }

@@ -23,12 +23,12 @@ void AppShortcutTarget::toggleStealthFromScreenShare()
 
 void AppShortcutTarget::submitDisplayedQuestion()
 {
-    m_state.submitDisplayedQuestion();
+    m_state.questions().submitDisplayedQuestion();
 }
 
 void AppShortcutTarget::toggleListenMode()
 {
-    m_state.toggleListenMode();
+    m_state.listening().toggleListenMode();
 }
 
 void AppShortcutTarget::toggleUsesScreen()
@@ -38,7 +38,7 @@ void AppShortcutTarget::toggleUsesScreen()
 
 void AppShortcutTarget::startCaptureSolve()
 {
-    m_state.startCaptureSolve();
+    m_state.captureSolve().startCaptureSolve();
 }
 
 void AppShortcutTarget::exportMeetingNotes()
@@ -54,7 +54,7 @@ void AppShortcutTarget::clearChat()
 void AppShortcutTarget::openSettings()
 {
     m_window.bringToFront();
-    m_navigation.show(OverlayNavigation::Destination::settings);
+    m_navigation.show(OverlayNavigation::Destination::Settings);
 }
 
 bool AppShortcutTarget::isWorkspaceShown() const

@@ -9,7 +9,6 @@
 #include "overlay/MainWindowController.h"
 #include "records/LiveMeetingNotes.h"
 #include "settings/SettingsStore.h"
-#include "support/JsonCoding.h"
 #include "transcription/MeetingTranscriptionService.h"
 
 void AppState::setWindowController(MainWindowController *controller)
@@ -48,20 +47,17 @@ void AppState::enforceAppFeatureAccess()
 {
     const bool hadAccess = std::exchange(m_hadFeatureAccess, canUseAppFeatures());
     if (m_hadFeatureAccess || m_services.interviews.isActive()) return;
-    if (m_meetingMode || m_meetingListening) {
-        setMeetingMode(false);
+    if (m_listening.meetingMode() || m_listening.meetingListening()) {
+        m_listening.setMeetingMode(false);
         m_services.meeting.stop();
-        setListening(false);
-        setMeetingStatusMessage(QString());
+        m_listening.setListening(false);
+        m_listening.setMeetingStatusMessage(QString());
         finishLiveNotes();
     }
-    const std::optional<QUuid> streaming = m_streamingAssistantID;
-    if (m_isLoading) cancelInFlightAssist();
-    rollbackInFlightQueueAnswer(streaming);
-    if (m_isCapturingScreen) {
-        m_isCapturingScreen = false;
-        emit captureSolveChanged();
-    }
+    const std::optional<QUuid> streaming = m_chat.streamingAssistantID();
+    if (m_chat.isLoading()) m_chat.cancelInFlightAssist();
+    m_questions.rollbackInFlightQueueAnswer(streaming);
+    m_capture.setCapturingScreen(false);
     // Only a sign-out switches the protected settings off: launching signed out keeps the stored choice.
     if (hadAccess) forceDisableProtectedState();
     setStatus(FeatureAccessRules::message(FeatureAccess::signedOut));
@@ -74,7 +70,7 @@ void AppState::forceDisableProtectedState()
         if (m_windowController) m_windowController->applyStealthFromScreenShare(false);
     }
     if (m_services.settings.usesScreen()) m_services.settings.setUsesScreen(false);
-    clearScreenRecordingHint();
+    m_listening.clearScreenRecordingHint();
 }
 
 void AppState::setStealthFromScreenShare(bool on)
@@ -94,7 +90,7 @@ void AppState::toggleStealthFromScreenShare()
 
 QCoro::Task<> AppState::stopListeningForStealth()
 {
-    if (m_meetingMode) co_await toggleListenModeFlow();
+    if (m_listening.meetingMode()) co_await m_listening.toggleListenModeFlow();
 }
 
 void AppState::toggleUsesScreen()
@@ -109,8 +105,7 @@ void AppState::toggleUsesScreen()
     }
     // The switch stays on: the context follows once the session can capture the screen.
     if (const std::optional<ScreenCaptureError> refused = m_services.screen.unavailability()) {
-        m_needsScreenRecording = true;
-        emit listeningChanged();
+        m_listening.setNeedsScreenRecording(true);
         setStatus(QStringLiteral("Screen context is unavailable — %1.").arg(refused->description()));
         return;
     }
@@ -123,18 +118,11 @@ void AppState::clearChat()
         setStatus(QStringLiteral("End this interview before starting a new one."));
         return;
     }
-    m_assistClientSessionID = JsonCoding::newUuidText();
-    emit assistClientSessionIDChanged(m_assistClientSessionID);
-    m_messages.clear();
-    m_requestOrigins.clear();
-    emit messagesChanged();
-    setTranscript(QString(), QString());
+    m_chat.startNewSession();
+    m_listening.setTranscript(QString(), QString());
     m_liveNotes->reset();
-    if (m_meetingListening) m_liveNotes->setSessionActive(true); // notes go on for the running session
-    resetQuestionQueue();
-    if (m_lastAssistViewedScreen) {
-        m_lastAssistViewedScreen = false;
-        emit captureSolveChanged();
-    }
+    if (m_listening.meetingListening()) m_liveNotes->setSessionActive(true); // notes go on for the running session
+    m_questions.resetQuestionQueue();
+    m_capture.setLastAssistViewedScreen(false);
     refreshStatus();
 }

@@ -22,13 +22,13 @@ void AppState::exportPreferredMeetingNotes()
 
 void AppState::exportAndDismissPrompt()
 {
-    setShowExportPrompt(false);
+    m_listening.dismissExportPrompt();
     exportPreferredMeetingNotes();
 }
 
 QList<InterviewRecord::Message> AppState::recordMessages() const
 {
-    return ChatMessageRecords::recordMessages(m_messages);
+    return ChatMessageRecords::recordMessages(m_chat.messages());
 }
 
 void AppState::finishLiveNotes()
@@ -45,9 +45,9 @@ void AppState::exportMeetingNotes(const QString &formatName)
     const MeetingExportFormat format =
         live || formatName == u"markdown" ? MeetingExportFormat::markdown : MeetingExportFormat::html;
     const QString transcript =
-        m_liveNotes->fullTranscript().isEmpty() ? m_liveTranscript : m_liveNotes->fullTranscript();
+        m_liveNotes->fullTranscript().isEmpty() ? m_listening.liveTranscript() : m_liveNotes->fullTranscript();
     const auto written =
-        MeetingNotesExporter::exportNotes(transcript, ChatMessageRecords::conversation(m_messages),
+        MeetingNotesExporter::exportNotes(transcript, ChatMessageRecords::conversation(m_chat.messages()),
                                           m_liveNotes->notes(), std::nullopt, format, m_services.clock.now());
     if (!written) {
         setStatus(QStringLiteral("Export failed: ") + written.error().description());
@@ -61,17 +61,18 @@ void AppState::exportMeetingNotes(const QString &formatName)
 
 void AppState::saveLastExchangeAsOverride(const QString &messageID)
 {
-    const auto pairEndingAt = [this](std::optional<qsizetype> answer) -> std::optional<qsizetype> {
-        if (!answer || *answer == 0 || m_messages.at(*answer).role != ChatMessage::Role::assistant ||
-            m_messages.at(*answer - 1).role != ChatMessage::Role::user)
+    const QList<ChatMessage> &messages = m_chat.messages();
+    const auto pairEndingAt = [&messages](std::optional<qsizetype> answer) -> std::optional<qsizetype> {
+        if (!answer || *answer == 0 || messages.at(*answer).role != ChatMessage::Role::assistant ||
+            messages.at(*answer - 1).role != ChatMessage::Role::user)
             return std::nullopt;
         return answer;
     };
-    std::optional<qsizetype> answer = pairEndingAt(indexOf(QUuid::fromString(messageID)));
+    std::optional<qsizetype> answer = pairEndingAt(m_chat.indexOf(QUuid::fromString(messageID)));
     if (!answer) {
         std::optional<qsizetype> last;
-        for (qsizetype i = m_messages.size() - 1; i >= 0 && !last; --i)
-            if (m_messages.at(i).role == ChatMessage::Role::assistant) last = i;
+        for (qsizetype i = messages.size() - 1; i >= 0 && !last; --i)
+            if (messages.at(i).role == ChatMessage::Role::assistant) last = i;
         answer = pairEndingAt(last);
     }
     if (!answer) {
@@ -79,6 +80,6 @@ void AppState::saveLastExchangeAsOverride(const QString &messageID)
         return;
     }
     // The internal context note is not part of the user's answer.
-    m_services.knowledge.addOverride(m_messages.at(*answer - 1).text, m_messages.at(*answer).responseText());
+    m_services.knowledge.addOverride(messages.at(*answer - 1).text, messages.at(*answer).responseText());
     setStatus(m_services.knowledge.lastImportMessage());
 }

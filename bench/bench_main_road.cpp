@@ -121,8 +121,10 @@ struct Road {
         stt->lines = lines;
         assist->deltaIntervalMs = 0;
         standIn = std::make_unique<bench::OwnThread>(account.cloud);
-        state.toggleListenMode();
-        if (!QTest::qWaitFor([this] { return state.meetingListening() && state.systemAudioActive(); }, 20000))
+        state.listening().toggleListenMode();
+        if (!QTest::qWaitFor(
+                [this] { return state.listening().meetingListening() && state.listening().systemAudioActive(); },
+                20000))
             return false;
         capture->playInRealTime();
         return true;
@@ -206,8 +208,8 @@ int runLatency(int questions)
     CodeHighlightCache codes;
     ProseLineCache prose;
 
-    QObject::connect(&road.state, &AppState::questionsChanged, &road.state, [&] {
-        if (!road.state.showQuestionDetected()) return;
+    QObject::connect(&road.state.questions(), &QuestionsState::detectedQuestionChanged, &road.state, [&] {
+        if (!road.state.questions().showQuestionDetected()) return;
         const qint64 now = road.clock.nsecsElapsed();
         if (current && current->pillNs >= 0 && current->returnedNs < 0) return; // the same callback
         if (current && current->submitNs >= 0) return;                          // still answering
@@ -223,12 +225,12 @@ int runLatency(int questions)
             if (!current) return;
             current->returnedNs = calls.nextStartNs;
             current->submitNs = road.clock.nsecsElapsed();
-            road.state.submitDisplayedQuestion();
+            road.state.questions().submitDisplayedQuestion();
         });
     });
-    QObject::connect(&road.state, &AppState::messagesChanged, &road.state, [&] {
+    QObject::connect(&road.state.chat(), &ChatSession::messagesChanged, &road.state, [&] {
         if (!current || current->submitNs < 0 || current->flushNs >= 0) return;
-        const auto &messages = road.state.messages();
+        const auto &messages = road.state.chat().messages();
         if (messages.isEmpty() || messages.last().role != ChatMessage::Role::assistant ||
             messages.last().text.isEmpty())
             return;
@@ -244,7 +246,7 @@ int runLatency(int questions)
         samples.append(*current);
     });
 
-    const auto finished = [&] { return current && current->flushNs >= 0 && !road.state.isLoading(); };
+    const auto finished = [&] { return current && current->flushNs >= 0 && !road.state.chat().isLoading(); };
     const auto answered = [&](int wanted) {
         while (samples.size() < wanted) {
             const qsizetype before = samples.size();
@@ -452,17 +454,17 @@ int runMeeting(int minutes)
     int answers = 0;
     for (int n = 1; n <= lines; ++n) {
         if (n % questionEvery != 0) {
-            road.state.handleCommittedTranscriptLine(
+            road.state.questions().handleCommittedTranscriptLine(
                 QStringLiteral("%1 That was in week %2.").arg(remarks.at(n % remarks.size())).arg(n));
             continue;
         }
-        road.state.handleCommittedTranscriptLine(question(n / questionEvery));
-        const qsizetype count = road.state.messageCount();
-        road.state.submitDisplayedQuestion();
+        road.state.questions().handleCommittedTranscriptLine(question(n / questionEvery));
+        const qsizetype count = road.state.chat().messageCount();
+        road.state.questions().submitDisplayedQuestion();
         if (!QTest::qWaitFor(
                 [&] {
-                    return !road.state.isLoading() && road.state.messageCount() == count + 2 &&
-                           !road.state.messages().last().text.isEmpty();
+                    return !road.state.chat().isLoading() && road.state.chat().messageCount() == count + 2 &&
+                           !road.state.chat().messages().last().text.isEmpty();
                 },
                 10000))
             qFatal("question %d was not answered", n / questionEvery);
@@ -472,8 +474,8 @@ int runMeeting(int minutes)
     const qint64 after = bench::residentKiB();
     std::printf("meeting: %d minutes, %d lines and %d answered questions fed in %.1f s (chat: %d entries, the last "
                 "answer %lld characters); resident %.1f MB -> %.1f MB\n",
-                minutes, lines, answers, double(fed.elapsed()) / 1000.0, road.state.messageCount(),
-                qlonglong(road.state.lastAnswerText().size()), double(before) / 1024.0, double(after) / 1024.0);
+                minutes, lines, answers, double(fed.elapsed()) / 1000.0, road.state.chat().messageCount(),
+                qlonglong(road.state.chat().lastAnswerText().size()), double(before) / 1024.0, double(after) / 1024.0);
     bench::tableRow(
         QStringLiteral("(c) resident memory after a %1-minute meeting (in-process)").arg(minutes),
         QStringLiteral("%1 MB -> %2 MB").arg(double(before) / 1024.0, 0, 'f', 1).arg(double(after) / 1024.0, 0, 'f', 1),

@@ -167,8 +167,8 @@ Rectangle {
                     text: "Retry answer"
                     enabled: !panel.root.isLoading
                     onClicked: {
-                        panel.root.appState.input = panel.root.interruptedQuestion
-                        panel.root.appState.submitTypedQuestion()
+                        panel.root.appState.chat.input = panel.root.interruptedQuestion
+                        panel.root.appState.chat.submitTypedQuestion()
                     }
                 }
 
@@ -214,9 +214,9 @@ Rectangle {
             Layout.fillWidth: true
             Layout.minimumHeight: implicitHeight
             visible: panel.rows.quickActions === true && ChatRules.showsQuickActions(
-                         panel.root.appState ? panel.root.appState.showQuestionDetected === true : false,
-                         panel.root.appState && panel.root.appState.detectedQuestionLine
-                         ? panel.root.appState.detectedQuestionLine : "")
+                         panel.root.appState ? panel.root.appState.questions.showQuestionDetected === true : false,
+                         panel.root.appState && panel.root.appState.questions.detectedQuestionLine
+                         ? panel.root.appState.questions.detectedQuestionLine : "")
             root: panel.root
         }
 

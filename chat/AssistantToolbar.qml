@@ -16,11 +16,12 @@ Rectangle {
     readonly property bool menuOpen: root.modeMenuPresented || overflowMenuPresented
 
     function captureSolve() {
-        const phase = toolbar.root.captureSolvePhaseName
-        if (phase === "capturing" || phase === "reading" || phase === "solving")
-            toolbar.appState.captureSolveDismiss()
+        const phase = toolbar.root.captureSolvePhase
+        if (phase === CaptureSolveState.Capturing || phase === CaptureSolveState.Reading
+                || phase === CaptureSolveState.Solving)
+            toolbar.appState.captureSolve.captureSolveDismiss()
         else
-            toolbar.appState.startCaptureSolve()
+            toolbar.appState.captureSolve.startCaptureSolve()
     }
 
     objectName: "assistantToolbar"
@@ -95,7 +96,7 @@ Rectangle {
                 caption: "Capture & Solve"
                 help: "Capture the screen and get an answer"
                 symbol: "viewfinder"
-                isOpen: toolbar.root.captureSolvePhaseName !== "idle"
+                isOpen: toolbar.root.captureSolvePhase !== CaptureSolveState.Idle
                 onClicked: toolbar.captureSolve()
             }
 
@@ -173,7 +174,7 @@ Rectangle {
                 title: toolbar.root.listenActionLabel
                 alwaysShowsCaption: true
                 symbol: toolbar.root.interviewPaused ? "play.circle" : "pause.circle"
-                onClicked: toolbar.appState.toggleListenMode() // awaits the coordinator's toggleAudio()
+                onClicked: toolbar.appState.listening.toggleListenMode() // awaits the coordinator's toggleAudio()
             }
 
             OverlayToolbarButton {

@@ -60,7 +60,7 @@ Item {
     ChatMessagesSummary {
         id: summary
         model: column.messages
-        onCountChanged: column.scrollToLatestQuestion(!(column.appState && column.appState.isLoading))
+        onCountChanged: column.scrollToLatestQuestion(!(column.appState && column.appState.chat.isLoading))
     }
 
     onEndMarkerBottomChanged: {
@@ -113,7 +113,7 @@ Item {
                     width: chatContent.width
                     visible: index >= column.firstVisible
                     appState: column.appState
-                    isLoading: column.appState ? column.appState.isLoading : false
+                    isLoading: column.appState ? column.appState.chat.isLoading : false
                     streamingAssistantID: column.root.streamingAssistantID
                     latestAnswerId: summary.latestAnswerId
                     usesScreen: SettingsStore.usesScreen

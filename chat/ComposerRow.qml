@@ -13,11 +13,11 @@ Rectangle {
     function submit() {
         if (!appState)
             return
-        if (!ChatRules.submitAllowed(root.captureSolvePhase, appState.isLoading, root.isCapturingScreen,
-                                     appState.input))
+        if (!ChatRules.submitAllowed(root.captureSolvePhase, appState.chat.isLoading, root.isCapturingScreen,
+                                     appState.chat.input))
             return
         root.setOverlayCollapsed(false)
-        appState.submitTypedQuestion()
+        appState.chat.submitTypedQuestion()
     }
 
     implicitHeight: row.implicitHeight + 16
@@ -37,13 +37,13 @@ Rectangle {
             objectName: "questionField"
             Layout.fillWidth: true
             Layout.minimumHeight: 28
-            text: composer.appState ? composer.appState.input : ""
+            text: composer.appState ? composer.appState.chat.input : ""
             placeholder: ChatRules.composerPlaceholder(composer.root.captureSolvePhase, composer.root.captureSolveError,
                                                        composer.root.hasMessages, SettingsStore.overlayCollapsed)
             wantsFocus: composer.root.inputFocused
             onEdited: text => {
                 if (composer.appState)
-                    composer.appState.input = text
+                    composer.appState.chat.input = text
             }
             onSubmitted: composer.submit()
             onEditingChanged: composer.root.inputFocused = editing
@@ -56,8 +56,8 @@ Rectangle {
             leftPadding: 12
             rightPadding: 12
             enabled: composer.appState ? ChatRules.sendEnabled(composer.root.captureSolvePhase,
-                                                                composer.appState.isLoading,
-                                                                composer.appState.input) : false
+                                                                composer.appState.chat.isLoading,
+                                                                composer.appState.chat.input) : false
             opacity: enabled ? 1 : 0.5
             hoverEnabled: true
             Accessible.name: "Send question"

@@ -8,7 +8,7 @@ Flickable {
 
     required property var root
     readonly property var appState: root.appState
-    readonly property var actions: appState && appState.dynamicActions ? appState.dynamicActions : []
+    readonly property var actions: appState && appState.questions.dynamicActions ? appState.questions.dynamicActions : []
 
     objectName: "dynamicActionsRow"
     visible: actions.length > 0
@@ -34,7 +34,7 @@ Flickable {
                 readonly property bool answersQuestion: (modelData.detectedQuestion || "").length > 0
 
                 objectName: "dynamicAction_" + modelData.id
-                enabled: strip.appState ? !strip.appState.isLoading : false
+                enabled: strip.appState ? !strip.appState.chat.isLoading : false
                 opacity: enabled ? 1 : 0.5
                 leftPadding: 10
                 rightPadding: 10
@@ -68,9 +68,9 @@ Flickable {
                 }
                 onClicked: {
                     if (chip.answersQuestion)
-                        strip.appState.answerSpecificDetectedQuestion(chip.modelData.detectedQuestion)
+                        strip.appState.questions.answerSpecificDetectedQuestion(chip.modelData.detectedQuestion)
                     else
-                        strip.appState.runDynamicAction(chip.modelData.id)
+                        strip.appState.questions.runDynamicAction(chip.modelData.id)
                 }
             }
         }

@@ -38,8 +38,8 @@ Item {
     readonly property string noteText: contextNote === undefined || contextNote === null ? "" : String(contextNote)
 
     function revise(revision) {
-        if (appState && appState.reviseAnswer)
-            appState.reviseAnswer(idText, revision)
+        if (appState && appState.chat.reviseAnswer)
+            appState.chat.reviseAnswer(idText, revision)
     }
     function copyResponse() {
         ChatRules.copyToPasteboard(responseText)
@@ -179,8 +179,8 @@ Item {
                 symbol: "xmark"
                 iconSize: 10
                 help: "Dismiss"
-                onClicked: if (bubble.appState && bubble.appState.dismissRepair)
-                               bubble.appState.dismissRepair(bubble.idText)
+                onClicked: if (bubble.appState && bubble.appState.chat.dismissRepair)
+                               bubble.appState.chat.dismissRepair(bubble.idText)
             }
         }
 

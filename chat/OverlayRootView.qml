@@ -37,26 +37,25 @@ Item {
     readonly property alias dropdownHost: dropdownHost
 
     // The state as the view reads it.
-    readonly property bool isLoading: appState ? appState.isLoading : false
-    readonly property string streamingAssistantID: appState && appState.streamingAssistantID
-                                                   ? String(appState.streamingAssistantID) : ""
-    readonly property string interruptedQuestion: appState && appState.interruptedQuestion
-                                                  ? String(appState.interruptedQuestion) : ""
-    readonly property bool meetingMode: appState ? appState.meetingMode === true : false
-    readonly property bool meetingListening: appState ? appState.meetingListening === true : false
-    readonly property int captureSolvePhase: appState ? appState.captureSolvePhase : 0
-    readonly property string captureSolvePhaseName: ["idle", "capturing", "reading", "detected", "empty",
-                                                     "solving"][captureSolvePhase] || String(captureSolvePhase)
-    readonly property string captureSolveError: appState && appState.captureSolveError ? appState.captureSolveError : ""
-    readonly property bool isCapturingScreen: appState ? appState.isCapturingScreen === true : false
-    readonly property bool lastAssistViewedScreen: appState ? appState.lastAssistViewedScreen === true : false
-    readonly property bool showAssistIdleHint: appState ? appState.showAssistIdleHint === true : false
-    readonly property string assistIdleHintText: appState && appState.assistIdleHintText ? appState.assistIdleHintText : ""
-    readonly property string liveTranscript: appState && appState.liveTranscript ? appState.liveTranscript : ""
-    readonly property string latestTranscriptLine: appState && appState.latestTranscriptLine
-                                                   ? appState.latestTranscriptLine : ""
-    readonly property var messages: appState && appState.messageList ? appState.messageList : null
-    readonly property bool supportsRevision: appState ? appState.supportsRevision : true
+    readonly property bool isLoading: appState ? appState.chat.isLoading : false
+    readonly property string streamingAssistantID: appState && appState.chat.streamingAssistantID
+                                                   ? String(appState.chat.streamingAssistantID) : ""
+    readonly property string interruptedQuestion: appState && appState.chat.interruptedQuestion
+                                                  ? String(appState.chat.interruptedQuestion) : ""
+    readonly property bool meetingMode: appState ? appState.listening.meetingMode === true : false
+    readonly property bool meetingListening: appState ? appState.listening.meetingListening === true : false
+    readonly property int captureSolvePhase: appState ? appState.captureSolve.captureSolvePhase
+                                                      : CaptureSolveState.Idle
+    readonly property string captureSolveError: appState && appState.captureSolve.captureSolveError ? appState.captureSolve.captureSolveError : ""
+    readonly property bool isCapturingScreen: appState ? appState.captureSolve.isCapturingScreen === true : false
+    readonly property bool lastAssistViewedScreen: appState ? appState.captureSolve.lastAssistViewedScreen === true : false
+    readonly property bool showAssistIdleHint: appState ? appState.questions.showAssistIdleHint === true : false
+    readonly property string assistIdleHintText: appState && appState.questions.assistIdleHintText ? appState.questions.assistIdleHintText : ""
+    readonly property string liveTranscript: appState && appState.listening.liveTranscript ? appState.listening.liveTranscript : ""
+    readonly property string latestTranscriptLine: appState && appState.listening.latestTranscriptLine
+                                                   ? appState.listening.latestTranscriptLine : ""
+    readonly property var messages: appState && appState.chat.messageList ? appState.chat.messageList : null
+    readonly property bool supportsRevision: appState ? appState.chat.supportsRevision : true
     readonly property string userID: AuthService.userID ? String(AuthService.userID) : ""
     readonly property bool hasMessages: summary.count > 0
 
@@ -71,13 +70,8 @@ Item {
                                                     ? interview.liveTranscriptLines : []
     readonly property var historyRecords: interview && interview.interviewRecords ? interview.interviewRecords : []
 
-    readonly property int destination: navigation ? navigation.destination : 0
+    readonly property int destination: navigation ? navigation.destination : OverlayNavigation.Assistant
     readonly property bool isExpanded: navigation ? navigation.isExpanded : false
-    // OverlayNavigation.Destination in declaration order.
-    readonly property int destinationSettings: 1
-    readonly property int destinationMeetings: 2
-    readonly property int destinationHistory: 3
-    readonly property int destinationTranscript: 5
 
     // Derived flags.
     readonly property bool meetingFocusMode: ChatRules.meetingFocusMode(meetingMode, meetingListening)
@@ -92,20 +86,20 @@ Item {
     readonly property var meetingStateLabel: ChatRules.meetingStateLabel(meetingLive, liveAudioEnabled, interviewPaused)
     readonly property var statusBanner: ChatRules.statusBanner({
         "meetingMode": meetingMode, "meetingListening": meetingListening,
-        "meetingStatusMessage": appState && appState.meetingStatusMessage ? appState.meetingStatusMessage : "",
-        "meetingPermissionIssue": appState && appState.meetingPermissionIssue ? appState.meetingPermissionIssue : "",
-        "permissionHint": appState && appState.permissionHint ? appState.permissionHint : "",
+        "meetingStatusMessage": appState && appState.listening.meetingStatusMessage ? appState.listening.meetingStatusMessage : "",
+        "meetingPermissionIssue": appState && appState.listening.meetingPermissionIssue ? appState.listening.meetingPermissionIssue : "",
+        "permissionHint": appState && appState.listening.permissionHint ? appState.listening.permissionHint : "",
         "permissionBannerDismissed": permissionBannerDismissed, "usesScreen": SettingsStore.usesScreen,
-        "showMeetingAudioNudge": appState ? appState.showMeetingAudioNudge === true : false,
-        "meetingAudioBannerMessage": appState && appState.meetingAudioBannerMessage
-                                     ? appState.meetingAudioBannerMessage : "",
-        "meetingAudioState": appState && appState.meetingAudioState ? String(appState.meetingAudioState) : "",
+        "showMeetingAudioNudge": appState ? appState.listening.showMeetingAudioNudge === true : false,
+        "meetingAudioBannerMessage": appState && appState.listening.meetingAudioBannerMessage
+                                     ? appState.listening.meetingAudioBannerMessage : "",
+        "meetingAudioState": appState && appState.listening.meetingAudioState ? String(appState.listening.meetingAudioState) : "",
         "suggestedModeName": suggestedModeName,
-        "showExportPrompt": appState ? appState.showExportPrompt === true : false,
+        "showExportPrompt": appState ? appState.listening.showExportPrompt === true : false,
         "hasNotes": hasNotes, "captureSystemAudio": SettingsStore.captureSystemAudio,
-        "needsScreenRecording": appState ? appState.needsScreenRecording === true : false,
-        "screenRecordingHint": appState && appState.screenRecordingHint ? appState.screenRecordingHint : "",
-        "systemAudioActive": appState ? appState.systemAudioActive === true : false })
+        "needsScreenRecording": appState ? appState.listening.needsScreenRecording === true : false,
+        "screenRecordingHint": appState && appState.listening.screenRecordingHint ? appState.listening.screenRecordingHint : "",
+        "systemAudioActive": appState ? appState.listening.systemAudioActive === true : false })
     readonly property bool hasStatusBanner: statusBanner.kind !== undefined
     readonly property var interviewNotice: ChatRules.interviewNotice({
         "meetingLive": meetingLive, "storageError": interview && interview.storageError ? interview.storageError : "",
@@ -117,7 +111,7 @@ Item {
         "meetingHomeAvailable": meetingHomeAvailable, "overlayCollapsed": SettingsStore.overlayCollapsed,
         "hasStatusBanner": hasStatusBanner })
     readonly property string suggestedModeName: {
-        const id = appState && appState.suggestedModeId ? appState.suggestedModeId : ""
+        const id = appState && appState.listening.suggestedModeId ? appState.listening.suggestedModeId : ""
         if (id.length === 0)
             return ""
         const mode = ChatRules.modes().find(m => m.id === id)
@@ -133,16 +127,16 @@ Item {
     function openSettings(tab) {
         SettingsStore.pendingSettingsTab = tab
         if (navigation)
-            navigation.show(destinationSettings)
+            navigation.show(OverlayNavigation.Settings)
     }
     function openTranscript() {
         if (navigation)
-            navigation.show(destinationTranscript)
+            navigation.show(OverlayNavigation.Transcript)
     }
     function openHistory() {
         historySelection = ""
         if (navigation)
-            navigation.show(destinationHistory)
+            navigation.show(OverlayNavigation.History)
     }
     // Capturing meeting audio needs no permission on this desktop, so there is no permission window to
     // repair: the privacy settings page shows what the app reaches into.
@@ -162,16 +156,16 @@ Item {
             openSettings("privacy")
             break
         case "listeningProblem":
-            appState.retryMeetingPermissions()
+            appState.listening.retryMeetingPermissions()
             break
         case "meetingAudio":
-            if (String(appState.meetingAudioState) === "needsScreenRecording")
+            if (String(appState.listening.meetingAudioState) === "needsScreenRecording")
                 openPrivacySettings()
             else
                 openSettings("assist")
             break
         case "modeSuggestion":
-            appState.applySuggestedMode()
+            appState.listening.applySuggestedMode()
             break
         case "exportPrompt":
             appState.exportAndDismissPrompt()
@@ -181,27 +175,27 @@ Item {
     function bannerSecondary(kind) {
         switch (kind) {
         case "meetingPermission":
-            appState.retryMeetingPermissions()
+            appState.listening.retryMeetingPermissions()
             break
         case "permissionHint":
             permissionBannerDismissed = true
             break
         case "listeningProblem":
-            appState.toggleListenMode()
+            appState.listening.toggleListenMode()
             break
         case "meetingAudio":
-            appState.dismissMeetingAudioNudge()
+            appState.listening.dismissMeetingAudioNudge()
             break
         case "modeSuggestion":
-            appState.suggestedModeId = ""
+            appState.listening.suggestedModeId = ""
             break
         case "exportPrompt":
             if (hasNotes)
                 showNotesPanel = true
-            appState.dismissExportPrompt()
+            appState.listening.dismissExportPrompt()
             break
         case "screenRecordingHint":
-            appState.dismissScreenRecordingHint()
+            appState.listening.dismissScreenRecordingHint()
             break
         }
     }
@@ -231,8 +225,8 @@ Item {
         }
     }
 
-    onCaptureSolvePhaseNameChanged: {
-        if (captureSolvePhaseName === "detected" || captureSolvePhaseName === "empty")
+    onCaptureSolvePhaseChanged: {
+        if (captureSolvePhase === CaptureSolveState.Detected || captureSolvePhase === CaptureSolveState.Empty)
             controller.focusInputField()
     }
 
@@ -299,25 +293,25 @@ Item {
         message: "Quillet captures the meeting's system audio (what you hear from Zoom, Meet, Teams) — never your "
                  + "microphone. You are responsible for obtaining consent from all participants where required by "
                  + "law. For details, see the terms on the Quillet web site."
-        shown: root.appState ? root.appState.showRecordingConsentAlert === true : false
-        onDismissed: root.appState.showRecordingConsentAlert = false
+        shown: root.appState ? root.appState.listening.showRecordingConsentAlert === true : false
+        onDismissed: root.appState.listening.showRecordingConsentAlert = false
 
         QuilletButton {
             objectName: "cancelConsentButton"
             text: "Cancel"
             onClicked: {
-                root.appState.showRecordingConsentAlert = false
-                root.appState.meetingMode = false
-                root.appState.meetingStatusMessage = ""
+                root.appState.listening.showRecordingConsentAlert = false
+                root.appState.listening.meetingMode = false
+                root.appState.listening.meetingStatusMessage = ""
                 // The status line and stopping the audio start belong to the state.
-                root.appState.cancelRecordingConsent()
+                root.appState.listening.cancelRecordingConsent()
             }
         }
         QuilletButton {
             objectName: "acknowledgeConsentButton"
             text: "I understand"
             kind: QuilletDesign.Primary
-            onClicked: root.appState.acknowledgeRecordingConsentAndStart()
+            onClicked: root.appState.listening.acknowledgeRecordingConsentAndStart()
         }
     }
 }

@@ -34,9 +34,9 @@ Rectangle {
             Layout.fillHeight: true
             sourceComponent: {
                 switch (workspace.root.destination) {
-                case workspace.root.destinationHistory: return historyPage
-                case workspace.root.destinationTranscript: return transcriptPage
-                case workspace.root.destinationMeetings: return meetingsPage
+                case OverlayNavigation.History: return historyPage
+                case OverlayNavigation.Transcript: return transcriptPage
+                case OverlayNavigation.Meetings: return meetingsPage
                 // The modes are a tab of the settings.
                 default: return privacyPage
                 }
@@ -81,8 +81,8 @@ Rectangle {
                 x: 16
                 y: 16
                 width: parent.width - 32
-                meetingListening: workspace.root.appState ? workspace.root.appState.meetingListening : false
-                systemAudioActive: workspace.root.appState ? workspace.root.appState.systemAudioActive : false
+                meetingListening: workspace.root.appState ? workspace.root.appState.listening.meetingListening : false
+                systemAudioActive: workspace.root.appState ? workspace.root.appState.listening.systemAudioActive : false
             }
         }
     }

@@ -18,7 +18,7 @@ Column {
 
     Text {
         width: quick.width - 24
-        text: quick.appState ? (quick.appState.detectedQuestionLine || "") : ""
+        text: quick.appState ? (quick.appState.questions.detectedQuestionLine || "") : ""
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: OverlayTheme.textPrimary
@@ -30,7 +30,7 @@ Column {
         text: "Get answer · Ctrl+Return"
         kind: QuilletDesign.Secondary
         controlSize: QuilletDesign.Small
-        enabled: quick.appState ? !quick.appState.isLoading : false
-        onClicked: if (quick.appState.submitDisplayedQuestion) quick.appState.submitDisplayedQuestion()
+        enabled: quick.appState ? !quick.appState.chat.isLoading : false
+        onClicked: if (quick.appState.questions.submitDisplayedQuestion) quick.appState.questions.submitDisplayedQuestion()
     }
 }

@@ -27,7 +27,7 @@ OverlayNavigation::OverlayNavigation(MainWindowController &windowController, Set
 
 void OverlayNavigation::show(Destination destination)
 {
-    if (destination == Destination::assistant) {
+    if (destination == Destination::Assistant) {
         back();
         return;
     }
@@ -53,7 +53,7 @@ void OverlayNavigation::back()
 {
     if (!isExpanded()) return;
     m_restoring = true;
-    m_destination = Destination::assistant;
+    m_destination = Destination::Assistant;
     emit destinationChanged();
     if (m_saved) {
         m_settings.setOverlayMiniMode(m_saved->mini);

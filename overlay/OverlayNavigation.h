@@ -19,13 +19,13 @@ class OverlayNavigation : public QObject {
     Q_PROPERTY(Destination destination READ destination NOTIFY destinationChanged)
     Q_PROPERTY(bool isExpanded READ isExpanded NOTIFY destinationChanged)
 public:
-    enum class Destination { assistant, settings, meetings, history, modes, transcript };
+    enum class Destination { Assistant, Settings, Meetings, History, Modes, Transcript };
     Q_ENUM(Destination)
 
     OverlayNavigation(MainWindowController &windowController, SettingsStore &settings, QObject *parent = nullptr);
 
     Destination destination() const { return m_destination; }
-    bool isExpanded() const { return m_destination != Destination::assistant; }
+    bool isExpanded() const { return m_destination != Destination::Assistant; }
     // From the start of back() until the next event-loop turn.
     bool isRestoring() const { return m_restoring; }
 
@@ -50,7 +50,7 @@ private:
 
     MainWindowController &m_windowController;
     SettingsStore &m_settings;
-    Destination m_destination = Destination::assistant;
+    Destination m_destination = Destination::Assistant;
     std::optional<SavedAssistant> m_saved;
     bool m_restoring = false;
 };

@@ -45,8 +45,8 @@ struct AnswerFixture : AccountFixture {
 
     void ask(const QString &question)
     {
-        state.setInput(question);
-        state.submitTypedQuestion();
+        state.chat().setInput(question);
+        state.chat().submitTypedQuestion();
     }
 };
 
@@ -70,8 +70,8 @@ struct ListeningFixture : AccountFixture {
 
     void ask(const QString &question)
     {
-        state.setInput(question);
-        state.submitTypedQuestion();
+        state.chat().setInput(question);
+        state.chat().submitTypedQuestion();
     }
 
     void feedAll()
@@ -92,7 +92,7 @@ QList<devcloud::RecordedRequest> recordedOf(const AccountFixture &f, const char 
 QStringList roles(const AppState &state)
 {
     QStringList list;
-    for (const ChatMessage &message : state.messages())
+    for (const ChatMessage &message : state.chat().messages())
         list << (message.role == ChatMessage::Role::user ? "you: " : "assistant: ") + message.text.left(24);
     return list;
 }
@@ -228,17 +228,17 @@ void AppStateTest::typedQuestionStreamsAnAnswer()
     QVERIFY(f.signIn());
     f.cloud.clearRequests();
     f.ask("  What is React?  ");
-    QVERIFY(f.state.input().isEmpty());
-    QVERIFY(f.state.isLoading());
+    QVERIFY(f.state.chat().input().isEmpty());
+    QVERIFY(f.state.chat().isLoading());
     // Deltas reach the chat entry in 100 ms flushes of the (virtual) clock.
-    for (int i = 0; i < 200 && f.state.isLoading(); ++i) {
+    for (int i = 0; i < 200 && f.state.chat().isLoading(); ++i) {
         f.clock.advance(StreamingTextBuffer::flushDelayMs);
         QTest::qWait(5);
     }
-    QVERIFY(!f.state.isLoading());
-    QCOMPARE(f.state.messageCount(), 2);
-    QCOMPARE(f.state.messages().first().text, "What is React?");
-    const ChatMessage &answer = f.state.messages().last();
+    QVERIFY(!f.state.chat().isLoading());
+    QCOMPARE(f.state.chat().messageCount(), 2);
+    QCOMPARE(f.state.chat().messages().first().text, "What is React?");
+    const ChatMessage &answer = f.state.chat().messages().last();
     QVERIFY(answer.text.contains("React"));
     QVERIFY(answer.modelLabel->startsWith("Cloud · "));
     QCOMPARE(f.state.status(), "Ready — Quillet Cloud");
@@ -246,15 +246,15 @@ void AppStateTest::typedQuestionStreamsAnAnswer()
     QCOMPARE(sent.size(), 1);
     const QJsonObject body = sent.first().json().toObject();
     QCOMPARE(body.value("message").toString(), "What is React?");
-    QCOMPARE(body.value("client_session_id").toString(), f.state.assistClientSessionID());
+    QCOMPARE(body.value("client_session_id").toString(), f.state.chat().assistClientSessionID());
 
     // Asking the same question again replaces its answer instead of adding a second exchange.
     f.ask("What is React?");
-    for (int i = 0; i < 200 && f.state.isLoading(); ++i) {
+    for (int i = 0; i < 200 && f.state.chat().isLoading(); ++i) {
         f.clock.advance(StreamingTextBuffer::flushDelayMs);
         QTest::qWait(5);
     }
-    QCOMPARE(f.state.messageCount(), 2);
+    QCOMPARE(f.state.chat().messageCount(), 2);
 }
 
 void AppStateTest::signedOutQuestionIsRefused()
@@ -262,8 +262,8 @@ void AppStateTest::signedOutQuestionIsRefused()
     AnswerFixture f;
     f.ask("Hello?");
     QCOMPARE(f.state.status(), "Sign in to Quillet Cloud (Settings → Account → Sign in with browser).");
-    QCOMPARE(f.state.messageCount(), 0);
-    QCOMPARE(f.state.input(), "Hello?"); // kept for after signing in
+    QCOMPARE(f.state.chat().messageCount(), 0);
+    QCOMPARE(f.state.chat().input(), "Hello?"); // kept for after signing in
 }
 
 void AppStateTest::failedAnswerShowsAnErrorEntry()
@@ -274,11 +274,11 @@ void AppStateTest::failedAnswerShowsAnErrorEntry()
         f.cloud.script(
             {.method = "POST", .path = "/v1/assist", .status = 500, .body = R"({"detail":"Model overloaded"})"});
     f.ask("Why?");
-    QTRY_VERIFY(!f.state.isLoading());
+    QTRY_VERIFY(!f.state.chat().isLoading());
     // A server failure is told in the fixed sentence; only a model provider's own text is passed on.
     const QString sentence = "Something went wrong while getting your answer. Please try again.";
-    QCOMPARE(f.state.messageCount(), 2);
-    QCOMPARE(f.state.messages().last().text, "Error: " + sentence);
+    QCOMPARE(f.state.chat().messageCount(), 2);
+    QCOMPARE(f.state.chat().messages().last().text, "Error: " + sentence);
     QCOMPARE(f.state.status(), sentence);
 }
 
@@ -288,12 +288,12 @@ void AppStateTest::stalledAnswerTimesOut()
     QVERIFY(f.signIn());
     f.cloud.script({.method = "POST", .path = "/v1/assist", .delayMs = 60'000});
     f.ask("Anyone there?");
-    QVERIFY(f.state.isLoading());
-    for (int i = 0; i < 45 && f.state.isLoading(); ++i) {
+    QVERIFY(f.state.chat().isLoading());
+    for (int i = 0; i < 45 && f.state.chat().isLoading(); ++i) {
         f.clock.advance(AnswerWatchdog::pollIntervalMs);
         QTest::qWait(1);
     }
-    QVERIFY(!f.state.isLoading());
+    QVERIFY(!f.state.chat().isLoading());
     QCOMPARE(f.state.status(), "Answer timed out — please ask again.");
     QCOMPARE(roles(f.state), QStringList{"you: Anyone there?"}); // the empty placeholder is gone
 }
@@ -301,17 +301,17 @@ void AppStateTest::stalledAnswerTimesOut()
 void AppStateTest::answerLabels()
 {
     AssistResult result;
-    QCOMPARE(AppState::cloudTimingLabel(result), QString());
-    QCOMPARE(AppState::promptLayerLabel(result), QString());
+    QCOMPARE(ChatSession::cloudTimingLabel(result), QString());
+    QCOMPARE(ChatSession::promptLayerLabel(result), QString());
     result.cached = true;
     result.retried = true;
     result.validationFlags = QMap<QString, bool>{{"coding_retry", true}, {"coding_fallback", true}};
     result.flyRegion = QStringLiteral("fra");
-    QCOMPARE(AppState::cloudTimingLabel(result),
+    QCOMPARE(ChatSession::cloudTimingLabel(result),
              QString::fromUtf8(" · cached · retried · srv-retry · fallback · fly-fra"));
     result.promptTier = QStringLiteral("t2");
     result.promptStyle = QStringLiteral("definition");
-    QCOMPARE(AppState::promptLayerLabel(result), QString::fromUtf8(" · t2/def"));
+    QCOMPARE(ChatSession::promptLayerLabel(result), QString::fromUtf8(" · t2/def"));
 }
 
 void AppStateTest::answerCarriesTheMeetingTranscript_data()
@@ -332,26 +332,26 @@ void AppStateTest::answerCarriesTheMeetingTranscript()
     QVERIFY(f.signIn());
     // A live meeting whose record holds more than the tail's budget of 6000 code points.
     f.settings->setRecordingConsentAcknowledged(true);
-    f.state.toggleListenMode();
+    f.state.listening().toggleListenMode();
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
-    if (f.state.meetingMode()) {
-        f.state.toggleListenMode();
+    if (f.state.listening().meetingMode()) {
+        f.state.listening().toggleListenMode();
         QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
     }
     QVERIFY(f.appServices.interviews.isActive());
     // The first answer of a run learns what the service takes; the transcript's form follows it from then on.
     f.ask("Hello?");
-    QVERIFY(f.advanceUntil([&] { return !f.state.isLoading(); }));
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading(); }));
     QStringList lines;
     for (int i = 0; i < 80; ++i)
         lines << QStringLiteral("Remote: line %1 — ").arg(i, 2, 10, QLatin1Char('0')) + QString(90, u'\u00e9');
     for (const QString &line : lines)
         f.appServices.interviews.ingest(line);
-    f.state.setMeetingMode(inMeeting);
+    f.state.listening().setMeetingMode(inMeeting);
     f.cloud.clearRequests();
 
     f.ask("What should I say?");
-    QVERIFY(f.advanceUntil([&] { return !f.state.isLoading(); }));
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading(); }));
     const auto sent = recordedOf(f, "POST", "/v1/assist");
     QCOMPARE(sent.size(), 1);
     const QJsonObject body = sent.first().json().toObject();
@@ -426,33 +426,33 @@ void AppStateTest::cancelledQuestionSendsNothing()
 
     // The first question waits on the held request, and is cancelled there.
     f.ask(stage == "search" ? "What is the latest React version?" : "What is a closure?");
-    QVERIFY(f.state.isLoading());
+    QVERIFY(f.state.chat().isLoading());
     if (stage == "search") {
         QVERIFY(f.advanceUntil([&] { return !search.waiting.isEmpty(); }, 0));
         QCOMPARE(f.state.status(), QString::fromUtf8("Searching web & GitHub…"));
     } else {
         QVERIFY(f.advanceUntil([&] { return !capabilities.waiting.isEmpty(); }, 0));
     }
-    f.state.cancelInFlightAssist(); // the path of every stop: the stop button, a newer question, sign-out
+    f.state.chat().cancelInFlightAssist(); // the path of every stop: the stop button, a newer question, sign-out
 
     // Right after it, another question; then the held requests come back.
     f.ask("Why is the sky blue?");
-    QVERIFY(f.state.isLoading());
+    QVERIFY(f.state.chat().isLoading());
     search.release();
     capabilities.release();
-    f.clock.advance(AppState::liveSearchTimeoutMs);
+    f.clock.advance(ChatSession::liveSearchTimeoutMs);
     QVERIFY(f.advanceUntil([&] {
         capabilities.release();
-        return !f.state.isLoading();
+        return !f.state.chat().isLoading();
     }));
     QTest::qWait(50); // a stale flow would send now
     const auto sent = recordedOf(f, "POST", "/v1/assist");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().json().toObject().value("message").toString().contains("sky"), true);
     QCOMPARE(roles(f.state).size(), 3); // the stopped question stays asked, without an answer
-    QCOMPARE(f.state.messages().at(1).text, "Why is the sky blue?");
-    QVERIFY(!f.state.messages().last().text.startsWith("Error"));
-    QVERIFY(!f.state.messages().last().text.isEmpty());
+    QCOMPARE(f.state.chat().messages().at(1).text, "Why is the sky blue?");
+    QVERIFY(!f.state.chat().messages().last().text.startsWith("Error"));
+    QVERIFY(!f.state.chat().messages().last().text.isEmpty());
 }
 
 void AppStateTest::listeningStatusRules_data()
@@ -535,41 +535,43 @@ void AppStateTest::listeningDetectsAndAnswersAQuestion()
     double loudest = 0;
     QObject::connect(&f.appServices.interviews, &InterviewCoordinator::audioLevelChanged,
                      [&] { loudest = std::max(loudest, f.appServices.interviews.audioLevel()); });
-    f.state.toggleListenMode();
-    QVERIFY(f.advanceUntil([&] { return f.state.meetingListening() && f.state.systemAudioActive(); }));
+    f.state.listening().toggleListenMode();
+    QVERIFY(f.advanceUntil(
+        [&] { return f.state.listening().meetingListening() && f.state.listening().systemAudioActive(); }));
     QVERIFY(f.appServices.interviews.isActive());
-    QCOMPARE(f.state.listenEngineLabel(), QString::fromUtf8("Listening · Meeting audio"));
+    QCOMPARE(f.state.listening().listenEngineLabel(), QString::fromUtf8("Listening · Meeting audio"));
     QCOMPARE(f.state.status(), "Hearing the meeting"); // no longer "Connecting meeting audio…"
     f.feedAll();
-    QVERIFY(f.advanceUntil([&] { return f.state.showQuestionDetected(); }));
-    QCOMPARE(f.state.detectedQuestionLine(), "What is your greatest strength?");
-    QVERIFY(f.state.liveTranscript().contains("Remote: What is your greatest strength?"));
+    QVERIFY(f.advanceUntil([&] { return f.state.questions().showQuestionDetected(); }));
+    QCOMPARE(f.state.questions().detectedQuestionLine(), "What is your greatest strength?");
+    QVERIFY(f.state.listening().liveTranscript().contains("Remote: What is your greatest strength?"));
     QCOMPARE(f.appServices.interviews.current()->transcript.first().text, "What is your greatest strength?");
     QVERIFY2(loudest > 0.01, qPrintable(QString::number(loudest))); // the meeting keeps the audio level
 
     f.cloud.clearRequests();
-    f.state.submitDisplayedQuestion();
-    QVERIFY(f.advanceUntil([&] { return f.state.messageCount() == 2 && !f.state.isLoading(); }));
-    QCOMPARE(f.state.messages().first().text, "What is your greatest strength?");
-    QVERIFY(!f.state.messages().last().text.startsWith("Error"));
+    f.state.questions().submitDisplayedQuestion();
+    QVERIFY(f.advanceUntil([&] { return f.state.chat().messageCount() == 2 && !f.state.chat().isLoading(); }));
+    QCOMPARE(f.state.chat().messages().first().text, "What is your greatest strength?");
+    QVERIFY(!f.state.chat().messages().last().text.startsWith("Error"));
     const auto sent = recordedOf(f, "POST", "/v1/assist");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().json().toObject().value("input_source").toString(), "detected");
-    QVERIFY(!f.state.queue().inFlight);
-    QVERIFY(!f.state.showQuestionDetected()); // answered: nothing left to offer
+    QVERIFY(!f.state.questions().queue().inFlight);
+    QVERIFY(!f.state.questions().showQuestionDetected()); // answered: nothing left to offer
 
-    f.state.toggleListenMode(); // pauses the meeting's audio
-    QVERIFY(f.advanceUntil([&] { return !f.state.meetingMode() && !f.state.meetingListening(); }));
+    f.state.listening().toggleListenMode(); // pauses the meeting's audio
+    QVERIFY(
+        f.advanceUntil([&] { return !f.state.listening().meetingMode() && !f.state.listening().meetingListening(); }));
     QVERIFY(f.appServices.interviews.paused());
-    QVERIFY(f.state.listenEngineLabel().isEmpty());
+    QVERIFY(f.state.listening().listenEngineLabel().isEmpty());
 }
 
 void AppStateTest::streamGiveUpTakesMeetingAudioOff()
 {
     ListeningFixture f;
     QVERIFY(f.signInReady());
-    f.state.toggleListenMode();
-    QVERIFY(f.advanceUntil([&] { return f.state.meetingAudioState() == MeetingAudioState::active; }));
+    f.state.listening().toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingAudioState() == MeetingAudioState::active; }));
     QVERIFY(f.advanceUntil([&] { return f.appServices.meeting.isConnected(); }));
 
     // The speech service stays away past the outage budget: recovery gives up.
@@ -578,38 +580,40 @@ void AppStateTest::streamGiveUpTakesMeetingAudioOff()
     QCOMPARE(f.appServices.interviews.warning(),
              "Live transcription unavailable — check your connection and try again. Audio paused; saved content is "
              "available.");
-    QVERIFY(f.state.meetingAudioState() != MeetingAudioState::active);
-    QVERIFY(!f.state.systemAudioActive());
-    QVERIFY(!f.state.meetingMode());
+    QVERIFY(f.state.listening().meetingAudioState() != MeetingAudioState::active);
+    QVERIFY(!f.state.listening().systemAudioActive());
+    QVERIFY(!f.state.listening().meetingMode());
 }
 
 void AppStateTest::audioServerOutageKeepsListening()
 {
     ListeningFixture f;
     QVERIFY(f.signInReady());
-    f.state.toggleListenMode();
-    QVERIFY(f.advanceUntil([&] { return f.state.meetingAudioState() == MeetingAudioState::active; }));
+    f.state.listening().toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingAudioState() == MeetingAudioState::active; }));
 
     // The capture lost its audio server and tries again by itself (reported from its own thread).
     std::thread([&] {
         f.capture->onRebuildFailed(CaptureError{QStringLiteral("Could not tap system audio (Connection refused)."),
                                                 CaptureError::Kind::serverLost, true});
     }).join();
-    QVERIFY(f.advanceUntil([&] { return f.state.meetingAudioState() == MeetingAudioState::captureFailed; }));
+    QVERIFY(
+        f.advanceUntil([&] { return f.state.listening().meetingAudioState() == MeetingAudioState::captureFailed; }));
     QCOMPARE(f.state.status(), "Meeting audio unavailable — the audio server stopped; trying again…");
-    QVERIFY(f.state.meetingListening());
-    QVERIFY(f.state.meetingMode());
-    QVERIFY(f.state.meetingAudioBannerMessage().has_value());
+    QVERIFY(f.state.listening().meetingListening());
+    QVERIFY(f.state.listening().meetingMode());
+    QVERIFY(f.state.listening().meetingAudioBannerMessage().has_value());
     QVERIFY(!f.appServices.interviews.paused());
 
     // The server is back: audio flows again without the user doing anything.
     std::thread([&] { f.capture->onReconnected(); }).join();
-    QVERIFY(f.advanceUntil([&] { return f.state.meetingAudioState() == MeetingAudioState::active; }));
+    QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingAudioState() == MeetingAudioState::active; }));
     QCOMPARE(f.state.status(), "Hearing the meeting");
-    QVERIFY(!f.state.meetingAudioBannerMessage());
+    QVERIFY(!f.state.listening().meetingAudioBannerMessage());
     QVERIFY(f.appServices.interviews.warning().isEmpty());
-    f.state.toggleListenMode();
-    QVERIFY(f.advanceUntil([&] { return !f.state.meetingMode() && !f.appServices.interviews.transitioning(); }));
+    f.state.listening().toggleListenMode();
+    QVERIFY(f.advanceUntil(
+        [&] { return !f.state.listening().meetingMode() && !f.appServices.interviews.transitioning(); }));
 }
 
 void AppStateTest::listeningStartRefusals_data()
@@ -633,18 +637,18 @@ void AppStateTest::meetingsAreKeptInTheStore()
     interviews.setStoreOpener([&] { return std::make_unique<InterviewRepository>(storeFolder, key); });
     QVERIFY(f.signInReady());
     const QString owner = *f.auth->userID();
-    f.state.toggleListenMode();
+    f.state.listening().toggleListenMode();
     QVERIFY(f.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); }));
     interviews.ingest(QStringLiteral("Tell me about yourself."));
     f.ask(QStringLiteral("What is your greatest strength?"));
-    QVERIFY(f.advanceUntil([&] { return f.state.messageCount() == 2 && !f.state.isLoading(); }));
+    QVERIFY(f.advanceUntil([&] { return f.state.chat().messageCount() == 2 && !f.state.chat().isLoading(); }));
     const QUuid id = interviews.current()->id;
     const auto stored = [&] { return InterviewFileStore(storeFolder, key).load(id, owner); };
     // Checkpoints while the meeting runs carry the transcript and the finished answer.
     QVERIFY(f.advanceUntil([&] {
         const auto record = stored();
         return record && record->transcript.size() == 1 && record->messages.size() == 2 &&
-               record->messages.last().text == f.state.messages().last().responseText();
+               record->messages.last().text == f.state.chat().messages().last().responseText();
     }));
 
     // A store that cannot be written: the failure shows, the record is kept, the quit is refused.
@@ -680,11 +684,11 @@ void AppStateTest::listeningStartRefusals()
             writer.sendJson(200, QJsonObject{{"llm_configured", true}, {"stt_configured", false}});
         });
     f.cloud.clearRequests();
-    f.state.toggleListenMode();
+    f.state.listening().toggleListenMode();
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
     QCOMPARE(f.state.status(), status);
-    QVERIFY(!f.state.meetingMode());
-    QCOMPARE(f.state.showRecordingConsentAlert(), refusal == "consent");
+    QVERIFY(!f.state.listening().meetingMode());
+    QCOMPARE(f.state.listening().showRecordingConsentAlert(), refusal == "consent");
     QCOMPARE(!recordedOf(f, "GET", "/health").isEmpty(), probesHealth);
     QVERIFY(!f.appServices.interviews.isActive()); // a refused first start leaves no meeting behind
     QCOMPARE(f.capture->startCount, 0);
@@ -694,47 +698,47 @@ void AppStateTest::detectedQuestionLifetime()
 {
     AnswerFixture f;
     QVERIFY(f.signIn());
-    f.state.handleCommittedTranscriptLine("So, how would you scale a chat service to a million users?");
-    QVERIFY(f.state.showQuestionDetected());
-    const QString first = f.state.detectedQuestionLine();
+    f.state.questions().handleCommittedTranscriptLine("So, how would you scale a chat service to a million users?");
+    QVERIFY(f.state.questions().showQuestionDetected());
+    const QString first = f.state.questions().detectedQuestionLine();
     QVERIFY(first.startsWith("How would you scale"));
-    f.state.handleCommittedTranscriptLine("Okay, sounds good.");
-    QCOMPARE(f.state.detectedQuestionLine(), first); // a line without a question leaves the pill alone
+    f.state.questions().handleCommittedTranscriptLine("Okay, sounds good.");
+    QCOMPARE(f.state.questions().detectedQuestionLine(), first); // a line without a question leaves the pill alone
 
     f.clock.advance(30'000);
-    f.state.handleCommittedTranscriptLine("And what is your greatest weakness?");
-    QVERIFY(f.state.detectedQuestionLine().contains("weakness"));
-    QCOMPARE(f.state.queue().pending.size(), 1); // the newest line replaced the waiting question
+    f.state.questions().handleCommittedTranscriptLine("And what is your greatest weakness?");
+    QVERIFY(f.state.questions().detectedQuestionLine().contains("weakness"));
+    QCOMPARE(f.state.questions().queue().pending.size(), 1); // the newest line replaced the waiting question
     f.clock.advance(44'000);
-    QVERIFY(f.state.showQuestionDetected()); // 45 s counted from the newest question
+    QVERIFY(f.state.questions().showQuestionDetected()); // 45 s counted from the newest question
     f.clock.advance(1'000);
-    QVERIFY(!f.state.showQuestionDetected());
-    QVERIFY(f.state.queue().pending.isEmpty());
+    QVERIFY(!f.state.questions().showQuestionDetected());
+    QVERIFY(f.state.questions().queue().pending.isEmpty());
 }
 
 void AppStateTest::displayedQuestionWithoutListening()
 {
     AnswerFixture f;
     QVERIFY(f.signIn());
-    f.state.submitDisplayedQuestion(); // answering needs a live meeting
+    f.state.questions().submitDisplayedQuestion(); // answering needs a live meeting
     QCOMPARE(f.state.status(), "Start an interview from Home first.");
 
     // A live meeting whose audio is paused: a question was heard, but nothing is offered to pick.
     f.settings->setRecordingConsentAcknowledged(true);
-    f.state.toggleListenMode();
+    f.state.listening().toggleListenMode();
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
-    if (f.state.meetingMode()) {
-        f.state.toggleListenMode();
+    if (f.state.listening().meetingMode()) {
+        f.state.listening().toggleListenMode();
         QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
     }
-    QVERIFY(f.appServices.interviews.isActive() && !f.state.meetingListening());
-    f.state.handleCommittedTranscriptLine("What is your greatest weakness?");
-    f.state.submitDisplayedQuestion();
+    QVERIFY(f.appServices.interviews.isActive() && !f.state.listening().meetingListening());
+    f.state.questions().handleCommittedTranscriptLine("What is your greatest weakness?");
+    f.state.questions().submitDisplayedQuestion();
     QCOMPARE(f.state.status(), "Start listening to detect questions.");
-    QVERIFY(f.state.showAssistIdleHint());
-    QVERIFY(f.state.messages().isEmpty());
-    f.clock.advance(AppState::idleHintLifetimeMs);
-    QVERIFY(!f.state.showAssistIdleHint()); // the hint goes after 3 s
+    QVERIFY(f.state.questions().showAssistIdleHint());
+    QVERIFY(f.state.chat().messages().isEmpty());
+    f.clock.advance(QuestionsState::idleHintLifetimeMs);
+    QVERIFY(!f.state.questions().showAssistIdleHint()); // the hint goes after 3 s
 }
 
 void AppStateTest::meetingAudioGracePeriod()
@@ -742,33 +746,34 @@ void AppStateTest::meetingAudioGracePeriod()
     AnswerFixture f;
     QVERIFY(f.signIn());
     f.settings->setCaptureSystemAudio(true);
-    f.state.beginMeetingAudioCapture();
-    QCOMPARE(f.state.meetingAudioState(), MeetingAudioState::starting);
-    f.clock.advance(AppState::meetingAudioGraceMs - 1);
-    QCOMPARE(f.state.meetingAudioState(), MeetingAudioState::starting);
+    f.state.listening().beginMeetingAudioCapture();
+    QCOMPARE(f.state.listening().meetingAudioState(), MeetingAudioState::starting);
+    f.clock.advance(ListeningState::meetingAudioGraceMs - 1);
+    QCOMPARE(f.state.listening().meetingAudioState(), MeetingAudioState::starting);
     f.clock.advance(1);
-    QCOMPARE(f.state.meetingAudioState(), MeetingAudioState::captureFailed);
+    QCOMPARE(f.state.listening().meetingAudioState(), MeetingAudioState::captureFailed);
 
-    f.state.beginMeetingAudioCapture();
-    f.state.systemAudioCaptureDidStart();
-    f.clock.advance(AppState::meetingAudioGraceMs);
-    QCOMPARE(f.state.meetingAudioState(), MeetingAudioState::active); // the late grace timer changes nothing
-    QVERIFY(!f.state.meetingAudioBannerMessage());                    // and no banner while not listening
+    f.state.listening().beginMeetingAudioCapture();
+    f.state.listening().systemAudioCaptureDidStart();
+    f.clock.advance(ListeningState::meetingAudioGraceMs);
+    QCOMPARE(f.state.listening().meetingAudioState(),
+             MeetingAudioState::active);                       // the late grace timer changes nothing
+    QVERIFY(!f.state.listening().meetingAudioBannerMessage()); // and no banner while not listening
 }
 
 void AppStateTest::reviseNeedsAQuestionAndAnswer()
 {
     AnswerFixture f;
     QVERIFY(f.signIn());
-    f.state.reviseAnswer(QUuid::createUuid().toString(), "shorter");
+    f.state.chat().reviseAnswer(QUuid::createUuid().toString(), "shorter");
     QCOMPARE(f.state.status(), "Need a question and answer to revise.");
 
     f.ask("What is React?");
-    QVERIFY(f.advanceUntil([&] { return !f.state.isLoading(); }));
-    const QString answerID = f.state.messages().last().id.toString();
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading(); }));
+    const QString answerID = f.state.chat().messages().last().id.toString();
     f.cloud.clearRequests();
-    f.state.reviseAnswer(answerID, "shorter");
-    QVERIFY(f.advanceUntil([&] { return !f.state.isLoading() && f.state.messageCount() == 2; }));
+    f.state.chat().reviseAnswer(answerID, "shorter");
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messageCount() == 2; }));
     const auto sent = recordedOf(f, "POST", "/v1/assist");
     QCOMPARE(sent.size(), 1);
     const QJsonObject body = sent.first().json().toObject();
@@ -778,7 +783,7 @@ void AppStateTest::reviseNeedsAQuestionAndAnswer()
     } else {
         QVERIFY(body.value("message").toString().endsWith("Keep the essential points."));
     }
-    QCOMPARE(f.state.messages().first().text, "What is React?"); // the question is shown once
+    QCOMPARE(f.state.chat().messages().first().text, "What is React?"); // the question is shown once
 }
 
 void AppStateTest::clearChatWaitsForTheInterviewToEnd()
@@ -786,20 +791,21 @@ void AppStateTest::clearChatWaitsForTheInterviewToEnd()
     ListeningFixture f;
     QVERIFY(f.signInReady());
     f.ask("What is React?");
-    QVERIFY(f.advanceUntil([&] { return !f.state.isLoading(); }));
-    f.state.toggleListenMode();
-    QVERIFY(f.advanceUntil([&] { return f.state.meetingMode() && f.state.meetingListening(); }));
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading(); }));
+    f.state.listening().toggleListenMode();
+    QVERIFY(
+        f.advanceUntil([&] { return f.state.listening().meetingMode() && f.state.listening().meetingListening(); }));
     f.state.clearChat();
     QCOMPARE(f.state.status(), "End this interview before starting a new one.");
-    QCOMPARE(f.state.messageCount(), 2);
+    QCOMPARE(f.state.chat().messageCount(), 2);
 
-    const QString session = f.state.assistClientSessionID();
+    const QString session = f.state.chat().assistClientSessionID();
     f.appServices.interviews.end();
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.isActive(); }));
-    QVERIFY(!f.state.meetingMode());
+    QVERIFY(!f.state.listening().meetingMode());
     f.state.clearChat();
-    QCOMPARE(f.state.messageCount(), 0);
-    QVERIFY(f.state.assistClientSessionID() != session);
+    QCOMPARE(f.state.chat().messageCount(), 0);
+    QVERIFY(f.state.chat().assistClientSessionID() != session);
     QCOMPARE(f.appServices.interviews.interviews().size(), 1);
 }
 
@@ -844,7 +850,7 @@ void AppStateTest::commandMenuFollowsTheMeeting()
     QCOMPARE(performed.last(), AppShortcutAction::clearChat); // at once
 
     QVERIFY(clear->isVisible());
-    f.state.toggleListenMode();
+    f.state.listening().toggleListenMode();
     QVERIFY(f.advanceUntil(
         [&] { return f.appServices.interviews.isActive() && !f.appServices.interviews.transitioning(); }));
     QVERIFY(!clear->isVisible()); // the chat belongs to the live meeting
@@ -864,21 +870,23 @@ void AppStateTest::stoppingListeningCancelsTheAnswer()
 {
     ListeningFixture f;
     QVERIFY(f.signInReady());
-    f.state.toggleListenMode();
-    QVERIFY(f.advanceUntil([&] { return f.state.meetingListening() && !f.appServices.interviews.transitioning(); }));
+    f.state.listening().toggleListenMode();
+    QVERIFY(f.advanceUntil(
+        [&] { return f.state.listening().meetingListening() && !f.appServices.interviews.transitioning(); }));
     latencyLines.clear();
     const QtMessageHandler previous = qInstallMessageHandler(recordLatencyLine);
     f.ask("What is React?");
-    QVERIFY(f.state.isLoading());
-    f.state.toggleListenMode();
-    QVERIFY(f.advanceUntil([&] { return !f.state.meetingMode() && !f.appServices.interviews.transitioning(); }));
+    QVERIFY(f.state.chat().isLoading());
+    f.state.listening().toggleListenMode();
+    QVERIFY(f.advanceUntil(
+        [&] { return !f.state.listening().meetingMode() && !f.appServices.interviews.transitioning(); }));
     qInstallMessageHandler(previous);
-    QVERIFY(!f.state.isLoading());
-    QVERIFY(f.state.streamingAssistantID().has_value() == false);
+    QVERIFY(!f.state.chat().isLoading());
+    QVERIFY(f.state.chat().streamingAssistantID().has_value() == false);
     // Closed once, as cancelled, and no error entry in the chat.
     QCOMPARE(latencyLines.size(), 1);
     QVERIFY(latencyLines.first().contains("outcome=cancelled"));
-    for (const ChatMessage &message : f.state.messages())
+    for (const ChatMessage &message : f.state.chat().messages())
         QVERIFY(!message.text.startsWith("Error"));
 }
 
@@ -925,33 +933,33 @@ void AppStateTest::captureSolve_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("phase");
     QTest::addColumn<QString>("shown"); // the question entry sent, empty when nothing is sent
-    using P = AppState::CaptureSolvePhase;
+    using P = CaptureSolveState::CaptureSolvePhase;
     QTest::newRow("cancelled") << "cancel"
-                               << "Ready" << int(P::idle) << "";
+                               << "Ready" << int(P::Idle) << "";
     QTest::newRow("a click scans the whole screen")
         << "click"
-        << "Ready — Quillet Cloud" << int(P::idle) << "Selected screen content";
+        << "Ready — Quillet Cloud" << int(P::Idle) << "Selected screen content";
     QTest::newRow("capture fails") << "capture fails"
-                                   << "Couldn't read your screen. Try again." << int(P::empty) << "";
+                                   << "Couldn't read your screen. Try again." << int(P::Empty) << "";
     QTest::newRow("16001 characters") << "too large"
-                                      << "Selection is too large. Select a smaller complete section." << int(P::empty)
+                                      << "Selection is too large. Select a smaller complete section." << int(P::Empty)
                                       << "";
     QTest::newRow("16000 characters") << "at limit"
-                                      << "Ready — Quillet Cloud" << int(P::idle) << QString(16000, u'x');
+                                      << "Ready — Quillet Cloud" << int(P::Idle) << QString(16000, u'x');
     // Characters as the reader sees them: an accent made of two code points counts once.
     QTest::newRow("16000 decomposed accents")
         << "accents at limit"
-        << "Ready — Quillet Cloud" << int(P::idle) << QString::fromUtf8("e\u0301").repeated(16000);
+        << "Ready — Quillet Cloud" << int(P::Idle) << QString::fromUtf8("e\u0301").repeated(16000);
     QTest::newRow("16001 decomposed accents")
         << "accents too large"
-        << "Selection is too large. Select a smaller complete section." << int(P::empty) << "";
+        << "Selection is too large. Select a smaller complete section." << int(P::Empty) << "";
     QTest::newRow("text trimmed of spaces and tabs") << "lines"
-                                                     << "Ready — Quillet Cloud" << int(P::idle) << "def f():\nreturn 1";
+                                                     << "Ready — Quillet Cloud" << int(P::Idle) << "def f():\nreturn 1";
     QTest::newRow("only blanks: the image alone")
         << "blank"
-        << "Ready — Quillet Cloud" << int(P::idle) << "Selected screen content";
+        << "Ready — Quillet Cloud" << int(P::Idle) << "Selected screen content";
     QTest::newRow("no screen to grab") << "unavailable"
-                                       << "Screen access required." << int(P::empty) << "";
+                                       << "Screen access required." << int(P::Empty) << "";
 }
 
 void AppStateTest::captureSolve()
@@ -976,40 +984,41 @@ void AppStateTest::captureSolve()
     QVERIFY(f.signIn());
     // Answers need a live meeting.
     f.settings->setRecordingConsentAcknowledged(true);
-    f.state.toggleListenMode();
+    f.state.listening().toggleListenMode();
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
-    f.state.toggleListenMode(); // paused: the meeting stays live
+    f.state.listening().toggleListenMode(); // paused: the meeting stays live
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
     QVERIFY(f.appServices.interviews.isActive());
     f.cloud.clearRequests();
 
-    f.state.startCaptureSolve();
+    f.state.captureSolve().startCaptureSolve();
     QVERIFY(f.advanceUntil([&] {
-        return f.state.captureSolvePhase() != AppState::CaptureSolvePhase::capturing &&
-               f.state.captureSolvePhase() != AppState::CaptureSolvePhase::reading &&
-               f.state.captureSolvePhase() != AppState::CaptureSolvePhase::solving && !f.state.isLoading();
+        return f.state.captureSolve().captureSolvePhase() != CaptureSolveState::CaptureSolvePhase::Capturing &&
+               f.state.captureSolve().captureSolvePhase() != CaptureSolveState::CaptureSolvePhase::Reading &&
+               f.state.captureSolve().captureSolvePhase() != CaptureSolveState::CaptureSolvePhase::Solving &&
+               !f.state.chat().isLoading();
     }));
     QCOMPARE(f.state.status(), status);
-    QCOMPARE(int(f.state.captureSolvePhase()), phase);
-    QCOMPARE(f.state.needsScreenRecording(), script == "unavailable");
+    QCOMPARE(int(f.state.captureSolve().captureSolvePhase()), phase);
+    QCOMPARE(f.state.listening().needsScreenRecording(), script == "unavailable");
     if (script == "click") QCOMPARE(screen.capturedRect, QGuiApplication::primaryScreen()->geometry());
     const auto sent = recordedOf(f, "POST", "/v1/assist");
     QCOMPARE(sent.size(), shown.isEmpty() ? 0 : 1);
     if (shown.isEmpty()) return;
-    QCOMPARE(f.state.messages().at(f.state.messageCount() - 2).text, shown);
+    QCOMPARE(f.state.chat().messages().at(f.state.chat().messageCount() - 2).text, shown);
     const QJsonObject body = sent.first().json().toObject();
     QCOMPARE(body.value("input_source").toString(), "capture");
     QVERIFY(body.value("message").toString().startsWith("Respond to the selected screen content."));
-    QVERIFY(f.state.lastAssistViewedScreen());
+    QVERIFY(f.state.captureSolve().lastAssistViewedScreen());
     // The recognised text as the views edit it: through the property, announced.
-    if (!shown.startsWith("Selected")) QCOMPARE(f.state.captureSolveEditedText(), shown);
-    QSignalSpy announced(&f.state, &AppState::captureSolveChanged);
-    QVERIFY(f.state.setProperty("captureSolveEditedText", "edited"));
+    if (!shown.startsWith("Selected")) QCOMPARE(f.state.captureSolve().captureSolveEditedText(), shown);
+    QSignalSpy announced(&f.state.captureSolve(), &CaptureSolveState::captureSolveEditedTextChanged);
+    QVERIFY(f.state.captureSolve().setProperty("captureSolveEditedText", "edited"));
     QCOMPARE(announced.count(), 1);
-    QCOMPARE(f.state.captureSolveEditedText(), "edited");
+    QCOMPARE(f.state.captureSolve().captureSolveEditedText(), "edited");
     f.ask("And a typed follow-up?");
-    QVERIFY(f.advanceUntil([&] { return !f.state.isLoading(); }));
-    QVERIFY(!f.state.lastAssistViewedScreen()); // that answer did not look at the screen
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading(); }));
+    QVERIFY(!f.state.captureSolve().lastAssistViewedScreen()); // that answer did not look at the screen
 }
 
 void AppStateTest::captureDismissedWhileReading()
@@ -1030,21 +1039,22 @@ void AppStateTest::captureDismissedWhileReading()
     };
     QVERIFY(f.signIn());
     f.settings->setRecordingConsentAcknowledged(true);
-    f.state.toggleListenMode();
+    f.state.listening().toggleListenMode();
     QVERIFY(f.advanceUntil(
         [&] { return f.appServices.interviews.isActive() && !f.appServices.interviews.transitioning(); }));
-    f.state.toggleListenMode();
+    f.state.listening().toggleListenMode();
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
     f.cloud.clearRequests();
 
-    f.state.startCaptureSolve();
-    QVERIFY(f.advanceUntil([&] { return f.state.captureSolvePhase() == AppState::CaptureSolvePhase::reading; }));
+    f.state.captureSolve().startCaptureSolve();
+    QVERIFY(f.advanceUntil(
+        [&] { return f.state.captureSolve().captureSolvePhase() == CaptureSolveState::CaptureSolvePhase::Reading; }));
     QCOMPARE(f.state.status(), QString::fromUtf8("Reading your screen…"));
-    f.state.captureSolveDismiss();
+    f.state.captureSolve().captureSolveDismiss();
     QCOMPARE(f.state.status(), "Ready");
     QVERIFY(f.advanceUntil([&] { return captured; }));
     QTest::qWait(50);
-    QCOMPARE(f.state.captureSolvePhase(), AppState::CaptureSolvePhase::idle);
+    QCOMPARE(f.state.captureSolve().captureSolvePhase(), CaptureSolveState::CaptureSolvePhase::Idle);
     QVERIFY(recordedOf(f, "POST", "/v1/assist").isEmpty()); // the old attempt's result is dropped
 }
 
@@ -1070,13 +1080,13 @@ void AppStateTest::screenContextSwitch()
     QVERIFY(f.signIn());
     f.settings->setUsesScreen(false);
     f.settings->setRecordingConsentAcknowledged(true);
-    f.state.toggleListenMode();
+    f.state.listening().toggleListenMode();
     QVERIFY(f.advanceUntil(
         [&] { return f.appServices.interviews.isActive() && !f.appServices.interviews.transitioning(); }));
     f.state.toggleUsesScreen();
     QVERIFY(f.settings->usesScreen()); // the choice is kept either way
     QCOMPARE(f.state.status(), status);
-    QCOMPARE(f.state.needsScreenRecording(), !capturable);
+    QCOMPARE(f.state.listening().needsScreenRecording(), !capturable);
 }
 
 void AppStateTest::savedAnswerLeavesTheContextNoteOut()
@@ -1086,13 +1096,13 @@ void AppStateTest::savedAnswerLeavesTheContextNoteOut()
     f.state.saveLastExchangeAsOverride(QString());
     QCOMPARE(f.state.status(), "Need a question and answer in chat first.");
     f.ask("What is React?");
-    QVERIFY(f.advanceUntil([&] { return !f.state.isLoading(); }));
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading(); }));
     f.state.saveLastExchangeAsOverride(QString());
     QVERIFY(f.state.status().startsWith(QString::fromUtf8("Saved custom answer for: \"What is React?")));
     const auto saved = f.appServices.knowledge.overrides();
     QCOMPARE(saved.size(), 1);
     QCOMPARE(saved.first().triggerQuestion, "What is React?");
-    QCOMPARE(saved.first().customAnswer, f.state.messages().last().responseText());
+    QCOMPARE(saved.first().customAnswer, f.state.chat().messages().last().responseText());
     QVERIFY(!saved.first().customAnswer.contains("context_note"));
 }
 
@@ -1102,10 +1112,10 @@ void AppStateTest::notesExportWritesADocument()
     f.environment.apply(); // the Documents folder of this test
     QVERIFY(f.signIn());
     f.settings->setRecordingConsentAcknowledged(true);
-    f.state.toggleListenMode();
+    f.state.listening().toggleListenMode();
     QVERIFY(f.advanceUntil(
         [&] { return f.appServices.interviews.isActive() && !f.appServices.interviews.transitioning(); }));
-    f.state.handleCommittedTranscriptLine("Remote: Tell me about <yourself>.");
+    f.state.questions().handleCommittedTranscriptLine("Remote: Tell me about <yourself>.");
     f.state.exportMeetingNotes("html"); // a live meeting is saved as Markdown
     QVERIFY(
         f.state.status().startsWith("Exported Markdown notes: " + f.environment.documentsDir() + "/Quillet/meeting-"));
@@ -1122,19 +1132,21 @@ void AppStateTest::usageMarksFollowTheFlows()
     screen.picked = RegionSelectionResult::Kind::cancelled;
     screen.install(f.appServices.screen);
     QVERIFY(f.signInReady());
-    f.appServices.usage.start(f.state.assistClientSessionID(), false);
+    f.appServices.usage.start(f.state.chat().assistClientSessionID(), false);
     QVERIFY(f.advanceUntil([&] { return f.appServices.usage.queue().isEmpty(); }));
     f.cloud.clearRequests();
 
-    f.state.toggleListenMode(); // listening starts a meeting
-    QVERIFY(f.advanceUntil([&] { return f.state.meetingListening(); }));
-    f.state.toggleListenMode(); // pause
-    QVERIFY(f.advanceUntil([&] { return f.appServices.interviews.paused() && !f.state.meetingListening(); }));
-    f.state.toggleListenMode(); // resume
-    QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.paused() && f.state.meetingListening(); }));
-    f.state.startCaptureSolve();
+    f.state.listening().toggleListenMode(); // listening starts a meeting
+    QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingListening(); }));
+    f.state.listening().toggleListenMode(); // pause
+    QVERIFY(
+        f.advanceUntil([&] { return f.appServices.interviews.paused() && !f.state.listening().meetingListening(); }));
+    f.state.listening().toggleListenMode(); // resume
+    QVERIFY(
+        f.advanceUntil([&] { return !f.appServices.interviews.paused() && f.state.listening().meetingListening(); }));
+    f.state.captureSolve().startCaptureSolve();
     QVERIFY(f.advanceUntil([&] {
-        return f.state.captureSolvePhase() == AppState::CaptureSolvePhase::idle &&
+        return f.state.captureSolve().captureSolvePhase() == CaptureSolveState::CaptureSolvePhase::Idle &&
                f.appServices.usage.queue().isEmpty() && !f.appServices.usage.isFlushing();
     }));
 
@@ -1151,7 +1163,7 @@ void AppStateTest::usageSessionEndsCleanlyAtQuit()
 {
     AnswerFixture f;
     QVERIFY(f.signIn());
-    f.appServices.usage.start(f.state.assistClientSessionID(), false);
+    f.appServices.usage.start(f.state.chat().assistClientSessionID(), false);
     f.appServices.usage.appWillTerminate();
     const auto alive = [&f] {
         return QJsonDocument::fromJson(f.defaults->dataValue("usage_session_alive_v1").value_or("")).object();

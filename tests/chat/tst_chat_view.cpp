@@ -258,7 +258,7 @@ void TestChatView::miniFromTheWorkspaceEndsAsThePill()
 {
     OverlayFixture overlay;
     QVERIFY(overlay.show());
-    overlay.navigation.show(OverlayNavigation::Destination::history);
+    overlay.navigation.show(OverlayNavigation::Destination::History);
     QTRY_VERIFY(overlay.window().width() > 600);
 
     // "Mini" in the workspace goes back to the assistant first; the window must still end as the pill.
@@ -313,7 +313,7 @@ void TestChatView::typedQuestionStreamsWithTheQuestionPinned()
     saveScreenshot(window, QStringLiteral("chat-scroll-to-latest"));
 
     QTRY_VERIFY_WITH_TIMEOUT(overlay.rootValue("streamingAssistantID").toString().isEmpty(), 15000);
-    QTRY_VERIFY(!overlay.appState.property("isLoading").toBool());
+    QTRY_VERIFY(!overlay.appState.chat().property("isLoading").toBool());
     click(overlay.item(QStringLiteral("scrollToLatestButton")));
     QTRY_VERIFY(!overlay.rootValue("showScrollToBottom").toBool());
     QTRY_VERIFY(overlay.rootValue("chatBottomOffset").toReal() <= overlay.rootValue("chatViewportHeight").toReal() + 1);
@@ -349,7 +349,7 @@ void TestChatView::cutOffAnswerIsRetried()
     click(overlay.item(QStringLiteral("questionField")));
     typeText(window, QStringLiteral("What happens when the stream breaks?"));
     QTest::keyClick(&window, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.property("isLoading").toBool() &&
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().property("isLoading").toBool() &&
                                  overlay.account.cloud.requests("POST", "/v1/assist").size() == 1,
                              15000);
 
@@ -367,7 +367,7 @@ void TestChatView::cutOffAnswerIsRetried()
     overlay.account.clock.advance(1000); // past the guard against the same text sent twice in a row
     click(retry);
     QTRY_COMPARE_WITH_TIMEOUT(overlay.account.cloud.requests("POST", "/v1/assist").size(), 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.property("isLoading").toBool(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().property("isLoading").toBool(), 15000);
     saveScreenshot(window, QStringLiteral("chat-retried-answer"));
 }
 
@@ -376,7 +376,7 @@ void TestChatView::historyOpensFromTheToolbar()
     OverlayFixture overlay;
     QVERIFY(overlay.show());
     click(overlay.item(QStringLiteral("historyButton")));
-    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::history);
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::History);
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("historyPane"))));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("historyEmpty"))));
     QTRY_VERIFY(overlay.window().width() > 600);
@@ -384,7 +384,7 @@ void TestChatView::historyOpensFromTheToolbar()
 
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("backToAssistantButton"))));
     click(overlay.item(QStringLiteral("backToAssistantButton")));
-    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::assistant);
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
 }
 
 void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
@@ -409,14 +409,14 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
 
     // A listening meeting (started as the tray's "Toggle Listen" does): the assistant column shows the
     // meeting's newest line in focus mode.
-    overlay.appState.toggleListenMode();
-    QVERIFY(account.advanceUntil([&] { return overlay.appState.meetingListening(); }));
+    overlay.appState.listening().toggleListenMode();
+    QVERIFY(account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
     while (!overlay.capture->atEnd()) {
         overlay.capture->feed(100);
         account.clock.advance(100);
         QCoreApplication::processEvents();
     }
-    QVERIFY(account.advanceUntil([&] { return overlay.appState.showQuestionDetected(); }));
+    QVERIFY(account.advanceUntil([&] { return overlay.appState.questions().showQuestionDetected(); }));
     const auto meetingLines = [&] {
         QStringList texts;
         for (QQuickItem *line : overlay.shownItems(QStringLiteral("meetingLine")))
@@ -425,7 +425,7 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     };
     // The newest three lines the meeting said, without their speaker prefix.
     QStringList said;
-    for (const QString &line : overlay.appState.liveTranscript().split(u'\n'))
+    for (const QString &line : overlay.appState.listening().liveTranscript().split(u'\n'))
         if (line.startsWith(QStringLiteral("Remote: "))) said << line.mid(8);
     QVERIFY(said.contains(QStringLiteral("What is your greatest strength?")));
     QTRY_COMPARE(meetingLines(), said.mid(std::max<qsizetype>(0, said.size() - 3)));
@@ -450,8 +450,8 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     // "Get answer" answers the detected question; with the answer in the chat the toolbar stays whole
     // inside the window.
     click(overlay.item(QStringLiteral("getAnswerButton")));
-    QVERIFY(
-        account.advanceUntil([&] { return overlay.appState.messageCount() == 2 && !overlay.appState.isLoading(); }));
+    QVERIFY(account.advanceUntil(
+        [&] { return overlay.appState.chat().messageCount() == 2 && !overlay.appState.chat().isLoading(); }));
     QQuickItem *toolbar = overlay.item(QStringLiteral("assistantToolbar"));
     QTRY_VERIFY(isShown(toolbar));
     QTRY_VERIFY2(toolbar->mapToScene(QPointF(0, toolbar->height())).y() <= window.height() + 0.5,
@@ -464,7 +464,8 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     click(overlay.item(QStringLiteral("endMeetingButton")));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("confirmEndMeetingButton"))));
     click(overlay.item(QStringLiteral("confirmEndMeetingButton")));
-    QVERIFY(account.advanceUntil([&] { return !interviews.isActive() && !overlay.appState.meetingMode(); }));
+    QVERIFY(
+        account.advanceUntil([&] { return !interviews.isActive() && !overlay.appState.listening().meetingMode(); }));
     QCOMPARE(interviews.interviews().size(), 1);
     const QUuid spoken = interviews.interviews().first().id;
 
@@ -529,8 +530,8 @@ void TestChatView::consentAlertShowsOverTheMiniPill()
     QTRY_COMPARE(overlay.window().size(), QSize(48, 48));
 
     // "Toggle Listen" without consent asks first, in a window of its own the pill cannot clip.
-    overlay.appState.toggleListenMode();
-    QTRY_VERIFY(overlay.appState.showRecordingConsentAlert());
+    overlay.appState.listening().toggleListenMode();
+    QTRY_VERIFY(overlay.appState.listening().showRecordingConsentAlert());
     QQuickItem *understand = overlay.item(QStringLiteral("acknowledgeConsentButton"));
     QTRY_VERIFY(isShown(understand));
     QVERIFY(understand->window() != &overlay.window());
@@ -549,7 +550,7 @@ void TestChatView::consentAlertShowsOverTheMiniPill()
     QVERIFY2(!actions.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_HORZ")), qPrintable(actions.join(' ')));
 
     click(understand);
-    QVERIFY(account.advanceUntil([&] { return overlay.appState.meetingListening(); }));
+    QVERIFY(account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
     QVERIFY(account.settings->recordingConsentAcknowledged());
     QTRY_VERIFY(!understand->window()->isVisible());
 }
@@ -563,8 +564,8 @@ void TestChatView::narrowPanelInAMeetingKeepsEverythingReadable()
     QQuickWindow &window = overlay.window();
     QTRY_COMPARE(window.width(), 600); // the narrowest the panel allows
 
-    overlay.appState.toggleListenMode();
-    QVERIFY(account.advanceUntil([&] { return overlay.appState.meetingListening(); }));
+    overlay.appState.listening().toggleListenMode();
+    QVERIFY(account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
     overlay.appServices.interviews.ingest(QStringLiteral("Interviewer: How would you design a rate limiter?"));
     scriptLongAnswer(account.cloud, 14, 40);
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("questionField"))));
@@ -612,9 +613,9 @@ void TestChatView::narrowPanelInAMeetingKeepsEverythingReadable()
     }
 
     // The transcript block opens the transcript page with the meeting's lines.
-    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.property("isLoading").toBool(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().property("isLoading").toBool(), 15000);
     click(overlay.item(QStringLiteral("miniTranscript")));
-    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::transcript);
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Transcript);
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("transcriptPage"))));
     QTRY_VERIFY([&] {
         for (QQuickItem *line : overlay.shownItems(QStringLiteral("transcriptLine")))
@@ -646,9 +647,9 @@ void TestChatView::answerKeyWithoutAMeetingOpensTheMeetingsPage()
     overlay.account.settings->setRecordingConsentAcknowledged(true);
     // What the app does when asked for the meetings workspace.
     QObject::connect(&overlay.appState, &AppState::meetingsWorkspaceRequested, &overlay.navigation,
-                     [&] { overlay.navigation.show(OverlayNavigation::Destination::meetings); });
-    overlay.appState.submitDisplayedQuestion();
-    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::meetings);
+                     [&] { overlay.navigation.show(OverlayNavigation::Destination::Meetings); });
+    overlay.appState.questions().submitDisplayedQuestion();
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("meetingsPage"))));
     QTRY_COMPARE(overlay.item(QStringLiteral("meetingsStatus"))->property("text").toString(),
                  QStringLiteral("Start an interview from Home first."));
@@ -656,7 +657,7 @@ void TestChatView::answerKeyWithoutAMeetingOpensTheMeetingsPage()
 
     click(overlay.item(QStringLiteral("meetingsNewMeetingButton")));
     QVERIFY(overlay.account.advanceUntil([&] { return overlay.appServices.interviews.isActive(); }));
-    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::assistant);
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
 }
 
 QTEST_MAIN(TestChatView)

@@ -19,6 +19,11 @@
 
 namespace {
 
+QList<QObject *> appStateParts(AppState &appState)
+{
+    return {&appState.chat(), &appState.listening(), &appState.questions(), &appState.captureSolve()};
+}
+
 QJsonObject propertiesOf(const QObject &object)
 {
     QJsonObject properties;
@@ -30,11 +35,26 @@ QJsonObject propertiesOf(const QObject &object)
     return properties;
 }
 
+// The central state as one flat object: its own properties and those of each concern it owns, under
+// their own names, as the tests have always read them.
+QJsonObject appStateProperties(AppState &appState)
+{
+    QJsonObject properties = propertiesOf(appState);
+    for (const QObject *part : appStateParts(appState)) {
+        const QJsonObject own = propertiesOf(*part);
+        for (auto it = own.constBegin(); it != own.constEnd(); ++it)
+            properties.insert(it.key(), it.value());
+    }
+    for (const char *part : {"chat", "listening", "questions", "captureSolve"})
+        properties.remove(QLatin1String(part));
+    return properties;
+}
+
 QJsonObject snapshot()
 {
     QJsonObject state;
     if (AppDelegate *delegate = AppDelegate::current()) {
-        state.insert("appState", propertiesOf(delegate->appState()));
+        state.insert("appState", appStateProperties(delegate->appState()));
         state.insert("updates", propertiesOf(delegate->updates()));
         state.insert("interviews", propertiesOf(delegate->interviews()));
     }
@@ -98,7 +118,11 @@ bool invoke(const QByteArray &method)
         return parts.size() == 2 && QMetaObject::invokeMethod(&delegate->interviews(), parts.at(0).constData(),
                                                               Q_ARG(QString, QString::fromUtf8(parts.at(1))));
     }
-    return QMetaObject::invokeMethod(&delegate->appState(), method.constData());
+    AppState &appState = delegate->appState();
+    for (QObject *part : appStateParts(appState))
+        if (part->metaObject()->indexOfMethod(method + "()") >= 0)
+            return QMetaObject::invokeMethod(part, method.constData());
+    return QMetaObject::invokeMethod(&appState, method.constData());
 }
 
 // Saves a window (by objectName) as a PNG image at `path`.

@@ -797,7 +797,7 @@ void TestOverlay::workspaceFromMiniAndBack()
     panel.controller.applyMiniMode(true, true);
     const QPoint topLeft = panel.window().position();
 
-    panel.navigation.show(Destination::settings);
+    panel.navigation.show(Destination::Settings);
     QVERIFY(panel.navigation.isExpanded());
     // The pill's corner is kept where the workspace fits on the (small) offscreen screen.
     const QRectF visible = panel.window().screen()->availableGeometry();
@@ -810,7 +810,7 @@ void TestOverlay::workspaceFromMiniAndBack()
     QCoreApplication::processEvents();
     QCOMPARE(panel.window().size(), QSize(760, 540));
 
-    panel.navigation.show(Destination::assistant); // same as back()
+    panel.navigation.show(Destination::Assistant); // same as back()
     QVERIFY(!panel.navigation.isExpanded());
     QVERIFY(panel.navigation.isRestoring());
     QVERIFY(panel.account.settings->overlayMiniMode());
@@ -828,16 +828,16 @@ void TestOverlay::workspacePagesRestoreFirstGeometry()
     panel.controller.bringToFront();
     const QRect assistant = panel.window().geometry();
 
-    panel.navigation.show(Destination::settings);
-    panel.navigation.show(Destination::meetings);
-    QCOMPARE(panel.navigation.destination(), Destination::meetings);
+    panel.navigation.show(Destination::Settings);
+    panel.navigation.show(Destination::Meetings);
+    QCOMPARE(panel.navigation.destination(), Destination::Meetings);
     panel.navigation.back();
     QCOMPARE(panel.window().geometry(), assistant);
     QTRY_VERIFY(!panel.navigation.isRestoring());
     QCOMPARE(panel.window().geometry(), assistant);
 
     panel.navigation.back(); // not expanded: nothing
-    QCOMPARE(panel.navigation.destination(), Destination::assistant);
+    QCOMPARE(panel.navigation.destination(), Destination::Assistant);
     QCOMPARE(OverlayGeometry::expandedFrame(QRectF(1500, 900, 680, 172), QRectF(0, 0, 1920, 1080)),
              QRectF(1160, 540, 760, 540));
     QCOMPARE(OverlayGeometry::expandedFrame(QRectF(0, 0, 680, 172), QRectF(0, 0, 700, 500)), QRectF(0, 0, 700, 500));

@@ -226,7 +226,7 @@ void TestOverlayWindow::workspaceOpensAndComesBack()
     QTRY_COMPARE(panel.window().size(), QSize(600, panel.dockHeight() + 200));
     const QRect assistant = panel.window().geometry();
 
-    panel.navigation.show(OverlayNavigation::Destination::settings);
+    panel.navigation.show(OverlayNavigation::Destination::Settings);
     QTRY_COMPARE(panel.window().size(), QSize(760, 540));
     QCOMPARE(panel.window().position(), assistant.topLeft());
     QVERIFY(framePainted(panel.window()));

@@ -35,7 +35,7 @@ struct DiagnosedFixture : AccountFixture {
         settings->setRecordingConsentAcknowledged(true);
         settings->setCaptureSystemAudio(true);
         settings->setLiveTranscriptionEnabled(true);
-        state.setPermissionDiagnostics(&diagnostics);
+        state.listening().setPermissionDiagnostics(&diagnostics);
         return true;
     }
 };
@@ -55,30 +55,30 @@ void PermissionsListeningTest::missingMonitorIsExplainedBeforeListening()
     DiagnosedFixture f;
     QVERIFY(f.signInReady());
     f.probe.facts.audio = AudioCapture::noMonitor;
-    QSignalSpy setup(&f.state, &AppState::permissionSetupRequested);
-    f.state.toggleListenMode();
-    QVERIFY(f.advanceUntil([&] { return !f.state.meetingPermissionIssue().isEmpty(); }));
-    QCOMPARE(f.state.meetingPermissionIssue(), "screenRecordingDenied");
+    QSignalSpy setup(&f.state.listening(), &ListeningState::permissionSetupRequested);
+    f.state.listening().toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return !f.state.listening().meetingPermissionIssue().isEmpty(); }));
+    QCOMPARE(f.state.listening().meetingPermissionIssue(), "screenRecordingDenied");
     QCOMPARE(f.state.status(), "Listen needs the sound server’s output monitor to hear the meeting.");
-    QVERIFY(!f.state.meetingListening());
+    QVERIFY(!f.state.listening().meetingListening());
     QCOMPARE(f.capturesMade, 0); // no capture was tried
     QCOMPARE(setup.size(), 1);
     QCOMPARE(setup.first().first().value<PermissionSetupCard>(), PermissionSetupCard::screenAndSystemAudio);
 
     // Fixed meanwhile: Retry starts listening, and the issue is gone.
     f.probe.facts.audio = AudioCapture::available;
-    f.state.retryMeetingPermissions();
+    f.state.listening().retryMeetingPermissions();
     QVERIFY(f.advanceUntil([&] { return f.capturesMade > 0; }));
-    QCOMPARE(f.state.meetingPermissionIssue(), QString());
+    QCOMPARE(f.state.listening().meetingPermissionIssue(), QString());
 }
 
 void PermissionsListeningTest::workingAudioStartsListening()
 {
     DiagnosedFixture f;
     QVERIFY(f.signInReady());
-    f.state.toggleListenMode();
+    f.state.listening().toggleListenMode();
     QVERIFY(f.advanceUntil([&] { return f.capturesMade > 0; }));
-    QCOMPARE(f.state.meetingPermissionIssue(), QString());
+    QCOMPARE(f.state.listening().meetingPermissionIssue(), QString());
 }
 
 void PermissionsListeningTest::hintFollowsTheDiagnostics()
@@ -86,17 +86,17 @@ void PermissionsListeningTest::hintFollowsTheDiagnostics()
     DiagnosedFixture f;
     QVERIFY(f.signInReady());
     f.settings->setUsesScreen(false);
-    QCOMPARE(f.state.permissionHint(), QString()); // nothing known yet, nothing claimed
+    QCOMPARE(f.state.listening().permissionHint(), QString()); // nothing known yet, nothing claimed
     f.probe.facts = {AudioCapture::serverUnreachable, ScreenGrab::unavailable};
     f.diagnostics.refresh();
-    QCOMPARE(f.state.permissionHint(),
+    QCOMPARE(f.state.listening().permissionHint(),
              "Meeting capture needs the sound server. Start PulseAudio or PipeWire, then start Listen again.");
     // Turning screen context on makes the missing screen grab the first thing to fix.
     f.settings->setUsesScreen(true);
-    QVERIFY(f.state.permissionHint().startsWith("Screen capture needs an X11 session"));
+    QVERIFY(f.state.listening().permissionHint().startsWith("Screen capture needs an X11 session"));
     f.probe.facts = {AudioCapture::available, ScreenGrab::x11};
     f.diagnostics.refresh();
-    QCOMPARE(f.state.permissionHint(), QString());
+    QCOMPARE(f.state.listening().permissionHint(), QString());
 }
 
 QTEST_MAIN(PermissionsListeningTest)

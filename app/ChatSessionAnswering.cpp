@@ -1,4 +1,6 @@
-// AppState: sending a question, streaming its answer, and settling it (the answer pipeline).
+// ChatSession: sending a question, streaming its answer, and settling it (the answer pipeline).
+
+#include "app/ChatSession.h"
 
 #include "app/AppState.h"
 
@@ -35,12 +37,12 @@ QString trimForCloud(const QString &text, int maxCharacters)
 
 } // namespace
 
-QCoro::Task<> AppState::sendUserMessage(Question question)
+QCoro::Task<> ChatSession::sendUserMessage(Question question)
 {
     QPointer self(this);
-    if (!canUseAppFeatures()) {
-        setStatus(FeatureAccessRules::message(FeatureAccess::signedOut));
-        rollbackInFlightQueueAnswer(std::nullopt);
+    if (!m_app.canUseAppFeatures()) {
+        m_app.setStatus(FeatureAccessRules::message(FeatureAccess::signedOut));
+        m_questions.rollbackInFlightQueueAnswer(std::nullopt);
         co_return;
     }
     if (m_isLoading) co_return; // one answer at a time; the new question is dropped
@@ -83,7 +85,7 @@ QCoro::Task<> AppState::sendUserMessage(Question question)
     m_latencyLedgers.insert(assistantID, ledger);
     m_messages.append(ChatMessage{assistantID, ChatMessage::Role::assistant, QString()});
     emit messagesChanged();
-    if (question.inputSource == QLatin1String("detected")) bindQueueAnswer(assistantID);
+    if (question.inputSource == QLatin1String("detected")) m_questions.bindQueueAnswer(assistantID);
     beginStreaming(assistantID);
     ledger->markLocalContextStart();
     // Stopping this answer ends its search at once; the answer must not go out after that.
@@ -95,7 +97,7 @@ QCoro::Task<> AppState::sendUserMessage(Question question)
     AssistEvidence evidence;
     if (mode.webSearchEnabled || mode.gitSearchEnabled) {
         if (AnswerHumanizer::needsLiveResearch(question.text, m_services.clock.now().date())) {
-            setStatus(QStringLiteral("Searching web & GitHub…"));
+            m_app.setStatus(QStringLiteral("Searching web & GitHub…"));
             ledger->usedLocalSearch = true;
             LiveSearchService &search = m_services.liveSearch;
             const QString query = question.text;
@@ -118,9 +120,9 @@ QCoro::Task<> AppState::sendUserMessage(Question question)
 
     // The meeting so far travels with every answer asked during it, and only then.
     std::optional<QString> transcriptTail;
-    if (m_meetingMode) {
+    if (m_listening.meetingMode()) {
         const auto &record = m_services.interviews.current();
-        const QString transcript = record ? record->fullTranscript() : m_liveTranscript;
+        const QString transcript = record ? record->fullTranscript() : m_listening.liveTranscript();
         if (m_services.capabilities.supportsEvidence())
             evidence.transcript = transcript;
         else if (QString tail = AssistEvidence::transcriptForTransport(transcript, transcriptTailMaxCodePoints);
@@ -137,10 +139,7 @@ QCoro::Task<> AppState::sendUserMessage(Question question)
 
     const bool usesScreen =
         question.inputSource == QLatin1String("capture") && (question.selectedContent || question.selectedImage);
-    if (m_lastAssistViewedScreen != usesScreen) {
-        m_lastAssistViewedScreen = usesScreen;
-        emit captureSolveChanged();
-    }
+    m_capture.setLastAssistViewedScreen(usesScreen);
     const CloudSend send{question.text,
                          evidence,
                          mode.id,
@@ -158,7 +157,7 @@ QCoro::Task<> AppState::sendUserMessage(Question question)
     co_await sendViaCloud(send);
 }
 
-QCoro::Task<> AppState::sendViaCloud(CloudSend send)
+QCoro::Task<> ChatSession::sendViaCloud(CloudSend send)
 {
     QPointer self(this);
     const SettingsStore &settings = m_services.settings;
@@ -221,7 +220,7 @@ QCoro::Task<> AppState::sendViaCloud(CloudSend send)
         settleFailure(send, outcome.error());
 }
 
-QCoro::Task<> AppState::settleResult(CloudSend send, AssistResult result)
+QCoro::Task<> ChatSession::settleResult(CloudSend send, AssistResult result)
 {
     QPointer self(this);
     const QUuid id = send.assistantID;
@@ -269,11 +268,11 @@ QCoro::Task<> AppState::settleResult(CloudSend send, AssistResult result)
     if (m_streamingAssistantID == id) {
         endStreaming(id);
         endAssistLoading(QStringLiteral("Ready — Quillet Cloud"));
-        finishInFlightQueueAnswer(id);
+        m_questions.finishInFlightQueueAnswer(id);
     }
 }
 
-void AppState::settleFailure(const CloudSend &send, const AssistFailure &failure)
+void ChatSession::settleFailure(const CloudSend &send, const AssistFailure &failure)
 {
     const QUuid id = send.assistantID;
     if (m_streamingAssistantID == id) {
@@ -289,15 +288,16 @@ void AppState::settleFailure(const CloudSend &send, const AssistFailure &failure
         return;
     }
     // A newer answer took over: clean up this one quietly.
-    if (m_queue.inFlight) applyQueue(QuestionQueueReducer::answerSuperseded(m_queue.inFlight->ticket, id, m_queue));
+    if (const QuestionQueueState &queue = m_questions.queue(); queue.inFlight)
+        m_questions.applyQueue(QuestionQueueReducer::answerSuperseded(queue.inFlight->ticket, id, queue));
     removeMessages([&id](const ChatMessage &message) { return message.id == id && message.text.isEmpty(); });
     finalizeLedger(id, int(ChatLatencyLedger::Outcome::superseded), std::nullopt);
 }
 
-void AppState::handleAssistFailure(const AssistFailure &failure, const std::optional<QUuid> &assistantID,
-                                   bool intentionalCancel)
+void ChatSession::handleAssistFailure(const AssistFailure &failure, const std::optional<QUuid> &assistantID,
+                                      bool intentionalCancel)
 {
-    rollbackInFlightQueueAnswer(assistantID);
+    m_questions.rollbackInFlightQueueAnswer(assistantID);
     if (assistantID) {
         endStreaming(*assistantID);
         removeMessages([&assistantID](const ChatMessage &m) { return m.id == *assistantID && m.text.isEmpty(); });
@@ -306,13 +306,13 @@ void AppState::handleAssistFailure(const AssistFailure &failure, const std::opti
     if (!intentionalCancel && !AssistErrorPolicy::isCancellation(failure)) {
         if (const auto *error = std::get_if<CloudAssistError>(&failure);
             error && error->kind == CloudAssistError::Kind::interrupted) {
-            m_interruptedQuestion.reset();
+            std::optional<QString> interrupted;
             for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it)
                 if (it->role == ChatMessage::Role::user) {
-                    m_interruptedQuestion = it->text;
+                    interrupted = it->text;
                     break;
                 }
-            emit streamingChanged();
+            setInterruptedQuestion(interrupted);
         }
         const QString message = AssistErrorPolicy::userFacingMessage(failure).value_or(
             QStringLiteral("Something went wrong while getting your answer. Please try again."));
@@ -325,7 +325,7 @@ void AppState::handleAssistFailure(const AssistFailure &failure, const std::opti
     endAssistLoading(intentionalCancel ? std::optional<QString>(QStringLiteral("Answer cancelled.")) : std::nullopt);
 }
 
-void AppState::cancelInFlightAssist()
+void ChatSession::cancelInFlightAssist()
 {
     // Through the same path as every cancellation: the stream stops and the latency record is closed.
     m_services.cloudAssist.cancelActiveStream();
@@ -336,33 +336,27 @@ void AppState::cancelInFlightAssist()
     m_watchdog->stop();
     m_stream->clear();
     if (const std::optional<QUuid> id = m_streamingAssistantID) {
-        rollbackInFlightQueueAnswer(id);
+        m_questions.rollbackInFlightQueueAnswer(id);
         endStreaming(*id);
         finalizeLedger(*id, int(ChatLatencyLedger::Outcome::cancelled), std::nullopt);
         removeMessages([&id](const ChatMessage &m) {
             return m.id == *id && m.text.isEmpty() && (!m.codingPayload || m.codingPayload->code.isEmpty());
         });
     }
-    if (m_streamingAssistantID) {
-        m_streamingAssistantID.reset();
-        emit streamingChanged();
-    }
+    setStreamingAssistantID(std::nullopt);
     setLoading(false);
     m_assistLoadingStartedAtMs.reset();
-    if (m_isCapturingScreen) {
-        m_isCapturingScreen = false;
-        emit captureSolveChanged();
-    }
+    m_capture.setCapturingScreen(false);
 }
 
-void AppState::recoverStaleAssistIfNeeded()
+void ChatSession::recoverStaleAssistIfNeeded()
 {
     if (m_isLoading && m_assistLoadingStartedAtMs &&
         AnswerWatchdog::isStale(m_services.clock.elapsedMs() - *m_assistLoadingStartedAtMs))
         cancelInFlightAssist();
 }
 
-void AppState::finalizeLedger(const QUuid &assistantID, int outcome, const std::optional<AssistResult> &result)
+void ChatSession::finalizeLedger(const QUuid &assistantID, int outcome, const std::optional<AssistResult> &result)
 {
     const auto ledger = m_latencyLedgers.take(assistantID);
     if (!ledger) return;
@@ -373,43 +367,57 @@ void AppState::finalizeLedger(const QUuid &assistantID, int outcome, const std::
     ledger->close(ChatLatencyLedger::Outcome(outcome), timings);
 }
 
-void AppState::setLoading(bool loading)
+void ChatSession::setLoading(bool loading)
 {
     if (m_isLoading == loading) return;
     m_isLoading = loading;
     emit isLoadingChanged();
 }
 
-void AppState::beginAssistLoading()
+void ChatSession::setStreamingAssistantID(const std::optional<QUuid> &id)
+{
+    if (m_streamingAssistantID == id) return;
+    m_streamingAssistantID = id;
+    emit streamingAssistantIDChanged();
+}
+
+void ChatSession::setInterruptedQuestion(const std::optional<QString> &question)
+{
+    if (m_interruptedQuestion == question) return;
+    m_interruptedQuestion = question;
+    emit interruptedQuestionChanged();
+}
+
+void ChatSession::beginAssistLoading()
 {
     setLoading(true);
     m_assistLoadingStartedAtMs = m_services.clock.elapsedMs();
     m_firstTokenSeen = false;
-    setStatus(m_meetingListening ? QStringLiteral("Preparing an answer… — still listening")
-                                 : QStringLiteral("Preparing an answer…"));
+    m_app.setStatus(m_listening.meetingListening() ? QStringLiteral("Preparing an answer… — still listening")
+                                                   : QStringLiteral("Preparing an answer…"));
     startAssistWatchdog();
 }
 
-void AppState::endAssistLoading(const std::optional<QString> &readyStatus)
+void ChatSession::endAssistLoading(const std::optional<QString> &readyStatus)
 {
     m_watchdog->stop();
     m_assistLoadingStartedAtMs.reset();
     setLoading(false);
     m_stream->clear();
     m_streamingAssistantID.reset();
-    setStatus(readyStatus.value_or(m_meetingListening ? QStringLiteral("Listening…") : QStringLiteral("Ready")));
+    m_app.setStatus(
+        readyStatus.value_or(m_listening.meetingListening() ? QStringLiteral("Listening…") : QStringLiteral("Ready")));
 }
 
-void AppState::beginStreaming(const QUuid &assistantID)
+void ChatSession::beginStreaming(const QUuid &assistantID)
 {
     m_answerCancel = CancelToken();
-    m_interruptedQuestion.reset();
+    setInterruptedQuestion(std::nullopt);
     m_stream->clear();
-    m_streamingAssistantID = assistantID;
-    emit streamingChanged();
+    setStreamingAssistantID(assistantID);
 }
 
-void AppState::appendStreamingDelta(const QString &text, const QUuid &assistantID)
+void ChatSession::appendStreamingDelta(const QString &text, const QUuid &assistantID)
 {
     m_firstTokenSeen = true;
     m_watchdogLastProgressMs = m_services.clock.elapsedMs();
@@ -419,31 +427,28 @@ void AppState::appendStreamingDelta(const QString &text, const QUuid &assistantI
     m_stream->append(text, assistantID);
 }
 
-void AppState::endStreaming(const QUuid &assistantID)
+void ChatSession::endStreaming(const QUuid &assistantID)
 {
     m_stream->flush(assistantID);
     m_stream->clear();
-    if (m_streamingAssistantID == assistantID) {
-        m_streamingAssistantID.reset();
-        emit streamingChanged();
-    }
+    if (m_streamingAssistantID == assistantID) setStreamingAssistantID(std::nullopt);
 }
 
-void AppState::startAssistWatchdog()
+void ChatSession::startAssistWatchdog()
 {
     m_watchdogStartMs = m_services.clock.elapsedMs();
     m_watchdogLastProgressMs = m_watchdogStartMs;
     m_watchdog->start();
 }
 
-void AppState::fireAssistWatchdog()
+void ChatSession::fireAssistWatchdog()
 {
     if (!m_isLoading) return;
     cancelInFlightAssist();
-    setStatus(QStringLiteral("Answer timed out — please ask again."));
+    m_app.setStatus(QStringLiteral("Answer timed out — please ask again."));
 }
 
-bool AppState::appendToMessage(const QUuid &id, const QString &text)
+bool ChatSession::appendToMessage(const QUuid &id, const QString &text)
 {
     const auto index = indexOf(id);
     if (!index) return false;
@@ -453,26 +458,26 @@ bool AppState::appendToMessage(const QUuid &id, const QString &text)
     return true;
 }
 
-void AppState::removeMessages(const std::function<bool(const ChatMessage &)> &predicate)
+void ChatSession::removeMessages(const std::function<bool(const ChatMessage &)> &predicate)
 {
     if (m_messages.removeIf(predicate) > 0) emit messagesChanged();
 }
 
-std::optional<qsizetype> AppState::indexOf(const QUuid &id) const
+std::optional<qsizetype> ChatSession::indexOf(const QUuid &id) const
 {
     for (qsizetype i = 0; i < m_messages.size(); ++i)
         if (m_messages.at(i).id == id) return i;
     return std::nullopt;
 }
 
-QString AppState::cloudModelLabel(const AssistResult &result) const
+QString ChatSession::cloudModelLabel(const AssistResult &result) const
 {
     QString label = (result.cached ? QStringLiteral("Instant · Cloud · ") : QStringLiteral("Cloud · ")) + result.model;
     if (m_services.settings.showPerformanceDetails()) label += promptLayerLabel(result) + cloudTimingLabel(result);
     return label;
 }
 
-QString AppState::cloudTimingLabel(const AssistResult &result)
+QString ChatSession::cloudTimingLabel(const AssistResult &result)
 {
     QStringList pieces;
     if (result.cached) pieces << QStringLiteral("cached");
@@ -486,7 +491,7 @@ QString AppState::cloudTimingLabel(const AssistResult &result)
     return pieces.isEmpty() ? QString() : QStringLiteral(" · ") + pieces.join(QStringLiteral(" · "));
 }
 
-QString AppState::promptLayerLabel(const AssistResult &result)
+QString ChatSession::promptLayerLabel(const AssistResult &result)
 {
     QStringList pieces;
     if (result.promptTier && !result.promptTier->isEmpty()) pieces << *result.promptTier;

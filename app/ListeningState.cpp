@@ -1,4 +1,4 @@
-// AppState: listening to the meeting, and the meeting-audio state and banner.
+#include "app/ListeningState.h"
 
 #include "app/AppState.h"
 
@@ -32,84 +32,121 @@ template <typename T> bool assign(T &field, const T &value)
 
 } // namespace
 
-void AppState::setMeetingMode(bool on)
+ListeningState::ListeningState(AppState &app, AppServices services, ChatSession &chat, QuestionsState &questions)
+    : QObject(&app)
+    , m_app(app)
+    , m_services(services)
+    , m_chat(chat)
+    , m_questions(questions)
+    , m_meetingAudioGrace(new ClockTimer(services.clock, this))
+    , m_sessionTick(new ClockTimer(services.clock, this))
 {
-    if (assign(m_meetingMode, on)) emit listeningChanged();
+    m_meetingAudioGrace->setSingleShot(true);
+    connect(m_meetingAudioGrace, &ClockTimer::timeout, this, [this] {
+        if (!m_meetingAudioStarting || m_systemAudioActive) return;
+        m_meetingAudioStarting = false;
+        refreshMeetingAudioPresentation();
+    });
+    m_sessionTick->setInterval(1000);
+    connect(m_sessionTick, &ClockTimer::timeout, this, [this] {
+        if (!m_meetingListening) {
+            m_sessionTick->stop();
+            return;
+        }
+        if (!m_meetingSessionStartedAt) return;
+        setSessionElapsedSeconds(int(std::max<qint64>(0, m_meetingSessionStartedAt->secsTo(m_services.clock.now()))));
+    });
 }
 
-void AppState::setMeetingStatusMessage(const QString &message)
+void ListeningState::setMeetingMode(bool on)
 {
-    if (assign(m_meetingStatusMessage, message)) emit listeningChanged();
+    if (assign(m_meetingMode, on)) emit meetingModeChanged();
 }
 
-void AppState::setShowRecordingConsentAlert(bool show)
+void ListeningState::setMeetingStatusMessage(const QString &message)
 {
-    if (assign(m_showRecordingConsentAlert, show)) emit listeningChanged();
+    if (assign(m_meetingStatusMessage, message)) emit meetingStatusMessageChanged();
 }
 
-void AppState::setSuggestedModeIdText(const QString &id)
+void ListeningState::setShowRecordingConsentAlert(bool show)
+{
+    if (assign(m_showRecordingConsentAlert, show)) emit showRecordingConsentAlertChanged();
+}
+
+void ListeningState::setSuggestedModeIdText(const QString &id)
 {
     const std::optional<QString> value = id.isEmpty() ? std::nullopt : std::optional(id);
-    if (assign(m_suggestedModeId, value)) emit listeningChanged();
+    if (assign(m_suggestedModeId, value)) emit suggestedModeIdChanged();
 }
 
-void AppState::setListening(bool listening)
+void ListeningState::setListening(bool listening)
 {
     if (!assign(m_meetingListening, listening)) return;
     m_services.usage.noteListening(listening);
-    emit listeningChanged();
+    emit meetingListeningChanged();
+    emit meetingAudioChanged(); // the banner shows only while listening
 }
 
-void AppState::setSystemAudioActive(bool active)
+void ListeningState::setSystemAudioActive(bool active)
 {
-    if (assign(m_systemAudioActive, active)) emit listeningChanged();
+    if (assign(m_systemAudioActive, active)) emit systemAudioActiveChanged();
 }
 
-void AppState::setShowExportPrompt(bool show)
+void ListeningState::setShowExportPrompt(bool show)
 {
-    if (assign(m_showExportPrompt, show)) emit listeningChanged();
+    if (assign(m_showExportPrompt, show)) emit showExportPromptChanged();
 }
 
-void AppState::setTranscript(const QString &transcript, const QString &latestLine)
+void ListeningState::setNeedsScreenRecording(bool needs)
+{
+    if (assign(m_needsScreenRecording, needs)) emit screenRecordingChanged();
+}
+
+void ListeningState::setSessionElapsedSeconds(int seconds)
+{
+    if (assign(m_sessionElapsedSeconds, seconds)) emit sessionElapsedSecondsChanged();
+}
+
+void ListeningState::setTranscript(const QString &transcript, const QString &latestLine)
 {
     const bool changed = assign(m_liveTranscript, transcript) | assign(m_latestTranscriptLine, latestLine);
     if (changed) emit transcriptChanged();
 }
 
-void AppState::reportStartMessage(const QString &message)
+void ListeningState::reportStartMessage(const QString &message)
 {
     setMeetingStatusMessage(message);
-    setStatus(message);
+    m_app.setStatus(message);
 }
 
-QCoro::Task<> AppState::toggleListenModeFlow()
+QCoro::Task<> ListeningState::toggleListenModeFlow()
 {
     co_await m_services.interviews.toggleAudio();
 }
 
-QCoro::Task<> AppState::toggleAudioCapture()
+QCoro::Task<> ListeningState::toggleAudioCapture()
 {
     QPointer self(this);
     if (!m_services.interviews.isActive()) co_return;
-    bringOverlayToFront();
+    m_app.bringOverlayToFront();
     if (!m_meetingMode) {
         setShowExportPrompt(false);
         setMeetingMode(true);
         co_await startMeetingWithPermissions();
-        if (self) self->bringOverlayToFront();
+        if (self) self->m_app.bringOverlayToFront();
         co_return;
     }
 
     m_audioStartRequestID = QUuid::createUuid();
     m_audioCaptureGeneration = QUuid::createUuid();
-    const bool wasLoading = m_isLoading;
+    const bool wasLoading = m_chat.isLoading();
     setMeetingMode(false);
     co_await m_services.meeting.stopAndWait();
     if (!self) co_return;
     setListening(false);
     setMeetingStatusMessage(QString());
     m_listenEngineLabel.clear();
-    setDetectedQuestion(QString(), false);
+    m_questions.setDetectedQuestion(QString(), false);
     setSuggestedModeIdText(QString());
     m_showMeetingAudioNudge = false;
     m_meetingAudioNudgeDismissed = false;
@@ -118,31 +155,31 @@ QCoro::Task<> AppState::toggleAudioCapture()
     m_meetingAudioState = MeetingAudioState::notRequested;
     stopSessionTimer();
     m_meetingSessionStartedAt.reset();
-    emit listeningChanged();
+    emit meetingAudioChanged();
     if (wasLoading) {
         // The answer in flight stops through the same path as any cancellation.
-        cancelInFlightAssist();
-        handleAssistFailure(AssistCancelled{}, std::nullopt, true);
+        m_chat.cancelInFlightAssist();
+        m_chat.handleAssistFailure(AssistCancelled{}, std::nullopt, true);
     }
-    if (assign(m_dynamicActions, QList<DynamicAction>())) emit questionsChanged();
-    finishLiveNotes();
+    m_questions.clearDynamicActions();
+    m_app.finishLiveNotes();
     if (!m_services.interviews.isActive() &&
-        (!m_liveTranscript.isEmpty() || !m_messages.isEmpty() || m_liveNotes->hasContent())) {
+        (!m_liveTranscript.isEmpty() || !m_chat.messages().isEmpty() || m_app.liveNotes()->hasContent())) {
         setShowExportPrompt(true);
-        setStatus(QStringLiteral("Session ended — export notes?"));
+        m_app.setStatus(QStringLiteral("Session ended — export notes?"));
     }
     clearScreenRecordingHint();
     setSystemAudioActive(false);
-    refreshStatus();
+    m_app.refreshStatus();
 }
 
-QCoro::Task<> AppState::startMeetingWithPermissions()
+QCoro::Task<> ListeningState::startMeetingWithPermissions()
 {
     QPointer self(this);
     const QUuid request = QUuid::createUuid();
     m_audioStartRequestID = request;
 
-    if (!canUseAppFeatures()) {
+    if (!m_app.canUseAppFeatures()) {
         setMeetingMode(false);
         setListening(false);
         reportStartMessage(FeatureAccessRules::message(FeatureAccess::signedOut));
@@ -160,22 +197,24 @@ QCoro::Task<> AppState::startMeetingWithPermissions()
     setTranscript(QString(), QString());
     setListening(false);
     m_listenEngineLabel.clear();
-    setDetectedQuestion(QString(), false);
-    if (assign(m_dynamicActions, QList<DynamicAction>())) emit questionsChanged();
+    m_questions.setDetectedQuestion(QString(), false);
+    m_questions.clearDynamicActions();
     setSuggestedModeIdText(QString());
     m_showMeetingAudioNudge = false;
     m_meetingAudioNudgeDismissed = false;
     m_meetingAudioGrace->stop();
     m_meetingAudioStarting = false;
     m_meetingSessionStartedAt.reset();
-    if (assign(m_sessionElapsedSeconds, 0)) emit sessionElapsedSecondsChanged();
-    resetQuestionQueue();
+    setSessionElapsedSeconds(0);
+    m_questions.resetQuestionQueue();
     m_needsScreenRecording = false;
     m_screenRecordingHint.clear();
     m_meetingPermissionIssue.reset();
+    emit screenRecordingChanged();
     setSystemAudioActive(false);
     m_meetingAudioState =
         m_services.settings.captureSystemAudio() ? MeetingAudioState::starting : MeetingAudioState::notRequested;
+    emit meetingAudioChanged();
     reportStartMessage(QStringLiteral("Checking permissions…"));
 
     const bool wantsMeetingAudio = m_services.settings.captureSystemAudio();
@@ -215,6 +254,7 @@ QCoro::Task<> AppState::startMeetingWithPermissions()
         if (!self || m_audioStartRequestID != request || !m_meetingMode) co_return;
         if (const auto issue = PermissionsHelper::meetingIssue(diagnostics)) {
             m_meetingPermissionIssue = issue;
+            emit screenRecordingChanged();
             systemAudioCaptureDidFail();
             reportStartMessage(QStringLiteral("Listen needs the sound server’s output monitor to hear the meeting."));
             emit permissionSetupRequested(PermissionSetupCard::screenAndSystemAudio);
@@ -225,33 +265,35 @@ QCoro::Task<> AppState::startMeetingWithPermissions()
     beginCapture(vocabulary);
 }
 
-void AppState::setPermissionDiagnostics(PermissionDiagnosticsService *diagnostics)
+void ListeningState::setPermissionDiagnostics(PermissionDiagnosticsService *diagnostics)
 {
     m_permissionDiagnostics = diagnostics;
-    connect(diagnostics, &PermissionDiagnosticsService::diagnosticsChanged, this, &AppState::refreshPermissionHint);
-    connect(&m_services.settings, &SettingsStore::usesScreenChanged, this, &AppState::refreshPermissionHint);
-    connect(&m_services.settings, &SettingsStore::captureSystemAudioChanged, this, &AppState::refreshPermissionHint);
+    connect(diagnostics, &PermissionDiagnosticsService::diagnosticsChanged, this,
+            &ListeningState::refreshPermissionHint);
+    connect(&m_services.settings, &SettingsStore::usesScreenChanged, this, &ListeningState::refreshPermissionHint);
+    connect(&m_services.settings, &SettingsStore::captureSystemAudioChanged, this,
+            &ListeningState::refreshPermissionHint);
     // needsScreenRecording is published with the listening state; the hint is written only when it changes.
-    connect(this, &AppState::listeningChanged, this, &AppState::refreshPermissionHint);
+    connect(this, &ListeningState::screenRecordingChanged, this, &ListeningState::refreshPermissionHint);
     refreshPermissionHint();
 }
 
-void AppState::refreshPermissionHint()
+void ListeningState::refreshPermissionHint()
 {
     if (!m_permissionDiagnostics || !m_permissionDiagnostics->hasCollected()) return;
     const SettingsStore &settings = m_services.settings;
     const std::optional<QString> hint = m_permissionDiagnostics->diagnostics().userFacingHint(
         settings.captureSystemAudio() || m_needsScreenRecording || settings.usesScreen(), settings.usesScreen(),
         settings.captureSystemAudio());
-    if (assign(m_permissionHint, hint)) emit listeningChanged();
+    if (assign(m_permissionHint, hint)) emit permissionHintChanged();
 }
 
-QString AppState::meetingPermissionIssue() const
+QString ListeningState::meetingPermissionIssue() const
 {
     return m_meetingPermissionIssue ? PermissionsHelper::meetingIssueName(*m_meetingPermissionIssue) : QString();
 }
 
-std::optional<QString> AppState::serviceRefusal() const
+std::optional<QString> ListeningState::serviceRefusal() const
 {
     if (!m_services.settings.liveTranscriptionEnabled())
         return QStringLiteral("Turn on Live transcription in Settings to use Listen.");
@@ -263,20 +305,20 @@ std::optional<QString> AppState::serviceRefusal() const
     return std::nullopt;
 }
 
-void AppState::failStart(const QString &message)
+void ListeningState::failStart(const QString &message)
 {
     reportStartMessage(message);
     setMeetingMode(false);
 }
 
-void AppState::beginCapture(const STTVocabulary &vocabulary)
+void ListeningState::beginCapture(const STTVocabulary &vocabulary)
 {
     m_listenEngineLabel = OverlayUIHelpers::listenBadge(m_systemAudioActive);
     const QUuid generation = QUuid::createUuid();
     m_audioCaptureGeneration = generation;
     const std::optional<QUuid> interview =
         m_services.interviews.current() ? std::optional(m_services.interviews.current()->id) : std::nullopt;
-    emit listeningChanged();
+    emit meetingAudioChanged();
     beginMeetingAudioCapture();
 
     QPointer self(this);
@@ -285,7 +327,7 @@ void AppState::beginCapture(const STTVocabulary &vocabulary)
         if (!self) return;
         const auto &current = self->m_services.interviews.current();
         if ((current ? std::optional(current->id) : std::nullopt) != interview) return; // another interview's
-        self->handleCommittedTranscriptLine(line);
+        self->m_questions.handleCommittedTranscriptLine(line);
     };
     listeners.onTranscript = [self, generation](const QString &transcript, const QString &latestLine) {
         if (self) self->handleTranscript(transcript, latestLine, generation);
@@ -303,20 +345,20 @@ void AppState::beginCapture(const STTVocabulary &vocabulary)
     listeners.onAudioLevel = [self, generation](double level) {
         if (self && generation == self->m_audioCaptureGeneration) self->m_services.interviews.receiveAudioLevel(level);
     };
-    m_services.meeting.start(vocabulary, listeners, m_assistClientSessionID);
+    m_services.meeting.start(vocabulary, listeners, m_chat.assistClientSessionID());
 }
 
-void AppState::handleTranscript(const QString &transcript, const QString &latestLine, const QUuid &generation)
+void ListeningState::handleTranscript(const QString &transcript, const QString &latestLine, const QUuid &generation)
 {
     if (generation != m_audioCaptureGeneration) return;
     const QString kept =
         transcript.size() > liveTranscriptMaxCharacters ? transcript.right(liveTranscriptMaxCharacters) : transcript;
     setTranscript(kept, TranscriptSegments::compressRepeatingPhrases(latestLine));
     updateModeSuggestion();
-    updateDynamicActions();
+    m_questions.updateDynamicActions();
 }
 
-void AppState::handleListeningStatus(const QString &status, const QUuid &generation)
+void ListeningState::handleListeningStatus(const QString &status, const QUuid &generation)
 {
     if (generation != m_audioCaptureGeneration) return;
     setMeetingStatusMessage(status);
@@ -334,55 +376,55 @@ void AppState::handleListeningStatus(const QString &status, const QUuid &generat
     }
     const QString human = OverlayUIHelpers::humanMeetingStatus(status, m_systemAudioActive);
     const bool listening = ListeningStatusRules::isListening(status, human);
-    setStatus(ListeningStatusRules::statusLine(human, listening && m_systemAudioActive,
-                                               m_services.meeting.heardSource(),
-                                               listening && !m_services.meeting.gateUsesModel()));
+    m_app.setStatus(ListeningStatusRules::statusLine(human, listening && m_systemAudioActive,
+                                                     m_services.meeting.heardSource(),
+                                                     listening && !m_services.meeting.gateUsesModel()));
     setListening(listening);
     if (m_meetingListening && !m_meetingSessionStartedAt) {
         m_meetingSessionStartedAt = m_services.clock.now();
         startSessionTimer();
     }
-    if (m_meetingListening && !m_liveNotes->isSessionActive()) m_liveNotes->setSessionActive(true);
+    if (m_meetingListening && !m_app.liveNotes()->isSessionActive()) m_app.liveNotes()->setSessionActive(true);
     refreshMeetingAudioPresentation();
     if (ListeningStatusRules::isCaptureFailure(status)) m_services.interviews.captureFailed(status);
     if (ListeningStatusRules::endsListening(status)) setListening(false);
 }
 
-void AppState::startSessionTimer()
+void ListeningState::startSessionTimer()
 {
     if (m_services.interviews.isActive()) return; // the interview keeps its own elapsed time
-    if (assign(m_sessionElapsedSeconds, 0)) emit sessionElapsedSecondsChanged();
+    setSessionElapsedSeconds(0);
     m_sessionTick->start();
 }
 
-void AppState::stopSessionTimer()
+void ListeningState::stopSessionTimer()
 {
     m_sessionTick->stop();
 }
 
-void AppState::updateModeSuggestion()
+void ListeningState::updateModeSuggestion()
 {
     const auto suggested =
         TranscriptSegments::suggestedModeId(m_liveTranscript, m_latestTranscriptLine, m_services.modes.activeMode().id);
     setSuggestedModeIdText(suggested.value_or(QString()));
 }
 
-void AppState::applySuggestedMode()
+void ListeningState::applySuggestedMode()
 {
     if (!m_suggestedModeId) return;
     const auto mode = m_services.modes.mode(*m_suggestedModeId);
     if (!mode) return;
     m_services.modes.setActive(mode->id);
     setSuggestedModeIdText(QString());
-    setStatus(QStringLiteral("Switched to ") + mode->name + QStringLiteral(" mode."));
+    m_app.setStatus(QStringLiteral("Switched to ") + mode->name + QStringLiteral(" mode."));
 }
 
-void AppState::retryMeetingPermissions()
+void ListeningState::retryMeetingPermissions()
 {
     if (m_meetingMode) startMeetingWithPermissions();
 }
 
-void AppState::acknowledgeRecordingConsentAndStart()
+void ListeningState::acknowledgeRecordingConsentAndStart()
 {
     m_services.settings.setRecordingConsentAcknowledged(true);
     setShowRecordingConsentAlert(false);
@@ -395,15 +437,15 @@ void AppState::acknowledgeRecordingConsentAndStart()
     startMeetingWithPermissions();
 }
 
-void AppState::cancelRecordingConsent()
+void ListeningState::cancelRecordingConsent()
 {
     setShowRecordingConsentAlert(false);
     setMeetingMode(false);
     setMeetingStatusMessage(QString());
-    setStatus(QStringLiteral("Listening cancelled."));
+    m_app.setStatus(QStringLiteral("Listening cancelled."));
 }
 
-QString AppState::meetingAudioStateName() const
+QString ListeningState::meetingAudioStateName() const
 {
     switch (m_meetingAudioState) {
     case MeetingAudioState::notRequested:
@@ -418,7 +460,7 @@ QString AppState::meetingAudioStateName() const
     return {};
 }
 
-QCoro::Task<> AppState::finishMeetingCapture()
+QCoro::Task<> ListeningState::finishMeetingCapture()
 {
     QPointer self(this);
     m_audioStartRequestID = QUuid::createUuid();
@@ -429,17 +471,17 @@ QCoro::Task<> AppState::finishMeetingCapture()
     if (!self) co_return;
     setListening(false);
     setSystemAudioActive(false);
-    m_screenWatch.stop();
+    m_app.screenWatch().stop();
 }
 
-void AppState::dismissExportPrompt()
+void ListeningState::dismissExportPrompt()
 {
     setShowExportPrompt(false);
 }
 
 // Meeting audio.
 
-void AppState::beginMeetingAudioCapture()
+void ListeningState::beginMeetingAudioCapture()
 {
     m_meetingAudioGrace->stop();
     if (!m_services.settings.captureSystemAudio()) {
@@ -454,7 +496,7 @@ void AppState::beginMeetingAudioCapture()
     m_meetingAudioGrace->start(meetingAudioGraceMs);
 }
 
-void AppState::systemAudioCaptureDidStart()
+void ListeningState::systemAudioCaptureDidStart()
 {
     m_meetingAudioGrace->stop();
     m_meetingAudioStarting = false;
@@ -464,7 +506,7 @@ void AppState::systemAudioCaptureDidStart()
     refreshMeetingAudioPresentation();
 }
 
-void AppState::systemAudioCaptureDidFail()
+void ListeningState::systemAudioCaptureDidFail()
 {
     m_meetingAudioGrace->stop();
     m_meetingAudioStarting = false;
@@ -474,7 +516,7 @@ void AppState::systemAudioCaptureDidFail()
     refreshMeetingAudioPresentation();
 }
 
-void AppState::refreshMeetingAudioPresentation()
+void ListeningState::refreshMeetingAudioPresentation()
 {
     if (m_systemAudioActive)
         m_meetingAudioState = MeetingAudioState::active;
@@ -486,27 +528,27 @@ void AppState::refreshMeetingAudioPresentation()
         m_meetingAudioState = MeetingAudioState::captureFailed; // nothing to grant here: only a failed capture
     m_showMeetingAudioNudge = meetingAudioBannerMessage().has_value();
     m_listenEngineLabel = OverlayUIHelpers::listenBadge(m_systemAudioActive);
-    emit listeningChanged();
+    emit meetingAudioChanged();
 }
 
-std::optional<QString> AppState::meetingAudioBannerMessage() const
+std::optional<QString> ListeningState::meetingAudioBannerMessage() const
 {
     if (!m_services.settings.captureSystemAudio() || !m_meetingListening || m_meetingAudioNudgeDismissed) return {};
     return MeetingAudioBanner::message(m_meetingAudioState);
 }
 
-void AppState::dismissMeetingAudioNudge()
+void ListeningState::dismissMeetingAudioNudge()
 {
     m_meetingAudioNudgeDismissed = true;
     refreshMeetingAudioPresentation();
 }
 
-void AppState::clearScreenRecordingHint()
+void ListeningState::clearScreenRecordingHint()
 {
     const bool deniedIssue = m_meetingPermissionIssue == PermissionsHelper::MeetingIssue::screenRecordingDenied;
     if (!m_needsScreenRecording && m_screenRecordingHint.isEmpty() && !deniedIssue) return;
     m_needsScreenRecording = false;
     m_screenRecordingHint.clear();
     if (deniedIssue) m_meetingPermissionIssue.reset();
-    emit listeningChanged();
+    emit screenRecordingChanged();
 }

@@ -1,4 +1,4 @@
-// AppState: Capture & Solve — the user drags over part of the screen and gets an answer about it.
+#include "app/CaptureSolveState.h"
 
 #include "app/AppState.h"
 
@@ -6,8 +6,6 @@
 #include "app/CaptureSolveServices.h"
 #include "support/Logging.h"
 #include "support/Text.h"
-
-#include <QMetaEnum>
 
 namespace {
 
@@ -18,11 +16,6 @@ const QString unreadable = QStringLiteral("Couldn't read your screen. Try again.
 constexpr qsizetype maxRecognisedCharacters = 16000;
 constexpr int imageMaxPixelWidth = 1568;
 constexpr double imageQuality = 0.72;
-
-QByteArray phaseName(AppState::CaptureSolvePhase phase)
-{
-    return QMetaEnum::fromType<AppState::CaptureSolvePhase>().valueToKey(int(phase));
-}
 
 // The recognised lines in reading order, trimmed of spaces and tabs, without the empty ones.
 QString joinedLines(const QStringList &lines)
@@ -35,44 +28,86 @@ QString joinedLines(const QStringList &lines)
 
 } // namespace
 
-void AppState::setCaptureSolvePhase(CaptureSolvePhase phase)
+CaptureSolveState::CaptureSolveState(AppState &app, AppServices services, ChatSession &chat, ListeningState &listening)
+    : QObject(&app)
+    , m_app(app)
+    , m_services(services)
+    , m_chat(chat)
+    , m_listening(listening)
+{
+}
+
+QByteArray CaptureSolveState::phaseName(CaptureSolvePhase phase)
+{
+    switch (phase) {
+    case CaptureSolvePhase::Idle:
+        return "idle";
+    case CaptureSolvePhase::Capturing:
+        return "capturing";
+    case CaptureSolvePhase::Reading:
+        return "reading";
+    case CaptureSolvePhase::Detected:
+        return "detected";
+    case CaptureSolvePhase::Empty:
+        return "empty";
+    case CaptureSolvePhase::Solving:
+        return "solving";
+    }
+    return {};
+}
+
+void CaptureSolveState::setCaptureSolvePhase(CaptureSolvePhase phase)
 {
     if (m_captureSolvePhase == phase) return;
     m_captureSolvePhase = phase;
-    if (phase == CaptureSolvePhase::capturing) m_services.usage.noteCaptureSolveStarted();
-    emit captureSolveChanged();
+    if (phase == CaptureSolvePhase::Capturing) m_services.usage.noteCaptureSolveStarted();
+    emit captureSolvePhaseChanged();
 }
 
-void AppState::setCaptureSolveEditedText(const QString &text)
+void CaptureSolveState::setCaptureSolveEditedText(const QString &text)
 {
     if (m_captureSolveEditedText == text) return;
     m_captureSolveEditedText = text;
-    emit captureSolveChanged();
+    emit captureSolveEditedTextChanged();
 }
 
-void AppState::setCaptureSolveError(const std::optional<QString> &error)
+void CaptureSolveState::setCaptureSolveError(const std::optional<QString> &error)
 {
     if (m_captureSolveError == error) return;
     m_captureSolveError = error;
-    emit captureSolveChanged();
+    emit captureSolveErrorChanged();
 }
 
-QString AppState::idleStatus() const
+void CaptureSolveState::setCapturingScreen(bool capturing)
 {
-    return m_meetingListening ? QStringLiteral("Listening…") : QStringLiteral("Ready");
+    if (m_isCapturingScreen == capturing) return;
+    m_isCapturingScreen = capturing;
+    emit isCapturingScreenChanged();
 }
 
-QCoro::Task<> AppState::startCaptureSolveFlow()
+void CaptureSolveState::setLastAssistViewedScreen(bool viewed)
+{
+    if (m_lastAssistViewedScreen == viewed) return;
+    m_lastAssistViewedScreen = viewed;
+    emit lastAssistViewedScreenChanged();
+}
+
+QString CaptureSolveState::idleStatus() const
+{
+    return m_listening.meetingListening() ? QStringLiteral("Listening…") : QStringLiteral("Ready");
+}
+
+QCoro::Task<> CaptureSolveState::startCaptureSolveFlow()
 {
     QPointer self(this);
-    if (m_isLoading || m_pendingSubmission) co_return;
+    if (m_chat.isLoading() || m_chat.pendingSubmission()) co_return;
     qCInfo(lcCaptureSolve, "start: phase=%s", phaseName(m_captureSolvePhase).constData());
-    if (m_captureSolvePhase == CaptureSolvePhase::capturing || m_captureSolvePhase == CaptureSolvePhase::reading ||
-        m_captureSolvePhase == CaptureSolvePhase::solving) {
+    if (m_captureSolvePhase == CaptureSolvePhase::Capturing || m_captureSolvePhase == CaptureSolvePhase::Reading ||
+        m_captureSolvePhase == CaptureSolvePhase::Solving) {
         qCInfo(lcCaptureSolve, "start ignored: capture already in progress");
         co_return;
     }
-    if (!requireAppFeatures(AppFeature::assist)) {
+    if (!m_app.requireAppFeatures(AppFeature::assist)) {
         qCInfo(lcCaptureSolve, "start blocked: app features unavailable");
         co_return;
     }
@@ -80,19 +115,18 @@ QCoro::Task<> AppState::startCaptureSolveFlow()
     m_captureSolveGeneration = generation;
     if (const std::optional<ScreenCaptureError> refused = m_services.screen.unavailability()) {
         qCInfo(lcCaptureSolve, "start blocked: screen capture unavailable: %s", qPrintable(refused->description()));
-        m_needsScreenRecording = true;
-        emit listeningChanged();
+        m_listening.setNeedsScreenRecording(true);
         setCaptureSolveEditedText(QString());
-        setCaptureSolvePhase(CaptureSolvePhase::empty);
+        setCaptureSolvePhase(CaptureSolvePhase::Empty);
         setCaptureSolveError(QStringLiteral("Screen access required."));
-        setStatus(*m_captureSolveError);
-        bringOverlayToFront();
+        m_app.setStatus(*m_captureSolveError);
+        m_app.bringOverlayToFront();
         co_return;
     }
-    clearScreenRecordingHint();
+    m_listening.clearScreenRecordingHint();
     setCaptureSolveError(std::nullopt);
-    setCaptureSolvePhase(CaptureSolvePhase::capturing);
-    setStatus(QStringLiteral("Drag over the question · Esc to cancel"));
+    setCaptureSolvePhase(CaptureSolvePhase::Capturing);
+    m_app.setStatus(QStringLiteral("Drag over the question · Esc to cancel"));
 
     // The picker gives the focus back to where the user was when it closes.
     const RegionSelectionResult picked = co_await m_services.screen.selectRegion();
@@ -102,27 +136,28 @@ QCoro::Task<> AppState::startCaptureSolveFlow()
         co_return;
     }
     if (picked.kind == RegionSelectionResult::Kind::cancelled || !picked.screen) {
-        setCaptureSolvePhase(CaptureSolvePhase::idle);
-        setStatus(idleStatus());
+        setCaptureSolvePhase(CaptureSolvePhase::Idle);
+        m_app.setStatus(idleStatus());
         co_return;
     }
     // A click without a drag scans the whole screen it was made on, as the picker's hint says.
     const QRect rect = picked.kind == RegionSelectionResult::Kind::click ? picked.screen->geometry() : picked.rect;
-    bringOverlayToFront();
+    m_app.bringOverlayToFront();
     co_await solveSelectedRegion(rect, ScreenCaptureService::DisplayGeometry::of(*picked.screen), generation);
 }
 
-QCoro::Task<> AppState::solveSelectedRegion(QRect rect, ScreenCaptureService::DisplayGeometry display, QUuid generation)
+QCoro::Task<> CaptureSolveState::solveSelectedRegion(QRect rect, ScreenCaptureService::DisplayGeometry display,
+                                                     QUuid generation)
 {
     QPointer self(this);
-    setCaptureSolvePhase(CaptureSolvePhase::reading);
-    setStatus(QStringLiteral("Reading your screen…"));
+    setCaptureSolvePhase(CaptureSolvePhase::Reading);
+    m_app.setStatus(QStringLiteral("Reading your screen…"));
     const auto fail = [this, &generation](const QString &why) {
         qCCritical(lcCaptureSolve, "region capture/OCR failed: %s", qPrintable(why));
         if (m_captureSolveGeneration != generation) return;
-        setCaptureSolvePhase(CaptureSolvePhase::empty);
+        setCaptureSolvePhase(CaptureSolvePhase::Empty);
         setCaptureSolveError(unreadable);
-        setStatus(unreadable);
+        m_app.setStatus(unreadable);
     };
 
     const std::expected<QImage, ScreenCaptureError> captured = co_await m_services.screen.captureRegion(rect, display);
@@ -134,7 +169,7 @@ QCoro::Task<> AppState::solveSelectedRegion(QRect rect, ScreenCaptureService::Di
     const std::expected<OCRStructuredResult, OCRError> read = co_await m_services.screen.recognize(*captured);
     if (!self) co_return;
     if (!read) co_return fail(read.error().description());
-    if (m_captureSolveGeneration != generation || m_captureSolvePhase != CaptureSolvePhase::reading) {
+    if (m_captureSolveGeneration != generation || m_captureSolvePhase != CaptureSolvePhase::Reading) {
         qCInfo(lcCaptureSolve, "region OCR result dropped: phase=%s", phaseName(m_captureSolvePhase).constData());
         co_return;
     }
@@ -146,24 +181,24 @@ QCoro::Task<> AppState::solveSelectedRegion(QRect rect, ScreenCaptureService::Di
     const std::optional<QByteArray> image = jpeg ? std::optional(*jpeg) : std::nullopt; // text alone will do
 
     if (text.isEmpty() && !image) {
-        setCaptureSolvePhase(CaptureSolvePhase::empty);
+        setCaptureSolvePhase(CaptureSolvePhase::Empty);
         setCaptureSolveError(unreadable);
-        setStatus(unreadable);
+        m_app.setStatus(unreadable);
         co_return;
     }
     if (Text::graphemeCount(text) > maxRecognisedCharacters) {
-        setCaptureSolvePhase(CaptureSolvePhase::empty);
-        setStatus(QStringLiteral("Selection is too large. Select a smaller complete section."));
+        setCaptureSolvePhase(CaptureSolvePhase::Empty);
+        m_app.setStatus(QStringLiteral("Selection is too large. Select a smaller complete section."));
         co_return;
     }
     setCaptureSolveEditedText(text);
-    if (m_isLoading) {
-        setCaptureSolvePhase(CaptureSolvePhase::idle);
-        setStatus(QStringLiteral("An answer is still generating. Select again when it finishes."));
+    if (m_chat.isLoading()) {
+        setCaptureSolvePhase(CaptureSolvePhase::Idle);
+        m_app.setStatus(QStringLiteral("An answer is still generating. Select again when it finishes."));
         co_return;
     }
-    setCaptureSolvePhase(CaptureSolvePhase::solving);
-    Question asked;
+    setCaptureSolvePhase(CaptureSolvePhase::Solving);
+    ChatSession::Question asked;
     asked.text = regionPrompt;
     asked.displayUserText = text.isEmpty() ? QStringLiteral("Selected screen content") : text;
     asked.skipCache = true;
@@ -171,20 +206,20 @@ QCoro::Task<> AppState::solveSelectedRegion(QRect rect, ScreenCaptureService::Di
     asked.selectedImage = image;
     asked.inputSource = QStringLiteral("capture");
     asked.source = QStringLiteral("quick_action");
-    co_await sendUserMessage(asked);
-    if (self) setCaptureSolvePhase(CaptureSolvePhase::idle);
+    co_await m_chat.sendUserMessage(asked);
+    if (self) setCaptureSolvePhase(CaptureSolvePhase::Idle);
 }
 
-void AppState::captureSolveDismiss()
+void CaptureSolveState::captureSolveDismiss()
 {
     m_services.screen.cancelSelection();
     m_captureSolveGeneration = QUuid::createUuid();
     setCaptureSolveEditedText(QString());
     setCaptureSolveError(std::nullopt);
-    setCaptureSolvePhase(CaptureSolvePhase::idle);
+    setCaptureSolvePhase(CaptureSolvePhase::Idle);
     for (const char *prefix : {"Capturing", "Reading", "Found a question", "No question"})
-        if (m_status.startsWith(QLatin1String(prefix))) {
-            setStatus(idleStatus());
+        if (m_app.status().startsWith(QLatin1String(prefix))) {
+            m_app.setStatus(idleStatus());
             break;
         }
 }
