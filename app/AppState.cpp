@@ -1,10 +1,10 @@
 #include "app/AppState.h"
 
 #include "account/AuthService.h"
+#include "account/FeatureAccess.h"
 #include "account/UsageSessionReporter.h"
 #include "app/AnswerWatchdog.h"
 #include "app/ChatMessageListModel.h"
-#include "app/FeatureAccess.h"
 #include "app/StreamingTextBuffer.h"
 #include "interview/InterviewCoordinator.h"
 #include "records/LiveMeetingNotes.h"
@@ -19,7 +19,7 @@ AppState *sharedState = nullptr;
 }
 
 AppState::AppState(Services services, QObject *parent)
-    : QObject(parent)
+    : InterviewHost(parent)
     , m_services(services)
     , m_messageList(new ChatMessageListModel(this))
     , m_liveNotes(new LiveMeetingNotes(this))

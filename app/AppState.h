@@ -1,7 +1,7 @@
 #pragma once
 
+#include "account/FeatureAccess.h"
 #include "app/ChatMessage.h"
-#include "app/FeatureAccess.h"
 #include "assist/AssistErrorPolicy.h"
 #include "assist/AssistEvidence.h"
 #include "assist/AssistResult.h"
@@ -10,6 +10,7 @@
 #include "assist/QuestionQueueReducer.h"
 #include "assist/QuestionQueueState.h"
 #include "assist/TypedChatSubmitGuard.h"
+#include "interview/InterviewHost.h"
 #include "permissions/PermissionSetupResolver.h"
 #include "records/InterviewRecord.h"
 #include "records/LiveMeetingNotes.h"
@@ -59,7 +60,7 @@ class UsageSessionReporter;
 
 // The one main-thread state object through which the overlay and the services meet. Views bind to its
 // properties; every rule that decides what they show lives here or in the services it owns.
-class AppState : public QObject {
+class AppState : public InterviewHost {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("AppState is created once at launch")
@@ -163,7 +164,7 @@ public:
     static AppState *shared();
 
     QString status() const { return m_status; }
-    void setStatus(const QString &status);
+    void setStatus(const QString &status) override;
     QString assistClientSessionID() const { return m_assistClientSessionID; }
     std::optional<QString> assistContextOwnerID() const { return m_assistContextOwnerID; }
     QString input() const { return m_input; }
@@ -175,12 +176,12 @@ public:
     QString interruptedQuestionText() const { return m_interruptedQuestion.value_or(QString()); }
     const QList<ChatMessage> &messages() const { return m_messages; }
     // The chat as the live meeting's record keeps it.
-    QList<InterviewRecord::Message> recordMessages() const;
+    QList<InterviewRecord::Message> recordMessages() const override;
     int messageCount() const { return int(m_messages.size()); }
     QString lastAnswerText() const;
     QAbstractItemModel *messageList() const;
 
-    bool meetingMode() const { return m_meetingMode; }
+    bool meetingMode() const override { return m_meetingMode; }
     void setMeetingMode(bool on);
     bool meetingListening() const { return m_meetingListening; }
     bool systemAudioActive() const { return m_systemAudioActive; }
@@ -236,7 +237,7 @@ public:
     QCoro::Task<> sendUserMessage(Question question);
     void cancelInFlightAssist();
     // The answer in flight and the question drain loop, when an interview ends or the app quits.
-    void cancelInterviewAssist();
+    void cancelInterviewAssist() override;
 
     void setWindowController(MainWindowController *controller);
     Q_INVOKABLE void bringOverlayToFront();
@@ -267,7 +268,7 @@ public:
     Q_INVOKABLE void captureSolveDismiss();
 
     // Listening to the meeting.
-    QCoro::Task<> toggleAudioCapture();
+    QCoro::Task<> toggleAudioCapture() override;
     Q_INVOKABLE void toggleListenMode() { toggleListenModeFlow(); }
     QCoro::Task<> toggleListenModeFlow();
     Q_INVOKABLE void retryMeetingPermissions();
@@ -322,7 +323,6 @@ signals:
     void assistClientSessionIDChanged(const QString &sessionID);
     void inputChanged();
     void isLoadingChanged();
-    void messagesChanged();
 
 private:
     QCoro::Task<> runDynamicActionFlow(QString actionID);

@@ -1,8 +1,8 @@
 #include "interview/InterviewCoordinator.h"
 
 #include "account/AuthService.h"
-#include "app/AppState.h"
-#include "app/FeatureAccess.h"
+#include "account/FeatureAccess.h"
+#include "interview/InterviewHost.h"
 #include "records/MeetingNotesExporter.h"
 #include "records/MeetingPresentation.h"
 #include "support/Clock.h"
@@ -50,10 +50,10 @@ InterviewCoordinator::InterviewCoordinator(AuthService &auth, Clock &clock, QObj
     connect(&m_auth, &AuthService::profileChanged, this, [this] { loadAccount(); });
 }
 
-void InterviewCoordinator::configure(AppState &app)
+void InterviewCoordinator::configure(InterviewHost &app)
 {
     m_app = &app;
-    connect(&app, &AppState::messagesChanged, this, [this] {
+    connect(&app, &InterviewHost::messagesChanged, this, [this] {
         if (m_current) scheduleCheckpoint();
     });
 }
