@@ -96,7 +96,7 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_mainWindow = new MainWindowController(*m_settings, *m_auth, platform.clock, this);
     m_mainWindow->setMenuBar(m_menuBar);
     m_appState->setWindowController(m_mainWindow);
-    m_mainWindow->setInterviews(m_interviews);
+    m_mainWindow->setInterviews(m_interviews, [this] { return m_interviews->isActive(); });
     m_navigation = new OverlayNavigation(*m_mainWindow, *m_settings, this);
     m_mainWindow->setNavigation(m_navigation);
     m_welcome = new WelcomeWindowController(*m_auth, *m_mainWindow, *m_navigation,
@@ -197,7 +197,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // Signed out, stealth is off in effect whatever the stored choice.
     m_menuBar->install(m_auth->isAuthenticated() && m_settings->stealthFromScreenShare());
     m_mainWindow->setTrayAvailable(m_menuBar->isInstalled());
-    m_mainWindow->installOverlay(*m_appState);
+    m_mainWindow->installOverlay(QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Chat/OverlayPanel.qml")), *m_appState);
     m_globalHotKeyInstalled = m_hotKeys->registerMonitors();
     if (!m_globalHotKeyInstalled) qCWarning(lcApp) << "Ctrl+Return works only while Quillet has the focus";
     // The overlay comes back after the desktop changed under it: another workspace, a wake from sleep.
@@ -218,7 +218,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::installUpdatePrompt()
 {
-    QQmlComponent component(&m_mainWindow->engine(), QUrl(QStringLiteral("qrc:/qt/qml/Quillet/app/UpdatePrompt.qml")));
+    QQmlComponent component(&m_mainWindow->engine(), QUrl(QStringLiteral("qrc:/qt/qml/Quillet/App/UpdatePrompt.qml")));
     QObject *prompt =
         component.createWithInitialProperties({{QStringLiteral("updates"), QVariant::fromValue(m_updates)}});
     if (!prompt)

@@ -1,8 +1,8 @@
 #include "app/AppState.h"
 
 #include "account/AuthService.h"
+#include "account/FeatureAccess.h"
 #include "account/UsageSessionReporter.h"
-#include "app/FeatureAccess.h"
 #include "interview/InterviewCoordinator.h"
 #include "records/LiveMeetingNotes.h"
 
@@ -13,7 +13,7 @@ AppState *sharedState = nullptr;
 }
 
 AppState::AppState(Services services, QObject *parent)
-    : QObject(parent)
+    : InterviewHost(parent)
     , m_services(services)
     , m_liveNotes(new LiveMeetingNotes(this))
     , m_status(QStringLiteral("Open Settings (Ctrl+,) and sign in to Quillet Cloud."))
@@ -23,6 +23,7 @@ AppState::AppState(Services services, QObject *parent)
     , m_capture(*this, services, m_chat, m_listening)
 {
     sharedState = this;
+    connect(&m_chat, &ChatSession::messagesChanged, this, &InterviewHost::messagesChanged);
     m_services.interviews.configure(*this);
     // The meeting's pause and resume are the coordinator's; the usage record follows them.
     connect(&m_services.interviews, &InterviewCoordinator::pausedChanged, this,

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "account/FeatureAccess.h"
 #include "app/AppServices.h"
 #include "app/CaptureSolveState.h"
 #include "app/ChatSession.h"
-#include "app/FeatureAccess.h"
 #include "app/ListeningState.h"
 #include "app/QuestionsState.h"
+#include "interview/InterviewHost.h"
 #include "records/InterviewRecord.h"
 #include "records/LiveMeetingNotes.h"
 #include "screen/ScreenWatchService.h"
@@ -23,7 +24,7 @@ class MainWindowController;
 // The one main-thread state object through which the overlay and the services meet. It owns one object
 // per concern, which views bind to; it keeps the status line, the feature gate and the protected
 // switches, and sequences what crosses concerns (a change of account, clearing the chat).
-class AppState : public QObject {
+class AppState : public InterviewHost {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("AppState is created once at launch")
@@ -51,12 +52,15 @@ public:
     const CaptureSolveState &captureSolve() const { return m_capture; }
 
     QString status() const { return m_status; }
-    void setStatus(const QString &status);
+    void setStatus(const QString &status) override;
     // The account check (a new account, or signing out, starts a new chat session), then the base
     // status line for the current account.
     void refreshStatus();
+    // What a meeting asks of listening.
+    bool meetingMode() const override { return m_listening.meetingMode(); }
+    QCoro::Task<> toggleAudioCapture() override { return m_listening.toggleAudioCapture(); }
     // The answer in flight and the question drain loop, when an interview ends or the app quits.
-    void cancelInterviewAssist();
+    void cancelInterviewAssist() override;
 
     void setWindowController(MainWindowController *controller);
     Q_INVOKABLE void bringOverlayToFront();
@@ -77,7 +81,7 @@ public:
     LiveMeetingNotes *liveNotes() const;
     void finishLiveNotes();
     // The chat as the live meeting's record keeps it.
-    QList<InterviewRecord::Message> recordMessages() const;
+    QList<InterviewRecord::Message> recordMessages() const override;
     Q_INVOKABLE void exportMeetingNotes(const QString &format);
     void exportPreferredMeetingNotes();
     Q_INVOKABLE void exportAndDismissPrompt();

@@ -3,8 +3,8 @@
 #include "app/AppState.h"
 
 #include "account/AuthService.h"
+#include "account/FeatureAccess.h"
 #include "app/CaptureSolveServices.h"
-#include "app/FeatureAccess.h"
 #include "interview/InterviewCoordinator.h"
 #include "overlay/MainWindowController.h"
 #include "records/LiveMeetingNotes.h"

@@ -1,9 +1,9 @@
 #include "app/ChatSession.h"
 
+#include "account/FeatureAccess.h"
 #include "app/AnswerWatchdog.h"
 #include "app/AppState.h"
 #include "app/ChatMessageListModel.h"
-#include "app/FeatureAccess.h"
 #include "app/StreamingTextBuffer.h"
 #include "assist/ServerCapabilities.h"
 #include "interview/InterviewCoordinator.h"

@@ -5,9 +5,9 @@
 #include "app/AppState.h"
 
 #include "account/AuthService.h"
+#include "account/FeatureAccess.h"
 #include "account/UsageSessionReporter.h"
 #include "app/AnswerWatchdog.h"
-#include "app/FeatureAccess.h"
 #include "app/StreamingTextBuffer.h"
 #include "assist/ChatLatencyLedger.h"
 #include "assist/CloudAssistClient.h"

@@ -3,8 +3,8 @@
 #include "app/AppState.h"
 
 #include "account/AuthService.h"
+#include "account/FeatureAccess.h"
 #include "account/UsageSessionReporter.h"
-#include "app/FeatureAccess.h"
 #include "app/ListeningStatusRules.h"
 #include "interview/InterviewCoordinator.h"
 #include "overlay/OverlayUIHelpers.h"

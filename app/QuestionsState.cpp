@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 
 #include "account/AuthService.h"
-#include "app/FeatureAccess.h"
+#include "account/FeatureAccess.h"
 #include "assist/DynamicActionDetector.h"
 #include "assist/QuestionAnalyzer.h"
 #include "assist/ServerCapabilities.h"

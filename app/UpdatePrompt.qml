@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
-import Quillet
+import Quillet.Platform
 
 Window {
     id: prompt

@@ -16,13 +16,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-
-Q_IMPORT_QML_PLUGIN(QuilletPlugin)
 
 namespace {
 
@@ -151,7 +147,7 @@ int main(int argc, char *argv[])
         QQuickWindow window;
         window.resize(560, 1200);
         QQmlComponent component(
-            &engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/rendering/StreamingAssistantMessageView.qml")));
+            &engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Rendering/StreamingAssistantMessageView.qml")));
         auto *view = qobject_cast<QQuickItem *>(component.create());
         if (!view) {
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
@@ -223,7 +219,7 @@ int main(int argc, char *argv[])
         QQuickWindow window;
         window.resize(560, 1200);
         QQmlComponent component(
-            &engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/rendering/StreamingAssistantMessageView.qml")));
+            &engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Rendering/StreamingAssistantMessageView.qml")));
         for (const qsizetype size : {qsizetype(10'000), qsizetype(100'000), qsizetype(1'000'000)}) {
             const QString whole = repeatedTo(section, size + 20 * deltaSize);
             CodeHighlightCache codes;

@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillet
+import Quillet.Settings
+import Quillet.Overlay
+import Quillet.Chat
 
 // The bottom row of the assistant column: the logo, Capture & Solve, stealth, the answer mode, the
 // meeting controls, History and Settings.

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Quillet
+import Quillet.Settings
+import Quillet.Overlay
+import Quillet.Chat
 
 // The scrolling conversation. A new question is scrolled to the top and stays there while its answer
 // streams below it: the spacer after the end keeps the content from the question down one view high.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quillet
+import Quillet.Overlay
 
 // A borderless icon button with the hover highlight and a tooltip; drawn faint while it cannot act.
 // `actionEnabled` takes the place of `enabled`: the tooltip sits outside the button, so a button that

@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillet
+import Quillet.Settings
+import Quillet.Overlay
+import Quillet.Chat
 
 // The typed-question composer: a one-line question field and the send button.
 Rectangle {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quillet
+import Quillet.Overlay
 
 // The contextual action chips; the first is the primary one.
 Flickable {

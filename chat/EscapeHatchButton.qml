@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quillet
+import Quillet.Overlay
 
 // A text button of an answer's recovery row.
 AbstractButton {

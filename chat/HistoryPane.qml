@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillet
+import Quillet.Overlay
+import Quillet.Chat
 
 // The saved meetings of the signed-in account: the list by day, or the detail of the open meeting
 // with its transcript. Deleting asks first.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
-import Quillet
+import Quillet.Overlay
+import Quillet.Chat
 
 // Storage errors, warnings and the silence warning of the live meeting, and the offer to end it.
 Rectangle {

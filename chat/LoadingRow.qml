@@ -1,5 +1,6 @@
 import QtQuick
-import Quillet
+import Quillet.Overlay
+import Quillet.Chat
 
 // "Preparing an answer…" with three dots whose bright one steps right every 0.35 s.
 Row {

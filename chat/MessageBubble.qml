@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Quillet
+import Quillet.Overlay
+import Quillet.Rendering
+import Quillet.Chat
 
 // One row of the chat: a question as a pill on the right, an answer across the column in the form its
 // state calls for (loading, streaming, finished), with its context note, caption and actions.

@@ -1,5 +1,6 @@
 import QtQuick
-import Quillet
+import Quillet.Settings
+import Quillet.Overlay
 
 // The 48-point round pill with the logo; a click without a drag opens the panel again.
 Item {

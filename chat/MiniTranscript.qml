@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
-import Quillet
+import Quillet.Overlay
+import Quillet.Chat
 
 // The small transcript block of the assistant column: the latest line, or in meeting focus mode the
 // newest lines of each side.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Quillet
+import Quillet.Overlay
 
 // An alert of the overlay, in a small dialog window of its own above the panel: the panel may be the
 // 48-point pill or collapsed to its toolbar, where a dialog drawn inside it would not fit.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quillet
+import Quillet.Overlay
 
 // A glyph with its caption, as the window controls and the toolbar show them; `isOpen` marks a control
 // whose state is on. Captions can be hidden, the title then shows as a tooltip.

@@ -1,7 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillet
+import Quillet.Settings
+import Quillet.Account
+import Quillet.Overlay
+import Quillet.App
+import Quillet.Chat
 
 // The one root view of the overlay panel: the workspace page, the mini pill or the assistant panel, and
 // the two alerts. It keeps the presentation state (history selection, delete confirmation, transcript

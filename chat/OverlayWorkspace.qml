@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
-import Quillet
+import Quillet.Settings
+import Quillet.Overlay
 
 // The full-window page that replaces the assistant panel while the navigation is away from it.
 Rectangle {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quillet
+import Quillet.Overlay
 
 // The question the listener just detected, with the button that answers it.
 Column {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
-import Quillet
+import Quillet.Overlay
+import Quillet.Chat
 
 // The one status banner: message, accent and two buttons; the root decides which case it is.
 Rectangle {

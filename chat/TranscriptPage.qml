@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quillet
+import Quillet.Overlay
+import Quillet.Chat
 
 // The live transcript page of the workspace. It follows the newest line until the user scrolls; then
 // "Follow latest" brings it back.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Quillet
+import Quillet.Overlay
 
 // The top row of the assistant column and of the workspace: meeting state or back, the drag area,
 // Mini and Hide.

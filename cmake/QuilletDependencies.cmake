@@ -1,24 +1,69 @@
-# Every outside library Quillet builds against, as imported targets.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Qml Quick QuickControls2 Network WebSockets Svg Pdf DBus Test)
-find_package(QCoro6 0.8 REQUIRED COMPONENTS Core Network WebSockets Qml)
-find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
-find_package(PkgConfig REQUIRED)
+# Every outside library Quillet builds against, as imported targets. Nothing stops at the first missing
+# package: feature_summary reports all of them at once, then stops the configure.
+include(FeatureSummary)
 
-pkg_check_modules(QUILLET_ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
-add_library(Quillet::icu ALIAS PkgConfig::QUILLET_ICU)
-pkg_check_modules(QUILLET_LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
-add_library(Quillet::libsecret ALIAS PkgConfig::QUILLET_LIBSECRET)
-pkg_check_modules(QUILLET_PULSE REQUIRED IMPORTED_TARGET libpulse)
-add_library(Quillet::pulse ALIAS PkgConfig::QUILLET_PULSE)
-pkg_check_modules(QUILLET_SOXR REQUIRED IMPORTED_TARGET soxr)
-add_library(Quillet::soxr ALIAS PkgConfig::QUILLET_SOXR)
-pkg_check_modules(QUILLET_TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
-add_library(Quillet::tesseract ALIAS PkgConfig::QUILLET_TESSERACT)
-pkg_check_modules(QUILLET_X11 REQUIRED IMPORTED_TARGET x11 xi xcb)
-add_library(Quillet::x11 ALIAS PkgConfig::QUILLET_X11)
+find_package(Qt6 6.4 COMPONENTS Core Gui Widgets Qml Quick QuickControls2 Network WebSockets Svg Pdf DBus Test)
+set_package_properties(Qt6 PROPERTIES TYPE REQUIRED DESCRIPTION "Qt 6 with Quick, WebSockets, Svg, Pdf and DBus"
+    URL "https://www.qt.io")
+find_package(QCoro6 0.8 COMPONENTS Core Network WebSockets Qml)
+set_package_properties(QCoro6 PROPERTIES TYPE REQUIRED DESCRIPTION "Coroutines over Qt's asynchronous calls")
+find_package(OpenSSL 3 COMPONENTS Crypto)
+set_package_properties(OpenSSL PROPERTIES TYPE REQUIRED PURPOSE "Sealing saved meetings, checking update feeds")
+find_package(PkgConfig)
+set_package_properties(PkgConfig PROPERTIES TYPE REQUIRED PURPOSE "Finding the libraries below")
+
+# quillet_pkg(ICU "Unicode text" icu-uc icu-i18n): a pkg-config package, listed with the others.
+macro(quillet_pkg name purpose)
+    if(PKG_CONFIG_FOUND)
+        pkg_check_modules(QUILLET_${name} QUIET IMPORTED_TARGET ${ARGN})
+    endif()
+    if(QUILLET_${name}_FOUND)
+        set_property(GLOBAL APPEND PROPERTY PACKAGES_FOUND ${name})
+    else()
+        set_property(GLOBAL APPEND PROPERTY PACKAGES_NOT_FOUND ${name})
+    endif()
+    string(REPLACE ";" " " quillet_pkg_modules "${ARGN}")
+    set_package_properties(${name} PROPERTIES TYPE REQUIRED DESCRIPTION "pkg-config: ${quillet_pkg_modules}"
+        PURPOSE "${purpose}")
+endmacro()
+
+quillet_pkg(ICU "Text, graphemes and regular expressions" icu-uc icu-i18n)
+quillet_pkg(LIBSECRET "Secrets in the desktop keyring" libsecret-1)
+quillet_pkg(PULSE "System audio capture" libpulse)
+quillet_pkg(SOXR "Audio resampling" soxr)
+quillet_pkg(TESSERACT "Reading text on screen" tesseract lept)
+quillet_pkg(X11 "Window hints and global keys" x11 xi xcb)
 # The speech recogniser of the cloud stand-in (devcloud only) and its US English model.
+quillet_pkg(POCKETSPHINX "Speech recognition in the local cloud stand-in" pocketsphinx)
+
+# onnxruntime and the voice-activity model are not Debian packages: scripts/setup-deps.sh unpacks them.
+find_path(QUILLET_ONNXRUNTIME_INCLUDE_DIR onnxruntime_cxx_api.h
+    PATHS "${QUILLET_DEPS_DIR}/onnxruntime/include" NO_DEFAULT_PATH)
+find_library(QUILLET_ONNXRUNTIME_LIBRARY NAMES onnxruntime
+    PATHS "${QUILLET_DEPS_DIR}/onnxruntime/lib" NO_DEFAULT_PATH)
+find_file(QUILLET_VAD_MODEL silero_vad_v5.onnx
+    PATHS "${QUILLET_DEPS_DIR}/models" NO_DEFAULT_PATH)
+foreach(item IN ITEMS QUILLET_ONNXRUNTIME_INCLUDE_DIR QUILLET_ONNXRUNTIME_LIBRARY QUILLET_VAD_MODEL)
+    if(${item})
+        set_property(GLOBAL APPEND PROPERTY PACKAGES_FOUND ${item})
+    else()
+        set_property(GLOBAL APPEND PROPERTY PACKAGES_NOT_FOUND ${item})
+    endif()
+    set_package_properties(${item} PROPERTIES TYPE REQUIRED
+        DESCRIPTION "under ${QUILLET_DEPS_DIR}: run scripts/setup-deps.sh" PURPOSE "Voice activity")
+endforeach()
+
+feature_summary(WHAT REQUIRED_PACKAGES_NOT_FOUND FATAL_ON_MISSING_REQUIRED_PACKAGES QUIET_ON_EMPTY
+    DESCRIPTION "Missing packages (scripts/setup-deps.sh installs them):")
+
+add_library(Quillet::icu ALIAS PkgConfig::QUILLET_ICU)
+add_library(Quillet::libsecret ALIAS PkgConfig::QUILLET_LIBSECRET)
+add_library(Quillet::pulse ALIAS PkgConfig::QUILLET_PULSE)
+add_library(Quillet::soxr ALIAS PkgConfig::QUILLET_SOXR)
+add_library(Quillet::tesseract ALIAS PkgConfig::QUILLET_TESSERACT)
+add_library(Quillet::x11 ALIAS PkgConfig::QUILLET_X11)
+
 # Debian's pocketsphinx.pc names an include folder that the packages do not install: keep those that exist.
-pkg_check_modules(QUILLET_POCKETSPHINX REQUIRED pocketsphinx)
 set(quillet_pocketsphinx_includes "")
 foreach(dir IN LISTS QUILLET_POCKETSPHINX_INCLUDE_DIRS)
     if(IS_DIRECTORY "${dir}")
@@ -31,15 +76,8 @@ target_link_libraries(quillet_pocketsphinx INTERFACE ${QUILLET_POCKETSPHINX_LINK
 add_library(Quillet::pocketsphinx ALIAS quillet_pocketsphinx)
 pkg_get_variable(QUILLET_POCKETSPHINX_MODEL_DIR pocketsphinx modeldir)
 
-# onnxruntime and the voice-activity model are not Debian packages: scripts/setup-deps.sh unpacks them.
-find_path(QUILLET_ONNXRUNTIME_INCLUDE_DIR onnxruntime_cxx_api.h
-    PATHS "${QUILLET_DEPS_DIR}/onnxruntime/include" NO_DEFAULT_PATH REQUIRED)
-find_library(QUILLET_ONNXRUNTIME_LIBRARY NAMES onnxruntime
-    PATHS "${QUILLET_DEPS_DIR}/onnxruntime/lib" NO_DEFAULT_PATH REQUIRED)
 add_library(Quillet::onnxruntime SHARED IMPORTED)
 set_target_properties(Quillet::onnxruntime PROPERTIES
     IMPORTED_LOCATION "${QUILLET_ONNXRUNTIME_LIBRARY}"
     IMPORTED_SONAME "libonnxruntime.so.1"
     INTERFACE_INCLUDE_DIRECTORIES "${QUILLET_ONNXRUNTIME_INCLUDE_DIR}")
-find_file(QUILLET_VAD_MODEL silero_vad_v5.onnx
-    PATHS "${QUILLET_DEPS_DIR}/models" NO_DEFAULT_PATH REQUIRED)

@@ -1,8 +1,8 @@
 #include "interview/InterviewCoordinator.h"
 
 #include "account/AuthService.h"
-#include "app/AppState.h"
-#include "app/FeatureAccess.h"
+#include "account/FeatureAccess.h"
+#include "interview/InterviewHost.h"
 #include "records/MeetingNotesExporter.h"
 #include "records/MeetingPresentation.h"
 #include "support/Clock.h"
@@ -50,10 +50,10 @@ InterviewCoordinator::InterviewCoordinator(AuthService &auth, Clock &clock, QObj
     connect(&m_auth, &AuthService::profileChanged, this, [this] { loadAccount(); });
 }
 
-void InterviewCoordinator::configure(AppState &app)
+void InterviewCoordinator::configure(InterviewHost &app)
 {
     m_app = &app;
-    connect(&app.chat(), &ChatSession::messagesChanged, this, [this] {
+    connect(&app, &InterviewHost::messagesChanged, this, [this] {
         if (m_current) scheduleCheckpoint();
     });
 }
@@ -141,25 +141,25 @@ QCoro::Task<> InterviewCoordinator::toggleAudio()
         setWarning(otherAccountMessage);
         co_return;
     }
-    const bool starting = !m_app->listening().meetingMode();
+    const bool starting = !m_app->meetingMode();
     const bool fresh = starting && m_current->transcript.isEmpty() && !m_paused;
     setTransitioning(true);
-    co_await m_app->listening().toggleAudioCapture();
+    co_await m_app->toggleAudioCapture();
     if (!self) co_return;
     setTransitioning(false);
     if (!m_app || !m_current) co_return;
-    if (fresh && !m_app->listening().meetingMode()) {
+    if (fresh && !m_app->meetingMode()) {
         // The start was refused before anything was heard: there is no meeting to keep.
         m_current.reset();
         setPaused(false);
         emit currentChanged();
         co_return;
     }
-    if (m_app->listening().meetingMode())
+    if (m_app->meetingMode())
         m_current->beginSegment(m_clock.now());
     else
         m_current->closeSegment(m_clock.now());
-    setPaused(!m_app->listening().meetingMode());
+    setPaused(!m_app->meetingMode());
     checkpoint();
 }
 
@@ -454,9 +454,9 @@ QCoro::Task<> InterviewCoordinator::captureFailed(QString status)
 {
     QPointer self(this);
     if (!m_current || !m_app) co_return;
-    if (m_app->listening().meetingMode()) {
+    if (m_app->meetingMode()) {
         setTransitioning(true);
-        co_await m_app->listening().toggleAudioCapture();
+        co_await m_app->toggleAudioCapture();
         if (!self) co_return;
         setTransitioning(false);
     }
@@ -483,7 +483,7 @@ QCoro::Task<> InterviewCoordinator::end()
     if (!m_current || !m_app || m_transitioning) co_return;
     setTransitioning(true);
     m_app->cancelInterviewAssist();
-    if (m_app->listening().meetingMode()) co_await m_app->listening().toggleAudioCapture();
+    if (m_app->meetingMode()) co_await m_app->toggleAudioCapture();
     if (!self) co_return;
     setTransitioning(false);
     if (!m_current) co_return;

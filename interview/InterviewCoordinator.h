@@ -20,7 +20,7 @@
 #include <memory>
 #include <optional>
 
-class AppState;
+class InterviewHost;
 class AuthService;
 
 // The live meeting and the signed-in account's saved meetings, kept in the encrypted interview store. Starting
@@ -63,7 +63,7 @@ public:
     bool liveMeetingOfAnotherAccount() const;
 
     // Binds the coordinator to the central state; called once at launch.
-    void configure(AppState &app);
+    void configure(InterviewHost &app);
     // Keeps meetings in the store that `open` gives, opened at the first account load; without one meetings
     // live in memory only.
     void setStoreOpener(StoreOpener open);
@@ -156,7 +156,7 @@ private:
 
     AuthService &m_auth;
     Clock &m_clock;
-    QPointer<AppState> m_app;
+    QPointer<InterviewHost> m_app;
     std::optional<Record> m_current;
     QList<Record> m_interviews;
     QUuid m_lastStoppedID;

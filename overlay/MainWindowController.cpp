@@ -1,8 +1,6 @@
 #include "overlay/MainWindowController.h"
 
 #include "account/AuthService.h"
-#include "app/AppState.h"
-#include "interview/InterviewCoordinator.h"
 #include "overlay/MenuBarController.h"
 #include "overlay/OverlayNavigation.h"
 #include "overlay/OverlayPanelSurface.h"
@@ -36,7 +34,7 @@ MainWindowController::MainWindowController(SettingsStore &settings, AuthService 
     , m_clock(clock)
     , m_engine(new QQmlEngine(this))
 {
-    // Qt 6.4 does not look for modules in the resources by itself: views in other folders `import Quillet`.
+    // Qt 6.4 does not look for modules in the resources by itself: views import other folders' modules.
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     connect(&m_settings, &SettingsStore::windowOpacityChanged, this, &MainWindowController::panelFillChanged);
     connect(&m_settings, &SettingsStore::stealthWindowUpdateRequested, this,
@@ -52,10 +50,10 @@ MainWindowController::~MainWindowController()
     delete m_window;
 }
 
-void MainWindowController::installOverlay(AppState &appState)
+void MainWindowController::installOverlay(const QUrl &panel, QObject &appState)
 {
     if (m_window) return;
-    QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/overlay/OverlayPanel.qml")));
+    QQmlComponent component(m_engine, panel);
     if (!component.isReady()) {
         qCCritical(lcOverlay) << "overlay panel failed to load:" << component.errorString();
         return;
@@ -283,7 +281,7 @@ void MainWindowController::centerOnActiveScreen()
 
 void MainWindowController::applyStealthFromScreenShare(bool requested)
 {
-    const bool interviewOpen = m_interviews && m_interviews->isActive();
+    const bool interviewOpen = m_meetingOpen && m_meetingOpen();
     const auto decision =
         StealthPresence::decide(requested, m_auth.isAuthenticated(), m_lastAppliedStealth, interviewOpen);
     m_lastAppliedStealth = decision.effective;

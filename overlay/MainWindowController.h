@@ -7,12 +7,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
 
-class AppState;
-class InterviewCoordinator;
 class AuthService;
 class Clock;
 class MenuBarController;
@@ -37,7 +36,13 @@ public:
     void setMenuBar(MenuBarController *menuBar) { m_menuBar = menuBar; }
     // While a workspace page shows (or is being left) the assistant layout requests are ignored.
     void setNavigation(OverlayNavigation *navigation) { m_navigation = navigation; }
-    void setInterviews(InterviewCoordinator *interviews) { m_interviews = interviews; }
+    // The meetings, which the panel's views show, and whether one is open (turning stealth on keeps its
+    // listening then).
+    void setInterviews(QObject *interviews, std::function<bool()> meetingOpen)
+    {
+        m_interviews = interviews;
+        m_meetingOpen = std::move(meetingOpen);
+    }
     // Signed out, requests to show the overlay show the welcome window instead.
     void setWelcome(WelcomeWindowController *welcome) { m_welcome = welcome; }
     // Asked before the overlay comes forward: true when a window that must be seen first (the first-run
@@ -46,8 +51,9 @@ public:
     // Whether a tray host shows our item; without one the app keeps its taskbar entry.
     void setTrayAvailable(bool available) { m_trayAvailable = available; }
 
-    // Creates, configures and centres the panel; it stays hidden until bringToFront().
-    void installOverlay(AppState &appState);
+    // Creates the panel from `panel` (a view above this layer), configures and centres it; it stays hidden
+    // until bringToFront().
+    void installOverlay(const QUrl &panel, QObject &appState);
     QQuickWindow *mainWindow() const { return m_window; }
     QQmlEngine &engine() const { return *m_engine; }
 
@@ -108,7 +114,8 @@ private:
     Clock &m_clock;
     MenuBarController *m_menuBar = nullptr;
     OverlayNavigation *m_navigation = nullptr;
-    InterviewCoordinator *m_interviews = nullptr;
+    QObject *m_interviews = nullptr;
+    std::function<bool()> m_meetingOpen;
     WelcomeWindowController *m_welcome = nullptr;
     std::function<bool()> m_frontGate;
     bool m_trayAvailable = false;

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quillet
+import Quillet.Overlay
 
 // A list of actions inside a dropdown, for the mouse and fully for the keyboard: Up/Down (wrapping),
 // Home/End, Return, keypad Enter or Space run the highlighted row, Escape closes, Tab closes and moves

@@ -1,5 +1,5 @@
 import QtQuick
-import Quillet
+import Quillet.Overlay
 
 // A toolbar that shows its full form when it fits the width it is given and its compact form otherwise.
 // A content that also has an overflow form (a `property bool overflowing` on its root) shows it when even

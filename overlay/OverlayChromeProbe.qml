@@ -1,5 +1,5 @@
 import QtQuick
-import Quillet
+import Quillet.Overlay
 
 // Reports the height of the item it sits in, under a name, to an OverlayChromeHeights collector. While
 // the item is hidden, or once it is gone, it reports nothing, so only shown rows count (an adaptive

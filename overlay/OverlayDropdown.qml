@@ -1,5 +1,4 @@
 import QtQuick
-import Quillet
 
 // A menu drawn inside the panel by an OverlayDropdownHost, anchored to an item.
 // API:

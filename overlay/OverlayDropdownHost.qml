@@ -1,5 +1,5 @@
 import QtQuick
-import Quillet
+import Quillet.Overlay
 
 // Draws, above everything under it, the dropdown that was presented last among those that name this
 // host, below (or above) its anchor and kept inside the host; a click anywhere else, or Escape, closes

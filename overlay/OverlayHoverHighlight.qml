@@ -1,5 +1,5 @@
 import QtQuick
-import Quillet
+import Quillet.Overlay
 
 // A soft rounded fill and the pointing-hand cursor while the pointer is over a clickable row or icon,
 // and optionally that row's tooltip (one hover tracker for both).

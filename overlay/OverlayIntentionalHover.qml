@@ -1,5 +1,5 @@
 import QtQuick
-import Quillet
+import Quillet.Overlay
 
 // Runs `triggered` only when the user moves the pointer into the item after it was seen outside;
 // showing, moving or resizing the item under a resting pointer never does. Takes no clicks.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quillet
+import Quillet.Overlay
 
 // The composer's one-line question input. Return and keypad Enter submit (also with Shift); with Ctrl,
 // Alt or Meta held they do nothing here (Ctrl+Return is the app's answer shortcut). The field never

@@ -1,5 +1,5 @@
 import QtQuick
-import Quillet
+import Quillet.Overlay
 
 // A symbol icon by name (see SymbolIcons), `size` px square, drawn in `color`. The icons are white
 // artwork; a lighter or darker grey is drawn as white at the matching strength over the dark panel.

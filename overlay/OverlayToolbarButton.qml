@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quillet
+import Quillet.Overlay
 
 // A button of the overlay's toolbars: an icon, an optional caption and dropdown chevron, a tooltip, and a
 // rounded highlight surface for hover, press, open menu and keyboard focus.

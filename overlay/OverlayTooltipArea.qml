@@ -1,5 +1,5 @@
 import QtQuick
-import Quillet
+import Quillet.Overlay
 
 // Gives the item it fills a tooltip, shown the moment the pointer enters, with no delay.
 // API: `text` (string; empty shows nothing). Place it inside the item with `anchors.fill: parent`;

@@ -175,7 +175,7 @@ void OverlayTooltipPanel::ensureWindow(QQuickItem *view)
     if (m_window || !view) return;
     QQmlEngine *engine = qmlEngine(view);
     if (!engine) return;
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/overlay/OverlayTooltipWindow.qml")));
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Overlay/OverlayTooltipWindow.qml")));
     QObject *root = component.createWithInitialProperties({{QStringLiteral("panel"), QVariant::fromValue(this)}});
     m_window = qobject_cast<QQuickWindow *>(root);
     if (!m_window) {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Quillet
+import Quillet.Overlay
 
 // The tooltip window's content: a near-black bubble with a pointer aimed at the hovered view, and the
 // text. Created once by OverlayTooltipPanel, which places and shows it.

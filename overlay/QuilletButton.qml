@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quillet
+import Quillet.Overlay
 
 // A button with the product look: primary (mist), secondary (white glass) or accent (coral), optionally
 // destructive, in the usual control sizes.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quillet
+import Quillet.Overlay
 
 // Tells when the user starts scrolling a Flickable (drag, flick, wheel or touchpad, or its scroll bar);
 // scrolling done by the program (setting contentY, positionViewAtEnd) tells nothing.

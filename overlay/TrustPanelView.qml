@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Quillet
+import Quillet.Overlay
 
 // What the app reaches into and when, in three rows separated by dividers: meeting audio (with the
 // real capture state), screen content and attached documents.

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import Quillet
+import Quillet.Account
+import Quillet.Overlay
 
 Window {
     id: welcome

@@ -65,7 +65,7 @@ void WelcomeWindowController::show()
     if (m_auth.isAuthenticated()) return;
     m_windowController.hideOverlay();
     if (!m_window) {
-        QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/overlay/WelcomeWindow.qml")));
+        QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Overlay/WelcomeWindow.qml")));
         QObject *root = component.createWithInitialProperties({{QStringLiteral("siteUrl"), m_siteUrl}});
         m_window = qobject_cast<QQuickWindow *>(root);
         if (!m_window) {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quillet
+import Quillet.Overlay
+import Quillet.Permissions
 
 // One permission card, setup style (large, selectable) or compact (a row with a "Grant access" pill).
 // Everything it shows comes from the card model.

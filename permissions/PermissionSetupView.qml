@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillet
+import Quillet.Overlay
+import Quillet.Permissions
 
 // Header, the two permission cards, the first-run footnote and the one primary button.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
-import Quillet
+import Quillet.Overlay
+import Quillet.Permissions
 
 // The permission setup window; its controller sets the name, title, size and place.
 Window {

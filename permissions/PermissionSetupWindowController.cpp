@@ -102,7 +102,7 @@ void PermissionSetupWindowController::open(PermissionSetupPresentation presentat
                                            [this](PermissionSetupExitReason reason) { finish(reason); }};
     auto *model = new PermissionSetupModel(modelDoors, presentation, focusCard, this);
     QQmlComponent component(m_engine,
-                            QUrl(QStringLiteral("qrc:/qt/qml/Quillet/permissions/PermissionSetupWindow.qml")));
+                            QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Permissions/PermissionSetupWindow.qml")));
     QObject *root = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
     auto *window = qobject_cast<QQuickWindow *>(root);
     if (!window) {

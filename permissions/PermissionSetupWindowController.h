@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QSize>
 
 #include <functional>
@@ -14,7 +15,6 @@ class Clock;
 class PermissionActions;
 class PermissionDiagnosticsService;
 class QQmlEngine;
-class QQuickWindow;
 class SettingsStore;
 class UserDefaults;
 

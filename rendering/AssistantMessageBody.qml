@@ -1,5 +1,5 @@
 import QtQuick
-import Quillet
+import Quillet.Rendering
 
 // The prose and code blocks of an answer, stacked in order.
 Column {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
-import Quillet
+import Quillet.Overlay
+import Quillet.Rendering
 
 // The strip above a code block: the language label and the Copy button.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quillet
+import Quillet.Overlay
+import Quillet.Rendering
 
 // A code block: the header strip, then the numbered rows on a dark rounded panel. Plain rows while the
 // answer streams, highlighted rows once it is finished; long code scrolls in a body of capped height.

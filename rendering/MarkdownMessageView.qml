@@ -1,5 +1,5 @@
 import QtQuick
-import Quillet
+import Quillet.Rendering
 
 // A finished answer, with highlighted code.
 Item {

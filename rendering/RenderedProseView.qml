@@ -1,5 +1,6 @@
 import QtQuick
-import Quillet
+import Quillet.Overlay
+import Quillet.Rendering
 
 // The lines of one prose segment with their gaps, bullets and list indentation.
 Column {

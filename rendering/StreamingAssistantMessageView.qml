@@ -1,5 +1,5 @@
 import QtQuick
-import Quillet
+import Quillet.Rendering
 
 // The answer that is still arriving: parsed again on every update, code shown without highlighting.
 Item {

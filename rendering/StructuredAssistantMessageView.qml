@@ -1,5 +1,5 @@
 import QtQuick
-import Quillet
+import Quillet.Rendering
 
 // A structured coding answer: the code panel first, the explanation below it.
 Column {

@@ -63,8 +63,8 @@ struct OverlayFixture {
     OverlayFixture()
     {
         controller.setNavigation(&navigation);
-        controller.setInterviews(&appServices.interviews);
-        controller.installOverlay(appState);
+        controller.setInterviews(&appServices.interviews, [this] { return appServices.interviews.isActive(); });
+        controller.installOverlay(QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Chat/OverlayPanel.qml")), appState);
         account.signIn();
     }
     QQuickWindow &window() { return *controller.mainWindow(); }

@@ -4,10 +4,6 @@
 #include "app/QuilletApp.h"
 #include "devcloud/UpdateRoutes.h"
 
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(QuilletPlugin)
-
 // The app as shipped, plus the inspection socket that process-level tests read; it trusts the cloud
 // stand-in's update feed.
 int main(int argc, char *argv[])

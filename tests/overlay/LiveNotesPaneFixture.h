@@ -3,7 +3,7 @@
 #include "AccountFixture.h"
 #include "FakeClipboard.h"
 
-#include "overlay/LiveNotesPanelState.h"
+#include "chat/LiveNotesPanelState.h"
 #include "records/LiveMeetingNotes.h"
 #include "support/VirtualClock.h"
 

@@ -14,6 +14,9 @@
 #include <QStringList>
 #include <QTest>
 
+// The app's overlay panel, as the app loads it.
+inline const QUrl overlayPanel(QStringLiteral("qrc:/qt/qml/Quillet/Chat/OverlayPanel.qml"));
+
 // The controller over a real window (offscreen or on X11), with settings and an account service of its own.
 struct PanelFixture {
     AccountFixture account;
@@ -26,7 +29,7 @@ struct PanelFixture {
     explicit PanelFixture(bool signedIn = true)
     {
         controller.setNavigation(&navigation);
-        controller.installOverlay(appState);
+        controller.installOverlay(overlayPanel, appState);
         if (signedIn) account.signIn();
     }
     QQuickWindow &window() { return *controller.mainWindow(); }

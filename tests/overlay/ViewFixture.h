@@ -11,9 +11,14 @@
 
 #include <memory>
 
-// One QML view in a window of its own: built from QML text that imports Quillet, shown, and saved as a
+// One QML view in a window of its own: built from QML text that imports every Quillet module, shown, and saved as a
 // PNG under screenshots/ for review.
 struct ViewFixture {
+    // Any view of any folder may be under test.
+    static constexpr const char *allModules =
+        "import Quillet.Platform\nimport Quillet.Settings\nimport Quillet.Account\nimport Quillet.Overlay\n"
+        "import Quillet.Rendering\nimport Quillet.Records\nimport Quillet.Permissions\nimport Quillet.Interview\n"
+        "import Quillet.App\nimport Quillet.Chat\n";
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
@@ -23,7 +28,7 @@ struct ViewFixture {
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Quillet\n" + qml,
+        component.setData(QByteArray("import QtQuick\nimport QtQuick.Controls\n") + allModules + qml,
                           QUrl(QStringLiteral("qrc:/tests/View.qml")));
         if (!component.isReady()) {
             error = component.errorString();

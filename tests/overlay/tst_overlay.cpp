@@ -4,10 +4,10 @@
 #include "FakeClipboard.h"
 
 #include "app/AppMenuCommands.h"
+#include "chat/LiveNotesPanelState.h"
+#include "chat/LiveNotesPresentation.h"
 #include "overlay/AppShortcuts.h"
 #include "overlay/GlobalChordTracker.h"
-#include "overlay/LiveNotesPanelState.h"
-#include "overlay/LiveNotesPresentation.h"
 #include "overlay/MenuBarController.h"
 #include "overlay/OverlayActionMenuKeys.h"
 #include "overlay/OverlayChromeHeights.h"
@@ -657,7 +657,7 @@ void TestOverlay::panelHiddenUntilBroughtToFront()
     QCOMPARE(panel.window().width(), 680);
     const int dock = panel.dockHeight();
     QVERIFY(!panel.window().isVisible());
-    panel.controller.installOverlay(panel.appState);
+    panel.controller.installOverlay(overlayPanel, panel.appState);
     QCOMPARE(panel.controller.mainWindow(), &panel.window());
 
     panel.controller.bringToFront();
@@ -1026,7 +1026,7 @@ void TestOverlay::symbolIcons()
 void TestOverlay::quilletButtonTakesItsLook()
 {
     QQmlEngine engine;
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/overlay/QuilletButton.qml")));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Overlay/QuilletButton.qml")));
     std::unique_ptr<QObject> button(
         component.createWithInitialProperties({{"text", "Go"},
                                                {"kind", int(QuilletDesign::Kind::Primary)},

@@ -310,7 +310,7 @@ void TestOverlayWindow::cornerDragResizesAndTheSizeIsKept()
     MainWindowController restarted(*panel.account.settings, *panel.account.auth, panel.account.clock);
     OverlayNavigation navigation(restarted, *panel.account.settings);
     restarted.setNavigation(&navigation);
-    restarted.installOverlay(panel.appState);
+    restarted.installOverlay(overlayPanel, panel.appState);
     restarted.bringToFront();
     QVERIFY(QTest::qWaitForWindowExposed(restarted.mainWindow()));
     QTRY_COMPARE(restarted.mainWindow()->size(), kept);

@@ -8,10 +8,6 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(QuilletPlugin)
-
 namespace {
 
 const QString finishedAnswerText = QStringLiteral(
@@ -71,7 +67,7 @@ public:
     {
         m_window.setColor(QColor(27, 29, 35));
         m_window.resize(560, 200);
-        QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/rendering/") + file));
+        QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Rendering/") + file));
         m_view = qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties));
         if (!m_view) qWarning() << component.errorString();
         if (m_view) {

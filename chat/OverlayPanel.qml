@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Window
-import Quillet
+import Quillet.Settings
+import Quillet.Overlay
+import Quillet.App
 
 Window {
     id: panel

@@ -1,7 +1,7 @@
-#include "overlay/LiveNotesPanelState.h"
+#include "chat/LiveNotesPanelState.h"
 
 #include "account/AuthService.h"
-#include "overlay/LiveNotesPresentation.h"
+#include "chat/LiveNotesPresentation.h"
 #include "overlay/OverlayUIHelpers.h"
 #include "platform/Clipboard.h"
 #include "records/LiveMeetingNotes.h"

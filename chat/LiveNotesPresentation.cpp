@@ -1,4 +1,4 @@
-#include "overlay/LiveNotesPresentation.h"
+#include "chat/LiveNotesPresentation.h"
 
 namespace LiveNotesPresentation {
 

@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillet
+import Quillet.Overlay
+import Quillet.Records
+import Quillet.Chat
 
 // The live meeting notes inside the overlay: a header (title, status, Copy, Export, close) over either
 // an empty state that says why there are no notes, or the list of notes, newest at the bottom, each with
