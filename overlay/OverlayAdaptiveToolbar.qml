@@ -15,9 +15,10 @@ Item {
     readonly property bool hasOverflowForm: overflowForm.item !== null && overflowForm.item.overflowing === true
     readonly property int form: OverlayKit.toolbarForm(full.implicitWidth, compactForm.implicitWidth,
                                                        hasOverflowForm, width)
-    readonly property bool compact: form !== 0
-    readonly property bool overflowing: form === 2
-    readonly property Item shownForm: form === 0 ? full : form === 1 ? compactForm : overflowForm
+    readonly property bool compact: form !== OverlayKit.Full
+    readonly property bool overflowing: form === OverlayKit.Overflow
+    readonly property Item shownForm: form === OverlayKit.Full ? full
+                                    : form === OverlayKit.Compact ? compactForm : overflowForm
 
     implicitWidth: shownForm.implicitWidth
     implicitHeight: shownForm.implicitHeight
@@ -27,21 +28,21 @@ Item {
         id: full
         objectName: "fullForm"
         sourceComponent: root.content
-        visible: root.form === 0
+        visible: root.form === OverlayKit.Full
         onLoaded: item.compact = false
     }
     Loader {
         id: compactForm
         objectName: "compactForm"
         sourceComponent: root.content
-        visible: root.form === 1
+        visible: root.form === OverlayKit.Compact
         onLoaded: item.compact = true
     }
     Loader {
         id: overflowForm
         objectName: "overflowForm"
         sourceComponent: root.content
-        visible: root.form === 2
+        visible: root.form === OverlayKit.Overflow
         onLoaded: {
             item.compact = true
             if (item.hasOwnProperty("overflowing"))

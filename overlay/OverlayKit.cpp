@@ -39,9 +39,10 @@ bool OverlayKit::toolbarUsesCompactForm(qreal fullWidth, qreal availableWidth)
     return OverlayToolbarLook::usesCompactForm(fullWidth, availableWidth);
 }
 
-int OverlayKit::toolbarForm(qreal fullWidth, qreal compactWidth, bool hasOverflowForm, qreal availableWidth)
+OverlayKit::ToolbarForm OverlayKit::toolbarForm(qreal fullWidth, qreal compactWidth, bool hasOverflowForm,
+                                                qreal availableWidth)
 {
-    return int(OverlayToolbarLook::form(fullWidth, compactWidth, hasOverflowForm, availableWidth));
+    return ToolbarForm(int(OverlayToolbarLook::form(fullWidth, compactWidth, hasOverflowForm, availableWidth)));
 }
 
 OverlayKit::FieldKey OverlayKit::questionFieldKey(int key, int modifiers)

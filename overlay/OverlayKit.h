@@ -15,6 +15,9 @@ class OverlayKit : public QObject {
 public:
     enum class FieldKey { PassOn, Swallow, Submit };
     Q_ENUM(FieldKey)
+    // In the order of OverlayToolbarLook::Form.
+    enum class ToolbarForm { Full, Compact, Overflow };
+    Q_ENUM(ToolbarForm)
 
     using QObject::QObject;
 
@@ -28,8 +31,9 @@ public:
     Q_INVOKABLE static QString toolbarTooltip(const QString &title, bool isOpen, bool showsTooltip, bool compact,
                                               bool iconOnly);
     Q_INVOKABLE static bool toolbarUsesCompactForm(qreal fullWidth, qreal availableWidth);
-    // 0 full, 1 compact, 2 compact with the overflow menu.
-    Q_INVOKABLE static int toolbarForm(qreal fullWidth, qreal compactWidth, bool hasOverflowForm, qreal availableWidth);
+    // Overflow: the compact form with the overflow menu.
+    Q_INVOKABLE static ToolbarForm toolbarForm(qreal fullWidth, qreal compactWidth, bool hasOverflowForm,
+                                               qreal availableWidth);
 
     // Question field: what Return or keypad Enter does with these modifiers.
     Q_INVOKABLE static FieldKey questionFieldKey(int key, int modifiers);
