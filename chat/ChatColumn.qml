@@ -9,11 +9,11 @@ Item {
     id: column
 
     required property var root // the root view: its state and its presentation fields
-    property var messages: null
+    readonly property QtObject messages: root.appState.messageList
     readonly property alias summary: summary
     readonly property alias flickable: flick
 
-    readonly property var appState: root.appState
+    readonly property AppState appState: root.appState
     readonly property int firstVisible: ChatRules.firstVisibleIndex(summary.count, root.meetingFocusMode,
                                                                     root.showFullChatInMeeting)
     readonly property Item latestQuestionItem: summary.latestQuestionRow >= 0 && rows.count > summary.latestQuestionRow
@@ -60,7 +60,7 @@ Item {
     ChatMessagesSummary {
         id: summary
         model: column.messages
-        onCountChanged: column.scrollToLatestQuestion(!(column.appState && column.appState.isLoading))
+        onCountChanged: column.scrollToLatestQuestion(!column.appState.isLoading)
     }
 
     onEndMarkerBottomChanged: {
@@ -112,13 +112,15 @@ Item {
                 MessageBubble {
                     width: chatContent.width
                     visible: index >= column.firstVisible
-                    appState: column.appState
-                    isLoading: column.appState ? column.appState.isLoading : false
+                    isLoading: column.appState.isLoading
                     streamingAssistantID: column.root.streamingAssistantID
                     latestAnswerId: summary.latestAnswerId
                     usesScreen: SettingsStore.usesScreen
                     lastAssistViewedScreen: column.root.lastAssistViewedScreen
                     supportsRevision: column.root.supportsRevision
+                    onReviseRequested: (id, revision) => column.appState.reviseAnswer(id, revision)
+                    onDismissRepairRequested: id => column.appState.dismissRepair(id)
+                    onSaveAsAnswerRequested: id => column.appState.saveLastExchangeAsOverride(id)
                 }
             }
 

@@ -6,9 +6,8 @@ import Quillet
 Flickable {
     id: strip
 
-    required property var root
-    readonly property var appState: root.appState
-    readonly property var actions: appState && appState.dynamicActions ? appState.dynamicActions : []
+    required property AppState appState
+    readonly property var actions: appState.dynamicActions // a list of {id, label, icon, detectedQuestion}
 
     objectName: "dynamicActionsRow"
     visible: actions.length > 0
@@ -34,7 +33,7 @@ Flickable {
                 readonly property bool answersQuestion: (modelData.detectedQuestion || "").length > 0
 
                 objectName: "dynamicAction_" + modelData.id
-                enabled: strip.appState ? !strip.appState.isLoading : false
+                enabled: !strip.appState.isLoading
                 opacity: enabled ? 1 : 0.5
                 leftPadding: 10
                 rightPadding: 10

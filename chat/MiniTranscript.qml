@@ -7,11 +7,11 @@ import Quillet
 ColumnLayout {
     id: mini
 
-    required property var root
-    readonly property var focusLines: root.meetingFocusMode
-                                      ? ChatRules.focusTranscript(root.liveTranscript, root.latestTranscriptLine)
-                                      : ({})
-    readonly property bool hasFocusContent: focusLines.hasYouContent === true || focusLines.hasMeetingContent === true
+    required property MiniTranscriptModel transcript
+    readonly property bool focusMode: transcript.focusMode
+    readonly property bool hasFocusContent: transcript.hasYouContent || transcript.hasMeetingContent
+
+    signal openRequested()
 
     objectName: "miniTranscript"
     spacing: 6
@@ -24,14 +24,14 @@ ColumnLayout {
     }
     TapHandler {
         objectName: "openTranscript"
-        onTapped: mini.root.openTranscript()
+        onTapped: mini.openRequested()
     }
 
     Text {
         objectName: "miniTranscriptLine"
-        visible: !mini.root.meetingFocusMode
+        visible: !mini.focusMode
         Layout.fillWidth: true
-        text: ChatRules.miniTranscriptLine(mini.root.latestTranscriptLine)
+        text: mini.transcript.line
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         maximumLineCount: 2
@@ -42,7 +42,7 @@ ColumnLayout {
     }
 
     Text {
-        visible: mini.root.meetingFocusMode && !mini.hasFocusContent
+        visible: mini.focusMode && !mini.hasFocusContent
         text: "Waiting for meeting audio…"
         textFormat: Text.PlainText
         color: OverlayTheme.textMuted
@@ -51,7 +51,7 @@ ColumnLayout {
     }
 
     Text {
-        visible: mini.root.meetingFocusMode && mini.focusLines.hasYouContent === true
+        visible: mini.focusMode && mini.transcript.hasYouContent
         text: "YOU"
         textFormat: Text.PlainText
         color: OverlayTheme.textMuted
@@ -67,7 +67,7 @@ ColumnLayout {
         spacing: 6
         Repeater {
             id: youLines
-            model: mini.root.meetingFocusMode ? (mini.focusLines.youRecent || []) : []
+            model: mini.transcript.youLines
             Text {
                 required property string modelData
                 required property int index
@@ -78,20 +78,19 @@ ColumnLayout {
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 color: OverlayTheme.textPrimary
-                font.pixelSize: index === mini.focusLines.youRecent.length - 1 ? 13 : 12
+                font.pixelSize: index === youLines.count - 1 ? 13 : 12
             }
         }
     }
 
     Rectangle {
-        visible: mini.root.meetingFocusMode && mini.focusLines.hasYouContent === true
-                 && mini.focusLines.hasMeetingContent === true
+        visible: mini.focusMode && mini.transcript.hasYouContent && mini.transcript.hasMeetingContent
         Layout.fillWidth: true
         Layout.preferredHeight: 1
         color: OverlayTheme.border
     }
     Text {
-        visible: mini.root.meetingFocusMode && mini.focusLines.hasMeetingContent === true
+        visible: mini.focusMode && mini.transcript.hasMeetingContent
         text: "MEETING"
         textFormat: Text.PlainText
         color: OverlayTheme.textMuted
@@ -105,7 +104,7 @@ ColumnLayout {
         spacing: 6
         Repeater {
             id: meetingLines
-            model: mini.root.meetingFocusMode ? (mini.focusLines.meetingRecent || []) : []
+            model: mini.transcript.meetingLines
             Text {
                 required property string modelData
                 objectName: "meetingLine"

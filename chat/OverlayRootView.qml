@@ -11,9 +11,9 @@ Item {
 
     // What the view is given.
     property AppState appState: null
-    property var windowController: null
-    property var navigation: null
-    property var interview: null // the interview coordinator
+    property MainWindowController windowController: null
+    property OverlayNavigation navigation: null
+    property InterviewCoordinator interview: null
     property color panelFill: "transparent"
     property OverlayChromeHeights chromeHeights: null
     // The meeting home view does not exist yet; its place stays empty.
@@ -35,44 +35,39 @@ Item {
     readonly property alias controller: controller
     readonly property alias messagesSummary: summary
     readonly property alias dropdownHost: dropdownHost
+    readonly property alias layout: layout
+    readonly property alias statusBanner: banner
+    readonly property alias interviewNotice: notice
+    readonly property alias composer: composer
+    readonly property alias miniTranscript: miniTranscript
 
     // The state as the view reads it.
-    readonly property bool isLoading: appState ? appState.isLoading : false
-    readonly property string streamingAssistantID: appState && appState.streamingAssistantID
-                                                   ? String(appState.streamingAssistantID) : ""
-    readonly property string interruptedQuestion: appState && appState.interruptedQuestion
-                                                  ? String(appState.interruptedQuestion) : ""
-    readonly property bool meetingMode: appState ? appState.meetingMode === true : false
-    readonly property bool meetingListening: appState ? appState.meetingListening === true : false
-    readonly property int captureSolvePhase: appState ? appState.captureSolvePhase : 0
+    readonly property bool isLoading: appState.isLoading
+    readonly property string streamingAssistantID: appState.streamingAssistantID
+    readonly property string interruptedQuestion: appState.interruptedQuestion
+    readonly property bool meetingMode: appState.meetingMode
+    readonly property bool meetingListening: appState.meetingListening
+    readonly property int captureSolvePhase: appState.captureSolvePhase
     readonly property string captureSolvePhaseName: ["idle", "capturing", "reading", "detected", "empty",
                                                      "solving"][captureSolvePhase] || String(captureSolvePhase)
-    readonly property string captureSolveError: appState && appState.captureSolveError ? appState.captureSolveError : ""
-    readonly property bool isCapturingScreen: appState ? appState.isCapturingScreen === true : false
-    readonly property bool lastAssistViewedScreen: appState ? appState.lastAssistViewedScreen === true : false
-    readonly property bool showAssistIdleHint: appState ? appState.showAssistIdleHint === true : false
-    readonly property string assistIdleHintText: appState && appState.assistIdleHintText ? appState.assistIdleHintText : ""
-    readonly property string liveTranscript: appState && appState.liveTranscript ? appState.liveTranscript : ""
-    readonly property string latestTranscriptLine: appState && appState.latestTranscriptLine
-                                                   ? appState.latestTranscriptLine : ""
-    readonly property var messages: appState && appState.messageList ? appState.messageList : null
-    readonly property bool supportsRevision: appState ? appState.supportsRevision : true
-    readonly property string userID: AuthService.userID ? String(AuthService.userID) : ""
+    readonly property bool isCapturingScreen: appState.isCapturingScreen
+    readonly property bool lastAssistViewedScreen: appState.lastAssistViewedScreen
+    readonly property bool showAssistIdleHint: appState.showAssistIdleHint
+    readonly property string assistIdleHintText: appState.assistIdleHintText
+    readonly property string liveTranscript: appState.liveTranscript
+    readonly property string latestTranscriptLine: appState.latestTranscriptLine
+    readonly property bool supportsRevision: appState.supportsRevision
+    readonly property string userID: AuthService.userID
     readonly property bool hasMessages: summary.count > 0
 
-    readonly property bool meetingLive: interview ? interview.isActive === true : false
-    readonly property bool presentsDashboard: interview ? interview.isDashboard !== false : true
-    readonly property bool interviewPaused: interview ? interview.paused === true : false
-    readonly property bool interviewTransitioning: interview ? interview.transitioning === true : false
-    readonly property var liveAudioEnabled: interview ? interview.liveAudioEnabled : undefined
-    readonly property bool hasStoppedInterview: interview ? !!interview.stoppedInterviewId : false
-    readonly property string liveMeetingId: interview && interview.liveMeetingId ? String(interview.liveMeetingId) : ""
-    readonly property var committedTranscriptLines: interview && interview.liveTranscriptLines
-                                                    ? interview.liveTranscriptLines : []
-    readonly property var historyRecords: interview && interview.interviewRecords ? interview.interviewRecords : []
+    readonly property bool meetingLive: layout.meetingLive
+    readonly property bool presentsDashboard: layout.presentsDashboard
+    readonly property bool interviewPaused: layout.paused
+    readonly property bool interviewTransitioning: layout.transitioning
+    readonly property bool hasStoppedInterview: layout.hasStoppedInterview
 
-    readonly property int destination: navigation ? navigation.destination : 0
-    readonly property bool isExpanded: navigation ? navigation.isExpanded : false
+    readonly property int destination: controller.destination
+    readonly property bool isExpanded: controller.isExpanded
     // OverlayNavigation.Destination in declaration order.
     readonly property int destinationSettings: 1
     readonly property int destinationMeetings: 2
@@ -80,69 +75,24 @@ Item {
     readonly property int destinationTranscript: 5
 
     // Derived flags.
-    readonly property bool meetingFocusMode: ChatRules.meetingFocusMode(meetingMode, meetingListening)
-    readonly property bool showsStandaloneLoadingRow: ChatRules.showsStandaloneLoadingRow(
-        isLoading, streamingAssistantID, summary.count, summary.lastIsAssistant, summary.lastText)
-    readonly property bool wantsHomeCompact: ChatRules.wantsHomeCompact({
-        "hasMessages": hasMessages, "presentsDashboard": presentsDashboard, "meetingMode": meetingMode,
-        "meetingLive": meetingLive, "paused": interviewPaused, "showNotesPanel": showNotesPanel,
-        "showsStandaloneLoadingRow": showsStandaloneLoadingRow })
-    readonly property string listenActionLabel: ChatRules.listenActionLabel(interviewPaused, meetingLive,
-                                                                            liveAudioEnabled)
-    readonly property var meetingStateLabel: ChatRules.meetingStateLabel(meetingLive, liveAudioEnabled, interviewPaused)
-    readonly property var statusBanner: ChatRules.statusBanner({
-        "meetingMode": meetingMode, "meetingListening": meetingListening,
-        "meetingStatusMessage": appState && appState.meetingStatusMessage ? appState.meetingStatusMessage : "",
-        "meetingPermissionIssue": appState && appState.meetingPermissionIssue ? appState.meetingPermissionIssue : "",
-        "permissionHint": appState && appState.permissionHint ? appState.permissionHint : "",
-        "permissionBannerDismissed": permissionBannerDismissed, "usesScreen": SettingsStore.usesScreen,
-        "showMeetingAudioNudge": appState ? appState.showMeetingAudioNudge === true : false,
-        "meetingAudioBannerMessage": appState && appState.meetingAudioBannerMessage
-                                     ? appState.meetingAudioBannerMessage : "",
-        "meetingAudioState": appState && appState.meetingAudioState ? String(appState.meetingAudioState) : "",
-        "suggestedModeName": suggestedModeName,
-        "showExportPrompt": appState ? appState.showExportPrompt === true : false,
-        "hasNotes": hasNotes, "captureSystemAudio": SettingsStore.captureSystemAudio,
-        "needsScreenRecording": appState ? appState.needsScreenRecording === true : false,
-        "screenRecordingHint": appState && appState.screenRecordingHint ? appState.screenRecordingHint : "",
-        "systemAudioActive": appState ? appState.systemAudioActive === true : false })
-    readonly property bool hasStatusBanner: statusBanner.kind !== undefined
-    readonly property var interviewNotice: ChatRules.interviewNotice({
-        "meetingLive": meetingLive, "storageError": interview && interview.storageError ? interview.storageError : "",
-        "warning": interview && interview.warning ? interview.warning : "",
-        "silenceWarning": interview ? interview.silenceWarning === true : false,
-        "suggestEnd": interview ? interview.suggestEnd === true : false })
-    readonly property var columnRows: ChatRules.columnRows({
-        "meetingLive": meetingLive, "presentsDashboard": presentsDashboard,
-        "meetingHomeAvailable": meetingHomeAvailable, "overlayCollapsed": SettingsStore.overlayCollapsed,
-        "hasStatusBanner": hasStatusBanner })
-    readonly property string suggestedModeName: {
-        const id = appState && appState.suggestedModeId ? appState.suggestedModeId : ""
-        if (id.length === 0)
-            return ""
-        const mode = ChatRules.modes().find(m => m.id === id)
-        return mode ? mode.name : ""
-    }
-    readonly property bool hasNotes: appState && appState.liveNotes ? appState.liveNotes.count > 0 : false
+    readonly property bool meetingFocusMode: layout.meetingFocusMode
+    readonly property bool showsStandaloneLoadingRow: layout.showsStandaloneLoadingRow
+    readonly property bool hasNotes: appState.liveNotes.count > 0
 
     function setOverlayCollapsed(collapsed) {
         controller.setOverlayCollapsed(collapsed)
-        if (windowController)
-            windowController.applyCollapsed(collapsed)
+        windowController.applyCollapsed(collapsed)
     }
     function openSettings(tab) {
         SettingsStore.pendingSettingsTab = tab
-        if (navigation)
-            navigation.show(destinationSettings)
+        navigation.show(destinationSettings)
     }
     function openTranscript() {
-        if (navigation)
-            navigation.show(destinationTranscript)
+        navigation.show(destinationTranscript)
     }
     function openHistory() {
         historySelection = ""
-        if (navigation)
-            navigation.show(destinationHistory)
+        navigation.show(destinationHistory)
     }
     // Capturing meeting audio needs no permission on this desktop, so there is no permission window to
     // repair: the privacy settings page shows what the app reaches into.
@@ -154,53 +104,53 @@ Item {
     }
     function bannerPrimary(kind) {
         switch (kind) {
-        case "meetingPermission":
-        case "screenRecordingHint":
+        case StatusBannerModel.MeetingPermission:
+        case StatusBannerModel.ScreenRecordingHint:
             openPrivacySettings()
             break
-        case "permissionHint":
+        case StatusBannerModel.PermissionHint:
             openSettings("privacy")
             break
-        case "listeningProblem":
+        case StatusBannerModel.ListeningProblem:
             appState.retryMeetingPermissions()
             break
-        case "meetingAudio":
-            if (String(appState.meetingAudioState) === "needsScreenRecording")
+        case StatusBannerModel.MeetingAudio:
+            if (appState.meetingAudioState === "needsScreenRecording")
                 openPrivacySettings()
             else
                 openSettings("assist")
             break
-        case "modeSuggestion":
+        case StatusBannerModel.ModeSuggestion:
             appState.applySuggestedMode()
             break
-        case "exportPrompt":
+        case StatusBannerModel.ExportPrompt:
             appState.exportAndDismissPrompt()
             break
         }
     }
     function bannerSecondary(kind) {
         switch (kind) {
-        case "meetingPermission":
+        case StatusBannerModel.MeetingPermission:
             appState.retryMeetingPermissions()
             break
-        case "permissionHint":
+        case StatusBannerModel.PermissionHint:
             permissionBannerDismissed = true
             break
-        case "listeningProblem":
+        case StatusBannerModel.ListeningProblem:
             appState.toggleListenMode()
             break
-        case "meetingAudio":
+        case StatusBannerModel.MeetingAudio:
             appState.dismissMeetingAudioNudge()
             break
-        case "modeSuggestion":
+        case StatusBannerModel.ModeSuggestion:
             appState.suggestedModeId = ""
             break
-        case "exportPrompt":
+        case StatusBannerModel.ExportPrompt:
             if (hasNotes)
                 showNotesPanel = true
             appState.dismissExportPrompt()
             break
-        case "screenRecordingHint":
+        case StatusBannerModel.ScreenRecordingHint:
             appState.dismissScreenRecordingHint()
             break
         }
@@ -210,7 +160,67 @@ Item {
 
     ChatMessagesSummary {
         id: summary
-        model: root.messages
+        model: root.appState.messageList
+    }
+
+    OverlayLayoutModel {
+        id: layout
+        interview: root.interview
+        meetingMode: root.meetingMode
+        meetingListening: root.meetingListening
+        isLoading: root.isLoading
+        streamingAssistantID: root.streamingAssistantID
+        messageCount: summary.count
+        lastIsAssistant: summary.lastIsAssistant
+        lastText: summary.lastText
+        showNotesPanel: root.showNotesPanel
+        meetingHomeAvailable: root.meetingHomeAvailable
+        overlayCollapsed: SettingsStore.overlayCollapsed
+        hasStatusBanner: banner.shown
+    }
+
+    StatusBannerModel {
+        id: banner
+        meetingMode: root.meetingMode
+        meetingListening: root.meetingListening
+        meetingStatusMessage: root.appState.meetingStatusMessage
+        meetingPermissionIssue: root.appState.meetingPermissionIssue
+        permissionHint: root.appState.permissionHint
+        permissionBannerDismissed: root.permissionBannerDismissed
+        usesScreen: SettingsStore.usesScreen
+        showMeetingAudioNudge: root.appState.showMeetingAudioNudge
+        meetingAudioBannerMessage: root.appState.meetingAudioBannerMessage
+        meetingAudioState: root.appState.meetingAudioState
+        suggestedModeId: root.appState.suggestedModeId
+        showExportPrompt: root.appState.showExportPrompt
+        hasNotes: root.hasNotes
+        captureSystemAudio: SettingsStore.captureSystemAudio
+        needsScreenRecording: root.appState.needsScreenRecording
+        screenRecordingHint: root.appState.screenRecordingHint
+        systemAudioActive: root.appState.systemAudioActive
+    }
+
+    InterviewNoticeModel {
+        id: notice
+        interview: root.interview
+    }
+
+    MiniTranscriptModel {
+        id: miniTranscript
+        focusMode: root.meetingFocusMode
+        liveTranscript: root.liveTranscript
+        latestLine: root.latestTranscriptLine
+    }
+
+    ComposerModel {
+        id: composer
+        input: root.appState.input
+        capturePhase: root.captureSolvePhase
+        captureError: root.appState.captureSolveError
+        isLoading: root.isLoading
+        isCapturingScreen: root.isCapturingScreen
+        hasMessages: root.hasMessages
+        overlayCollapsed: SettingsStore.overlayCollapsed
     }
 
     OverlayRootController {
@@ -218,17 +228,14 @@ Item {
         windowController: root.windowController
         navigation: root.navigation
         settings: SettingsStore
-        wantsHomeCompact: root.wantsHomeCompact
+        wantsHomeCompact: layout.wantsHomeCompact
         hasMessages: root.hasMessages
         onInputFocusRequested: assistant.focusComposer()
     }
 
     HistoryDeletion {
         id: deletion
-        onDeleteRequested: recordId => {
-            if (root.interview)
-                root.interview.deleteRecord(recordId)
-        }
+        onDeleteRequested: recordId => root.interview.deleteRecord(recordId)
     }
 
     onCaptureSolvePhaseNameChanged: {
@@ -246,7 +253,8 @@ Item {
             visible: SettingsStore.overlayMiniMode
             anchors.top: parent.top
             anchors.left: parent.left
-            root: root
+            controller: controller
+            fill: root.panelFill
         }
 
         AssistantPanel {
@@ -276,7 +284,7 @@ Item {
         owner: root.Window.window
         title: "End meeting?"
         message: "Your transcript and answers will be saved. You can resume this meeting from History."
-        shown: root.interview ? root.interview.showEndConfirmation === true : false
+        shown: notice.showEndConfirmation
         onDismissed: root.interview.showEndConfirmation = false
 
         QuilletButton {
@@ -299,7 +307,7 @@ Item {
         message: "Quillet captures the meeting's system audio (what you hear from Zoom, Meet, Teams) — never your "
                  + "microphone. You are responsible for obtaining consent from all participants where required by "
                  + "law. For details, see the terms on the Quillet web site."
-        shown: root.appState ? root.appState.showRecordingConsentAlert === true : false
+        shown: root.appState.showRecordingConsentAlert
         onDismissed: root.appState.showRecordingConsentAlert = false
 
         QuilletButton {

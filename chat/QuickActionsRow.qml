@@ -6,8 +6,7 @@ import Quillet
 Column {
     id: quick
 
-    required property var root
-    readonly property var appState: root.appState
+    required property AppState appState
 
     objectName: "quickActionsRow"
     leftPadding: 12
@@ -18,7 +17,7 @@ Column {
 
     Text {
         width: quick.width - 24
-        text: quick.appState ? (quick.appState.detectedQuestionLine || "") : ""
+        text: quick.appState.detectedQuestionLine
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: OverlayTheme.textPrimary
@@ -30,7 +29,7 @@ Column {
         text: "Get answer · Ctrl+Return"
         kind: QuilletDesign.Secondary
         controlSize: QuilletDesign.Small
-        enabled: quick.appState ? !quick.appState.isLoading : false
-        onClicked: if (quick.appState.submitDisplayedQuestion) quick.appState.submitDisplayedQuestion()
+        enabled: !quick.appState.isLoading
+        onClicked: quick.appState.submitDisplayedQuestion()
     }
 }

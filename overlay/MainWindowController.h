@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -26,6 +27,8 @@ class SettingsStore;
 // full and mini layouts, its place on screen, its window-manager state and stealth.
 class MainWindowController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("MainWindowController is created once at launch")
     Q_PROPERTY(QColor panelFill READ panelFill NOTIFY panelFillChanged)
 public:
     static constexpr int panelWidth = 680;

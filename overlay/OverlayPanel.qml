@@ -6,9 +6,9 @@ Window {
     id: panel
 
     required property AppState appState
-    required property QtObject windowController
+    required property MainWindowController windowController
     property OverlayNavigation navigation: null
-    property var interview: null
+    property InterviewCoordinator interview: null
     property bool appeared: false
 
     objectName: "quillet-main"

@@ -7,7 +7,7 @@ import Quillet
 Item {
     id: handles
 
-    property var windowController: null
+    property MainWindowController windowController: null
     property bool active: true
 
     readonly property int grip: 5
