@@ -13,7 +13,7 @@ Rectangle {
     id: panel
 
     required property var root
-    readonly property var rows: root.columnRows
+    readonly property OverlayLayoutModel rows: root.layout
 
     function focusComposer() {
         // The field takes the focus when asked anew, once the window is active.
@@ -49,29 +49,39 @@ Rectangle {
             id: windowControls
             Layout.fillWidth: true
             Layout.minimumHeight: implicitHeight
-            root: panel.root
+            layout: panel.root.layout
+            navigation: panel.root.navigation
+            controller: panel.root.controller
+            windowController: panel.root.windowController
         }
 
         ComposerRow {
             id: composer
             Layout.fillWidth: true
             Layout.minimumHeight: implicitHeight
-            visible: panel.rows.composer === true
-            root: panel.root
+            visible: panel.rows.composerRow
+            model: panel.root.composer
+            wantsFocus: panel.root.inputFocused
+            onEdited: text => panel.root.appState.chat.input = text
+            onSubmitRequested: {
+                panel.root.setOverlayCollapsed(false)
+                panel.root.appState.chat.submitTypedQuestion()
+            }
+            onEditingChanged: panel.root.inputFocused = editing
         }
 
         InterviewNotices {
             id: notices
             Layout.fillWidth: true
             Layout.minimumHeight: implicitHeight
-            visible: panel.root.interviewNotice.offersEnd !== undefined
+            visible: notice.shown
             notice: panel.root.interviewNotice
             interview: panel.root.interview
         }
 
         ColumnLayout {
             objectName: "chatPanel"
-            visible: panel.rows.chatPanel === true
+            visible: panel.rows.chatPanelRow
             clip: true
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -79,26 +89,26 @@ Rectangle {
             spacing: 0
 
             StatusBannerView {
-                visible: panel.rows.banner === true
+                visible: panel.rows.bannerRow
                 Layout.fillWidth: true
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
                 Layout.topMargin: 6
-                model: panel.root.statusBanner
+                banner: panel.root.statusBanner
                 onPrimaryClicked: kind => panel.root.bannerPrimary(kind)
                 onSecondaryClicked: kind => panel.root.bannerSecondary(kind)
             }
 
             // The meeting home takes this place when it exists and no meeting is presented.
             Item {
-                visible: panel.rows.meetingHome === true
+                visible: panel.rows.meetingHomeRow
                 Layout.fillWidth: true
                 Layout.fillHeight: true
             }
 
             ColumnLayout {
                 objectName: "mainBody"
-                visible: panel.rows.meetingHome !== true
+                visible: !panel.rows.meetingHomeRow
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.minimumHeight: 0
@@ -120,7 +130,8 @@ Rectangle {
                     Layout.minimumHeight: Math.min(implicitHeight, 34)
                     Layout.leftMargin: 4
                     Layout.rightMargin: 4
-                    root: panel.root
+                    transcript: panel.root.miniTranscript
+                    onOpenRequested: panel.root.openTranscript()
                 }
 
                 ChatColumn {
@@ -131,7 +142,6 @@ Rectangle {
                     Layout.fillHeight: true
                     Layout.minimumHeight: 120
                     root: panel.root
-                    messages: panel.root.messages
                 }
 
                 // The empty state draws nothing.
@@ -149,8 +159,7 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     sourceComponent: LiveNotesPanel {
-                        notes: panel.root.appState && panel.root.appState.liveNotes ? panel.root.appState.liveNotes
-                                                                                      : null
+                        notes: panel.root.appState.liveNotes
                         settings: SettingsStore
                         auth: AuthService
                         onCloseRequested: panel.root.showNotesPanel = false
@@ -161,7 +170,7 @@ Rectangle {
                 DynamicActionsRow {
                     visible: panel.root.meetingFocusMode && !panel.root.showNotesPanel && actions.length > 0
                     Layout.fillWidth: true
-                    root: panel.root
+                    appState: panel.root.appState
                 }
 
                 QuilletButton {
@@ -189,13 +198,12 @@ Rectangle {
                 Text {
                     objectName: "statusLine"
                     Layout.fillWidth: true
-                    visible: panel.root.appState
-                             ? ChatRules.showsStatusFooter(panel.root.appState.status, panel.root.isLoading,
-                                                           panel.root.showsStandaloneLoadingRow,
-                                                           panel.root.interruptedQuestion.length > 0,
-                                                           panel.root.hasMessages ? panel.root.messagesSummary.lastText : undefined)
-                             : false
-                    text: panel.root.appState ? panel.root.appState.status : "" // the state goes first at quit
+                    visible: ChatRules.showsStatusFooter(panel.root.appState.status, panel.root.isLoading,
+                                                         panel.root.showsStandaloneLoadingRow,
+                                                         panel.root.interruptedQuestion.length > 0,
+                                                         panel.root.hasMessages ? panel.root.messagesSummary.lastText
+                                                                                : undefined)
+                    text: panel.root.appState.status
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -216,15 +224,13 @@ Rectangle {
             id: quickActions
             Layout.fillWidth: true
             Layout.minimumHeight: implicitHeight
-            visible: panel.rows.quickActions === true && ChatRules.showsQuickActions(
-                         panel.root.appState ? panel.root.appState.questions.showQuestionDetected === true : false,
-                         panel.root.appState && panel.root.appState.questions.detectedQuestionLine
-                         ? panel.root.appState.questions.detectedQuestionLine : "")
-            root: panel.root
+            visible: panel.rows.quickActionsRow && ChatRules.showsQuickActions(
+                         panel.root.appState.questions.showQuestionDetected, panel.root.appState.questions.detectedQuestionLine)
+            appState: panel.root.appState
         }
 
         Item {
-            visible: panel.rows.bottomSpacer === true
+            visible: panel.rows.bottomSpacerRow
             Layout.fillWidth: true
             Layout.fillHeight: true
         }

@@ -11,8 +11,8 @@ Rectangle {
     id: toolbar
 
     required property var root
-    readonly property var appState: root.appState
-    readonly property var interview: root.interview
+    readonly property AppState appState: root.appState
+    readonly property InterviewCoordinator interview: root.interview
     // The overflow menu of the narrowest form (toolbar-local: only that form has it).
     property bool overflowMenuPresented: false
     readonly property bool menuOpen: root.modeMenuPresented || overflowMenuPresented
@@ -173,7 +173,7 @@ Rectangle {
                 objectName: "listenButton"
                 visible: toolbar.root.meetingLive
                 enabled: !toolbar.root.interviewTransitioning
-                title: toolbar.root.listenActionLabel
+                title: toolbar.root.layout.listenActionLabel
                 alwaysShowsCaption: true
                 symbol: toolbar.root.interviewPaused ? "play.circle" : "pause.circle"
                 onClicked: toolbar.appState.listening.toggleListenMode() // awaits the coordinator's toggleAudio()

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Quillet.Settings
 import Quillet.Overlay
 import Quillet.Chat
+import Quillet.App
 
 // The scrolling conversation. A new question is scrolled to the top and stays there while its answer
 // streams below it: the spacer after the end keeps the content from the question down one view high.
@@ -11,11 +12,11 @@ Item {
     id: column
 
     required property var root // the root view: its state and its presentation fields
-    property var messages: null
+    readonly property QtObject messages: root.appState.chat.messageList
     readonly property alias summary: summary
     readonly property alias flickable: flick
 
-    readonly property var appState: root.appState
+    readonly property AppState appState: root.appState
     readonly property int firstVisible: ChatRules.firstVisibleIndex(summary.count, root.meetingFocusMode,
                                                                     root.showFullChatInMeeting)
     readonly property Item latestQuestionItem: summary.latestQuestionRow >= 0 && rows.count > summary.latestQuestionRow
@@ -62,7 +63,7 @@ Item {
     ChatMessagesSummary {
         id: summary
         model: column.messages
-        onCountChanged: column.scrollToLatestQuestion(!(column.appState && column.appState.chat.isLoading))
+        onCountChanged: column.scrollToLatestQuestion(!column.appState.chat.isLoading)
     }
 
     onEndMarkerBottomChanged: {
@@ -114,13 +115,15 @@ Item {
                 MessageBubble {
                     width: chatContent.width
                     visible: index >= column.firstVisible
-                    appState: column.appState
-                    isLoading: column.appState ? column.appState.chat.isLoading : false
+                    isLoading: column.appState.chat.isLoading
                     streamingAssistantID: column.root.streamingAssistantID
                     latestAnswerId: summary.latestAnswerId
                     usesScreen: SettingsStore.usesScreen
                     lastAssistViewedScreen: column.root.lastAssistViewedScreen
                     supportsRevision: column.root.supportsRevision
+                    onReviseRequested: (id, revision) => column.appState.chat.reviseAnswer(id, revision)
+                    onDismissRepairRequested: id => column.appState.chat.dismissRepair(id)
+                    onSaveAsAnswerRequested: id => column.appState.saveLastExchangeAsOverride(id)
                 }
             }
 

@@ -3,16 +3,12 @@
 #include "chat/ChatColumnRules.h"
 #include "chat/ComposerRules.h"
 #include "chat/HistoryPaneRules.h"
-#include "chat/MessageBubbleRules.h"
-#include "chat/OverlayLayoutRules.h"
 #include "chat/StatusBanner.h"
 #include "chat/TranscriptPaneRules.h"
 #include "overlay/OverlayTheme.h"
 #include "overlay/OverlayUIHelpers.h"
 #include "platform/Clipboard.h"
-#include "rendering/CodingPayload.h"
 #include "settings/ModeStore.h"
-#include "transcription/TranscriptSegments.h"
 
 namespace {
 
@@ -25,21 +21,6 @@ std::optional<QString> optionalText(const QVariant &value)
 std::optional<QString> nonEmpty(const QString &text)
 {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-std::optional<bool> optionalBool(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull()) return std::nullopt;
-    return value.toBool();
-}
-
-const QStringList contentNames{"questionPill",  "loadingRow", "structuredStreaming",
-                               "streamingText", "structured", "markdown"};
-
-MessageBubbleRules::Content contentNamed(const QString &name)
-{
-    const qsizetype index = contentNames.indexOf(name);
-    return index < 0 ? MessageBubbleRules::Content::markdown : MessageBubbleRules::Content(index);
 }
 
 QDateTime dateOf(const QVariant &value)
@@ -123,133 +104,9 @@ int ChatRules::loadingDotsPhase(double msecsSinceEpoch)
     return ChatColumnRules::loadingDotsPhase(qint64(msecsSinceEpoch));
 }
 
-bool ChatRules::showsStandaloneLoadingRow(bool isLoading, const QString &streamingAssistantID, int messageCount,
-                                          bool lastIsAssistant, const QString &lastText)
-{
-    return ChatColumnRules::showsStandaloneLoadingRow(isLoading, !streamingAssistantID.isEmpty(), messageCount > 0,
-                                                      lastIsAssistant, lastText);
-}
-
-QString ChatRules::bubbleContent(bool isUser, const QString &responseText, bool isLoading, bool isStreaming,
-                                 bool hasCodingPayload, const QVariant &payload)
-{
-    const bool hasSegments =
-        hasCodingPayload && payload.canConvert<CodingPayload>() && !payload.value<CodingPayload>().segments().isEmpty();
-    const auto content =
-        MessageBubbleRules::content({isUser, responseText, isLoading, isStreaming, hasCodingPayload, hasSegments});
-    return contentNames.at(int(content));
-}
-
-bool ChatRules::showsActionRow(const QString &content, const QString &responseText)
-{
-    return MessageBubbleRules::showsActionRow(contentNamed(content), responseText);
-}
-
-QVariantMap ChatRules::recovery(const QString &content, bool incomplete, bool repairAvailable, bool repairDismissed,
-                                bool supportsRevision)
-{
-    const auto row = MessageBubbleRules::recovery(contentNamed(content), incomplete, repairAvailable, repairDismissed,
-                                                  supportsRevision);
-    return {{"retry", row.retry}, {"fixCode", row.fixCode}};
-}
-
-bool ChatRules::showsViewedScreen(bool isUser, bool usesScreen, bool lastAssistViewedScreen, bool isLatestAnswer)
-{
-    return MessageBubbleRules::showsViewedScreen(isUser, usesScreen, lastAssistViewedScreen, isLatestAnswer);
-}
-
-QString ChatRules::composerPlaceholder(const QVariant &capturePhase, const QString &captureError, bool hasMessages,
-                                       bool overlayCollapsed)
-{
-    return ComposerRules::placeholder(ComposerRules::capturePhase(capturePhase), nonEmpty(captureError), hasMessages,
-                                      overlayCollapsed);
-}
-
-bool ChatRules::sendEnabled(const QVariant &capturePhase, bool isLoading, const QString &input)
-{
-    return ComposerRules::sendEnabled(ComposerRules::capturePhase(capturePhase), isLoading, input);
-}
-
-bool ChatRules::submitAllowed(const QVariant &capturePhase, bool isLoading, bool isCapturingScreen,
-                              const QString &input)
-{
-    return ComposerRules::submitAllowed(ComposerRules::capturePhase(capturePhase), isLoading, isCapturingScreen, input);
-}
-
 bool ChatRules::showsQuickActions(bool showQuestionDetected, const QString &detectedQuestionLine)
 {
     return ComposerRules::showsQuickActions(showQuestionDetected, detectedQuestionLine);
-}
-
-bool ChatRules::meetingFocusMode(bool meetingMode, bool meetingListening)
-{
-    return OverlayLayoutRules::meetingFocusMode(meetingMode, meetingListening);
-}
-
-bool ChatRules::wantsHomeCompact(const QVariantMap &in)
-{
-    return OverlayLayoutRules::wantsHomeCompact(
-        {in.value("hasMessages").toBool(), in.value("presentsDashboard", true).toBool(),
-         in.value("meetingMode").toBool(), in.value("meetingLive").toBool(), in.value("paused").toBool(),
-         in.value("showNotesPanel").toBool(), in.value("showsStandaloneLoadingRow").toBool()});
-}
-
-QString ChatRules::listenActionLabel(bool paused, bool meetingLive, const QVariant &audioEnabled)
-{
-    return OverlayLayoutRules::listenActionLabel(paused, meetingLive, optionalBool(audioEnabled));
-}
-
-QVariantMap ChatRules::meetingStateLabel(bool meetingLive, const QVariant &audioEnabled, bool paused)
-{
-    const auto label = OverlayLayoutRules::meetingStateLabel(meetingLive, optionalBool(audioEnabled), paused);
-    return {{"text", label.text}, {"symbol", label.symbol}};
-}
-
-QVariantMap ChatRules::columnRows(const QVariantMap &in)
-{
-    const auto rows =
-        OverlayLayoutRules::columnRows({in.value("meetingLive").toBool(), in.value("presentsDashboard", true).toBool(),
-                                        in.value("meetingHomeAvailable").toBool(),
-                                        in.value("overlayCollapsed").toBool(), in.value("hasStatusBanner").toBool()});
-    return {
-        {"composer", rows.composer},       {"chatPanel", rows.chatPanel},       {"banner", rows.banner},
-        {"meetingHome", rows.meetingHome}, {"quickActions", rows.quickActions}, {"bottomSpacer", rows.bottomSpacer}};
-}
-
-QVariantMap ChatRules::statusBanner(const QVariantMap &in)
-{
-    StatusBannerInputs inputs;
-    inputs.meetingMode = in.value("meetingMode").toBool();
-    inputs.meetingListening = in.value("meetingListening").toBool();
-    inputs.meetingStatusMessage = in.value("meetingStatusMessage").toString();
-    if (!in.value("meetingPermissionIssue").toString().isEmpty())
-        inputs.meetingPermissionIssue = StatusBannerInputs::MeetingIssue::screenRecordingDenied;
-    inputs.permissionHint = nonEmpty(in.value("permissionHint").toString());
-    inputs.permissionBannerDismissed = in.value("permissionBannerDismissed").toBool();
-    inputs.usesScreen = in.value("usesScreen").toBool();
-    inputs.showMeetingAudioNudge = in.value("showMeetingAudioNudge").toBool();
-    inputs.meetingAudioBannerMessage = nonEmpty(in.value("meetingAudioBannerMessage").toString());
-    if (in.value("meetingAudioState").toString() == QLatin1String("needsScreenRecording"))
-        inputs.meetingAudioState = StatusBannerInputs::AudioState::needsScreenRecording;
-    inputs.suggestedModeName = nonEmpty(in.value("suggestedModeName").toString());
-    inputs.showExportPrompt = in.value("showExportPrompt").toBool();
-    inputs.hasNotes = in.value("hasNotes").toBool();
-    inputs.captureSystemAudio = in.value("captureSystemAudio").toBool();
-    inputs.needsScreenRecording = in.value("needsScreenRecording").toBool();
-    inputs.screenRecordingHint = in.value("screenRecordingHint").toString();
-    inputs.systemAudioActive = in.value("systemAudioActive").toBool();
-    const auto banner = StatusBannerRules::banner(inputs);
-    if (!banner) return {};
-    static const QStringList kinds{"meetingPermission", "permissionHint", "listeningProblem",   "meetingAudio",
-                                   "modeSuggestion",    "exportPrompt",   "screenRecordingHint"};
-    static const QStringList accents{"orange", "brandMist", "accentBlue"};
-    return {{"kind", kinds.at(int(banner->kind))},
-            {"message", banner->message},
-            {"accent", accents.at(int(banner->accent))},
-            {"symbol",
-             banner->accent == StatusBanner::Accent::orange ? "exclamationmark.triangle.fill" : "info.circle.fill"},
-            {"primaryTitle", banner->primaryTitle},
-            {"secondaryTitle", banner->secondaryTitle}};
 }
 
 bool ChatRules::showsStatusFooter(const QString &status, bool isLoading, bool showsStandaloneLoadingRow,
@@ -257,18 +114,6 @@ bool ChatRules::showsStatusFooter(const QString &status, bool isLoading, bool sh
 {
     return StatusBannerRules::showsStatusFooter(
         {status, isLoading, showsStandaloneLoadingRow, hasInterruptedQuestion, optionalText(lastMessageText)});
-}
-
-QVariantMap ChatRules::interviewNotice(const QVariantMap &in)
-{
-    const auto notice = StatusBannerRules::interviewNotice(
-        {in.value("meetingLive").toBool(), nonEmpty(in.value("storageError").toString()),
-         nonEmpty(in.value("warning").toString()), in.value("silenceWarning").toBool(),
-         in.value("suggestEnd").toBool()});
-    if (!notice) return {};
-    return {{"line", notice->line.value_or(QString())},
-            {"tone", notice->tone == StatusBannerRules::InterviewNotice::Tone::red ? "red" : "orange"},
-            {"offersEnd", notice->offersEnd}};
 }
 
 QString ChatRules::transcriptSubtitle(bool paused)
@@ -286,21 +131,6 @@ QString ChatRules::transcriptPendingLine(bool meetingListening, const QString &l
 {
     return TranscriptPaneRules::pagePendingLine(meetingListening, latestLine, optionalText(lastCommitted))
         .value_or(QString());
-}
-
-QString ChatRules::miniTranscriptLine(const QString &latestLine)
-{
-    return TranscriptPaneRules::miniTranscriptLine(latestLine);
-}
-
-QVariantMap ChatRules::focusTranscript(const QString &liveTranscript, const QString &latestLine)
-{
-    const FocusTranscriptLines lines =
-        TranscriptSegments::focusPanel(liveTranscript, latestLine, TranscriptPaneRules::focusLinesPerSide);
-    return {{"youRecent", lines.youLines},
-            {"meetingRecent", lines.meetingLines},
-            {"hasYouContent", lines.hasYouContent()},
-            {"hasMeetingContent", lines.hasMeetingContent()}};
 }
 
 QVariantList ChatRules::historyGroups(const QVariantList &records, const QString &userID, const QString &liveID)

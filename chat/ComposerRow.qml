@@ -5,21 +5,21 @@ import Quillet.Settings
 import Quillet.Overlay
 import Quillet.Chat
 
-// The typed-question composer: a one-line question field and the send button.
+// The typed-question composer: a one-line question field and the send button. It shows what its model
+// says and reports what the user does; the owner writes the input and sends the question.
 Rectangle {
     id: composer
 
-    required property var root
-    readonly property var appState: root.appState
+    required property ComposerModel model
+    property bool wantsFocus: false
+    readonly property bool editing: questionField.editing
+
+    signal edited(string text)
+    signal submitRequested()
 
     function submit() {
-        if (!appState)
-            return
-        if (!ChatRules.submitAllowed(root.captureSolvePhase, appState.chat.isLoading, root.isCapturingScreen,
-                                     appState.chat.input))
-            return
-        root.setOverlayCollapsed(false)
-        appState.chat.submitTypedQuestion()
+        if (model.submitAllowed)
+            submitRequested()
     }
 
     implicitHeight: row.implicitHeight + 16
@@ -39,16 +39,11 @@ Rectangle {
             objectName: "questionField"
             Layout.fillWidth: true
             Layout.minimumHeight: 28
-            text: composer.appState ? composer.appState.chat.input : ""
-            placeholder: ChatRules.composerPlaceholder(composer.root.captureSolvePhase, composer.root.captureSolveError,
-                                                       composer.root.hasMessages, SettingsStore.overlayCollapsed)
-            wantsFocus: composer.root.inputFocused
-            onEdited: text => {
-                if (composer.appState)
-                    composer.appState.chat.input = text
-            }
+            text: composer.model.input
+            placeholder: composer.model.placeholder
+            wantsFocus: composer.wantsFocus
+            onEdited: text => composer.edited(text)
             onSubmitted: composer.submit()
-            onEditingChanged: composer.root.inputFocused = editing
         }
 
         AbstractButton {
@@ -57,9 +52,7 @@ Rectangle {
             Layout.preferredHeight: 36
             leftPadding: 12
             rightPadding: 12
-            enabled: composer.appState ? ChatRules.sendEnabled(composer.root.captureSolvePhase,
-                                                                composer.appState.chat.isLoading,
-                                                                composer.appState.chat.input) : false
+            enabled: composer.model.sendEnabled
             opacity: enabled ? 1 : 0.5
             hoverEnabled: true
             Accessible.name: "Send question"

@@ -1,14 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet.Overlay
+import Quillet.App
 
 // The contextual action chips; the first is the primary one.
 Flickable {
     id: strip
 
-    required property var root
-    readonly property var appState: root.appState
-    readonly property var actions: appState && appState.questions.dynamicActions ? appState.questions.dynamicActions : []
+    required property AppState appState
+    readonly property var actions: appState.questions.dynamicActions // a list of {id, label, icon, detectedQuestion}
 
     objectName: "dynamicActionsRow"
     visible: actions.length > 0
@@ -34,7 +34,7 @@ Flickable {
                 readonly property bool answersQuestion: (modelData.detectedQuestion || "").length > 0
 
                 objectName: "dynamicAction_" + modelData.id
-                enabled: strip.appState ? !strip.appState.chat.isLoading : false
+                enabled: !strip.appState.chat.isLoading
                 opacity: enabled ? 1 : 0.5
                 leftPadding: 10
                 rightPadding: 10

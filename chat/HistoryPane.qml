@@ -10,21 +10,20 @@ Item {
     id: pane
 
     required property var root
-    readonly property var interview: root.interview
-    readonly property var records: root.historyRecords
-    readonly property var detail: ChatRules.historyDetail(records, root.historySelection, root.userID, root.liveMeetingId)
+    readonly property InterviewCoordinator interview: root.interview
+    readonly property var records: interview.interviewRecords
+    readonly property var detail: ChatRules.historyDetail(records, root.historySelection, root.userID,
+                                                          interview.liveMeetingId)
     readonly property bool showsDetail: detail.id !== undefined
-    readonly property var groups: showsDetail ? [] : ChatRules.historyGroups(records, root.userID, root.liveMeetingId)
-    readonly property string storageError: interview && interview.storageError ? interview.storageError : ""
-    readonly property string failedDeletionId: interview && interview.failedDeletionID
-                                               ? String(interview.failedDeletionID) : ""
+    readonly property var groups: showsDetail ? [] : ChatRules.historyGroups(records, root.userID, interview.liveMeetingId)
+    readonly property string storageError: interview.storageError
+    readonly property string failedDeletionId: interview.failedDeletionID
 
     function exportRecord(id) {
-        if (interview && interview.download)
-            interview.download(id)
+        interview.download(id)
     }
     function loadSelection() {
-        if (root.historySelection.length > 0 && interview && interview.loadDetails)
+        if (root.historySelection.length > 0)
             interview.loadDetails(root.historySelection)
     }
 

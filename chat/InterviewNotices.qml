@@ -7,8 +7,8 @@ import Quillet.Chat
 Rectangle {
     id: notices
 
-    required property var notice // {line, tone, offersEnd}
-    required property var interview
+    required property InterviewNoticeModel notice
+    required property InterviewCoordinator interview
 
     objectName: "interviewNotices"
     implicitHeight: content.implicitHeight + 12
@@ -26,16 +26,16 @@ Rectangle {
         Text {
             objectName: "interviewNoticeLine"
             Layout.fillWidth: true
-            visible: (notices.notice.line || "").length > 0
-            text: notices.notice.line || ""
+            visible: notices.notice.line.length > 0
+            text: notices.notice.line
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: ChatRules.accentColor(notices.notice.tone || "orange")
+            color: notices.notice.lineColor
             font.pixelSize: 11
         }
 
         RowLayout {
-            visible: notices.notice.offersEnd === true
+            visible: notices.notice.offersEnd
             spacing: 8
             Text {
                 text: "Interview ended?"

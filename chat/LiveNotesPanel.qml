@@ -19,8 +19,8 @@ Item {
     id: root
 
     property LiveMeetingNotes notes
-    property var settings: null
-    property var auth: null
+    property SettingsStore settings: null
+    property AuthService auth: null
     property LiveNotesPanelState panelState: LiveNotesPanelState {
         notes: root.notes
         settings: root.settings

@@ -7,7 +7,12 @@ import Quillet.Overlay
 Item {
     id: page
 
-    required property var root
+    required property AppState appState
+    required property InterviewCoordinator interview
+    required property OverlayNavigation navigation
+    required property OverlayLayoutModel layout
+
+    signal historyRequested()
 
     objectName: "meetingsPage"
 
@@ -28,7 +33,7 @@ Item {
             objectName: "meetingsStatus"
             visible: text.length > 0
             Layout.fillWidth: true
-            text: page.root.appState ? page.root.appState.status : ""
+            text: page.appState.status
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: OverlayTheme.textSecondary
@@ -38,29 +43,29 @@ Item {
             spacing: 8
             QuilletButton {
                 objectName: "meetingsNewMeetingButton"
-                visible: !page.root.meetingLive
-                enabled: !page.root.interviewTransitioning
+                visible: !page.layout.meetingLive
+                enabled: !page.layout.transitioning
                 kind: QuilletDesign.Primary
                 text: "New meeting"
                 onClicked: {
-                    page.root.interview.requestSetup("", false)
-                    page.root.navigation.back()
+                    page.interview.requestSetup("", false)
+                    page.navigation.back()
                 }
             }
             QuilletButton {
                 objectName: "meetingsResumeButton"
-                visible: !page.root.meetingLive && page.root.hasStoppedInterview
-                enabled: !page.root.interviewTransitioning
+                visible: !page.layout.meetingLive && page.layout.hasStoppedInterview
+                enabled: !page.layout.transitioning
                 text: "Resume"
                 onClicked: {
-                    page.root.interview.requestSetup(page.root.interview.stoppedInterviewId, false)
-                    page.root.navigation.back()
+                    page.interview.requestSetup(page.interview.stoppedInterviewId, false)
+                    page.navigation.back()
                 }
             }
             QuilletButton {
                 objectName: "meetingsHistoryButton"
                 text: "History"
-                onClicked: page.root.openHistory()
+                onClicked: page.historyRequested()
             }
         }
     }

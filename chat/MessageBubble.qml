@@ -22,7 +22,6 @@ Item {
     required property bool incomplete
 
     // What the bubble reads of the rest of the view.
-    property var appState
     property bool isLoading: false
     property string streamingAssistantID: ""
     property string latestAnswerId: ""
@@ -33,15 +32,31 @@ Item {
     readonly property string idText: messageId === undefined || messageId === null ? "" : String(messageId)
     readonly property bool isStreaming: !isUser && idText.length > 0 && idText === streamingAssistantID
     readonly property bool isLatestAnswer: !isUser && idText.length > 0 && idText === latestAnswerId
-    readonly property string contentKind: ChatRules.bubbleContent(isUser, responseText, isLoading, isStreaming,
-                                                              hasCodingPayload, codingPayload)
-    readonly property var recovery: ChatRules.recovery(contentKind, incomplete, repairAvailable, repairDismissed,
-                                                       supportsRevision)
     readonly property string noteText: contextNote === undefined || contextNote === null ? "" : String(contextNote)
+    readonly property MessageBubbleModel facts: MessageBubbleModel {
+        isUser: bubble.isUser
+        responseText: bubble.responseText
+        isLoading: bubble.isLoading
+        isStreaming: bubble.isStreaming
+        hasCodingPayload: bubble.hasCodingPayload
+        codingPayload: bubble.codingPayload
+        incomplete: bubble.incomplete
+        repairAvailable: bubble.repairAvailable
+        repairDismissed: bubble.repairDismissed
+        supportsRevision: bubble.supportsRevision
+        usesScreen: bubble.usesScreen
+        lastAssistViewedScreen: bubble.lastAssistViewedScreen
+        isLatestAnswer: bubble.isLatestAnswer
+    }
+
+    // What the user asks of this answer; the owner runs it (revision: "regenerate", "shorter", "longer",
+    // "fix_code").
+    signal reviseRequested(string messageId, string revision)
+    signal dismissRepairRequested(string messageId)
+    signal saveAsAnswerRequested(string messageId)
 
     function revise(revision) {
-        if (appState && appState.chat.reviseAnswer)
-            appState.chat.reviseAnswer(idText, revision)
+        reviseRequested(idText, revision)
     }
     function copyResponse() {
         ChatRules.copyToPasteboard(responseText)
@@ -72,8 +87,7 @@ Item {
 
         Text {
             objectName: "viewedScreenCaption"
-            visible: ChatRules.showsViewedScreen(bubble.isUser, bubble.usesScreen, bubble.lastAssistViewedScreen,
-                                                 bubble.isLatestAnswer)
+            visible: bubble.facts.showsViewedScreen
             text: "Viewed selected region"
             textFormat: Text.PlainText
             color: OverlayTheme.textSecondary
@@ -82,7 +96,7 @@ Item {
 
         Rectangle {
             id: pill
-            visible: bubble.contentKind === "questionPill"
+            visible: bubble.facts.content === MessageBubbleModel.QuestionPill
             implicitWidth: question.implicitWidth + 20
             width: parent.width
             height: question.implicitHeight + 12
@@ -109,13 +123,13 @@ Item {
         }
 
         LoadingRow {
-            visible: bubble.contentKind === "loadingRow"
+            visible: bubble.facts.content === MessageBubbleModel.LoadingRow
         }
 
         Loader {
             objectName: "answerContent"
             width: parent.width
-            active: bubble.contentKind === "streamingText"
+            active: bubble.facts.content === MessageBubbleModel.StreamingText
             visible: active
             sourceComponent: StreamingAssistantMessageView {
                 objectName: "streamingAnswer"
@@ -125,19 +139,20 @@ Item {
 
         Loader {
             width: parent.width
-            active: bubble.contentKind === "structuredStreaming" || bubble.contentKind === "structured"
+            active: bubble.facts.content === MessageBubbleModel.StructuredStreaming
+                    || bubble.facts.content === MessageBubbleModel.Structured
             visible: active
             sourceComponent: StructuredAssistantMessageView {
                 objectName: "structuredAnswer"
                 payload: bubble.codingPayload
                 opaqueBackground: true
-                isStreaming: bubble.contentKind === "structuredStreaming"
+                isStreaming: bubble.facts.content === MessageBubbleModel.StructuredStreaming
             }
         }
 
         Loader {
             width: parent.width
-            active: bubble.contentKind === "markdown"
+            active: bubble.facts.content === MessageBubbleModel.Markdown
             visible: active
             sourceComponent: MarkdownMessageView {
                 objectName: "finishedAnswer"
@@ -148,11 +163,11 @@ Item {
 
         Row {
             objectName: "recoveryRow"
-            visible: bubble.recovery.retry || bubble.recovery.fixCode
+            visible: bubble.facts.showsRecovery
             spacing: 8
 
             Text {
-                visible: bubble.recovery.retry
+                visible: bubble.facts.offersRetry
                 anchors.verticalCenter: parent.verticalCenter
                 text: "This answer was cut off."
                 textFormat: Text.PlainText
@@ -161,33 +176,32 @@ Item {
             }
             EscapeHatchButton {
                 objectName: "retryCutOffButton"
-                visible: bubble.recovery.retry
+                visible: bubble.facts.offersRetry
                 text: "Retry"
                 enabled: !bubble.isLoading
                 onClicked: bubble.revise("regenerate")
             }
             EscapeHatchButton {
                 objectName: "fixCodeButton"
-                visible: bubble.recovery.fixCode
+                visible: bubble.facts.offersFixCode
                 text: "Fix code"
                 enabled: !bubble.isLoading
                 onClicked: bubble.revise("fix_code")
             }
             ChatIconButton {
                 objectName: "dismissRepairButton"
-                visible: bubble.recovery.fixCode
+                visible: bubble.facts.offersFixCode
                 implicitWidth: 20
                 implicitHeight: 20
                 symbol: "xmark"
                 iconSize: 10
                 help: "Dismiss"
-                onClicked: if (bubble.appState && bubble.appState.chat.dismissRepair)
-                               bubble.appState.chat.dismissRepair(bubble.idText)
+                onClicked: bubble.dismissRepairRequested(bubble.idText)
             }
         }
 
         Row {
-            visible: ChatRules.showsActionRow(bubble.contentKind, bubble.responseText)
+            visible: bubble.facts.showsActionRow
             spacing: 12
 
             ChatIconButton {
@@ -246,8 +260,7 @@ Item {
             text: "Save this Q&A as my answer"
             visible: !bubble.isUser
             height: visible ? implicitHeight : 0
-            onTriggered: if (bubble.appState && bubble.appState.saveLastExchangeAsOverride)
-                             bubble.appState.saveLastExchangeAsOverride(bubble.idText)
+            onTriggered: bubble.saveAsAnswerRequested(bubble.idText)
         }
     }
 }

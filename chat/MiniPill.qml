@@ -6,19 +6,20 @@ import Quillet.Overlay
 Item {
     id: pill
 
-    required property var root
+    required property OverlayRootController controller
+    required property color fill
 
     objectName: "miniPill"
     width: 48
     height: 48
     Accessible.role: Accessible.Button
     Accessible.name: "Expand Quillet; drag to move"
-    Accessible.onPressAction: pill.root.controller.leaveMini()
+    Accessible.onPressAction: pill.controller.leaveMini()
 
     Rectangle {
         anchors.fill: parent
         radius: 24
-        color: pill.root.panelFill
+        color: pill.fill
         opacity: 0.46
     }
     Rectangle {
@@ -39,6 +40,6 @@ Item {
         objectName: "miniPillHandle"
         anchors.fill: parent
         hoverEnabled: true
-        onTapped: pill.root.controller.leaveMini()
+        onTapped: pill.controller.leaveMini()
     }
 }

@@ -8,11 +8,11 @@ import Quillet.Chat
 ColumnLayout {
     id: mini
 
-    required property var root
-    readonly property var focusLines: root.meetingFocusMode
-                                      ? ChatRules.focusTranscript(root.liveTranscript, root.latestTranscriptLine)
-                                      : ({})
-    readonly property bool hasFocusContent: focusLines.hasYouContent === true || focusLines.hasMeetingContent === true
+    required property MiniTranscriptModel transcript
+    readonly property bool focusMode: transcript.focusMode
+    readonly property bool hasFocusContent: transcript.hasYouContent || transcript.hasMeetingContent
+
+    signal openRequested()
 
     objectName: "miniTranscript"
     spacing: 6
@@ -25,14 +25,14 @@ ColumnLayout {
     }
     TapHandler {
         objectName: "openTranscript"
-        onTapped: mini.root.openTranscript()
+        onTapped: mini.openRequested()
     }
 
     Text {
         objectName: "miniTranscriptLine"
-        visible: !mini.root.meetingFocusMode
+        visible: !mini.focusMode
         Layout.fillWidth: true
-        text: ChatRules.miniTranscriptLine(mini.root.latestTranscriptLine)
+        text: mini.transcript.line
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         maximumLineCount: 2
@@ -43,7 +43,7 @@ ColumnLayout {
     }
 
     Text {
-        visible: mini.root.meetingFocusMode && !mini.hasFocusContent
+        visible: mini.focusMode && !mini.hasFocusContent
         text: "Waiting for meeting audio…"
         textFormat: Text.PlainText
         color: OverlayTheme.textMuted
@@ -52,7 +52,7 @@ ColumnLayout {
     }
 
     Text {
-        visible: mini.root.meetingFocusMode && mini.focusLines.hasYouContent === true
+        visible: mini.focusMode && mini.transcript.hasYouContent
         text: "YOU"
         textFormat: Text.PlainText
         color: OverlayTheme.textMuted
@@ -68,7 +68,7 @@ ColumnLayout {
         spacing: 6
         Repeater {
             id: youLines
-            model: mini.root.meetingFocusMode ? (mini.focusLines.youRecent || []) : []
+            model: mini.transcript.youLines
             Text {
                 required property string modelData
                 required property int index
@@ -79,20 +79,19 @@ ColumnLayout {
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 color: OverlayTheme.textPrimary
-                font.pixelSize: index === mini.focusLines.youRecent.length - 1 ? 13 : 12
+                font.pixelSize: index === youLines.count - 1 ? 13 : 12
             }
         }
     }
 
     Rectangle {
-        visible: mini.root.meetingFocusMode && mini.focusLines.hasYouContent === true
-                 && mini.focusLines.hasMeetingContent === true
+        visible: mini.focusMode && mini.transcript.hasYouContent && mini.transcript.hasMeetingContent
         Layout.fillWidth: true
         Layout.preferredHeight: 1
         color: OverlayTheme.border
     }
     Text {
-        visible: mini.root.meetingFocusMode && mini.focusLines.hasMeetingContent === true
+        visible: mini.focusMode && mini.transcript.hasMeetingContent
         text: "MEETING"
         textFormat: Text.PlainText
         color: OverlayTheme.textMuted
@@ -106,7 +105,7 @@ ColumnLayout {
         spacing: 6
         Repeater {
             id: meetingLines
-            model: mini.root.meetingFocusMode ? (mini.focusLines.meetingRecent || []) : []
+            model: mini.transcript.meetingLines
             Text {
                 required property string modelData
                 objectName: "meetingLine"

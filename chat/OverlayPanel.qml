@@ -8,9 +8,9 @@ Window {
     id: panel
 
     required property AppState appState
-    required property QtObject windowController
+    required property MainWindowController windowController
     property OverlayNavigation navigation: null
-    property var interview: null
+    property InterviewCoordinator interview: null
     property bool appeared: false
 
     objectName: "quillet-main"

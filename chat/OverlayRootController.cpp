@@ -25,8 +25,25 @@ QObject *OverlayRootController::navigation() const
 
 void OverlayRootController::setNavigation(QObject *navigation)
 {
+    if (m_navigation) disconnect(m_navigation, nullptr, this, nullptr);
     m_navigation = qobject_cast<OverlayNavigation *>(navigation);
+    if (m_navigation) {
+        connect(m_navigation, &OverlayNavigation::destinationChanged, this, &OverlayRootController::destinationChanged);
+        connect(m_navigation, &QObject::destroyed, this, &OverlayRootController::destinationChanged,
+                Qt::QueuedConnection);
+    }
     emit wiringChanged();
+    emit destinationChanged();
+}
+
+int OverlayRootController::destination() const
+{
+    return int(m_navigation ? m_navigation->destination() : OverlayNavigation::Destination::Assistant);
+}
+
+bool OverlayRootController::isExpanded() const
+{
+    return m_navigation && m_navigation->isExpanded();
 }
 
 QObject *OverlayRootController::settings() const

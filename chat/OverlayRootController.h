@@ -20,6 +20,10 @@ class OverlayRootController : public QObject {
     Q_PROPERTY(bool wantsHomeCompact READ wantsHomeCompact WRITE setWantsHomeCompact NOTIFY wantsHomeCompactChanged)
     Q_PROPERTY(bool hasMessages READ hasMessages WRITE setHasMessages NOTIFY hasMessagesChanged)
     Q_PROPERTY(qreal chromeHeight READ chromeHeight NOTIFY chromeHeightChanged)
+    // Where the navigation is, for the views: the assistant (not expanded) until a navigation is given
+    // and after it is gone.
+    Q_PROPERTY(int destination READ destination NOTIFY destinationChanged)
+    Q_PROPERTY(bool isExpanded READ isExpanded NOTIFY destinationChanged)
 public:
     using QObject::QObject;
 
@@ -34,6 +38,8 @@ public:
     bool hasMessages() const { return m_hasMessages; }
     void setHasMessages(bool hasMessages);
     qreal chromeHeight() const { return m_chromeHeight; }
+    int destination() const;
+    bool isExpanded() const;
 
     // The view came on screen: the collapsed layout follows the chat, then the window follows the settings.
     Q_INVOKABLE void appear();
@@ -53,6 +59,7 @@ signals:
     void wantsHomeCompactChanged();
     void hasMessagesChanged();
     void chromeHeightChanged();
+    void destinationChanged();
     void inputFocusRequested();
 
 private:

@@ -6,6 +6,7 @@ import Quillet.Account
 import Quillet.Overlay
 import Quillet.App
 import Quillet.Chat
+import Quillet.Interview
 
 // The one root view of the overlay panel: the workspace page, the mini pill or the assistant panel, and
 // the two alerts. It keeps the presentation state (history selection, delete confirmation, transcript
@@ -15,9 +16,9 @@ Item {
 
     // What the view is given.
     property AppState appState: null
-    property var windowController: null
-    property var navigation: null
-    property var interview: null // the interview coordinator
+    property MainWindowController windowController: null
+    property OverlayNavigation navigation: null
+    property InterviewCoordinator interview: null
     property color panelFill: "transparent"
     property OverlayChromeHeights chromeHeights: null
     // The meeting home view does not exist yet; its place stays empty.
@@ -39,108 +40,57 @@ Item {
     readonly property alias controller: controller
     readonly property alias messagesSummary: summary
     readonly property alias dropdownHost: dropdownHost
+    readonly property alias layout: layout
+    readonly property alias statusBanner: banner
+    readonly property alias interviewNotice: notice
+    readonly property alias composer: composer
+    readonly property alias miniTranscript: miniTranscript
 
     // The state as the view reads it.
-    readonly property bool isLoading: appState ? appState.chat.isLoading : false
-    readonly property string streamingAssistantID: appState && appState.chat.streamingAssistantID
-                                                   ? String(appState.chat.streamingAssistantID) : ""
-    readonly property string interruptedQuestion: appState && appState.chat.interruptedQuestion
-                                                  ? String(appState.chat.interruptedQuestion) : ""
-    readonly property bool meetingMode: appState ? appState.listening.meetingMode === true : false
-    readonly property bool meetingListening: appState ? appState.listening.meetingListening === true : false
-    readonly property int captureSolvePhase: appState ? appState.captureSolve.captureSolvePhase
-                                                      : CaptureSolveState.Idle
-    readonly property string captureSolveError: appState && appState.captureSolve.captureSolveError ? appState.captureSolve.captureSolveError : ""
-    readonly property bool isCapturingScreen: appState ? appState.captureSolve.isCapturingScreen === true : false
-    readonly property bool lastAssistViewedScreen: appState ? appState.captureSolve.lastAssistViewedScreen === true : false
-    readonly property bool showAssistIdleHint: appState ? appState.questions.showAssistIdleHint === true : false
-    readonly property string assistIdleHintText: appState && appState.questions.assistIdleHintText ? appState.questions.assistIdleHintText : ""
-    readonly property string liveTranscript: appState && appState.listening.liveTranscript ? appState.listening.liveTranscript : ""
-    readonly property string latestTranscriptLine: appState && appState.listening.latestTranscriptLine
-                                                   ? appState.listening.latestTranscriptLine : ""
-    readonly property var messages: appState && appState.chat.messageList ? appState.chat.messageList : null
-    readonly property bool supportsRevision: appState ? appState.chat.supportsRevision : true
-    readonly property string userID: AuthService.userID ? String(AuthService.userID) : ""
+    readonly property bool isLoading: appState.chat.isLoading
+    readonly property string streamingAssistantID: appState.chat.streamingAssistantID
+    readonly property string interruptedQuestion: appState.chat.interruptedQuestion
+    readonly property bool meetingMode: appState.listening.meetingMode
+    readonly property bool meetingListening: appState.listening.meetingListening
+    readonly property int captureSolvePhase: appState.captureSolve.captureSolvePhase
+    readonly property bool isCapturingScreen: appState.captureSolve.isCapturingScreen
+    readonly property bool lastAssistViewedScreen: appState.captureSolve.lastAssistViewedScreen
+    readonly property bool showAssistIdleHint: appState.questions.showAssistIdleHint
+    readonly property string assistIdleHintText: appState.questions.assistIdleHintText
+    readonly property string liveTranscript: appState.listening.liveTranscript
+    readonly property string latestTranscriptLine: appState.listening.latestTranscriptLine
+    readonly property bool supportsRevision: appState.chat.supportsRevision
+    readonly property string userID: AuthService.userID
     readonly property bool hasMessages: summary.count > 0
 
-    readonly property bool meetingLive: interview ? interview.isActive === true : false
-    readonly property bool presentsDashboard: interview ? interview.isDashboard !== false : true
-    readonly property bool interviewPaused: interview ? interview.paused === true : false
-    readonly property bool interviewTransitioning: interview ? interview.transitioning === true : false
-    readonly property var liveAudioEnabled: interview ? interview.liveAudioEnabled : undefined
-    readonly property bool hasStoppedInterview: interview ? !!interview.stoppedInterviewId : false
-    readonly property string liveMeetingId: interview && interview.liveMeetingId ? String(interview.liveMeetingId) : ""
-    readonly property var committedTranscriptLines: interview && interview.liveTranscriptLines
-                                                    ? interview.liveTranscriptLines : []
-    readonly property var historyRecords: interview && interview.interviewRecords ? interview.interviewRecords : []
+    readonly property bool meetingLive: layout.meetingLive
+    readonly property bool presentsDashboard: layout.presentsDashboard
+    readonly property bool interviewPaused: layout.paused
+    readonly property bool interviewTransitioning: layout.transitioning
+    readonly property bool hasStoppedInterview: layout.hasStoppedInterview
 
-    readonly property int destination: navigation ? navigation.destination : OverlayNavigation.Assistant
-    readonly property bool isExpanded: navigation ? navigation.isExpanded : false
+    readonly property int destination: controller.destination
+    readonly property bool isExpanded: controller.isExpanded
 
     // Derived flags.
-    readonly property bool meetingFocusMode: ChatRules.meetingFocusMode(meetingMode, meetingListening)
-    readonly property bool showsStandaloneLoadingRow: ChatRules.showsStandaloneLoadingRow(
-        isLoading, streamingAssistantID, summary.count, summary.lastIsAssistant, summary.lastText)
-    readonly property bool wantsHomeCompact: ChatRules.wantsHomeCompact({
-        "hasMessages": hasMessages, "presentsDashboard": presentsDashboard, "meetingMode": meetingMode,
-        "meetingLive": meetingLive, "paused": interviewPaused, "showNotesPanel": showNotesPanel,
-        "showsStandaloneLoadingRow": showsStandaloneLoadingRow })
-    readonly property string listenActionLabel: ChatRules.listenActionLabel(interviewPaused, meetingLive,
-                                                                            liveAudioEnabled)
-    readonly property var meetingStateLabel: ChatRules.meetingStateLabel(meetingLive, liveAudioEnabled, interviewPaused)
-    readonly property var statusBanner: ChatRules.statusBanner({
-        "meetingMode": meetingMode, "meetingListening": meetingListening,
-        "meetingStatusMessage": appState && appState.listening.meetingStatusMessage ? appState.listening.meetingStatusMessage : "",
-        "meetingPermissionIssue": appState && appState.listening.meetingPermissionIssue ? appState.listening.meetingPermissionIssue : "",
-        "permissionHint": appState && appState.listening.permissionHint ? appState.listening.permissionHint : "",
-        "permissionBannerDismissed": permissionBannerDismissed, "usesScreen": SettingsStore.usesScreen,
-        "showMeetingAudioNudge": appState ? appState.listening.showMeetingAudioNudge === true : false,
-        "meetingAudioBannerMessage": appState && appState.listening.meetingAudioBannerMessage
-                                     ? appState.listening.meetingAudioBannerMessage : "",
-        "meetingAudioState": appState && appState.listening.meetingAudioState ? String(appState.listening.meetingAudioState) : "",
-        "suggestedModeName": suggestedModeName,
-        "showExportPrompt": appState ? appState.listening.showExportPrompt === true : false,
-        "hasNotes": hasNotes, "captureSystemAudio": SettingsStore.captureSystemAudio,
-        "needsScreenRecording": appState ? appState.listening.needsScreenRecording === true : false,
-        "screenRecordingHint": appState && appState.listening.screenRecordingHint ? appState.listening.screenRecordingHint : "",
-        "systemAudioActive": appState ? appState.listening.systemAudioActive === true : false })
-    readonly property bool hasStatusBanner: statusBanner.kind !== undefined
-    readonly property var interviewNotice: ChatRules.interviewNotice({
-        "meetingLive": meetingLive, "storageError": interview && interview.storageError ? interview.storageError : "",
-        "warning": interview && interview.warning ? interview.warning : "",
-        "silenceWarning": interview ? interview.silenceWarning === true : false,
-        "suggestEnd": interview ? interview.suggestEnd === true : false })
-    readonly property var columnRows: ChatRules.columnRows({
-        "meetingLive": meetingLive, "presentsDashboard": presentsDashboard,
-        "meetingHomeAvailable": meetingHomeAvailable, "overlayCollapsed": SettingsStore.overlayCollapsed,
-        "hasStatusBanner": hasStatusBanner })
-    readonly property string suggestedModeName: {
-        const id = appState && appState.listening.suggestedModeId ? appState.listening.suggestedModeId : ""
-        if (id.length === 0)
-            return ""
-        const mode = ChatRules.modes().find(m => m.id === id)
-        return mode ? mode.name : ""
-    }
-    readonly property bool hasNotes: appState && appState.liveNotes ? appState.liveNotes.count > 0 : false
+    readonly property bool meetingFocusMode: layout.meetingFocusMode
+    readonly property bool showsStandaloneLoadingRow: layout.showsStandaloneLoadingRow
+    readonly property bool hasNotes: appState.liveNotes.count > 0
 
     function setOverlayCollapsed(collapsed) {
         controller.setOverlayCollapsed(collapsed)
-        if (windowController)
-            windowController.applyCollapsed(collapsed)
+        windowController.applyCollapsed(collapsed)
     }
     function openSettings(tab) {
         SettingsStore.pendingSettingsTab = tab
-        if (navigation)
-            navigation.show(OverlayNavigation.Settings)
+        navigation.show(OverlayNavigation.Settings)
     }
     function openTranscript() {
-        if (navigation)
-            navigation.show(OverlayNavigation.Transcript)
+        navigation.show(OverlayNavigation.Transcript)
     }
     function openHistory() {
         historySelection = ""
-        if (navigation)
-            navigation.show(OverlayNavigation.History)
+        navigation.show(OverlayNavigation.History)
     }
     // Capturing meeting audio needs no permission on this desktop, so there is no permission window to
     // repair: the privacy settings page shows what the app reaches into.
@@ -152,53 +102,53 @@ Item {
     }
     function bannerPrimary(kind) {
         switch (kind) {
-        case "meetingPermission":
-        case "screenRecordingHint":
+        case StatusBannerModel.MeetingPermission:
+        case StatusBannerModel.ScreenRecordingHint:
             openPrivacySettings()
             break
-        case "permissionHint":
+        case StatusBannerModel.PermissionHint:
             openSettings("privacy")
             break
-        case "listeningProblem":
+        case StatusBannerModel.ListeningProblem:
             appState.listening.retryMeetingPermissions()
             break
-        case "meetingAudio":
-            if (String(appState.listening.meetingAudioState) === "needsScreenRecording")
+        case StatusBannerModel.MeetingAudio:
+            if (appState.listening.meetingAudioState === "needsScreenRecording")
                 openPrivacySettings()
             else
                 openSettings("assist")
             break
-        case "modeSuggestion":
+        case StatusBannerModel.ModeSuggestion:
             appState.listening.applySuggestedMode()
             break
-        case "exportPrompt":
+        case StatusBannerModel.ExportPrompt:
             appState.exportAndDismissPrompt()
             break
         }
     }
     function bannerSecondary(kind) {
         switch (kind) {
-        case "meetingPermission":
+        case StatusBannerModel.MeetingPermission:
             appState.listening.retryMeetingPermissions()
             break
-        case "permissionHint":
+        case StatusBannerModel.PermissionHint:
             permissionBannerDismissed = true
             break
-        case "listeningProblem":
+        case StatusBannerModel.ListeningProblem:
             appState.listening.toggleListenMode()
             break
-        case "meetingAudio":
+        case StatusBannerModel.MeetingAudio:
             appState.listening.dismissMeetingAudioNudge()
             break
-        case "modeSuggestion":
+        case StatusBannerModel.ModeSuggestion:
             appState.listening.suggestedModeId = ""
             break
-        case "exportPrompt":
+        case StatusBannerModel.ExportPrompt:
             if (hasNotes)
                 showNotesPanel = true
             appState.listening.dismissExportPrompt()
             break
-        case "screenRecordingHint":
+        case StatusBannerModel.ScreenRecordingHint:
             appState.listening.dismissScreenRecordingHint()
             break
         }
@@ -208,7 +158,67 @@ Item {
 
     ChatMessagesSummary {
         id: summary
-        model: root.messages
+        model: root.appState.chat.messageList
+    }
+
+    OverlayLayoutModel {
+        id: layout
+        interview: root.interview
+        meetingMode: root.meetingMode
+        meetingListening: root.meetingListening
+        isLoading: root.isLoading
+        streamingAssistantID: root.streamingAssistantID
+        messageCount: summary.count
+        lastIsAssistant: summary.lastIsAssistant
+        lastText: summary.lastText
+        showNotesPanel: root.showNotesPanel
+        meetingHomeAvailable: root.meetingHomeAvailable
+        overlayCollapsed: SettingsStore.overlayCollapsed
+        hasStatusBanner: banner.shown
+    }
+
+    StatusBannerModel {
+        id: banner
+        meetingMode: root.meetingMode
+        meetingListening: root.meetingListening
+        meetingStatusMessage: root.appState.listening.meetingStatusMessage
+        meetingPermissionIssue: root.appState.listening.meetingPermissionIssue
+        permissionHint: root.appState.listening.permissionHint
+        permissionBannerDismissed: root.permissionBannerDismissed
+        usesScreen: SettingsStore.usesScreen
+        showMeetingAudioNudge: root.appState.listening.showMeetingAudioNudge
+        meetingAudioBannerMessage: root.appState.listening.meetingAudioBannerMessage
+        meetingAudioState: root.appState.listening.meetingAudioState
+        suggestedModeId: root.appState.listening.suggestedModeId
+        showExportPrompt: root.appState.listening.showExportPrompt
+        hasNotes: root.hasNotes
+        captureSystemAudio: SettingsStore.captureSystemAudio
+        needsScreenRecording: root.appState.listening.needsScreenRecording
+        screenRecordingHint: root.appState.listening.screenRecordingHint
+        systemAudioActive: root.appState.listening.systemAudioActive
+    }
+
+    InterviewNoticeModel {
+        id: notice
+        interview: root.interview
+    }
+
+    MiniTranscriptModel {
+        id: miniTranscript
+        focusMode: root.meetingFocusMode
+        liveTranscript: root.liveTranscript
+        latestLine: root.latestTranscriptLine
+    }
+
+    ComposerModel {
+        id: composer
+        input: root.appState.chat.input
+        capturePhase: root.captureSolvePhase
+        captureError: root.appState.captureSolve.captureSolveError
+        isLoading: root.isLoading
+        isCapturingScreen: root.isCapturingScreen
+        hasMessages: root.hasMessages
+        overlayCollapsed: SettingsStore.overlayCollapsed
     }
 
     OverlayRootController {
@@ -216,17 +226,14 @@ Item {
         windowController: root.windowController
         navigation: root.navigation
         settings: SettingsStore
-        wantsHomeCompact: root.wantsHomeCompact
+        wantsHomeCompact: layout.wantsHomeCompact
         hasMessages: root.hasMessages
         onInputFocusRequested: assistant.focusComposer()
     }
 
     HistoryDeletion {
         id: deletion
-        onDeleteRequested: recordId => {
-            if (root.interview)
-                root.interview.deleteRecord(recordId)
-        }
+        onDeleteRequested: recordId => root.interview.deleteRecord(recordId)
     }
 
     onCaptureSolvePhaseChanged: {
@@ -244,7 +251,8 @@ Item {
             visible: SettingsStore.overlayMiniMode
             anchors.top: parent.top
             anchors.left: parent.left
-            root: root
+            controller: controller
+            fill: root.panelFill
         }
 
         AssistantPanel {
@@ -274,7 +282,7 @@ Item {
         owner: root.Window.window
         title: "End meeting?"
         message: "Your transcript and answers will be saved. You can resume this meeting from History."
-        shown: root.interview ? root.interview.showEndConfirmation === true : false
+        shown: notice.showEndConfirmation
         onDismissed: root.interview.showEndConfirmation = false
 
         QuilletButton {
@@ -297,7 +305,7 @@ Item {
         message: "Quillet captures the meeting's system audio (what you hear from Zoom, Meet, Teams) — never your "
                  + "microphone. You are responsible for obtaining consent from all participants where required by "
                  + "law. For details, see the terms on the Quillet web site."
-        shown: root.appState ? root.appState.listening.showRecordingConsentAlert === true : false
+        shown: root.appState.listening.showRecordingConsentAlert
         onDismissed: root.appState.listening.showRecordingConsentAlert = false
 
         QuilletButton {

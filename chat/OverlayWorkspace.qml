@@ -23,7 +23,10 @@ Rectangle {
 
         WindowControls {
             Layout.fillWidth: true
-            root: workspace.root
+            layout: workspace.root.layout
+            navigation: workspace.root.navigation
+            controller: workspace.root.controller
+            windowController: workspace.root.windowController
         }
         Rectangle {
             Layout.fillWidth: true
@@ -82,13 +85,19 @@ Rectangle {
                 x: 16
                 y: 16
                 width: parent.width - 32
-                meetingListening: workspace.root.appState ? workspace.root.appState.listening.meetingListening : false
-                systemAudioActive: workspace.root.appState ? workspace.root.appState.listening.systemAudioActive : false
+                meetingListening: workspace.root.appState.listening.meetingListening
+                systemAudioActive: workspace.root.appState.listening.systemAudioActive
             }
         }
     }
     Component {
         id: meetingsPage
-        MeetingsPage { root: workspace.root }
+        MeetingsPage {
+            appState: workspace.root.appState
+            interview: workspace.root.interview
+            navigation: workspace.root.navigation
+            layout: workspace.root.layout
+            onHistoryRequested: workspace.root.openHistory()
+        }
     }
 }

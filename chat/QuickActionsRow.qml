@@ -1,13 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet.Overlay
+import Quillet.App
 
 // The question the listener just detected, with the button that answers it.
 Column {
     id: quick
 
-    required property var root
-    readonly property var appState: root.appState
+    required property AppState appState
 
     objectName: "quickActionsRow"
     leftPadding: 12
@@ -18,7 +18,7 @@ Column {
 
     Text {
         width: quick.width - 24
-        text: quick.appState ? (quick.appState.questions.detectedQuestionLine || "") : ""
+        text: quick.appState.questions.detectedQuestionLine
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: OverlayTheme.textPrimary
@@ -30,7 +30,7 @@ Column {
         text: "Get answer · Ctrl+Return"
         kind: QuilletDesign.Secondary
         controlSize: QuilletDesign.Small
-        enabled: quick.appState ? !quick.appState.chat.isLoading : false
-        onClicked: if (quick.appState.questions.submitDisplayedQuestion) quick.appState.questions.submitDisplayedQuestion()
+        enabled: !quick.appState.chat.isLoading
+        onClicked: quick.appState.questions.submitDisplayedQuestion()
     }
 }

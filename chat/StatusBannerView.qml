@@ -3,15 +3,15 @@ import QtQuick.Layouts
 import Quillet.Overlay
 import Quillet.Chat
 
-// The one status banner: message, accent and two buttons; the root decides which case it is.
+// The one status banner: message, accent and two buttons; its model decides which case it is.
 Rectangle {
-    id: banner
+    id: view
 
-    required property var model // {kind, message, accent, symbol, primaryTitle, secondaryTitle}
-    signal primaryClicked(string kind)
-    signal secondaryClicked(string kind)
+    required property StatusBannerModel banner
+    signal primaryClicked(int kind)
+    signal secondaryClicked(int kind)
 
-    readonly property color accent: ChatRules.accentColor(model.accent || "")
+    readonly property color accent: banner.accent
 
     objectName: "statusBanner"
     implicitHeight: content.implicitHeight + 20
@@ -24,7 +24,7 @@ Rectangle {
     Rectangle {
         anchors.fill: parent
         radius: parent.radius
-        color: Qt.rgba(banner.accent.r, banner.accent.g, banner.accent.b, 0.08)
+        color: Qt.rgba(view.accent.r, view.accent.g, view.accent.b, 0.08)
     }
 
     ColumnLayout {
@@ -37,14 +37,14 @@ Rectangle {
             spacing: 6
             Image {
                 Layout.alignment: Qt.AlignTop
-                source: SymbolIcons.source(banner.model.symbol || "")
+                source: SymbolIcons.source(view.banner.symbol)
                 sourceSize: Qt.size(11, 11)
                 opacity: 0.9
             }
             Text {
                 objectName: "statusBannerMessage"
                 Layout.fillWidth: true
-                text: banner.model.message || ""
+                text: view.banner.message
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
@@ -58,18 +58,18 @@ Rectangle {
         RowLayout {
             QuilletButton {
                 objectName: "statusBannerPrimary"
-                text: banner.model.primaryTitle || ""
+                text: view.banner.primaryTitle
                 kind: QuilletDesign.Primary
                 controlSize: QuilletDesign.Small
-                onClicked: banner.primaryClicked(banner.model.kind)
+                onClicked: view.primaryClicked(view.banner.kind)
             }
             QuilletButton {
                 objectName: "statusBannerSecondary"
-                visible: (banner.model.secondaryTitle || "").length > 0
-                text: banner.model.secondaryTitle || ""
+                visible: view.banner.secondaryTitle.length > 0
+                text: view.banner.secondaryTitle
                 kind: QuilletDesign.Secondary
                 controlSize: QuilletDesign.Small
-                onClicked: banner.secondaryClicked(banner.model.kind)
+                onClicked: view.secondaryClicked(view.banner.kind)
             }
         }
     }

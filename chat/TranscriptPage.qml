@@ -9,7 +9,7 @@ Item {
     id: page
 
     required property var root
-    readonly property var lines: root.committedTranscriptLines
+    readonly property var lines: root.interview.liveTranscriptLines
     readonly property string emptyText: ChatRules.transcriptEmptyText(lines.length, root.latestTranscriptLine,
                                                                       root.interviewPaused)
     readonly property string pendingLine: ChatRules.transcriptPendingLine(root.meetingListening,

@@ -7,7 +7,10 @@ import Quillet.Overlay
 Item {
     id: controls
 
-    required property var root
+    required property OverlayLayoutModel layout
+    required property OverlayNavigation navigation
+    required property OverlayRootController controller
+    required property MainWindowController windowController
 
     objectName: "windowControls"
     implicitHeight: row.implicitHeight + 14
@@ -23,16 +26,16 @@ Item {
 
         Row {
             objectName: "meetingStateLabel"
-            visible: !controls.root.isExpanded && !controls.root.presentsDashboard
+            visible: !controls.controller.isExpanded && !controls.layout.presentsDashboard
             spacing: 5
             Image {
                 anchors.verticalCenter: parent.verticalCenter
-                source: SymbolIcons.source(controls.root.meetingStateLabel.symbol)
+                source: SymbolIcons.source(controls.layout.meetingStateSymbol)
                 sourceSize: Qt.size(12, 12)
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: controls.root.meetingStateLabel.text
+                text: controls.layout.meetingStateText
                 textFormat: Text.PlainText
                 color: OverlayTheme.textSecondary
                 font.pixelSize: 12
@@ -41,11 +44,11 @@ Item {
 
         OverlayToolbarButton {
             objectName: "backToAssistantButton"
-            visible: controls.root.isExpanded
+            visible: controls.controller.isExpanded
             title: "Back to assistant"
             alwaysShowsCaption: true
             symbol: "arrow.left"
-            onClicked: controls.root.navigation.back()
+            onClicked: controls.navigation.back()
         }
 
         Item {
@@ -61,7 +64,7 @@ Item {
             title: "Mini"
             alwaysShowsCaption: true
             symbol: "arrow.down.right.and.arrow.up.left"
-            onClicked: controls.root.controller.chooseMini()
+            onClicked: controls.controller.chooseMini()
         }
 
         OverlayToolbarButton {
@@ -69,7 +72,7 @@ Item {
             title: "Hide"
             alwaysShowsCaption: true
             symbol: "eye.slash"
-            onClicked: controls.root.windowController.hideOverlayByUser()
+            onClicked: controls.windowController.hideOverlayByUser()
         }
     }
 }

@@ -2,7 +2,7 @@
 # package: feature_summary reports all of them at once, then stops the configure.
 include(FeatureSummary)
 
-find_package(Qt6 6.4 COMPONENTS Core Gui Widgets Qml Quick QuickControls2 Network WebSockets Svg Pdf DBus Test)
+find_package(Qt6 6.4 COMPONENTS Core Gui Widgets Qml Quick QuickControls2 Network WebSockets Svg Pdf DBus Test QuickTest)
 set_package_properties(Qt6 PROPERTIES TYPE REQUIRED DESCRIPTION "Qt 6 with Quick, WebSockets, Svg, Pdf and DBus"
     URL "https://www.qt.io")
 find_package(QCoro6 0.8 COMPONENTS Core Network WebSockets Qml)

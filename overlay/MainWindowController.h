@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -25,6 +26,8 @@ class SettingsStore;
 // full and mini layouts, its place on screen, its window-manager state and stealth.
 class MainWindowController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("MainWindowController is created once at launch")
     Q_PROPERTY(QColor panelFill READ panelFill NOTIFY panelFillChanged)
 public:
     static constexpr int panelWidth = 680;

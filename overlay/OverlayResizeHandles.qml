@@ -6,7 +6,7 @@ import QtQuick
 Item {
     id: handles
 
-    property var windowController: null
+    property MainWindowController windowController: null
     property bool active: true
 
     readonly property int grip: 5

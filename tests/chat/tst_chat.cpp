@@ -1,13 +1,19 @@
 #include "chat/ChatColumnRules.h"
 #include "chat/ChatMessagesSummary.h"
+#include "chat/ChatRules.h"
+#include "chat/ComposerModel.h"
 #include "chat/ComposerRules.h"
 #include "chat/HistoryDayGroup.h"
 #include "chat/HistoryDeletion.h"
 #include "chat/HistoryPaneRules.h"
+#include "chat/InterviewNoticeModel.h"
+#include "chat/MessageBubbleModel.h"
 #include "chat/MessageBubbleRules.h"
+#include "chat/OverlayLayoutModel.h"
 #include "chat/OverlayLayoutRules.h"
 #include "chat/OverlayRootController.h"
 #include "chat/StatusBanner.h"
+#include "chat/StatusBannerModel.h"
 #include "chat/TranscriptPaneRules.h"
 
 #include "AccountFixture.h"
@@ -87,6 +93,15 @@ private slots:
     void transcriptTexts();
     void pendingLine_data();
     void pendingLine();
+
+    void statusBannerModel_data();
+    void statusBannerModel();
+    void statusBannerModelNotifiesOnlyChanges();
+    void layoutModelReadsTheInterview();
+    void composerModel_data();
+    void composerModel();
+    void bubbleModel_data();
+    void bubbleModel();
 
     void historyVisibleAndOpen();
     void historyRowTexts();
@@ -700,6 +715,246 @@ HistoryRecord record(const QString &id, const QString &owner, const QDateTime &c
     return r;
 }
 } // namespace
+
+namespace {
+
+// Sets the named properties; a misspelt name fails instead of adding a dynamic property.
+bool assign(QObject &object, const QVariantMap &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (object.metaObject()->indexOfProperty(it.key().toLatin1().constData()) < 0) return false;
+        if (!object.setProperty(it.key().toLatin1().constData(), it.value())) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ChatTest::statusBannerModel_data()
+{
+    using Kind = StatusBannerModel::Kind;
+    QTest::addColumn<QVariantMap>("inputs");
+    QTest::addColumn<StatusBannerModel::Kind>("kind");
+    QTest::addColumn<QString>("accent");
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QString>("primary");
+    QTest::addColumn<QString>("secondary");
+    const QString warning = "exclamationmark.triangle.fill";
+    const QString info = "info.circle.fill";
+    QTest::newRow("nothing") << QVariantMap{} << Kind::None << "accentBlue"
+                             << ""
+                             << ""
+                             << "";
+    QTest::newRow("sound server problem")
+        << QVariantMap{{"meetingMode", true}, {"meetingPermissionIssue", "screenRecordingDenied"}}
+        << Kind::MeetingPermission << "orange" << warning << "Open Settings"
+        << "Retry";
+    QTest::newRow("permission hint") << QVariantMap{{"meetingMode", true},
+                                                    {"usesScreen", true},
+                                                    {"permissionHint", "Allow the screen."}}
+                                     << Kind::PermissionHint << "brandMist" << info << "Permissions"
+                                     << "Dismiss";
+    QTest::newRow("dismissed hint") << QVariantMap{{"meetingMode", true},
+                                                   {"usesScreen", true},
+                                                   {"permissionHint", "Allow the screen."},
+                                                   {"permissionBannerDismissed", true}}
+                                    << Kind::None << "accentBlue"
+                                    << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("listening problem") << QVariantMap{{"meetingMode", true},
+                                                      {"meetingStatusMessage", "Listening error: no device"}}
+                                       << Kind::ListeningProblem << "orange" << warning << "Retry"
+                                       << "Stop";
+    QTest::newRow("audio nudge needing the screen") << QVariantMap{{"showMeetingAudioNudge", true},
+                                                                   {"meetingAudioBannerMessage", "No audio yet."},
+                                                                   {"meetingAudioState", "needsScreenRecording"}}
+                                                    << Kind::MeetingAudio << "accentBlue" << info << "Open Settings"
+                                                    << "Dismiss";
+    QTest::newRow("audio nudge") << QVariantMap{{"showMeetingAudioNudge", true},
+                                                {"meetingAudioBannerMessage", "No audio yet."},
+                                                {"meetingAudioState", "ready"}}
+                                 << Kind::MeetingAudio << "accentBlue" << info << "Settings"
+                                 << "Dismiss";
+    QTest::newRow("unknown suggested mode")
+        << QVariantMap{{"suggestedModeId", "no-such-mode"}} << Kind::None << "accentBlue"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("export with notes") << QVariantMap{{"showExportPrompt", true}, {"hasNotes", true}}
+                                       << Kind::ExportPrompt << "accentBlue" << info << "Export notes"
+                                       << "View notes";
+    QTest::newRow("screen hint") << QVariantMap{{"captureSystemAudio", true},
+                                                {"meetingMode", true},
+                                                {"needsScreenRecording", true},
+                                                {"screenRecordingHint", "Grant the screen."}}
+                                 << Kind::ScreenRecordingHint << "accentBlue" << info << "Open Settings"
+                                 << "Dismiss";
+}
+
+void ChatTest::statusBannerModel()
+{
+    QFETCH(QVariantMap, inputs);
+    QFETCH(StatusBannerModel::Kind, kind);
+    QFETCH(QString, accent);
+    QFETCH(QString, symbol);
+    QFETCH(QString, primary);
+    QFETCH(QString, secondary);
+    StatusBannerModel model;
+    QVERIFY(assign(model, inputs));
+    QCOMPARE(model.kind(), kind);
+    QCOMPARE(model.shown(), kind != StatusBannerModel::Kind::None);
+    QCOMPARE(model.accent(), ChatRules::accentColor(accent));
+    QCOMPARE(model.symbol(), symbol);
+    QCOMPARE(model.primaryTitle(), primary);
+    QCOMPARE(model.secondaryTitle(), secondary);
+    // The view sees exactly what the rule decides from the same facts.
+    const auto banner = StatusBannerRules::banner(model.inputs());
+    QCOMPARE(model.message(), banner ? banner->message : QString());
+}
+
+void ChatTest::statusBannerModelNotifiesOnlyChanges()
+{
+    StatusBannerModel model;
+    QSignalSpy changed(&model, &StatusBannerModel::changed);
+    model.setProperty("usesScreen", true); // no banner either way
+    QCOMPARE(changed.count(), 0);
+    model.setProperty("showExportPrompt", true);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.message(), "Session ended — save meeting notes?");
+    model.setProperty("hasNotes", true);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(model.message(), "Meeting ended — your notes are ready.");
+    model.setProperty("showExportPrompt", false);
+    QCOMPARE(changed.count(), 3);
+    QVERIFY(!model.shown());
+}
+
+void ChatTest::layoutModelReadsTheInterview()
+{
+    AccountFixture account;
+    OverlayLayoutModel layout;
+    InterviewNoticeModel notice;
+    QVERIFY(assign(layout, {{"meetingMode", true}, {"meetingListening", true}, {"messageCount", 2}}));
+    // Without a coordinator no meeting is presented: the dashboard, nothing live, the listen label's default.
+    QVERIFY(layout.presentsDashboard());
+    QVERIFY(!layout.meetingLive());
+    QVERIFY(layout.meetingFocusMode());
+    QCOMPARE(layout.listenActionLabel(), OverlayLayoutRules::listenActionLabel(false, false, std::nullopt));
+    QCOMPARE(layout.composerRow(), OverlayLayoutRules::columnRows({false, true, false, false, false}).composer);
+    QVERIFY(!notice.shown());
+
+    {
+        auto interview = std::make_unique<InterviewCoordinator>(*account.auth, account.clock);
+        layout.setInterview(interview.get());
+        notice.setInterview(interview.get());
+        QCOMPARE(layout.listenActionLabel(), OverlayLayoutRules::listenActionLabel(false, false, true));
+        QCOMPARE(layout.meetingStateText(), OverlayLayoutRules::meetingStateLabel(false, true, false).text);
+        QVERIFY(layout.presentsDashboard());
+        QVERIFY(!layout.hasStoppedInterview());
+        QVERIFY(!notice.showEndConfirmation());
+        QSignalSpy asked(&notice, &InterviewNoticeModel::changed);
+        interview->setShowEndConfirmation(true);
+        QCOMPARE(asked.count(), 1);
+        QVERIFY(notice.showEndConfirmation());
+    }
+    // The coordinator went first (as at quit): the models fall back to no meeting.
+    QTRY_VERIFY(!notice.showEndConfirmation());
+    QCOMPARE(layout.interview(), nullptr);
+    QCOMPARE(layout.listenActionLabel(), OverlayLayoutRules::listenActionLabel(false, false, std::nullopt));
+
+    // Each group notifies on its own: the collapsed setting moves the rows, never wantsHomeCompact (which
+    // drives that setting).
+    QSignalSpy rows(&layout, &OverlayLayoutModel::rowsChanged);
+    QSignalSpy compact(&layout, &OverlayLayoutModel::wantsHomeCompactChanged);
+    QSignalSpy meeting(&layout, &OverlayLayoutModel::meetingChanged);
+    layout.setProperty("hasStatusBanner", true);
+    QCOMPARE(rows.count(), 1);
+    QCOMPARE(layout.bannerRow(), OverlayLayoutRules::columnRows({false, true, false, false, true}).banner);
+    layout.setProperty("overlayCollapsed", true);
+    QCOMPARE(rows.count(), 2);
+    layout.setProperty("lastText", "unrelated while idle");
+    QCOMPARE(rows.count(), 2);
+    QCOMPARE(compact.count(), 0);
+    QCOMPARE(meeting.count(), 0);
+}
+
+void ChatTest::composerModel_data()
+{
+    QTest::addColumn<QVariantMap>("inputs");
+    QTest::addColumn<QString>("placeholder");
+    QTest::addColumn<bool>("sendEnabled");
+    QTest::addColumn<bool>("submitAllowed");
+    QTest::newRow("empty") << QVariantMap{} << "Ask anything" << false << false;
+    QTest::newRow("typed") << QVariantMap{{"input", "Why?"}} << "Ask anything" << true << true;
+    QTest::newRow("follow-up") << QVariantMap{{"input", "Why?"}, {"hasMessages", true}} << "Ask follow-up" << true
+                               << true;
+    QTest::newRow("reading the screen") << QVariantMap{{"input", "Why?"}, {"capturePhase", 2}}
+                                        << QString::fromUtf8("Reading your screen…") << false << false;
+    QTest::newRow("nothing found, with its error")
+        << QVariantMap{{"capturePhase", 4}, {"captureError", "The capture failed."}} << "The capture failed." << false
+        << false;
+    QTest::newRow("answering") << QVariantMap{{"input", "Why?"}, {"isLoading", true}} << "Ask anything" << false
+                               << false;
+    QTest::newRow("grabbing the screen blocks only the submission")
+        << QVariantMap{{"input", "Why?"}, {"isCapturingScreen", true}} << "Ask anything" << true << false;
+}
+
+void ChatTest::composerModel()
+{
+    QFETCH(QVariantMap, inputs);
+    QFETCH(QString, placeholder);
+    QFETCH(bool, sendEnabled);
+    QFETCH(bool, submitAllowed);
+    ComposerModel model;
+    QVERIFY(assign(model, inputs));
+    QCOMPARE(model.placeholder(), placeholder);
+    QCOMPARE(model.sendEnabled(), sendEnabled);
+    QCOMPARE(model.submitAllowed(), submitAllowed);
+}
+
+void ChatTest::bubbleModel_data()
+{
+    using Content = MessageBubbleModel::Content;
+    QTest::addColumn<QVariantMap>("inputs");
+    QTest::addColumn<MessageBubbleModel::Content>("content");
+    QTest::addColumn<bool>("actionRow");
+    QTest::addColumn<bool>("retry");
+    QTest::addColumn<bool>("fixCode");
+    QTest::newRow("question") << QVariantMap{{"isUser", true}, {"responseText", "Why?"}} << Content::QuestionPill
+                              << false << false << false;
+    QTest::newRow("waiting") << QVariantMap{{"isLoading", true}, {"isStreaming", true}} << Content::LoadingRow << false
+                             << false << false;
+    QTest::newRow("streaming") << QVariantMap{{"isLoading", true}, {"isStreaming", true}, {"responseText", "Par"}}
+                               << Content::StreamingText << false << false << false;
+    QTest::newRow("finished") << QVariantMap{{"responseText", "Done."}} << Content::Markdown << true << false << false;
+    QTest::newRow("cut off") << QVariantMap{{"responseText", "Done."}, {"incomplete", true}} << Content::Markdown
+                             << true << true << false;
+    QTest::newRow("repairable") << QVariantMap{{"responseText", "Done."},
+                                               {"repairAvailable", true},
+                                               {"supportsRevision", true}}
+                                << Content::Markdown << true << false << true;
+    QTest::newRow("repairable without revisions") << QVariantMap{{"responseText", "Done."}, {"repairAvailable", true}}
+                                                  << Content::Markdown << true << false << false;
+    QTest::newRow("error as an answer") << QVariantMap{{"responseText", "Error: offline"}} << Content::Markdown << false
+                                        << false << false;
+}
+
+void ChatTest::bubbleModel()
+{
+    QFETCH(QVariantMap, inputs);
+    QFETCH(MessageBubbleModel::Content, content);
+    QFETCH(bool, actionRow);
+    QFETCH(bool, retry);
+    QFETCH(bool, fixCode);
+    MessageBubbleModel model;
+    QVERIFY(assign(model, inputs));
+    QCOMPARE(model.content(), content);
+    QCOMPARE(model.showsActionRow(), actionRow);
+    QCOMPARE(model.offersRetry(), retry);
+    QCOMPARE(model.offersFixCode(), fixCode);
+    QCOMPARE(model.showsRecovery(), retry || fixCode);
+}
 
 void ChatTest::historyVisibleAndOpen()
 {

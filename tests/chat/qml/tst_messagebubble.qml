@@ -1,0 +1,113 @@
+import QtQuick
+import QtTest
+import Quillet.Chat
+import "TestItems.js" as TestItems
+
+TestCase {
+    id: testCase
+
+    name: "MessageBubble"
+    when: windowShown
+    visible: true // a TestCase is hidden by default: the component must be on screen to be clicked
+    width: 420
+    height: 320
+
+    Component {
+        id: bubbleComponent
+
+        MessageBubble {
+            width: 400
+            index: 0
+            messageId: "A1"
+            isUser: false
+            text: ""
+            responseText: ""
+            contextNote: null
+            hasCodingPayload: false
+            codingPayload: null
+            repairAvailable: false
+            repairDismissed: false
+            incomplete: false
+        }
+    }
+
+    SignalSpy {
+        id: revisions
+        signalName: "reviseRequested"
+    }
+
+    function makeBubble(properties) {
+        const bubble = createTemporaryObject(bubbleComponent, testCase, properties)
+        verify(bubble, "the bubble is created")
+        revisions.target = bubble
+        revisions.clear()
+        return bubble
+    }
+
+    function test_questionIsPlainText() {
+        const markup = "<b>Why</b> is <a href=\"https://example.com\">this</a> & that?"
+        const bubble = makeBubble({ isUser: true, responseText: markup })
+        const question = TestItems.named(bubble, "questionText")
+        verify(question.visible)
+        compare(question.textFormat, TextEdit.PlainText)
+        compare(question.text, markup)
+        verify(!TestItems.named(bubble, "recoveryRow").visible)
+        verify(!TestItems.named(bubble, "copyAnswerButton").visible)
+    }
+
+    function test_contextNoteIsPlainText() {
+        const bubble = makeBubble({ responseText: "An answer.", contextNote: "<i>from the screen</i>" })
+        const note = TestItems.named(bubble, "contextNote")
+        verify(note.visible)
+        compare(note.textFormat, TextEdit.PlainText)
+        compare(note.text, "Context note: <i>from the screen</i>")
+    }
+
+    function test_recoveryChips_data() {
+        return [
+            { tag: "finished", props: {}, retry: false, fixCode: false },
+            { tag: "cut off", props: { incomplete: true }, retry: true, fixCode: false },
+            { tag: "repairable", props: { repairAvailable: true, supportsRevision: true }, retry: false, fixCode: true },
+            { tag: "repair dismissed", props: { repairAvailable: true, repairDismissed: true, supportsRevision: true },
+              retry: false, fixCode: false },
+            { tag: "no revisions", props: { repairAvailable: true, supportsRevision: false }, retry: false,
+              fixCode: false },
+            { tag: "still streaming", props: { incomplete: true, repairAvailable: true, supportsRevision: true,
+                                               isLoading: true, streamingAssistantID: "A1" },
+              retry: false, fixCode: false },
+            { tag: "question", props: { isUser: true, incomplete: true, repairAvailable: true, supportsRevision: true },
+              retry: false, fixCode: false }
+        ]
+    }
+
+    function test_recoveryChips(data) {
+        const props = Object.assign({ responseText: "Partial answer" }, data.props)
+        const bubble = makeBubble(props)
+        compare(TestItems.named(bubble, "retryCutOffButton").visible, data.retry)
+        compare(TestItems.named(bubble, "fixCodeButton").visible, data.fixCode)
+        compare(TestItems.named(bubble, "dismissRepairButton").visible, data.fixCode)
+        compare(TestItems.named(bubble, "recoveryRow").visible, data.retry || data.fixCode)
+    }
+
+    function test_chipsAskForTheRevision() {
+        const bubble = makeBubble({ responseText: "Partial", incomplete: true, repairAvailable: true,
+                                    supportsRevision: true })
+        const retry = TestItems.named(bubble, "retryCutOffButton")
+        const fix = TestItems.named(bubble, "fixCodeButton")
+        tryVerify(() => retry.width > 0 && fix.width > 0)
+        mouseClick(retry)
+        mouseClick(fix)
+        compare(revisions.count, 2)
+        compare([revisions.signalArguments[0][0], revisions.signalArguments[0][1]], ["A1", "regenerate"])
+        compare([revisions.signalArguments[1][0], revisions.signalArguments[1][1]], ["A1", "fix_code"])
+    }
+
+    function test_chipsWaitWhileAnswering() {
+        const bubble = makeBubble({ responseText: "Partial", incomplete: true, isLoading: true })
+        const retry = TestItems.named(bubble, "retryCutOffButton")
+        verify(retry.visible)
+        verify(!retry.enabled)
+        mouseClick(retry)
+        compare(revisions.count, 0)
+    }
+}
