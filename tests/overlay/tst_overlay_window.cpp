@@ -4,6 +4,7 @@
 #include "overlay/HotKeyManager.h"
 #include "platform/X11WindowHints.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
@@ -80,6 +81,13 @@ QPoint serverPosition(QWindow &window)
     const QPoint position = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
     std::free(reply);
     return position;
+}
+
+// The window manager has carried out the toolkit's last placement of the window: the X server has the window
+// where the toolkit put it.
+bool placed(QWindow &window)
+{
+    return QTest::qWaitFor([&] { return serverPosition(window) == window.position(); });
 }
 
 // The window painted once more: what a screen grab reads is on the display.
@@ -251,6 +259,8 @@ void TestOverlayWindow::workspaceOpensAndComesBack()
     PanelFixture panel;
     QVERIFY(panel.show());
     QTRY_COMPARE(panel.window().size(), QSize(600, panel.dockHeight() + 200));
+    // Read once the window manager has placed the panel: a move still under way would end after the read.
+    QVERIFY(placed(panel.window()));
     const QRect assistant = panel.window().geometry();
 
     panel.navigation.show(OverlayNavigation::Destination::settings);
@@ -263,6 +273,8 @@ void TestOverlayWindow::workspaceOpensAndComesBack()
     panel.navigation.back();
     QTRY_VERIFY(!panel.navigation.isRestoring());
     QTRY_COMPARE(panel.window().geometry(), assistant);
+    QVERIFY(placed(panel.window()));
+    QCOMPARE(panel.window().geometry(), assistant);
 }
 
 void TestOverlayWindow::welcomeWindowWhileSignedOut()
@@ -337,6 +349,10 @@ void TestOverlayWindow::cornerDragResizesAndTheSizeIsKept()
     restarted.bringToFront();
     QVERIFY(QTest::qWaitForWindowExposed(restarted.mainWindow()));
     QTRY_COMPARE(restarted.mainWindow()->size(), kept);
+    // The position is not kept: a launch centres the panel, at its kept size, on the screen under the pointer.
+    const QPoint screenCentre = QGuiApplication::screenAt(QCursor::pos())->availableGeometry().center();
+    QTRY_VERIFY((restarted.mainWindow()->geometry().center() - screenCentre).manhattanLength() <= 2);
+    QVERIFY(placed(*restarted.mainWindow()));
 }
 
 QTEST_MAIN(TestOverlayWindow)
