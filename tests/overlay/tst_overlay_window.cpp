@@ -84,10 +84,17 @@ QPoint serverPosition(QWindow &window)
 }
 
 // The window manager has carried out the toolkit's last placement of the window: the X server has the window
-// where the toolkit put it.
+// where and as large as the toolkit put it.
 bool placed(QWindow &window)
 {
-    return QTest::qWaitFor([&] { return serverPosition(window) == window.position(); });
+    return QTest::qWaitFor([&] {
+        xcb_connection_t *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        xcb_get_geometry_reply_t *reply =
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_drawable_t(window.winId())), nullptr);
+        const QSize size = reply ? QSize(reply->width, reply->height) : QSize();
+        std::free(reply);
+        return serverPosition(window) == window.position() && size == window.size();
+    });
 }
 
 // The window painted once more: what a screen grab reads is on the display.
@@ -266,6 +273,7 @@ void TestOverlayWindow::workspaceOpensAndComesBack()
     panel.navigation.show(OverlayNavigation::Destination::settings);
     QTRY_COMPARE(panel.window().size(), QSize(760, 540));
     QCOMPARE(panel.window().position(), assistant.topLeft());
+    QVERIFY(placed(panel.window()));
     QVERIFY(framePainted(panel.window()));
     saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-workspace"));
 
