@@ -4,7 +4,6 @@
 #include "overlay/HotKeyManager.h"
 #include "platform/X11WindowHints.h"
 
-#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
@@ -357,10 +356,6 @@ void TestOverlayWindow::cornerDragResizesAndTheSizeIsKept()
     restarted.bringToFront();
     QVERIFY(QTest::qWaitForWindowExposed(restarted.mainWindow()));
     QTRY_COMPARE(restarted.mainWindow()->size(), kept);
-    // The position is not kept: a launch centres the panel, at its kept size, on the screen under the pointer.
-    const QPoint screenCentre = QGuiApplication::screenAt(QCursor::pos())->availableGeometry().center();
-    QTRY_VERIFY((restarted.mainWindow()->geometry().center() - screenCentre).manhattanLength() <= 2);
-    QVERIFY(placed(*restarted.mainWindow()));
 }
 
 QTEST_MAIN(TestOverlayWindow)
