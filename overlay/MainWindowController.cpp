@@ -110,7 +110,19 @@ void MainWindowController::bringToFront()
     maintainOverlayPresence();
     m_savedChatHeight = std::max(m_settings.overlayChatHeight(), minimumChatHeight);
     m_savedWidth = std::max(m_settings.overlayWidth(), minimumAssistantWidth);
+    // The first showing is laid out and centred before the window maps, so the window manager places it once,
+    // at its final frame: its late answers to an earlier placement would otherwise undo the centring.
+    if (!m_placedOnce && !m_window->isVisible()) {
+        m_placedOnce = true;
+        applyRememberedLayout();
+        centerOnActiveScreen();
+    }
     orderFront();
+    applyRememberedLayout();
+}
+
+void MainWindowController::applyRememberedLayout()
+{
     if (m_settings.overlayMiniMode())
         applyMiniMode(true, false);
     else

@@ -106,6 +106,7 @@ private:
     void applyTaskbarEntry(bool stealth);
     bool workspaceActive() const;
     void orderFront();
+    void applyRememberedLayout(); // mini pill or assistant, as the settings say
     void ownWindowActivated(QWindow *window);
     // Icon, taskbar entry and tray item for the stealth value.
     void applyStealthAppearance(bool stealth);
@@ -132,6 +133,7 @@ private:
     bool m_dockHeightApplyScheduled = false;
     bool m_userResizing = false;
     bool m_keepsUserSize = false;
+    bool m_placedOnce = false;
     X11PointerReleaseWatcher *m_resizeEndWatcher = nullptr;
 
     StealthPresence::PresenceFlags m_presence;

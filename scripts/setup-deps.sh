@@ -23,6 +23,7 @@ packages=(
     libpocketsphinx-dev pocketsphinx-en-us
     pocketsphinx-testdata
     python3 python3-cryptography
+    clang-format
 )
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 

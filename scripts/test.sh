@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. Exits non-zero when anything fails.
+# Installs what is missing, checks the C++ formatting, builds, and runs every test. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup-deps.sh
 build_dir="${QUILLET_BUILD_DIR:-build}"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_BUILD_TESTS=ON
+cmake --build "$build_dir" --target format-check
 cmake --build "$build_dir"
 
 jobs=$(nproc)

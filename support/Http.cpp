@@ -1,5 +1,8 @@
 #include "support/Http.h"
 
+#include "support/Logging.h"
+
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 
@@ -46,6 +49,23 @@ private:
     qint64 m_read = 0;
 };
 
+// Logs the request once it ends. Only the path: a query may hold a code or token, and headers and
+// bodies are never logged at all.
+void logWhenFinished(QNetworkReply *reply, const QByteArray &verb)
+{
+    if (!lcHttp().isDebugEnabled()) return;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [reply, verb, path = reply->request().url().path(), elapsed] {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status != 0)
+                qCDebug(lcHttp).noquote() << verb << path << status << elapsed.elapsed() << "ms";
+            else
+                qCDebug(lcHttp).noquote() << verb << path << "failed:" << reply->error() << elapsed.elapsed() << "ms";
+        });
+}
+
 } // namespace
 
 namespace Http {
@@ -90,13 +110,18 @@ QNetworkRequest sentOnce(QNetworkRequest request)
 QNetworkReply *start(QNetworkAccessManager &network, QNetworkRequest request, const QByteArray &verb,
                      const QByteArray &body)
 {
-    if (!request.attribute(sentOnceAttribute).toBool()) return network.sendCustomRequest(request, verb, body);
+    if (!request.attribute(sentOnceAttribute).toBool()) {
+        QNetworkReply *reply = network.sendCustomRequest(request, verb, body);
+        logWhenFinished(reply, verb);
+        return reply;
+    }
     // With its length known and buffering off, the stack reads the body straight from the device.
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     auto *device = new OneShotBody(body);
     QNetworkReply *reply = network.sendCustomRequest(request, verb, device);
     device->setParent(reply);
+    logWhenFinished(reply, verb);
     return reply;
 }
 

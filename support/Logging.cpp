@@ -16,3 +16,5 @@ Q_LOGGING_CATEGORY(lcQuestionQueue, "com.quillet.app.questionQueue")
 Q_LOGGING_CATEGORY(lcCaptureSolve, "com.quillet.app.captureSolve")
 Q_LOGGING_CATEGORY(lcScreen, "com.quillet.app.screen")
 Q_LOGGING_CATEGORY(lcRecords, "com.quillet.app.records")
+// One line per finished request: verb, path, status, time. Queries and headers carry credentials.
+Q_LOGGING_CATEGORY(lcHttp, "com.quillet.app.http")

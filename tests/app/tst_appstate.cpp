@@ -231,11 +231,7 @@ void AppStateTest::typedQuestionStreamsAnAnswer()
     QVERIFY(f.state.chat().input().isEmpty());
     QVERIFY(f.state.chat().isLoading());
     // Deltas reach the chat entry in 100 ms flushes of the (virtual) clock.
-    for (int i = 0; i < 200 && f.state.chat().isLoading(); ++i) {
-        f.clock.advance(StreamingTextBuffer::flushDelayMs);
-        QTest::qWait(5);
-    }
-    QVERIFY(!f.state.chat().isLoading());
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading(); }, StreamingTextBuffer::flushDelayMs));
     QCOMPARE(f.state.chat().messageCount(), 2);
     QCOMPARE(f.state.chat().messages().first().text, "What is React?");
     const ChatMessage &answer = f.state.chat().messages().last();
@@ -250,10 +246,7 @@ void AppStateTest::typedQuestionStreamsAnAnswer()
 
     // Asking the same question again replaces its answer instead of adding a second exchange.
     f.ask("What is React?");
-    for (int i = 0; i < 200 && f.state.chat().isLoading(); ++i) {
-        f.clock.advance(StreamingTextBuffer::flushDelayMs);
-        QTest::qWait(5);
-    }
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading(); }, StreamingTextBuffer::flushDelayMs));
     QCOMPARE(f.state.chat().messageCount(), 2);
 }
 
@@ -289,11 +282,9 @@ void AppStateTest::stalledAnswerTimesOut()
     f.cloud.script({.method = "POST", .path = "/v1/assist", .delayMs = 60'000});
     f.ask("Anyone there?");
     QVERIFY(f.state.chat().isLoading());
-    for (int i = 0; i < 45 && f.state.chat().isLoading(); ++i) {
-        f.clock.advance(AnswerWatchdog::pollIntervalMs);
-        QTest::qWait(1);
-    }
-    QVERIFY(!f.state.chat().isLoading());
+    const qint64 askedAt = f.clock.elapsedMs();
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading(); }, AnswerWatchdog::pollIntervalMs));
+    QVERIFY(f.clock.elapsedMs() - askedAt <= AnswerWatchdog::idleBeforeFirstDeltaMs);
     QCOMPARE(f.state.status(), "Answer timed out — please ask again.");
     QCOMPARE(roles(f.state), QStringList{"you: Anyone there?"}); // the empty placeholder is gone
 }

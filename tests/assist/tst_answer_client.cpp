@@ -84,16 +84,18 @@ struct ClientFixture {
     CloudAssistClient::Outcome run(QCoro::Task<CloudAssistClient::Outcome> task, QList<qint64> *waits = nullptr)
     {
         qint64 waited = 0;
-        while (!task.isReady()) {
-            if (account.clock.pendingCount() == baseline + 1) {
-                account.clock.advance(100);
-                waited += 100;
-                continue;
-            }
-            if (waited > 0 && waits) waits->append(waited);
-            waited = 0;
-            QTest::qWait(2);
-        }
+        QTest::qWaitFor(
+            [&] {
+                while (!task.isReady() && account.clock.pendingCount() == baseline + 1) {
+                    account.clock.advance(100);
+                    waited += 100;
+                }
+                if (task.isReady()) return true;
+                if (waited > 0 && waits) waits->append(waited);
+                waited = 0;
+                return false;
+            },
+            20'000);
         return QCoro::waitFor(task);
     }
 };

@@ -77,10 +77,7 @@ std::expected<void, BrowserAuthError> AccountFixture::deliverCallback(const QStr
 {
     // A callback that arrives while a poll is in flight waits in 50 ms steps of the virtual clock.
     auto handling = browserSignIn->handleCallback(url);
-    while (!handling.isReady()) {
-        clock.advance(BrowserAuthService::exchangeWaitMs);
-        QTest::qWait(1);
-    }
+    advanceUntil([&] { return handling.isReady(); }, BrowserAuthService::exchangeWaitMs);
     return QCoro::waitFor(handling);
 }
 

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QQuickItem>
 #include <QRasterWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -67,6 +68,34 @@ QList<quint32> stackingOrder()
     return result;
 }
 
+// Where the X server has the window now, in root coordinates. While the window manager moves it, the
+// toolkit hears of the new place only when the move ends.
+QPoint serverPosition(QWindow &window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, xcb_window_t(window.winId()), root, 0, 0), nullptr);
+    const QPoint position = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
+    std::free(reply);
+    return position;
+}
+
+// The window manager has carried out the toolkit's last placement of the window: the X server has the window
+// where and as large as the toolkit put it.
+bool placed(QWindow &window)
+{
+    return QTest::qWaitFor([&] {
+        xcb_connection_t *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        xcb_get_geometry_reply_t *reply =
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_drawable_t(window.winId())), nullptr);
+        const QSize size = reply ? QSize(reply->width, reply->height) : QSize();
+        std::free(reply);
+        return serverPosition(window) == window.position() && size == window.size();
+    });
+}
+
 // The window painted once more: what a screen grab reads is on the display.
 bool framePainted(QQuickWindow &window)
 {
@@ -99,6 +128,18 @@ bool dragPointer(QPoint from, QPoint to, const std::function<bool()> &pressed, c
                          QTest::qWaitFor(handedOver) &&
                          QTest::qWaitFor([&] { return moveTo(to + QPoint(++jitter % 2, 0)) && arrived(); });
     return xdotool({"mouseup", "1"}) == 0 && reached;
+}
+
+// The drag strip under `point` (in scene coordinates), searched through the visual tree.
+QQuickItem *dragHandleAt(QQuickItem *item, QPointF point)
+{
+    if (!item->isVisible()) return nullptr;
+    const bool isHandle =
+        item->metaObject()->indexOfProperty("didDrag") >= 0 && item->metaObject()->indexOfSignal("tapped()") >= 0;
+    if (isHandle && item->mapRectToScene(item->boundingRect()).contains(point)) return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = dragHandleAt(child, point)) return found;
+    return nullptr;
 }
 
 class FilledWindow final : public QRasterWindow {
@@ -224,11 +265,14 @@ void TestOverlayWindow::workspaceOpensAndComesBack()
     PanelFixture panel;
     QVERIFY(panel.show());
     QTRY_COMPARE(panel.window().size(), QSize(600, panel.dockHeight() + 200));
+    // Read once the window manager has placed the panel: a move still under way would end after the read.
+    QVERIFY(placed(panel.window()));
     const QRect assistant = panel.window().geometry();
 
     panel.navigation.show(OverlayNavigation::Destination::Settings);
     QTRY_COMPARE(panel.window().size(), QSize(760, 540));
     QCOMPARE(panel.window().position(), assistant.topLeft());
+    QVERIFY(placed(panel.window()));
     QVERIFY(framePainted(panel.window()));
     saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-workspace"));
 
@@ -236,6 +280,8 @@ void TestOverlayWindow::workspaceOpensAndComesBack()
     panel.navigation.back();
     QTRY_VERIFY(!panel.navigation.isRestoring());
     QTRY_COMPARE(panel.window().geometry(), assistant);
+    QVERIFY(placed(panel.window()));
+    QCOMPARE(panel.window().geometry(), assistant);
 }
 
 void TestOverlayWindow::welcomeWindowWhileSignedOut()
@@ -253,22 +299,18 @@ void TestOverlayWindow::welcomeWindowWhileSignedOut()
 void TestOverlayWindow::dragStripMovesThePanel()
 {
     PanelFixture panel;
-    panel.controller.bringToFront();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
-    QTest::qWait(200);
+    QVERIFY(panel.show());
     const QPoint start = panel.window().position();
     const QPoint grip = start + QPoint(300, 20);
-    const auto xdotoolRun = [](const QStringList &arguments) { return QProcess::execute("xdotool", arguments); };
-    QCOMPARE(xdotoolRun({"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y())}), 0);
-    QCOMPARE(xdotoolRun({"mousedown", "1"}), 0);
-    QTest::qWait(100);
-    QCOMPARE(xdotoolRun({"mousemove", QString::number(grip.x() + 10), QString::number(grip.y() + 10)}), 0);
-    QTest::qWait(100);
-    QCOMPARE(xdotoolRun({"mousemove", QString::number(grip.x() + 120), QString::number(grip.y() + 80)}), 0);
-    QTest::qWait(100);
-    QCOMPARE(xdotoolRun({"mouseup", "1"}), 0);
-    QTRY_VERIFY(panel.window().position().x() > start.x() + 60);
-    QVERIFY(panel.window().position().y() > start.y() + 30);
+    QQuickItem *handle = dragHandleAt(panel.window().contentItem(), grip - start);
+    QVERIFY(handle);
+    const auto pending = [handle] { return handle->property("pending").toBool(); };
+    // The strip hands the drag to the window manager at the first move, which then moves the window.
+    const auto movedFar = [&](QPoint at) { return at.x() > start.x() + 60 && at.y() > start.y() + 30; };
+    QVERIFY(dragPointer(
+        grip, grip + QPoint(120, 80), pending, [&] { return !pending(); },
+        [&] { return movedFar(serverPosition(panel.window())); }));
+    QTRY_VERIFY(movedFar(panel.window().position()));
 }
 
 void TestOverlayWindow::cornerDragResizesAndTheSizeIsKept()

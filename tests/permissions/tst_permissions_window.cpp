@@ -49,20 +49,14 @@ public:
                  "module-native-protocol-unix socket=" + m_dir.filePath("run/native") + " auth-anonymous=1", "-L",
                  "module-null-sink sink_name=perm_sink rate=48000 channels=2"});
         if (code != 0) return false;
-        QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired()) {
-            if (run(m_env, "pactl", {"info"}) == 0) return run(m_env, "pactl", {"set-default-sink", "perm_sink"}) == 0;
-            QTest::qWait(100);
-        }
-        return false;
+        return QTest::qWaitFor([this] { return run(m_env, "pactl", {"info"}) == 0; }, 15000) &&
+               run(m_env, "pactl", {"set-default-sink", "perm_sink"}) == 0;
     }
 
     void stop()
     {
         run(m_env, "pulseaudio", {"--kill"});
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && run(m_env, "pactl", {"info"}) == 0)
-            QTest::qWait(100);
+        QTest::qWaitFor([this] { return run(m_env, "pactl", {"info"}) != 0; }, 10000);
     }
 
 private:

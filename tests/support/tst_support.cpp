@@ -1,12 +1,15 @@
 #include "support/CancelToken.h"
 #include "support/Clock.h"
 #include "support/Graphemes.h"
+#include "support/Http.h"
 #include "support/IcuRegex.h"
 #include "support/JsonCoding.h"
+#include "support/Logging.h"
 #include "support/PrivateFiles.h"
 #include "support/Text.h"
 #include "support/VirtualClock.h"
 
+#include "devcloud/DevCloudServer.h"
 #include "knowledge/KnowledgeStore.h"
 #include "platform/UserDefaults.h"
 #include "records/MeetingNotesExporter.h"
@@ -14,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QNetworkAccessManager>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -70,6 +74,8 @@ private slots:
     void sleepCompletesOrIsCancelled();
     void cancelTokenRunsActionsOnce();
     void privateFilesUnderTheUsualUmask();
+    void httpLogShowsPathAndStatusNeverSecrets_data();
+    void httpLogShowsPathAndStatusNeverSecrets();
     void userDataIsPrivate();
 };
 
@@ -671,6 +677,67 @@ void SupportTest::userDataIsPrivate()
         QCOMPARE(QFileInfo(path).permissions(), userOnlyFile);
         QCOMPARE(QFileInfo(QFileInfo(path).path()).permissions(), userOnlyFolder);
     }
+}
+
+namespace {
+
+QStringList capturedHttpLog;
+
+void captureHttpLog(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (QLatin1String(context.category) == QLatin1String("com.quillet.app.http")) capturedHttpLog << message;
+}
+
+} // namespace
+
+void SupportTest::httpLogShowsPathAndStatusNeverSecrets_data()
+{
+    QTest::addColumn<bool>("sentOnce");
+    QTest::addColumn<bool>("serverUp");
+    QTest::addColumn<QString>("expectedTail"); // what follows "POST /v1/things " in the line
+
+    QTest::newRow("answered") << false << true << "418";
+    QTest::newRow("answered, sent once") << true << true << "418";
+    QTest::newRow("refused") << false << false << "failed: QNetworkReply::ConnectionRefusedError";
+}
+
+void SupportTest::httpLogShowsPathAndStatusNeverSecrets()
+{
+    QFETCH(bool, sentOnce);
+    QFETCH(bool, serverUp);
+    QFETCH(QString, expectedTail);
+
+    devcloud::DevCloudServer server;
+    server.route("POST", "/v1/things", [](const devcloud::RecordedRequest &, devcloud::ResponseWriter writer) {
+        writer.send(418, "secret-answer");
+    });
+    QVERIFY(server.listen(0));
+    const QString base = server.baseUrl();
+    if (!serverUp) server.shutDown();
+
+    // The test session turns the app's debug output off; this test reads it.
+    auto &category = const_cast<QLoggingCategory &>(lcHttp());
+    category.setEnabled(QtDebugMsg, true);
+    capturedHttpLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureHttpLog);
+    const auto restore = qScopeGuard([previous, &category] {
+        qInstallMessageHandler(previous);
+        category.setEnabled(QtDebugMsg, false);
+    });
+
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(base + "/v1/things?access_token=secret-query&code=secret-code"));
+    request.setRawHeader("Authorization", "Bearer secret-bearer");
+    if (sentOnce) request = Http::sentOnce(request);
+    const HttpResult result = QCoro::waitFor(Http::send(network, request, "POST", "{\"password\":\"secret-body\"}"));
+    QCOMPARE(result.isHttp(), serverUp);
+
+    QCOMPARE(capturedHttpLog.size(), 1);
+    const QString line = capturedHttpLog.first();
+    QVERIFY2(line.startsWith("POST /v1/things " + expectedTail + " "), qPrintable(line));
+    QVERIFY2(line.endsWith(" ms"), qPrintable(line));
+    QVERIFY2(!line.contains("secret"), qPrintable(line));
+    QVERIFY2(!line.contains("?"), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(SupportTest)

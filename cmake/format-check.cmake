@@ -1,0 +1,18 @@
+# Run by the format-check target: clang-format --dry-run --Werror over every C++ file of the project
+# outside build folders.
+file(GLOB_RECURSE files LIST_DIRECTORIES false "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.h")
+file(REAL_PATH "${BINARY_DIR}" binary_dir)
+set(checked "")
+foreach(file IN LISTS files)
+    file(RELATIVE_PATH relative "${SOURCE_DIR}" "${file}")
+    if(relative MATCHES "^(build[^/]*|\\.[^/]*)/" OR file MATCHES "^${binary_dir}/")
+        continue()
+    endif()
+    list(APPEND checked "${file}")
+endforeach()
+list(LENGTH checked count)
+execute_process(COMMAND "${CLANG_FORMAT}" --dry-run --Werror ${checked} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "format-check: files above differ from .clang-format (fix with clang-format -i)")
+endif()
+message(STATUS "format-check: ${count} files formatted")
