@@ -4,6 +4,8 @@ import QtQuick.Layouts
 import Quillet.Settings
 import Quillet.Overlay
 import Quillet.Chat
+import Quillet.App
+import Quillet.Interview
 
 // The bottom row of the assistant column: the logo, Capture & Solve, stealth, the answer mode, the
 // meeting controls, History and Settings.

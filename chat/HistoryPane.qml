@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillet.Overlay
 import Quillet.Chat
+import Quillet.Interview
 
 // The saved meetings of the signed-in account: the list by day, or the detail of the open meeting
 // with its transcript. Deleting asks first.

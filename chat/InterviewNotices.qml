@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Quillet.Overlay
 import Quillet.Chat
+import Quillet.Interview
 
 // Storage errors, warnings and the silence warning of the live meeting, and the offer to end it.
 Rectangle {

@@ -4,6 +4,8 @@ import QtQuick.Layouts
 import Quillet.Overlay
 import Quillet.Records
 import Quillet.Chat
+import Quillet.Settings
+import Quillet.Account
 
 // The live meeting notes inside the overlay: a header (title, status, Copy, Export, close) over either
 // an empty state that says why there are no notes, or the list of notes, newest at the bottom, each with

@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Layouts
 import Quillet.Overlay
+import Quillet.App
+import Quillet.Interview
+import Quillet.Chat
 
 // The meetings page of the workspace: why it was opened (the status line, such as "Start an interview
 // from Home first."), and the ways on: start a meeting, resume the stopped one, or look through History.

@@ -1,6 +1,7 @@
 import QtQuick
 import Quillet.Settings
 import Quillet.Overlay
+import Quillet.Chat
 
 // The 48-point round pill with the logo; a click without a drag opens the panel again.
 Item {

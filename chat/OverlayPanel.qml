@@ -3,6 +3,7 @@ import QtQuick.Window
 import Quillet.Settings
 import Quillet.Overlay
 import Quillet.App
+import Quillet.Interview
 
 Window {
     id: panel

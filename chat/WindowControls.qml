@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quillet.Overlay
+import Quillet.Chat
 
 // The top row of the assistant column and of the workspace: meeting state or back, the drag area,
 // Mini and Hide.

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillet.Overlay
 
 // Thin grips along the panel's edges and corners: pressing one hands the drag to the window manager's own
 // resize (the panel is frameless). Lay it over the whole window, above the content.
