@@ -5,6 +5,8 @@ import Quillet.Settings
 import Quillet.Account
 import Quillet.Overlay
 import Quillet.Chat
+import Quillet.App
+import Quillet.Interview
 
 // The bordered panel with the assistant's column: window controls, composer, interview notices, the
 // chat panel, quick actions and the toolbar. The chrome rows report their heights by name so the
@@ -12,13 +14,29 @@ import Quillet.Chat
 Rectangle {
     id: panel
 
-    required property var root
-    readonly property OverlayLayoutModel rows: root.layout
+    required property OverlayViewState viewState
+    required property AppState appState
+    required property InterviewCoordinator interview
+    required property OverlayNavigation navigation
+    required property OverlayRootController controller
+    required property MainWindowController windowController
+    required property OverlayLayoutModel layout
+    required property OverlayChromeHeights chromeHeights
+    required property color panelFill
+    required property ComposerModel composerModel
+    required property InterviewNoticeModel interviewNotice
+    required property StatusBannerModel statusBanner
+    required property MiniTranscriptModel miniTranscript
+    required property ChatMessagesSummary messagesSummary
+    required property OverlayDropdownHost dropdownHost
+    readonly property OverlayLayoutModel rows: layout
+    readonly property bool hasMessages: messagesSummary.count > 0
+    readonly property string interruptedQuestion: appState.chat.interruptedQuestion
 
     function focusComposer() {
         // The field takes the focus when asked anew, once the window is active.
-        root.inputFocused = false
-        root.inputFocused = true
+        viewState.inputFocused = false
+        viewState.inputFocused = true
     }
 
     objectName: "assistantPanel"
@@ -26,13 +44,13 @@ Rectangle {
     // The chrome rows, measured for the collapsed panel's height.
     Item {
         visible: false
-        OverlayChromeProbe { collector: panel.root.chromeHeights; name: "windowControls"; target: windowControls }
-        OverlayChromeProbe { collector: panel.root.chromeHeights; name: "composer"; target: composer }
-        OverlayChromeProbe { collector: panel.root.chromeHeights; name: "notice"; target: notices }
-        OverlayChromeProbe { collector: panel.root.chromeHeights; name: "actions"; target: quickActions }
-        OverlayChromeProbe { collector: panel.root.chromeHeights; name: "toolbar"; target: toolbar }
+        OverlayChromeProbe { collector: panel.chromeHeights; name: "windowControls"; target: windowControls }
+        OverlayChromeProbe { collector: panel.chromeHeights; name: "composer"; target: composer }
+        OverlayChromeProbe { collector: panel.chromeHeights; name: "notice"; target: notices }
+        OverlayChromeProbe { collector: panel.chromeHeights; name: "actions"; target: quickActions }
+        OverlayChromeProbe { collector: panel.chromeHeights; name: "toolbar"; target: toolbar }
     }
-    color: root.panelFill
+    color: panelFill
     radius: OverlayTheme.panelRadius
     border.color: SettingsStore.stealthFromScreenShare ? OverlayTheme.brandMist : Qt.rgba(1, 1, 1, 0.12)
     border.width: SettingsStore.stealthFromScreenShare ? 2 : 1
@@ -49,10 +67,10 @@ Rectangle {
             id: windowControls
             Layout.fillWidth: true
             Layout.minimumHeight: implicitHeight
-            layout: panel.root.layout
-            navigation: panel.root.navigation
-            controller: panel.root.controller
-            windowController: panel.root.windowController
+            layout: panel.layout
+            navigation: panel.navigation
+            controller: panel.controller
+            windowController: panel.windowController
         }
 
         ComposerRow {
@@ -60,14 +78,14 @@ Rectangle {
             Layout.fillWidth: true
             Layout.minimumHeight: implicitHeight
             visible: panel.rows.composerRow
-            model: panel.root.composer
-            wantsFocus: panel.root.inputFocused
-            onEdited: text => panel.root.appState.chat.input = text
+            model: panel.composerModel
+            wantsFocus: panel.viewState.inputFocused
+            onEdited: text => panel.appState.chat.input = text
             onSubmitRequested: {
-                panel.root.setOverlayCollapsed(false)
-                panel.root.appState.chat.submitTypedQuestion()
+                panel.viewState.overlayCollapseRequested(false)
+                panel.appState.chat.submitTypedQuestion()
             }
-            onEditingChanged: panel.root.inputFocused = editing
+            onEditingChanged: panel.viewState.inputFocused = editing
         }
 
         InterviewNotices {
@@ -75,8 +93,8 @@ Rectangle {
             Layout.fillWidth: true
             Layout.minimumHeight: implicitHeight
             visible: notice.shown
-            notice: panel.root.interviewNotice
-            interview: panel.root.interview
+            notice: panel.interviewNotice
+            interview: panel.interview
         }
 
         ColumnLayout {
@@ -94,9 +112,9 @@ Rectangle {
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
                 Layout.topMargin: 6
-                banner: panel.root.statusBanner
-                onPrimaryClicked: kind => panel.root.bannerPrimary(kind)
-                onSecondaryClicked: kind => panel.root.bannerSecondary(kind)
+                banner: panel.statusBanner
+                onPrimaryClicked: kind => panel.viewState.bannerPrimaryRequested(kind)
+                onSecondaryClicked: kind => panel.viewState.bannerSecondaryRequested(kind)
             }
 
             // The meeting home takes this place when it exists and no meeting is presented.
@@ -121,7 +139,7 @@ Rectangle {
                 // Where room is short the transcript gives way (clipped to a line or two) before the chat,
                 // which keeps a readable height for the answer being streamed.
                 MiniTranscript {
-                    visible: panel.root.meetingMode && !panel.root.showNotesPanel
+                    visible: panel.appState.listening.meetingMode && !panel.viewState.showNotesPanel
                     clip: true
                     Layout.fillWidth: true
                     Layout.fillHeight: true
@@ -130,57 +148,59 @@ Rectangle {
                     Layout.minimumHeight: Math.min(implicitHeight, 34)
                     Layout.leftMargin: 4
                     Layout.rightMargin: 4
-                    transcript: panel.root.miniTranscript
-                    onOpenRequested: panel.root.openTranscript()
+                    transcript: panel.miniTranscript
+                    onOpenRequested: panel.viewState.transcriptRequested()
                 }
 
                 ChatColumn {
                     objectName: "chatColumn"
-                    visible: !panel.root.showNotesPanel && (panel.root.hasMessages
-                                                            || panel.root.showsStandaloneLoadingRow)
+                    visible: !panel.viewState.showNotesPanel && (panel.hasMessages
+                                                            || panel.layout.showsStandaloneLoadingRow)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.minimumHeight: 120
-                    root: panel.root
+                    viewState: panel.viewState
+                    appState: panel.appState
+                    layout: panel.layout
                 }
 
                 // The empty state draws nothing.
                 Item {
-                    visible: !panel.root.showNotesPanel && !(panel.root.hasMessages
-                                                             || panel.root.showsStandaloneLoadingRow)
+                    visible: !panel.viewState.showNotesPanel && !(panel.hasMessages
+                                                             || panel.layout.showsStandaloneLoadingRow)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                 }
 
                 Loader {
                     objectName: "notesPane"
-                    active: panel.root.showNotesPanel
+                    active: panel.viewState.showNotesPanel
                     visible: active
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     sourceComponent: LiveNotesPanel {
-                        notes: panel.root.appState.liveNotes
+                        notes: panel.appState.liveNotes
                         settings: SettingsStore
                         auth: AuthService
-                        onCloseRequested: panel.root.showNotesPanel = false
-                        onExportRequested: format => panel.root.appState.exportMeetingNotes(format)
+                        onCloseRequested: panel.viewState.showNotesPanel = false
+                        onExportRequested: format => panel.appState.exportMeetingNotes(format)
                     }
                 }
 
                 DynamicActionsRow {
-                    visible: panel.root.meetingFocusMode && !panel.root.showNotesPanel && actions.length > 0
+                    visible: panel.layout.meetingFocusMode && !panel.viewState.showNotesPanel && actions.length > 0
                     Layout.fillWidth: true
-                    appState: panel.root.appState
+                    appState: panel.appState
                 }
 
                 QuilletButton {
                     objectName: "retryAnswerButton"
-                    visible: panel.root.interruptedQuestion.length > 0
+                    visible: panel.interruptedQuestion.length > 0
                     text: "Retry answer"
-                    enabled: !panel.root.isLoading
+                    enabled: !panel.appState.chat.isLoading
                     onClicked: {
-                        panel.root.appState.chat.input = panel.root.interruptedQuestion
-                        panel.root.appState.chat.submitTypedQuestion()
+                        panel.appState.chat.input = panel.interruptedQuestion
+                        panel.appState.chat.submitTypedQuestion()
                     }
                 }
 
@@ -198,12 +218,12 @@ Rectangle {
                 Text {
                     objectName: "statusLine"
                     Layout.fillWidth: true
-                    visible: ChatRules.showsStatusFooter(panel.root.appState.status, panel.root.isLoading,
-                                                         panel.root.showsStandaloneLoadingRow,
-                                                         panel.root.interruptedQuestion.length > 0,
-                                                         panel.root.hasMessages ? panel.root.messagesSummary.lastText
+                    visible: ChatRules.showsStatusFooter(panel.appState.status, panel.appState.chat.isLoading,
+                                                         panel.layout.showsStandaloneLoadingRow,
+                                                         panel.interruptedQuestion.length > 0,
+                                                         panel.hasMessages ? panel.messagesSummary.lastText
                                                                                 : undefined)
-                    text: panel.root.appState.status
+                    text: panel.appState.status
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -225,8 +245,8 @@ Rectangle {
             Layout.fillWidth: true
             Layout.minimumHeight: implicitHeight
             visible: panel.rows.quickActionsRow && ChatRules.showsQuickActions(
-                         panel.root.appState.questions.showQuestionDetected, panel.root.appState.questions.detectedQuestionLine)
-            appState: panel.root.appState
+                         panel.appState.questions.showQuestionDetected, panel.appState.questions.detectedQuestionLine)
+            appState: panel.appState
         }
 
         Item {
@@ -239,7 +259,11 @@ Rectangle {
             id: toolbar
             Layout.fillWidth: true
             Layout.minimumHeight: implicitHeight
-            root: panel.root
+            viewState: panel.viewState
+            appState: panel.appState
+            interview: panel.interview
+            layout: panel.layout
+            dropdownHost: panel.dropdownHost
         }
     }
 

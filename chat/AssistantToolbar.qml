@@ -12,15 +12,17 @@ import Quillet.Interview
 Rectangle {
     id: toolbar
 
-    required property var root
-    readonly property AppState appState: root.appState
-    readonly property InterviewCoordinator interview: root.interview
+    required property OverlayViewState viewState
+    required property AppState appState
+    required property InterviewCoordinator interview
+    required property OverlayLayoutModel layout
+    required property OverlayDropdownHost dropdownHost
     // The overflow menu of the narrowest form (toolbar-local: only that form has it).
     property bool overflowMenuPresented: false
-    readonly property bool menuOpen: root.modeMenuPresented || overflowMenuPresented
+    readonly property bool menuOpen: viewState.modeMenuPresented || overflowMenuPresented
 
     function captureSolve() {
-        const phase = toolbar.root.captureSolvePhase
+        const phase = toolbar.appState.captureSolve.captureSolvePhase
         if (phase === CaptureSolveState.Capturing || phase === CaptureSolveState.Reading
                 || phase === CaptureSolveState.Solving)
             toolbar.appState.captureSolve.captureSolveDismiss()
@@ -95,12 +97,12 @@ Rectangle {
                 compact: controls.compact
                 menuOpen: toolbar.menuOpen
                 objectName: "captureSolveButton"
-                visible: toolbar.root.meetingLive && !controls.overflowing
+                visible: toolbar.layout.meetingLive && !controls.overflowing
                 title: "Capture & Solve"
                 caption: "Capture & Solve"
                 help: "Capture the screen and get an answer"
                 symbol: "viewfinder"
-                isOpen: toolbar.root.captureSolvePhase !== CaptureSolveState.Idle
+                isOpen: toolbar.appState.captureSolve.captureSolvePhase !== CaptureSolveState.Idle
                 onClicked: toolbar.captureSolve()
             }
 
@@ -116,7 +118,7 @@ Rectangle {
                     color: SettingsStore.stealthFromScreenShare ? OverlayTheme.brandMist : OverlayTheme.textSecondary
                 }
                 isOpen: SettingsStore.stealthFromScreenShare
-                onClicked: toolbar.root.toggleStealth()
+                onClicked: toolbar.viewState.stealthToggleRequested()
             }
 
             OverlayToolbarButton {
@@ -124,19 +126,19 @@ Rectangle {
                 compact: controls.compact
                 menuOpen: toolbar.menuOpen
                 objectName: "modeMenuButton"
-                visible: toolbar.root.meetingLive
+                visible: toolbar.layout.meetingLive
                 title: ModeStore.activeModeName
                 symbol: ModeStore.activeModeIcon
                 Accessible.name: "Mode: " + ModeStore.activeModeName
                 Accessible.description: "Choose a mode"
                 showsDropdownIndicator: true
                 alwaysShowsCaption: true
-                isOpen: toolbar.root.modeMenuPresented
-                onClicked: toolbar.root.modeMenuPresented = !toolbar.root.modeMenuPresented
+                isOpen: toolbar.viewState.modeMenuPresented
+                onClicked: toolbar.viewState.modeMenuPresented = !toolbar.viewState.modeMenuPresented
 
                 OverlayDropdown {
                     id: modeMenu
-                    host: toolbar.root.dropdownHost
+                    host: toolbar.dropdownHost
                     anchorItem: modeButton
                     menuWidth: 184
                     menuHeight: Math.min(28 * ChatRules.modes().length, 224) + 8
@@ -147,21 +149,21 @@ Rectangle {
                                 "id": mode.id, "title": mode.name, "symbol": mode.icon,
                                 "selected": mode.id === ModeStore.activeModeId, "help": mode.description,
                                 "action": () => ModeStore.setActive(mode.id) }))
-                            onDismissRequested: toolbar.root.modeMenuPresented = false
+                            onDismissRequested: toolbar.viewState.modeMenuPresented = false
                         }
                     }
                     // The host and the menu close it through `dismiss()`; the root's flag follows.
-                    onPresentedChanged: if (!presented && controls.onScreen) toolbar.root.modeMenuPresented = false
+                    onPresentedChanged: if (!presented && controls.onScreen) toolbar.viewState.modeMenuPresented = false
                 }
                 Binding {
                     target: modeMenu
                     property: "presented"
-                    value: toolbar.root.modeMenuPresented && controls.onScreen
+                    value: toolbar.viewState.modeMenuPresented && controls.onScreen
                 }
             }
 
             Rectangle {
-                visible: toolbar.root.meetingLive || toolbar.root.hasStoppedInterview
+                visible: toolbar.layout.meetingLive || toolbar.layout.hasStoppedInterview
                 Layout.preferredWidth: 1
                 Layout.preferredHeight: 22
                 Layout.leftMargin: 4
@@ -173,11 +175,11 @@ Rectangle {
                 compact: controls.compact
                 menuOpen: toolbar.menuOpen
                 objectName: "listenButton"
-                visible: toolbar.root.meetingLive
-                enabled: !toolbar.root.interviewTransitioning
-                title: toolbar.root.layout.listenActionLabel
+                visible: toolbar.layout.meetingLive
+                enabled: !toolbar.layout.transitioning
+                title: toolbar.layout.listenActionLabel
                 alwaysShowsCaption: true
-                symbol: toolbar.root.interviewPaused ? "play.circle" : "pause.circle"
+                symbol: toolbar.layout.paused ? "play.circle" : "pause.circle"
                 onClicked: toolbar.appState.listening.toggleListenMode() // awaits the coordinator's toggleAudio()
             }
 
@@ -185,8 +187,8 @@ Rectangle {
                 compact: controls.compact
                 menuOpen: toolbar.menuOpen
                 objectName: "endMeetingButton"
-                visible: toolbar.root.meetingLive
-                enabled: !toolbar.root.interviewTransitioning
+                visible: toolbar.layout.meetingLive
+                enabled: !toolbar.layout.transitioning
                 title: "End meeting"
                 alwaysShowsCaption: true
                 symbol: "stop.circle"
@@ -197,8 +199,8 @@ Rectangle {
                 compact: controls.compact
                 menuOpen: toolbar.menuOpen
                 objectName: "resumeMeetingButton"
-                visible: !toolbar.root.meetingLive && toolbar.root.hasStoppedInterview
-                enabled: !toolbar.root.interviewTransitioning
+                visible: !toolbar.layout.meetingLive && toolbar.layout.hasStoppedInterview
+                enabled: !toolbar.layout.transitioning
                 title: "Resume"
                 symbol: "play"
                 onClicked: toolbar.interview.requestSetup(toolbar.interview.stoppedInterviewId, false)
@@ -208,8 +210,8 @@ Rectangle {
                 compact: controls.compact
                 menuOpen: toolbar.menuOpen
                 objectName: "newMeetingButton"
-                visible: !toolbar.root.meetingLive && toolbar.root.hasStoppedInterview
-                enabled: !toolbar.root.interviewTransitioning
+                visible: !toolbar.layout.meetingLive && toolbar.layout.hasStoppedInterview
+                enabled: !toolbar.layout.transitioning
                 title: "New meeting"
                 symbol: "plus"
                 onClicked: toolbar.interview.requestSetup("", false)
@@ -225,7 +227,7 @@ Rectangle {
                 title: "History"
                 iconOnly: true
                 symbol: "clock.arrow.circlepath"
-                onClicked: toolbar.root.openHistory()
+                onClicked: toolbar.viewState.historyRequested()
             }
 
             OverlayToolbarButton {
@@ -236,7 +238,7 @@ Rectangle {
                 title: "Settings"
                 iconOnly: true
                 symbol: "slider.horizontal.3"
-                onClicked: toolbar.root.openSettings("assist")
+                onClicked: toolbar.viewState.settingsRequested("assist")
             }
 
             OverlayToolbarButton {
@@ -253,21 +255,21 @@ Rectangle {
 
                 OverlayDropdown {
                     id: overflowMenu
-                    host: toolbar.root.dropdownHost
+                    host: toolbar.dropdownHost
                     anchorItem: moreButton
                     menuWidth: 184
                     menuHeight: 28 * overflowItems.length + 8
                     readonly property var overflowItems: {
                         const items = []
-                        if (toolbar.root.meetingLive)
+                        if (toolbar.layout.meetingLive)
                             items.push({ "id": "captureSolve", "title": "Capture & Solve", "symbol": "viewfinder",
                                          "selected": false, "help": "Capture the screen and get an answer",
                                          "action": () => toolbar.captureSolve() })
                         items.push({ "id": "history", "title": "History", "symbol": "clock.arrow.circlepath",
-                                     "selected": false, "help": "", "action": () => toolbar.root.openHistory() })
+                                     "selected": false, "help": "", "action": () => toolbar.viewState.historyRequested() })
                         items.push({ "id": "settings", "title": "Settings", "symbol": "slider.horizontal.3",
                                      "selected": false, "help": "",
-                                     "action": () => toolbar.root.openSettings("assist") })
+                                     "action": () => toolbar.viewState.settingsRequested("assist") })
                         return items
                     }
                     content: Component {

@@ -11,14 +11,15 @@ import Quillet.App
 Item {
     id: column
 
-    required property var root // the root view: its state and its presentation fields
-    readonly property QtObject messages: root.appState.chat.messageList
+    required property OverlayViewState viewState
+    required property AppState appState
+    required property OverlayLayoutModel layout
+    readonly property QtObject messages: appState.chat.messageList
     readonly property alias summary: summary
     readonly property alias flickable: flick
 
-    readonly property AppState appState: root.appState
-    readonly property int firstVisible: ChatRules.firstVisibleIndex(summary.count, root.meetingFocusMode,
-                                                                    root.showFullChatInMeeting)
+    readonly property int firstVisible: ChatRules.firstVisibleIndex(summary.count, layout.meetingFocusMode,
+                                                                    viewState.showFullChatInMeeting)
     readonly property Item latestQuestionItem: summary.latestQuestionRow >= 0 && rows.count > summary.latestQuestionRow
                                                ? rows.itemAt(summary.latestQuestionRow) : null
     // Positions in the visible area's coordinates (0 is its top edge).
@@ -29,7 +30,7 @@ Item {
         Qt.callLater(() => {
             chatContent.forceLayout()
             scrollTo(Math.max(0, chatContent.y + tail.y + 1 - flick.height), animated)
-            root.showScrollToBottom = false
+            viewState.showScrollToBottom = false
         })
     }
 
@@ -67,11 +68,11 @@ Item {
     }
 
     onEndMarkerBottomChanged: {
-        root.chatBottomOffset = endMarkerBottom
-        root.showScrollToBottom = ChatRules.showsScrollToLatest(root.chatViewportHeight, endMarkerBottom,
-                                                                root.showScrollToBottom)
+        viewState.chatBottomOffset = endMarkerBottom
+        viewState.showScrollToBottom = ChatRules.showsScrollToLatest(viewState.chatViewportHeight, endMarkerBottom,
+                                                                viewState.showScrollToBottom)
     }
-    onQuestionTopChanged: if (latestQuestionItem) root.latestQuestionTop = questionTop
+    onQuestionTopChanged: if (latestQuestionItem) viewState.latestQuestionTop = questionTop
 
     Flickable {
         id: flick
@@ -85,11 +86,11 @@ Item {
         ScrollBar.vertical: ScrollBar {}
 
         onHeightChanged: {
-            root.chatViewportHeight = height
-            root.showScrollToBottom = ChatRules.showsScrollToLatest(height, root.chatBottomOffset,
-                                                                    root.showScrollToBottom)
+            viewState.chatViewportHeight = height
+            viewState.showScrollToBottom = ChatRules.showsScrollToLatest(height, viewState.chatBottomOffset,
+                                                                    viewState.showScrollToBottom)
         }
-        Component.onCompleted: root.chatViewportHeight = height
+        Component.onCompleted: viewState.chatViewportHeight = height
 
         NumberAnimation {
             id: scrollAnimation
@@ -116,11 +117,11 @@ Item {
                     width: chatContent.width
                     visible: index >= column.firstVisible
                     isLoading: column.appState.chat.isLoading
-                    streamingAssistantID: column.root.streamingAssistantID
+                    streamingAssistantID: column.appState.chat.streamingAssistantID
                     latestAnswerId: summary.latestAnswerId
                     usesScreen: SettingsStore.usesScreen
-                    lastAssistViewedScreen: column.root.lastAssistViewedScreen
-                    supportsRevision: column.root.supportsRevision
+                    lastAssistViewedScreen: column.appState.captureSolve.lastAssistViewedScreen
+                    supportsRevision: column.appState.chat.supportsRevision
                     onReviseRequested: (id, revision) => column.appState.chat.reviseAnswer(id, revision)
                     onDismissRepairRequested: id => column.appState.chat.dismissRepair(id)
                     onSaveAsAnswerRequested: id => column.appState.saveLastExchangeAsOverride(id)
@@ -129,11 +130,11 @@ Item {
 
             Text {
                 objectName: "assistIdleHint"
-                visible: column.root.showAssistIdleHint && summary.count > 0
+                visible: column.appState.questions.showAssistIdleHint && summary.count > 0
                 width: chatContent.width
                 topPadding: 6
                 bottomPadding: 6
-                text: column.root.assistIdleHintText
+                text: column.appState.questions.assistIdleHintText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: OverlayTheme.textSecondary
@@ -163,12 +164,12 @@ Item {
                     color: OverlayTheme.textSecondary
                     font.pixelSize: 11
                 }
-                onClicked: column.root.showFullChatInMeeting = true
+                onClicked: column.viewState.showFullChatInMeeting = true
             }
 
             LoadingRow {
                 objectName: "standaloneLoadingRow"
-                visible: column.root.showsStandaloneLoadingRow
+                visible: column.layout.showsStandaloneLoadingRow
                 leftPadding: 4
                 rightPadding: 4
             }
@@ -178,8 +179,8 @@ Item {
                 id: tail
                 objectName: "chatBottom"
                 width: chatContent.width
-                height: 1 + ChatRules.bottomSpacerHeight(column.root.chatViewportHeight, column.root.chatBottomOffset,
-                                                         column.root.latestQuestionTop,
+                height: 1 + ChatRules.bottomSpacerHeight(column.viewState.chatViewportHeight, column.viewState.chatBottomOffset,
+                                                         column.viewState.latestQuestionTop,
                                                          summary.latestQuestionRow >= 0)
             }
         }
@@ -197,7 +198,7 @@ Item {
         height: 32
         hoverEnabled: true
         visible: opacity > 0
-        opacity: column.root.showScrollToBottom && summary.count > 0 ? 1 : 0
+        opacity: column.viewState.showScrollToBottom && summary.count > 0 ? 1 : 0
         scale: opacity > 0.5 ? 1 : 0.9
         Behavior on opacity { NumberAnimation { duration: 150 } }
         Behavior on scale { NumberAnimation { duration: 150 } }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillet.Overlay
+import Quillet.Account
 import Quillet.Chat
 import Quillet.Interview
 
@@ -10,13 +11,14 @@ import Quillet.Interview
 Item {
     id: pane
 
-    required property var root
-    readonly property InterviewCoordinator interview: root.interview
+    required property OverlayViewState viewState
+    required property InterviewCoordinator interview
+    required property HistoryDeletion historyDeletion
     readonly property var records: interview.interviewRecords
-    readonly property var detail: ChatRules.historyDetail(records, root.historySelection, root.userID,
+    readonly property var detail: ChatRules.historyDetail(records, viewState.historySelection, AuthService.userID,
                                                           interview.liveMeetingId)
     readonly property bool showsDetail: detail.id !== undefined
-    readonly property var groups: showsDetail ? [] : ChatRules.historyGroups(records, root.userID, interview.liveMeetingId)
+    readonly property var groups: showsDetail ? [] : ChatRules.historyGroups(records, AuthService.userID, interview.liveMeetingId)
     readonly property string storageError: interview.storageError
     readonly property string failedDeletionId: interview.failedDeletionID
 
@@ -24,14 +26,14 @@ Item {
         interview.download(id)
     }
     function loadSelection() {
-        if (root.historySelection.length > 0)
-            interview.loadDetails(root.historySelection)
+        if (viewState.historySelection.length > 0)
+            interview.loadDetails(viewState.historySelection)
     }
 
     objectName: "historyPane"
 
     Connections {
-        target: pane.root
+        target: pane.viewState
         function onHistorySelectionChanged() { pane.loadSelection() }
     }
     Component.onCompleted: loadSelection()
@@ -61,7 +63,7 @@ Item {
             destructive: true
             onClicked: {
                 const id = pane.failedDeletionId
-                pane.root.historyDeletion.deleteRequested(id)
+                pane.historyDeletion.deleteRequested(id)
             }
         }
     }
@@ -132,7 +134,7 @@ Item {
                                 Accessible.name: modelData.accessibleName
 
                                 HoverHandler { id: rowHover }
-                                TapHandler { onTapped: pane.root.historySelection = row.modelData.id }
+                                TapHandler { onTapped: pane.viewState.historySelection = row.modelData.id }
 
                                 RowLayout {
                                     id: rowLayout
@@ -188,13 +190,13 @@ Item {
                                         symbol: "trash"
                                         help: "Delete meeting"
                                         actionEnabled: row.modelData.canDelete
-                                        onClicked: pane.root.historyDeletion.request(row.modelData.id)
+                                        onClicked: pane.historyDeletion.request(row.modelData.id)
                                     }
                                     ChatIconButton {
                                         objectName: "historyOpenButton"
                                         symbol: "chevron.right"
                                         help: "Open meeting"
-                                        onClicked: pane.root.historySelection = row.modelData.id
+                                        onClicked: pane.viewState.historySelection = row.modelData.id
                                     }
                                 }
                             }
@@ -223,7 +225,7 @@ Item {
                 text: "History"
                 symbol: "arrow.left"
                 Accessible.name: "Back to history"
-                onClicked: pane.root.historySelection = ""
+                onClicked: pane.viewState.historySelection = ""
             }
             RowLayout {
                 spacing: 16
@@ -411,8 +413,8 @@ Item {
         anchors.centerIn: parent
         modal: true
         title: "Delete meeting?"
-        visible: pane.root.historyDeletion.confirming
-        onClosed: pane.root.historyDeletion.cancel()
+        visible: pane.historyDeletion.confirming
+        onClosed: pane.historyDeletion.cancel()
 
         Text {
             text: "This removes the saved transcript and answers."
@@ -426,13 +428,13 @@ Item {
                 text: "Delete"
                 destructive: true
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: pane.root.historyDeletion.confirm()
+                onClicked: pane.historyDeletion.confirm()
             }
             QuilletButton {
                 objectName: "cancelDeleteButton"
                 text: "Cancel"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: pane.root.historyDeletion.cancel()
+                onClicked: pane.historyDeletion.cancel()
             }
         }
     }

@@ -24,18 +24,19 @@ Item {
     // The meeting home view does not exist yet; its place stays empty.
     property bool meetingHomeAvailable: false
 
-    // Presentation state.
-    property string historySelection: ""
-    property bool inputFocused: false
-    property bool showFullChatInMeeting: false
-    property bool modeMenuPresented: false
-    property bool followsTranscript: true
-    property bool showScrollToBottom: false
-    property real chatBottomOffset: 0
-    property real chatViewportHeight: 0
-    property real latestQuestionTop: 0
-    property bool permissionBannerDismissed: false
-    property bool showNotesPanel: false
+    // Presentation state, shared with the containers.
+    property alias historySelection: viewState.historySelection
+    property alias inputFocused: viewState.inputFocused
+    property alias showFullChatInMeeting: viewState.showFullChatInMeeting
+    property alias modeMenuPresented: viewState.modeMenuPresented
+    property alias followsTranscript: viewState.followsTranscript
+    property alias showScrollToBottom: viewState.showScrollToBottom
+    property alias chatBottomOffset: viewState.chatBottomOffset
+    property alias chatViewportHeight: viewState.chatViewportHeight
+    property alias latestQuestionTop: viewState.latestQuestionTop
+    property alias permissionBannerDismissed: viewState.permissionBannerDismissed
+    property alias showNotesPanel: viewState.showNotesPanel
+    readonly property alias viewState: viewState
     readonly property alias historyDeletion: deletion
     readonly property alias controller: controller
     readonly property alias messagesSummary: summary
@@ -156,6 +157,17 @@ Item {
 
     objectName: "overlayRoot"
 
+    OverlayViewState {
+        id: viewState
+        onSettingsRequested: tab => root.openSettings(tab)
+        onHistoryRequested: root.openHistory()
+        onTranscriptRequested: root.openTranscript()
+        onOverlayCollapseRequested: collapsed => root.setOverlayCollapsed(collapsed)
+        onStealthToggleRequested: root.toggleStealth()
+        onBannerPrimaryRequested: kind => root.bannerPrimary(kind)
+        onBannerSecondaryRequested: kind => root.bannerSecondary(kind)
+    }
+
     ChatMessagesSummary {
         id: summary
         model: root.appState.chat.messageList
@@ -259,7 +271,21 @@ Item {
             id: assistant
             visible: !SettingsStore.overlayMiniMode
             anchors.fill: parent
-            root: root
+            viewState: viewState
+            appState: root.appState
+            interview: root.interview
+            navigation: root.navigation
+            controller: controller
+            windowController: root.windowController
+            layout: layout
+            chromeHeights: root.chromeHeights
+            panelFill: root.panelFill
+            composerModel: composer
+            interviewNotice: notice
+            statusBanner: banner
+            miniTranscript: miniTranscript
+            messagesSummary: summary
+            dropdownHost: dropdownHost
         }
     }
 
@@ -268,7 +294,14 @@ Item {
         visible: opacity > 0
         opacity: root.isExpanded ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 150 } }
-        root: root
+        viewState: viewState
+        appState: root.appState
+        interview: root.interview
+        navigation: root.navigation
+        controller: controller
+        windowController: root.windowController
+        layout: layout
+        historyDeletion: deletion
     }
 
     // Menus opened in the panel (the toolbar's mode menu) are drawn here, above everything else.

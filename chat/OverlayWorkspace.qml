@@ -2,12 +2,22 @@ import QtQuick
 import QtQuick.Layouts
 import Quillet.Settings
 import Quillet.Overlay
+import Quillet.Chat
+import Quillet.App
+import Quillet.Interview
 
 // The full-window page that replaces the assistant panel while the navigation is away from it.
 Rectangle {
     id: workspace
 
-    required property var root
+    required property OverlayViewState viewState
+    required property AppState appState
+    required property InterviewCoordinator interview
+    required property OverlayNavigation navigation
+    required property OverlayRootController controller
+    required property MainWindowController windowController
+    required property OverlayLayoutModel layout
+    required property HistoryDeletion historyDeletion
 
     objectName: "overlayWorkspace"
     color: OverlayTheme.brandOnyxDark
@@ -23,10 +33,10 @@ Rectangle {
 
         WindowControls {
             Layout.fillWidth: true
-            layout: workspace.root.layout
-            navigation: workspace.root.navigation
-            controller: workspace.root.controller
-            windowController: workspace.root.windowController
+            layout: workspace.layout
+            navigation: workspace.navigation
+            controller: workspace.controller
+            windowController: workspace.windowController
         }
         Rectangle {
             Layout.fillWidth: true
@@ -37,7 +47,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             sourceComponent: {
-                switch (workspace.root.destination) {
+                switch (workspace.controller.destination) {
                 case OverlayNavigation.History: return historyPage
                 case OverlayNavigation.Transcript: return transcriptPage
                 case OverlayNavigation.Meetings: return meetingsPage
@@ -67,11 +77,20 @@ Rectangle {
 
     Component {
         id: historyPage
-        HistoryPane { root: workspace.root }
+        HistoryPane {
+            viewState: workspace.viewState
+            interview: workspace.interview
+            historyDeletion: workspace.historyDeletion
+        }
     }
     Component {
         id: transcriptPage
-        TranscriptPage { root: workspace.root }
+        TranscriptPage {
+            viewState: workspace.viewState
+            appState: workspace.appState
+            interview: workspace.interview
+            layout: workspace.layout
+        }
     }
     // Until the settings views exist, the settings page holds what the privacy tab shows.
     Component {
@@ -85,19 +104,19 @@ Rectangle {
                 x: 16
                 y: 16
                 width: parent.width - 32
-                meetingListening: workspace.root.appState.listening.meetingListening
-                systemAudioActive: workspace.root.appState.listening.systemAudioActive
+                meetingListening: workspace.appState.listening.meetingListening
+                systemAudioActive: workspace.appState.listening.systemAudioActive
             }
         }
     }
     Component {
         id: meetingsPage
         MeetingsPage {
-            appState: workspace.root.appState
-            interview: workspace.root.interview
-            navigation: workspace.root.navigation
-            layout: workspace.root.layout
-            onHistoryRequested: workspace.root.openHistory()
+            appState: workspace.appState
+            interview: workspace.interview
+            navigation: workspace.navigation
+            layout: workspace.layout
+            onHistoryRequested: workspace.viewState.historyRequested()
         }
     }
 }

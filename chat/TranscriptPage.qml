@@ -2,24 +2,30 @@ import QtQuick
 import QtQuick.Controls
 import Quillet.Overlay
 import Quillet.Chat
+import Quillet.App
+import Quillet.Interview
 
 // The live transcript page of the workspace. It follows the newest line until the user scrolls; then
 // "Follow latest" brings it back.
 Item {
     id: page
 
-    required property var root
-    readonly property var lines: root.interview.liveTranscriptLines
-    readonly property string emptyText: ChatRules.transcriptEmptyText(lines.length, root.latestTranscriptLine,
-                                                                      root.interviewPaused)
-    readonly property string pendingLine: ChatRules.transcriptPendingLine(root.meetingListening,
-                                                                          root.latestTranscriptLine,
+    required property OverlayViewState viewState
+    required property AppState appState
+    required property InterviewCoordinator interview
+    required property OverlayLayoutModel layout
+    readonly property string latestTranscriptLine: appState.listening.latestTranscriptLine
+    readonly property var lines: interview.liveTranscriptLines
+    readonly property string emptyText: ChatRules.transcriptEmptyText(lines.length, latestTranscriptLine,
+                                                                      layout.paused)
+    readonly property string pendingLine: ChatRules.transcriptPendingLine(appState.listening.meetingListening,
+                                                                          latestTranscriptLine,
                                                                           lines.length > 0 ? lines[lines.length - 1]
                                                                                            : undefined)
-    readonly property int lineCountOrAbsence: root.meetingLive ? lines.length : -1
+    readonly property int lineCountOrAbsence: layout.meetingLive ? lines.length : -1
 
     function followIfDue() {
-        if (root.followsTranscript)
+        if (viewState.followsTranscript)
             Qt.callLater(scrollToEnd)
     }
     function scrollToEnd() {
@@ -29,22 +35,19 @@ Item {
     objectName: "transcriptPage"
 
     onLineCountOrAbsenceChanged: followIfDue()
-    Connections {
-        target: page.root
-        function onLatestTranscriptLineChanged() { page.followIfDue() }
-    }
+    onLatestTranscriptLineChanged: followIfDue()
     Component.onCompleted: followIfDue()
 
     QuilletButton {
         id: follow
         objectName: "followLatestButton"
-        visible: !page.root.followsTranscript
+        visible: !page.viewState.followsTranscript
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.margins: 8
         text: "Follow latest"
         onClicked: {
-            page.root.followsTranscript = true
+            page.viewState.followsTranscript = true
             page.scrollToEnd()
         }
     }
@@ -62,7 +65,7 @@ Item {
         // Any scroll of the user's (wheel and touchpad included) stops following the newest line.
         TranscriptScrollObserver {
             flickable: flick
-            onUserScrollStarted: page.root.followsTranscript = false
+            onUserScrollStarted: page.viewState.followsTranscript = false
         }
 
         Column {
@@ -80,7 +83,7 @@ Item {
                 font.weight: Font.Medium
             }
             Text {
-                text: ChatRules.transcriptSubtitle(page.root.interviewPaused)
+                text: ChatRules.transcriptSubtitle(page.layout.paused)
                 textFormat: Text.PlainText
                 color: OverlayTheme.textSecondary
                 font.pixelSize: 12
