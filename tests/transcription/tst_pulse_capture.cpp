@@ -13,6 +13,8 @@
 #include "transcription/SileroGate.h"
 #include "transcription/SileroVAD.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -147,6 +149,19 @@ double toneAmplitude(const QList<float> &samples, double hz)
     }
     const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
     return samples.isEmpty() ? 0 : 2 * std::sqrt(std::max(power, 0.0)) / double(samples.size());
+}
+
+// The tone's amplitude in the typical tenth of a second: a loaded server drops or shifts blocks of a
+// recording, which breaks the phase a whole-recording measure relies on but leaves most blocks intact.
+double typicalToneAmplitude(const QList<float> &samples, double hz)
+{
+    const qsizetype block = PCMConverter::speechRate / 10;
+    QList<double> amplitudes;
+    for (qsizetype start = 0; start + block <= samples.size(); start += block)
+        amplitudes.append(toneAmplitude(samples.mid(start, block), hz));
+    if (amplitudes.isEmpty()) return 0;
+    std::nth_element(amplitudes.begin(), amplitudes.begin() + amplitudes.size() / 2, amplitudes.end());
+    return amplitudes[amplitudes.size() / 2];
 }
 
 bool run(const QString &program, const QStringList &arguments, QString *output = nullptr)
@@ -369,10 +384,8 @@ void PulseCaptureTest::applicationCaptureHearsOnlyItsApplication()
     QCoro::waitFor(everything->stop());
 
     // The tone plays on the same output all along: the whole output carries it, the application's share not.
-    // Ten times the application's bound: a loaded machine starts the whole-output recording late, which
-    // thins the tone's average but never brings it near the application's share.
-    QVERIFY2(toneAmplitude(all.samples(), toneHz) > 0.05,
-             qPrintable(QString::number(toneAmplitude(all.samples(), toneHz))));
+    QVERIFY2(typicalToneAmplitude(all.samples(), toneHz) > 0.05,
+             qPrintable(QString::number(typicalToneAmplitude(all.samples(), toneHz))));
     QVERIFY2(toneAmplitude(heard.samples(), toneHz) < 0.005,
              qPrintable(QString::number(toneAmplitude(heard.samples(), toneHz))));
     QVERIFY(rms(heard.samples()) > 0.005);
