@@ -124,11 +124,11 @@ void SpeechFidelityTest::playedSpeechIsHeardAsTheRecordingSays()
     // The files themselves, heard by the same recogniser in the same order, framed by the silence the
     // speech gate sends around speech (its pre-roll and tail). Where the capture's samples fall against
     // the recogniser's 10 ms analysis frames is chance, and moves a few words of its text: the files are
-    // decoded at two alignments half a frame apart, and the app's text is compared with the closer. The
+    // decoded at eight alignments an eighth of a frame apart, and the app's text is compared with the closest. The
     // gate opens a little into the first syllable, at a point that is chance too, so the first word of
     // each text is left out of the comparison.
     std::vector<std::future<QStringList>> decodes;
-    for (int shift = 0; shift < 160; shift += 80)
+    for (int shift = 0; shift < 160; shift += 20)
         decodes.push_back(std::async(std::launch::async, decodeInOrder, shift));
     QList<QStringList> direct;
     for (std::future<QStringList> &decode : decodes)
@@ -158,9 +158,8 @@ void SpeechFidelityTest::playedSpeechIsHeardAsTheRecordingSays()
         std::printf("%s: word error rate %.1f %% (app's frames \"%s\", original file \"%s\")\n", qPrintable(id),
                     wer * 100.0, qPrintable(heard.join(' ')), qPrintable(original));
         std::fflush(stdout);
-        // The same recogniser over the same speech differs by up to about 15 % between alignments and gate
-        // onsets on a busy machine; a capture that drops, repeats or mis-resamples audio garbles far more.
-        QVERIFY2(wer <= 0.25, qPrintable(QStringLiteral("%1: %2 % of the words differ").arg(id).arg(wer * 100.0)));
+        // A capture that drops, repeats or mis-resamples audio garbles far more than a word in ten.
+        QVERIFY2(wer <= 0.10, qPrintable(QStringLiteral("%1: %2 % of the words differ").arg(id).arg(wer * 100.0)));
 
         // What the recogniser heard is what the user reads.
         for (const QString &line : heard) {
