@@ -32,16 +32,27 @@ const QStringList recordings = {QStringLiteral("sense_and_sensibility_01_austen_
                                 QStringLiteral("sense_and_sensibility_01_austen_64kb-0890"),
                                 QStringLiteral("sense_and_sensibility_01_austen_64kb-0930")};
 
-// Where the recording's last loud sample is (its speech ends there; silence follows).
+// Where the recording's speech ends: the end of its last 10 ms window within 30 dB of its loudest one
+// (silence and the room's noise follow).
 double speechEndMs(const QString &id)
 {
     const std::optional<PCMBuffer> wav = readWav(SpeechRecordings::path(id));
     if (!wav || wav->sampleType != PCMBuffer::SampleType::int16 || wav->channels != 1) return 0;
     const auto *samples = reinterpret_cast<const qint16 *>(wav->data.constData());
-    qsizetype last = wav->frameCount() - 1;
-    while (last > 0 && std::abs(samples[last]) < 1000) // about -30 dBFS
+    const qsizetype window = wav->sampleRate / 100;
+    QList<double> energies;
+    for (qsizetype start = 0; start + window <= wav->frameCount(); start += window) {
+        double sum = 0;
+        for (qsizetype i = start; i < start + window; ++i)
+            sum += double(samples[i]) * samples[i];
+        energies << sum / double(window);
+    }
+    if (energies.isEmpty()) return 0;
+    const double loudest = *std::max_element(energies.cbegin(), energies.cend());
+    qsizetype last = energies.size() - 1;
+    while (last > 0 && energies[last] < loudest / 1000.0) // 30 dB below, in energy
         --last;
-    return double(last) * 1000.0 / wav->sampleRate;
+    return double((last + 1) * window) * 1000.0 / wav->sampleRate;
 }
 
 QString transcriptOf(const AppProcess &app)
@@ -73,8 +84,12 @@ int main(int argc, char *argv[])
     auto *stt = cloud.findChild<devcloud::STTStreamState *>();
     stt->recognise = true;
     int finals = 0;
+    QString lastFinal;
     qsizetype framesAtFlush = -1;
-    QObject::connect(stt, &devcloud::STTStreamState::finalSent, [&finals] { ++finals; });
+    QObject::connect(stt, &devcloud::STTStreamState::finalSent, [&finals, &lastFinal](const QString &text) {
+        ++finals;
+        lastFinal = text;
+    });
     QObject::connect(stt, &devcloud::STTStreamState::recogniserFlushed,
                      [&framesAtFlush, stt] { framesAtFlush = stt->allFrames().size(); });
     if (!cloud.listen()) return skipped(QStringLiteral("the stand-in cannot listen"));
@@ -91,40 +106,29 @@ int main(int argc, char *argv[])
     QList<double> latencies;
     for (int round = 0; round <= rounds; ++round) {
         for (const QString &id : recordings) {
-            const qsizetype linesBefore = transcriptOf(app).count(QStringLiteral("Remote: "));
             const int finalsBefore = finals;
             QProcess player;
             player.start(paplay, {QStringLiteral("--latency-msec=20"), SpeechRecordings::path(id)});
             if (!player.waitForStarted(10000)) return skipped(QStringLiteral("paplay did not start"));
             QElapsedTimer sincePlay;
             sincePlay.start();
-            // The moment the last of the recording's lines appeared, once the recogniser has decoded all it
-            // was sent and the app shows every line it sent.
-            // Partials show in the transcript too: the last change of its text is the final line's arrival.
-            double lastLineMs = -1;
-            QString shown = transcriptOf(app);
-            const auto track = [&] {
-                const QString now = transcriptOf(app);
-                if (now != shown) {
-                    shown = now;
-                    lastLineMs = double(sincePlay.nsecsElapsed()) / 1e6;
-                }
-            };
-            if (!QTest::qWaitFor(
-                    [&] {
-                        track();
-                        return player.state() == QProcess::NotRunning;
-                    },
-                    60000))
+            // The moment the app shows the recording's last final line: after the recogniser has decoded all
+            // it was sent, the first look at the transcript that holds that line's text.
+            if (!QTest::qWaitFor([&] { return player.state() == QProcess::NotRunning; }, 60000))
                 return skipped(QStringLiteral("paplay did not finish"));
-            const bool settled = QTest::qWaitFor(
-                [&] {
-                    track();
-                    return finals > finalsBefore && framesAtFlush == stt->allFrames().size() &&
-                           shown.count(QStringLiteral("Remote: ")) >= linesBefore + (finals - finalsBefore);
-                },
-                60000);
-            if (!settled || lastLineMs < 0) continue;
+            const bool decoded = QTest::qWaitFor(
+                [&] { return finals > finalsBefore && framesAtFlush == stt->allFrames().size(); }, 60000);
+            double lastLineMs = -1;
+            const bool shown = decoded && QTest::qWaitFor(
+                                              [&] {
+                                                  const QString line = QStringLiteral("Remote: ") + lastFinal;
+                                                  if (!transcriptOf(app).contains(line, Qt::CaseInsensitive))
+                                                      return false;
+                                                  lastLineMs = double(sincePlay.nsecsElapsed()) / 1e6;
+                                                  return true;
+                                              },
+                                              20000);
+            if (!shown) continue;
             const double ms = lastLineMs - speechEndMs(id);
             if (round == 0) continue; // the first round warms the capture and the recogniser up
             latencies << ms;
@@ -139,8 +143,9 @@ int main(int argc, char *argv[])
     bench::tableRow(
         what, QStringLiteral("%1 ms (max %2)").arg(spread.median, 0, 'f', 0).arg(spread.max, 0, 'f', 0),
         QStringLiteral("informative"),
-        QStringLiteral("the recording's last loud sample played -> the app's transcript holds its last line; median "
-                       "of %1 recordings; the recogniser's own end of speech (0.5 s of silence) and its decoding in it")
+        QStringLiteral("the recording's speech ended (its last 10 ms within 30 dB of its loudest) -> the app's "
+                       "transcript holds its last final line; median of %1 recordings; the speech gate's tail, the "
+                       "recogniser's own end of speech and its decoding in it")
             .arg(spread.count));
     return 0;
 }
