@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QObject>
+#include "platform/X11RawEventSource.h"
 
-class QSocketNotifier;
+#include <QObject>
 
 // Reports the next release of a pointer button anywhere on the X display, through XInput2 raw events on the
 // root window. Raw events arrive even while another client (the window manager during a move or resize) holds
@@ -12,19 +12,14 @@ class X11PointerReleaseWatcher : public QObject {
     Q_OBJECT
 public:
     explicit X11PointerReleaseWatcher(QObject *parent = nullptr);
-    ~X11PointerReleaseWatcher() override;
 
     bool start();
-    void stop();
-    bool isRunning() const { return m_display != nullptr; }
+    void stop() { m_source.close(); }
+    bool isRunning() const { return m_source.isOpen(); }
 
 signals:
     void released();
 
 private:
-    void drain();
-
-    struct _XDisplay *m_display = nullptr;
-    int m_xiOpcode = 0;
-    QSocketNotifier *m_notifier = nullptr;
+    X11RawEventSource m_source;
 };

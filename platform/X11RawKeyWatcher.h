@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QObject>
+#include "platform/X11RawEventSource.h"
 
-class QSocketNotifier;
+#include <QObject>
 
 // Observes every key pressed on the X display through XInput2 raw events on the root window. Nothing is
 // grabbed: the focused client still gets its keys. Needs an X display; `start()` says whether it runs.
@@ -10,19 +10,14 @@ class X11RawKeyWatcher : public QObject {
     Q_OBJECT
 public:
     explicit X11RawKeyWatcher(QObject *parent = nullptr);
-    ~X11RawKeyWatcher() override;
 
     bool start();
-    void stop();
-    bool isRunning() const { return m_display != nullptr; }
+    void stop() { m_source.close(); }
+    bool isRunning() const { return m_source.isOpen(); }
 
 signals:
     void keyEvent(quint32 keysym, bool pressed);
 
 private:
-    void drain();
-
-    struct _XDisplay *m_display = nullptr;
-    int m_xiOpcode = 0;
-    QSocketNotifier *m_notifier = nullptr;
+    X11RawEventSource m_source;
 };
