@@ -68,7 +68,6 @@ void SleepWatcher::takeLock()
             return;
         }
         m_lock = reply.value();
-        emit lockChanged();
     });
 }
 
@@ -77,5 +76,4 @@ void SleepWatcher::dropLock()
     ++m_request; // an answer still on its way is not kept
     if (!m_lock.isValid()) return;
     m_lock = QDBusUnixFileDescriptor();
-    emit lockChanged();
 }

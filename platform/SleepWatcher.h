@@ -23,7 +23,6 @@ public:
 signals:
     void aboutToSleep();
     void woke();
-    void lockChanged(); // taken or dropped
 
 private slots:
     void prepareForSleep(bool sleeping);

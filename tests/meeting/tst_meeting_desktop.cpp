@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -87,6 +89,7 @@ private slots:
     void quitApplications_data();
     void quitApplications();
     void quitsAreNoticedOnTheClock();
+    void thisProcessIsListed();
     void sleepWaitsWhileHeld();
     void testSoundPlaysTheBuiltInChime();
     void testSoundReportsALaunchFailure();
@@ -145,6 +148,15 @@ void MeetingDesktopTest::quitsAreNoticedOnTheClock()
     running.clear();
     clock.advance(MeetingAppWatcher::pollIntervalMs);
     QCOMPARE(quit.count(), 2);
+}
+
+void MeetingDesktopTest::thisProcessIsListed()
+{
+    const QList<RunningProcess> running = RunningProcesses::list();
+    const auto self = std::ranges::find(running, QCoreApplication::applicationPid(), &RunningProcess::pid);
+    QVERIFY(self != running.end());
+    QCOMPARE(self->executable, "tst_meeting_desktop");
+    QCOMPARE(self->name, "tst_meeting_des"); // the kernel keeps 15 characters
 }
 
 void MeetingDesktopTest::sleepWaitsWhileHeld()

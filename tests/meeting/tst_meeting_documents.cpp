@@ -45,6 +45,7 @@ private slots:
     void typeIsCheckedAtItsTurn();
     void answers_data();
     void answers();
+    void serviceSizeLimitIsShown();
     void signedOutSendsNothing();
 
 private:
@@ -270,6 +271,15 @@ void MeetingDocumentsTest::answers()
     }
     QVERIFY(!documents);
     QCOMPARE(documents.error(), error);
+}
+
+void MeetingDocumentsTest::serviceSizeLimitIsShown()
+{
+    m_documents->maxFileBytes = 8;
+    file("notes.txt", "Nine byte");
+    const auto documents = import({}, {"notes.txt"});
+    QVERIFY(!documents);
+    QCOMPARE(documents.error(), "Document is larger than 8 bytes.");
 }
 
 void MeetingDocumentsTest::signedOutSendsNothing()
