@@ -13,7 +13,11 @@
 #include "assist/HardTimeout.h"
 #include "assist/LiveSearchService.h"
 #include "assist/ServerCapabilities.h"
+#include "interview/CloudMeetingDocumentImport.h"
+#include "interview/DesktopMeetingEnvironment.h"
 #include "interview/InterviewCoordinator.h"
+#include "interview/MeetingAppWatcher.h"
+#include "interview/PaplayTestSound.h"
 #include "knowledge/KnowledgeStore.h"
 #include "overlay/AppShortcuts.h"
 #include "overlay/HotKeyManager.h"
@@ -29,6 +33,7 @@
 #include "platform/DesktopSwitchWatcher.h"
 #include "platform/FileRevealer.h"
 #include "platform/IncomingUrl.h"
+#include "platform/RunningProcesses.h"
 #include "platform/SleepWatcher.h"
 #include "platform/UpdateController.h"
 #include "records/InterviewRepository.h"
@@ -76,6 +81,16 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_meeting = new MeetingTranscriptionService(*m_auth, *m_settings, platform.reachability, platform.clock,
                                                 PulseCaptureFactory::make(platform.clock), this);
     m_interviews = new InterviewCoordinator(*m_auth, platform.clock, this);
+    // --- Meeting lifecycle services, for the coordinator to take: the desktop's sleep and meeting-app events,
+    // the cloud document import and the readiness test sound.
+    m_meetingEnvironment = new DesktopMeetingEnvironment(
+        new SleepWatcher(QDBusConnection::systemBus()),
+        new MeetingAppWatcher(
+            platform.clock, [] { return RunningProcesses::list(); }, MeetingApplication::watched()),
+        this);
+    m_documentImport = std::make_unique<CloudMeetingDocumentImport>(*m_auth);
+    m_testSound = std::make_unique<PaplayTestSound>(AppPaths::cacheDir());
+    // --- end of the meeting lifecycle services
     // The app's windows leave the screen while it is captured; the overlay comes back with its window states.
     m_screenCapture = std::make_unique<ScreenCaptureService>(
         [this]() -> std::function<void()> {

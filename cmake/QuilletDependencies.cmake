@@ -35,6 +35,8 @@ quillet_pkg(TESSERACT "Reading text on screen" tesseract lept)
 quillet_pkg(X11 "Window hints and global keys" x11 xi xcb)
 # The speech recogniser of the cloud stand-in (devcloud only) and its US English model.
 quillet_pkg(POCKETSPHINX "Speech recognition in the local cloud stand-in" pocketsphinx)
+# Unpacking DOCX documents in the cloud stand-in (devcloud only).
+quillet_pkg(LIBARCHIVE "DOCX text in the local cloud stand-in" libarchive)
 
 # onnxruntime and the voice-activity model are not Debian packages: scripts/setup-deps.sh unpacks them.
 find_path(QUILLET_ONNXRUNTIME_INCLUDE_DIR onnxruntime_cxx_api.h
@@ -62,6 +64,7 @@ add_library(Quillet::pulse ALIAS PkgConfig::QUILLET_PULSE)
 add_library(Quillet::soxr ALIAS PkgConfig::QUILLET_SOXR)
 add_library(Quillet::tesseract ALIAS PkgConfig::QUILLET_TESSERACT)
 add_library(Quillet::x11 ALIAS PkgConfig::QUILLET_X11)
+add_library(Quillet::libarchive ALIAS PkgConfig::QUILLET_LIBARCHIVE)
 
 # Debian's pocketsphinx.pc names an include folder that the packages do not install: keep those that exist.
 set(quillet_pocketsphinx_includes "")

@@ -2,6 +2,7 @@
 
 #include "devcloud/AccountRoutes.h"
 #include "devcloud/AssistRoutes.h"
+#include "devcloud/DocumentRoutes.h"
 #include "devcloud/HealthRoutes.h"
 #include "devcloud/STTRoutes.h"
 #include "devcloud/SearchRoutes.h"
@@ -13,7 +14,8 @@ void installStandardRoutes(DevCloudServer &server)
 {
     installHealthRoutes(server);
     installAccountRoutes(server);
-    installAssistRoutes(server); // after the accounts: it checks their tokens
+    installAssistRoutes(server);   // after the accounts: it checks their tokens
+    installDocumentRoutes(server); // after the accounts too
     installSearchRoutes(server);
     installSTTRoutes(server);
     installUpdateRoutes(server);

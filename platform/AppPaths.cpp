@@ -25,4 +25,9 @@ QString runtimeDir()
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
+QString cacheDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Quillet");
+}
+
 } // namespace AppPaths

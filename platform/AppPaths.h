@@ -9,5 +9,6 @@ QString configDir();   // $XDG_CONFIG_HOME/Quillet: the user defaults
 QString dataBaseDir(); // $XDG_DATA_HOME: holds the application folder
 QString appDataDir();  // $XDG_DATA_HOME/Quillet: records, knowledge, mode files
 QString runtimeDir();  // $XDG_RUNTIME_DIR (user-only), for the single-instance socket
+QString cacheDir();    // $XDG_CACHE_HOME/Quillet: files the app can make again
 
 } // namespace AppPaths

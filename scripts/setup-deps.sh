@@ -22,6 +22,7 @@ packages=(
     espeak-ng sox fonts-dejavu-core imagemagick xdg-utils curl
     libpocketsphinx-dev pocketsphinx-en-us
     pocketsphinx-testdata
+    libarchive-dev
     python3 python3-cryptography
     clang-format
 )
