@@ -1,12 +1,14 @@
 #pragma once
 
+#include "chat/ModeChoice.h"
+
 #include <QColor>
 #include <QObject>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 // The chat view's rules as the QML views call them: each function hands its arguments to the rule of
-// its concern (column, bubble, composer, layout, banners, transcript, history) and returns plain values.
+// its concern (column, bubble, composer, layout, banners, transcript, modes) and returns plain values.
 class ChatRules : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,19 +37,10 @@ public:
     Q_INVOKABLE static QString transcriptPendingLine(bool meetingListening, const QString &latestLine,
                                                      const QVariant &lastCommitted);
 
-    // History. Records are maps with id, ownerID, createdAt, modeID, endedAt, isScheduled, hasDetails,
-    // hasExportableContent, transcript (list of texts) and title. Groups: [{day, title, rows: [{id, title,
-    // subtitle, icon, canExport, exportHelp, canDelete, accessibleName}]}].
-    Q_INVOKABLE static QVariantList historyGroups(const QVariantList &records, const QString &userID,
-                                                  const QString &liveID);
-    // The open record as {id, title, subtitle, icon, canExport, exportHelp, hasTranscript, copyHelp,
-    // transcript, lines, hasDetails, canResume}, or an empty map for the list.
-    // The modes offered in the mode menu, built-in first: [{id, name, icon, description}].
+    // The modes offered in the mode menu (ModeChoice values), built-in first.
     Q_INVOKABLE static QVariantList modes();
     // The colour of a banner accent or notice tone: "orange", "red", "brandMist", "accentBlue".
     Q_INVOKABLE static QColor accentColor(const QString &accent);
     // Replaces the clipboard's content with the text, as plain text.
     Q_INVOKABLE static bool copyToPasteboard(const QString &text);
-    Q_INVOKABLE static QVariantMap historyDetail(const QVariantList &records, const QString &selection,
-                                                 const QString &userID, const QString &liveID);
 };
