@@ -3,6 +3,7 @@
 #include "chat/ChatColumnRules.h"
 #include "chat/ComposerRules.h"
 #include "chat/StatusBanner.h"
+#include "chat/ToolbarMenus.h"
 #include "chat/TranscriptPaneRules.h"
 #include "overlay/OverlayTheme.h"
 #include "overlay/OverlayUIHelpers.h"
@@ -15,6 +16,14 @@ std::optional<QString> optionalText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull()) return std::nullopt;
     return value.toString();
+}
+
+QVariantList variantList(const QList<ActionMenuItem> &items)
+{
+    QVariantList list;
+    for (const ActionMenuItem &item : items)
+        list.append(QVariant::fromValue(item));
+    return list;
 }
 
 } // namespace
@@ -79,13 +88,15 @@ bool ChatRules::copyToPasteboard(const QString &text)
     return OverlayUIHelpers::copyToPasteboard(Clipboard::system(), text);
 }
 
-QVariantList ChatRules::modes()
+QVariantList ChatRules::modeMenuItems(const QString &activeModeId)
 {
-    QVariantList result;
-    if (const ModeStore *store = ModeStore::shared())
-        for (const AssistMode &mode : store->allModes())
-            result.append(QVariant::fromValue(ModeChoice{mode.id, mode.name, mode.icon, mode.description}));
-    return result;
+    const ModeStore *store = ModeStore::shared();
+    return variantList(ToolbarMenus::modeItems(store ? store->allModes() : QList<AssistMode>(), activeModeId));
+}
+
+QVariantList ChatRules::overflowMenuItems(bool meetingLive)
+{
+    return variantList(ToolbarMenus::overflowItems(meetingLive));
 }
 
 QColor ChatRules::accentColor(const QString &accent)

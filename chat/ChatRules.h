@@ -1,14 +1,12 @@
 #pragma once
 
-#include "chat/ModeChoice.h"
-
 #include <QColor>
 #include <QObject>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 // The chat view's rules as the QML views call them: each function hands its arguments to the rule of
-// its concern (column, bubble, composer, layout, banners, transcript, modes) and returns plain values.
+// its concern (column, bubble, composer, layout, banners, transcript, menus) and returns plain values.
 class ChatRules : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -37,8 +35,10 @@ public:
     Q_INVOKABLE static QString transcriptPendingLine(bool meetingListening, const QString &latestLine,
                                                      const QVariant &lastCommitted);
 
-    // The modes offered in the mode menu (ModeChoice values), built-in first.
-    Q_INVOKABLE static QVariantList modes();
+    // The toolbar's menus as ActionMenuItem values: the modes, built-in first, the active one selected; and
+    // the narrowest form's overflow (ids "captureSolve", "history", "settings").
+    Q_INVOKABLE static QVariantList modeMenuItems(const QString &activeModeId);
+    Q_INVOKABLE static QVariantList overflowMenuItems(bool meetingLive);
     // The colour of a banner accent or notice tone: "orange", "red", "brandMist", "accentBlue".
     Q_INVOKABLE static QColor accentColor(const QString &accent);
     // Replaces the clipboard's content with the text, as plain text.

@@ -294,14 +294,12 @@ Item {
         anchorItem: exportButton
         menuWidth: 200
         menuHeight: 2 * 28 + 8
+        onTriggered: format => root.exportRequested(format)
         content: Component {
             OverlayActionMenu {
                 objectName: "exportMenu"
-                items: [
-                    {id: "html", title: "Word / HTML", symbol: "", action: () => root.exportRequested("html")},
-                    {id: "markdown", title: "Markdown / Obsidian", symbol: "",
-                     action: () => root.exportRequested("markdown")}
-                ]
+                dropdown: exportMenu
+                items: [OverlayKit.menuItem("html", "Word / HTML"), OverlayKit.menuItem("markdown", "Markdown / Obsidian")]
                 onDismissRequested: exportMenu.dismiss()
             }
         }

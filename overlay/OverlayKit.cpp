@@ -56,6 +56,12 @@ QRectF OverlayKit::dropdownFrame(const QRectF &anchor, qreal menuWidth, qreal me
     return OverlayDropdownLayout::frame(anchor, QSizeF(menuWidth, menuHeight), QSizeF(hostWidth, hostHeight));
 }
 
+ActionMenuItem OverlayKit::menuItem(const QString &id, const QString &title, const QString &symbol, bool selected,
+                                    const QString &help)
+{
+    return {.id = id, .title = title, .symbol = symbol, .selected = selected, .help = help};
+}
+
 ActionMenuStep OverlayKit::menuKeyStep(int key, int modifiers, int activeIndex, int count)
 {
     const auto modifierFlags = Qt::KeyboardModifiers(modifiers);

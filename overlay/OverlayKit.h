@@ -1,5 +1,6 @@
 #pragma once
 
+#include "overlay/ActionMenuItem.h"
 #include "overlay/ActionMenuStep.h"
 #include "overlay/OverlayToolbarLook.h"
 
@@ -43,7 +44,9 @@ public:
     Q_INVOKABLE static QRectF dropdownFrame(const QRectF &anchor, qreal menuWidth, qreal menuHeight, qreal hostWidth,
                                             qreal hostHeight);
 
-    // Action menu: the step a key press makes.
+    // Action menu: a row, for menus whose rows are fixed; the step a key press makes.
+    Q_INVOKABLE static ActionMenuItem menuItem(const QString &id, const QString &title, const QString &symbol = {},
+                                               bool selected = false, const QString &help = {});
     Q_INVOKABLE static ActionMenuStep menuKeyStep(int key, int modifiers, int activeIndex, int count);
     Q_INVOKABLE static int menuInitialIndex(const QVariantList &selected);
     Q_INVOKABLE static int menuIndexAfterItemsChanged(int activeIndex, int count);

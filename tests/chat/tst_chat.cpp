@@ -15,6 +15,7 @@
 #include "chat/OverlayRootController.h"
 #include "chat/StatusBanner.h"
 #include "chat/StatusBannerModel.h"
+#include "chat/ToolbarMenus.h"
 #include "chat/TranscriptPaneRules.h"
 
 #include "AccountFixture.h"
@@ -107,6 +108,7 @@ private slots:
     void historyVisibleAndOpen();
     void historyRowTexts();
     void historyListModel();
+    void toolbarMenus();
     void deletionDeletesTheChosenMeeting();
 };
 
@@ -1088,6 +1090,28 @@ void ChatTest::historyListModel()
     QVERIFY(assign(model, {{"userID", "someone else"}}));
     QCOMPARE(model.count(), 0);
     QCOMPARE(resets.size(), 1);
+}
+
+void ChatTest::toolbarMenus()
+{
+    const auto ids = [](const QList<ActionMenuItem> &items) {
+        QStringList list;
+        for (const ActionMenuItem &item : items)
+            list << item.id;
+        return list;
+    };
+    QCOMPARE(ids(ToolbarMenus::overflowItems(true)), (QStringList{"captureSolve", "history", "settings"}));
+    QCOMPARE(ids(ToolbarMenus::overflowItems(false)), (QStringList{"history", "settings"}));
+
+    const QList<AssistMode> presets = AssistMode::builtInPresets();
+    const QList<ActionMenuItem> modes = ToolbarMenus::modeItems(presets, presets.at(1).id);
+    QCOMPARE(modes.size(), presets.size());
+    QCOMPARE(modes.at(1), (ActionMenuItem{.id = presets.at(1).id,
+                                          .title = presets.at(1).name,
+                                          .symbol = presets.at(1).icon,
+                                          .selected = true,
+                                          .help = presets.at(1).description}));
+    QCOMPARE(std::count_if(modes.begin(), modes.end(), [](const ActionMenuItem &item) { return item.selected; }), 1);
 }
 
 void ChatTest::deletionDeletesTheChosenMeeting()
