@@ -266,16 +266,3 @@ void QuestionsState::clearDynamicActions()
     m_dynamicActions.clear();
     emit dynamicActionsChanged();
 }
-
-QVariantList QuestionsState::dynamicActionList() const
-{
-    QVariantList list;
-    for (const DynamicAction &action : m_dynamicActions)
-        list << QVariantMap{{QStringLiteral("id"), action.id},
-                            {QStringLiteral("label"), action.label},
-                            {QStringLiteral("icon"), action.icon},
-                            {QStringLiteral("prompt"), action.prompt},
-                            {QStringLiteral("cloudAction"), action.cloudAction},
-                            {QStringLiteral("detectedQuestion"), action.detectedQuestion.value_or(QString())}};
-    return list;
-}

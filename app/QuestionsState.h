@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -32,7 +31,6 @@ class QuestionsState : public QObject {
     Q_PROPERTY(QString detectedQuestionLine READ detectedQuestionLine NOTIFY detectedQuestionChanged)
     Q_PROPERTY(bool showQuestionDetected READ showQuestionDetected NOTIFY detectedQuestionChanged)
     Q_PROPERTY(int questionQueueDepth READ questionQueueDepth NOTIFY questionQueueDepthChanged)
-    Q_PROPERTY(QVariantList dynamicActions READ dynamicActionList NOTIFY dynamicActionsChanged)
     Q_PROPERTY(bool showAssistIdleHint READ showAssistIdleHint NOTIFY idleHintChanged)
     Q_PROPERTY(QString assistIdleHintText READ assistIdleHintText NOTIFY idleHintChanged)
 public:
@@ -47,7 +45,6 @@ public:
     bool showQuestionDetected() const { return m_showQuestionDetected; }
     int questionQueueDepth() const { return m_questionQueueDepth; }
     const QList<DynamicAction> &dynamicActions() const { return m_dynamicActions; }
-    QVariantList dynamicActionList() const;
     bool showAssistIdleHint() const { return m_showAssistIdleHint; }
     QString assistIdleHintText() const { return m_assistIdleHintText; }
     const QuestionQueueState &queue() const { return m_queue; }

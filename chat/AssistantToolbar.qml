@@ -30,6 +30,20 @@ Rectangle {
             toolbar.appState.captureSolve.startCaptureSolve()
     }
 
+    function runOverflowItem(itemId) {
+        switch (itemId) {
+        case "captureSolve":
+            toolbar.captureSolve()
+            break
+        case "history":
+            toolbar.viewState.historyRequested()
+            break
+        case "settings":
+            toolbar.viewState.settingsRequested("assist")
+            break
+        }
+    }
+
     objectName: "assistantToolbar"
     implicitHeight: row.implicitHeight + 16
     color: Qt.rgba(0, 0, 0, 0.28)
@@ -141,17 +155,16 @@ Rectangle {
                     host: toolbar.dropdownHost
                     anchorItem: modeButton
                     menuWidth: 184
-                    menuHeight: Math.min(28 * ChatRules.modes().length, 224) + 8
+                    menuHeight: Math.min(28 * ChatRules.modeMenuItems(ModeStore.activeModeId).length, 224) + 8
                     content: Component {
                         OverlayActionMenu {
                             objectName: "modeMenu"
-                            items: ChatRules.modes().map(mode => ({
-                                "id": mode.id, "title": mode.name, "symbol": mode.icon,
-                                "selected": mode.id === ModeStore.activeModeId, "help": mode.description,
-                                "action": () => ModeStore.setActive(mode.id) }))
+                            dropdown: modeMenu
+                            items: ChatRules.modeMenuItems(ModeStore.activeModeId)
                             onDismissRequested: toolbar.viewState.modeMenuPresented = false
                         }
                     }
+                    onTriggered: modeId => ModeStore.setActive(modeId)
                     // The host and the menu close it through `dismiss()`; the root's flag follows.
                     onPresentedChanged: if (!presented && controls.onScreen) toolbar.viewState.modeMenuPresented = false
                 }
@@ -258,27 +271,16 @@ Rectangle {
                     host: toolbar.dropdownHost
                     anchorItem: moreButton
                     menuWidth: 184
-                    menuHeight: 28 * overflowItems.length + 8
-                    readonly property var overflowItems: {
-                        const items = []
-                        if (toolbar.layout.meetingLive)
-                            items.push({ "id": "captureSolve", "title": "Capture & Solve", "symbol": "viewfinder",
-                                         "selected": false, "help": "Capture the screen and get an answer",
-                                         "action": () => toolbar.captureSolve() })
-                        items.push({ "id": "history", "title": "History", "symbol": "clock.arrow.circlepath",
-                                     "selected": false, "help": "", "action": () => toolbar.viewState.historyRequested() })
-                        items.push({ "id": "settings", "title": "Settings", "symbol": "slider.horizontal.3",
-                                     "selected": false, "help": "",
-                                     "action": () => toolbar.viewState.settingsRequested("assist") })
-                        return items
-                    }
+                    menuHeight: 28 * ChatRules.overflowMenuItems(toolbar.layout.meetingLive).length + 8
                     content: Component {
                         OverlayActionMenu {
                             objectName: "overflowMenu"
-                            items: overflowMenu.overflowItems
+                            dropdown: overflowMenu
+                            items: ChatRules.overflowMenuItems(toolbar.layout.meetingLive)
                             onDismissRequested: toolbar.overflowMenuPresented = false
                         }
                     }
+                    onTriggered: itemId => toolbar.runOverflowItem(itemId)
                     onPresentedChanged: if (!presented && controls.onScreen) toolbar.overflowMenuPresented = false
                 }
                 Binding {

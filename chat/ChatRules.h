@@ -6,7 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // The chat view's rules as the QML views call them: each function hands its arguments to the rule of
-// its concern (column, bubble, composer, layout, banners, transcript, history) and returns plain values.
+// its concern (column, bubble, composer, layout, banners, transcript, menus) and returns plain values.
 class ChatRules : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,19 +35,12 @@ public:
     Q_INVOKABLE static QString transcriptPendingLine(bool meetingListening, const QString &latestLine,
                                                      const QVariant &lastCommitted);
 
-    // History. Records are maps with id, ownerID, createdAt, modeID, endedAt, isScheduled, hasDetails,
-    // hasExportableContent, transcript (list of texts) and title. Groups: [{day, title, rows: [{id, title,
-    // subtitle, icon, canExport, exportHelp, canDelete, accessibleName}]}].
-    Q_INVOKABLE static QVariantList historyGroups(const QVariantList &records, const QString &userID,
-                                                  const QString &liveID);
-    // The open record as {id, title, subtitle, icon, canExport, exportHelp, hasTranscript, copyHelp,
-    // transcript, lines, hasDetails, canResume}, or an empty map for the list.
-    // The modes offered in the mode menu, built-in first: [{id, name, icon, description}].
-    Q_INVOKABLE static QVariantList modes();
+    // The toolbar's menus as ActionMenuItem values: the modes, built-in first, the active one selected; and
+    // the narrowest form's overflow (ids "captureSolve", "history", "settings").
+    Q_INVOKABLE static QVariantList modeMenuItems(const QString &activeModeId);
+    Q_INVOKABLE static QVariantList overflowMenuItems(bool meetingLive);
     // The colour of a banner accent or notice tone: "orange", "red", "brandMist", "accentBlue".
     Q_INVOKABLE static QColor accentColor(const QString &accent);
     // Replaces the clipboard's content with the text, as plain text.
     Q_INVOKABLE static bool copyToPasteboard(const QString &text);
-    Q_INVOKABLE static QVariantMap historyDetail(const QVariantList &records, const QString &selection,
-                                                 const QString &userID, const QString &liveID);
 };

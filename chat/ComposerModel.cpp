@@ -9,9 +9,34 @@ ComposerModel::ComposerModel(QObject *parent)
     update();
 }
 
+namespace {
+
+ComposerRules::CapturePhase composerPhase(CaptureSolveState::CaptureSolvePhase phase)
+{
+    using Phase = CaptureSolveState::CaptureSolvePhase;
+    using Composer = ComposerRules::CapturePhase;
+    switch (phase) {
+    case Phase::Idle:
+        return Composer::idle;
+    case Phase::Capturing:
+        return Composer::capturing;
+    case Phase::Reading:
+        return Composer::reading;
+    case Phase::Detected:
+        return Composer::detected;
+    case Phase::Empty:
+        return Composer::empty;
+    case Phase::Solving:
+        return Composer::solving;
+    }
+    return Composer::idle;
+}
+
+} // namespace
+
 void ComposerModel::update()
 {
-    const auto phase = ComposerRules::capturePhase(m_capturePhase);
+    const auto phase = composerPhase(m_capturePhase);
     const std::optional<QString> error = m_captureError.isEmpty() ? std::nullopt : std::optional(m_captureError);
     QString placeholder = ComposerRules::placeholder(phase, error, m_hasMessages, m_overlayCollapsed);
     const bool sendEnabled = ComposerRules::sendEnabled(phase, m_isLoading, m_input);

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "app/CaptureSolveState.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 // The typed-question composer as the view shows it: the placeholder and when a question may be sent.
-// The view binds the state's facts; `capturePhase` is Capture & Solve's phase (its position in the
-// order idle, capturing, reading, detected, empty, solving).
+// The view binds the state's facts.
 class ComposerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString input MEMBER m_input NOTIFY inputsChanged)
-    Q_PROPERTY(int capturePhase MEMBER m_capturePhase NOTIFY inputsChanged)
+    Q_PROPERTY(CaptureSolveState::CaptureSolvePhase capturePhase MEMBER m_capturePhase NOTIFY inputsChanged)
     Q_PROPERTY(QString captureError MEMBER m_captureError NOTIFY inputsChanged)
     Q_PROPERTY(bool isLoading MEMBER m_isLoading NOTIFY inputsChanged)
     Q_PROPERTY(bool isCapturingScreen MEMBER m_isCapturingScreen NOTIFY inputsChanged)
@@ -37,7 +38,7 @@ private:
     void update();
 
     QString m_input;
-    int m_capturePhase = 0;
+    CaptureSolveState::CaptureSolvePhase m_capturePhase = CaptureSolveState::CaptureSolvePhase::Idle;
     QString m_captureError;
     bool m_isLoading = false;
     bool m_isCapturingScreen = false;

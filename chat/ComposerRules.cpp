@@ -4,18 +4,6 @@
 
 namespace ComposerRules {
 
-CapturePhase capturePhase(const QVariant &value)
-{
-    static const QStringList names{"idle", "capturing", "reading", "detected", "empty", "solving"};
-    if (value.typeId() == QMetaType::QString) {
-        const qsizetype index = names.indexOf(value.toString());
-        return index < 0 ? CapturePhase::idle : CapturePhase(index);
-    }
-    bool ok = false;
-    const int index = value.toInt(&ok);
-    return ok && index >= 0 && index < names.size() ? CapturePhase(index) : CapturePhase::idle;
-}
-
 bool assistBlocked(CapturePhase phase)
 {
     return phase == CapturePhase::capturing || phase == CapturePhase::reading;

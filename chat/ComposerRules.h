@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
 
 #include <optional>
 
@@ -9,9 +8,6 @@
 namespace ComposerRules {
 
 enum class CapturePhase { idle, capturing, reading, detected, empty, solving };
-
-// The phase from the state's published value: its name, or its position in the order above.
-CapturePhase capturePhase(const QVariant &value);
 
 // The screen is being captured or read for Capture & Solve: nothing typed may be sent meanwhile.
 bool assistBlocked(CapturePhase phase);

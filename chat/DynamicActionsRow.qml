@@ -2,16 +2,19 @@ import QtQuick
 import QtQuick.Controls
 import Quillet.Overlay
 import Quillet.App
+import Quillet.Chat
 
 // The contextual action chips; the first is the primary one.
 Flickable {
     id: strip
 
     required property AppState appState
-    readonly property var actions: appState.questions.dynamicActions // a list of {id, label, icon, detectedQuestion}
+    readonly property DynamicActionsModel actions: DynamicActionsModel {
+        questions: strip.appState.questions
+    }
 
     objectName: "dynamicActionsRow"
-    visible: actions.length > 0
+    visible: actions.count > 0
     implicitHeight: visible ? chips.implicitHeight : 0
     contentWidth: chips.implicitWidth
     contentHeight: chips.implicitHeight
@@ -28,12 +31,15 @@ Flickable {
             AbstractButton {
                 id: chip
 
-                required property var modelData
                 required property int index
+                required property string actionId
+                required property string label
+                required property string symbol
+                required property string detectedQuestion
+                required property bool answersQuestion
                 readonly property bool primary: index === 0
-                readonly property bool answersQuestion: (modelData.detectedQuestion || "").length > 0
 
-                objectName: "dynamicAction_" + modelData.id
+                objectName: "dynamicAction_" + actionId
                 enabled: !strip.appState.chat.isLoading
                 opacity: enabled ? 1 : 0.5
                 leftPadding: 10
@@ -50,15 +56,15 @@ Flickable {
                     spacing: 4
                     Image {
                         anchors.verticalCenter: parent.verticalCenter
-                        source: chip.primary ? SymbolIcons.tintedSource(chip.modelData.icon || "",
+                        source: chip.primary ? SymbolIcons.tintedSource(chip.symbol,
                                                                         OverlayTheme.chipPrimaryLabel)
-                                             : SymbolIcons.source(chip.modelData.icon || "")
+                                             : SymbolIcons.source(chip.symbol)
                         sourceSize: Qt.size(11, 11)
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         width: chip.answersQuestion ? Math.min(implicitWidth, 240) : implicitWidth
-                        text: chip.modelData.label || ""
+                        text: chip.label
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -68,9 +74,9 @@ Flickable {
                 }
                 onClicked: {
                     if (chip.answersQuestion)
-                        strip.appState.questions.answerSpecificDetectedQuestion(chip.modelData.detectedQuestion)
+                        strip.appState.questions.answerSpecificDetectedQuestion(chip.detectedQuestion)
                     else
-                        strip.appState.questions.runDynamicAction(chip.modelData.id)
+                        strip.appState.questions.runDynamicAction(chip.actionId)
                 }
             }
         }

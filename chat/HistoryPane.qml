@@ -14,11 +14,8 @@ Item {
     required property OverlayViewState viewState
     required property InterviewCoordinator interview
     required property HistoryDeletion historyDeletion
-    readonly property var records: interview.interviewRecords
-    readonly property var detail: ChatRules.historyDetail(records, viewState.historySelection, AuthService.userID,
-                                                          interview.liveMeetingId)
-    readonly property bool showsDetail: detail.id !== undefined
-    readonly property var groups: showsDetail ? [] : ChatRules.historyGroups(records, AuthService.userID, interview.liveMeetingId)
+    readonly property historyDetail detail: history.detail
+    readonly property bool showsDetail: detail.shown
     readonly property string storageError: interview.storageError
     readonly property string failedDeletionId: interview.failedDeletionID
 
@@ -31,6 +28,14 @@ Item {
     }
 
     objectName: "historyPane"
+
+    HistoryListModel {
+        id: history
+        records: pane.interview.interviewRecords
+        userID: AuthService.userID
+        liveID: pane.interview.liveMeetingId
+        selection: pane.viewState.historySelection
+    }
 
     Connections {
         target: pane.viewState
@@ -95,109 +100,116 @@ Item {
             }
             Text {
                 objectName: "historyEmpty"
-                visible: pane.groups.length === 0
+                visible: history.count === 0
                 text: "Your saved meetings will appear here"
                 textFormat: Text.PlainText
                 color: OverlayTheme.textSecondary
                 font.pixelSize: 14
             }
-            // Plain columns around the repeaters: Qt 6.4 layouts keep stale pointers to repeated items
+            // A plain column around the repeater: Qt 6.4 layouts keep stale pointers to repeated items
             // destroyed while the layout is hidden.
             Column {
-                visible: groupRepeater.count > 0
+                visible: history.count > 0
                 Layout.fillWidth: true
-                spacing: 20
+                spacing: 10
                 Repeater {
-                    id: groupRepeater
-                    model: pane.groups
+                    model: history
                     Column {
-                        required property var modelData
+                        id: row
+                        required property int index
+                        required property string meetingId
+                        required property string title
+                        required property string subtitle
+                        required property string icon
+                        required property bool canExport
+                        required property string exportHelp
+                        required property bool canDelete
+                        required property string accessibleName
+                        required property string dayTitle
+                        required property bool startsDay
                         width: parent.width
                         spacing: 10
                         Text {
-                            text: modelData.title
+                            visible: row.startsDay
+                            topPadding: row.index > 0 ? 10 : 0
+                            text: row.dayTitle
                             textFormat: Text.PlainText
                             color: OverlayTheme.textSecondary
                             font.pixelSize: 13
                             font.weight: Font.Medium
                         }
-                        Repeater {
-                            model: modelData.rows
-                            Rectangle {
-                                id: row
-                                required property var modelData
-                                objectName: "historyRow"
-                                width: parent.width
-                                implicitHeight: rowLayout.implicitHeight + 22
-                                radius: 12
-                                color: Qt.rgba(1, 1, 1, rowHover.hovered ? 0.07 : 0.035)
-                                Accessible.name: modelData.accessibleName
+                        Rectangle {
+                            objectName: "historyRow"
+                            width: parent.width
+                            implicitHeight: rowLayout.implicitHeight + 22
+                            radius: 12
+                            color: Qt.rgba(1, 1, 1, rowHover.hovered ? 0.07 : 0.035)
+                            Accessible.name: row.accessibleName
 
-                                HoverHandler { id: rowHover }
-                                TapHandler { onTapped: pane.viewState.historySelection = row.modelData.id }
+                            HoverHandler { id: rowHover }
+                            TapHandler { onTapped: pane.viewState.historySelection = row.meetingId }
 
-                                RowLayout {
-                                    id: rowLayout
-                                    anchors.fill: parent
-                                    anchors.leftMargin: 14
-                                    anchors.rightMargin: 14
-                                    anchors.topMargin: 11
-                                    anchors.bottomMargin: 11
-                                    spacing: 14
+                            RowLayout {
+                                id: rowLayout
+                                anchors.fill: parent
+                                anchors.leftMargin: 14
+                                anchors.rightMargin: 14
+                                anchors.topMargin: 11
+                                anchors.bottomMargin: 11
+                                spacing: 14
 
-                                    Rectangle {
-                                        Layout.preferredWidth: 38
-                                        Layout.preferredHeight: 38
-                                        radius: 9
-                                        color: Qt.rgba(1, 1, 1, 0.06)
-                                        Image {
-                                            anchors.centerIn: parent
-                                            source: SymbolIcons.source(row.modelData.icon)
-                                            sourceSize: Qt.size(15, 15)
-                                        }
+                                Rectangle {
+                                    Layout.preferredWidth: 38
+                                    Layout.preferredHeight: 38
+                                    radius: 9
+                                    color: Qt.rgba(1, 1, 1, 0.06)
+                                    Image {
+                                        anchors.centerIn: parent
+                                        source: SymbolIcons.source(row.icon)
+                                        sourceSize: Qt.size(15, 15)
                                     }
-                                    ColumnLayout {
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 3
+                                    Text {
                                         Layout.fillWidth: true
-                                        spacing: 3
-                                        Text {
-                                            Layout.fillWidth: true
-                                            text: row.modelData.title
-                                            textFormat: Text.PlainText
-                                            elide: Text.ElideRight
-                                            color: OverlayTheme.textPrimary
-                                            font.pixelSize: 15
-                                            font.weight: Font.Medium
-                                        }
-                                        Text {
-                                            objectName: "historyRowSubtitle"
-                                            Layout.fillWidth: true
-                                            text: row.modelData.subtitle
-                                            textFormat: Text.PlainText
-                                            elide: Text.ElideRight
-                                            color: OverlayTheme.textSecondary
-                                            font.pixelSize: 12
-                                        }
+                                        text: row.title
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        color: OverlayTheme.textPrimary
+                                        font.pixelSize: 15
+                                        font.weight: Font.Medium
                                     }
-                                    ChatIconButton {
-                                        objectName: "historyExportButton"
-                                        symbol: "square.and.arrow.down"
-                                        help: row.modelData.exportHelp
-                                        actionEnabled: row.modelData.canExport
-                                        onClicked: pane.exportRecord(row.modelData.id)
+                                    Text {
+                                        objectName: "historyRowSubtitle"
+                                        Layout.fillWidth: true
+                                        text: row.subtitle
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        color: OverlayTheme.textSecondary
+                                        font.pixelSize: 12
                                     }
-                                    ChatIconButton {
-                                        objectName: "historyDeleteButton"
-                                        symbol: "trash"
-                                        help: "Delete meeting"
-                                        actionEnabled: row.modelData.canDelete
-                                        onClicked: pane.historyDeletion.request(row.modelData.id)
-                                    }
-                                    ChatIconButton {
-                                        objectName: "historyOpenButton"
-                                        symbol: "chevron.right"
-                                        help: "Open meeting"
-                                        onClicked: pane.viewState.historySelection = row.modelData.id
-                                    }
+                                }
+                                ChatIconButton {
+                                    objectName: "historyExportButton"
+                                    symbol: "square.and.arrow.down"
+                                    help: row.exportHelp
+                                    actionEnabled: row.canExport
+                                    onClicked: pane.exportRecord(row.meetingId)
+                                }
+                                ChatIconButton {
+                                    objectName: "historyDeleteButton"
+                                    symbol: "trash"
+                                    help: "Delete meeting"
+                                    actionEnabled: row.canDelete
+                                    onClicked: pane.historyDeletion.request(row.meetingId)
+                                }
+                                ChatIconButton {
+                                    objectName: "historyOpenButton"
+                                    symbol: "chevron.right"
+                                    help: "Open meeting"
+                                    onClicked: pane.viewState.historySelection = row.meetingId
                                 }
                             }
                         }
@@ -234,7 +246,7 @@ Item {
                     spacing: 8
                     Text {
                         Layout.fillWidth: true
-                        text: pane.detail.title || ""
+                        text: pane.detail.title
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
@@ -246,11 +258,11 @@ Item {
                         spacing: 6
                         Image {
                             anchors.verticalCenter: parent.verticalCenter
-                            source: SymbolIcons.source(pane.detail.icon || "person.2")
+                            source: SymbolIcons.source(pane.detail.icon)
                             sourceSize: Qt.size(13, 13)
                         }
                         Text {
-                            text: pane.detail.subtitle || ""
+                            text: pane.detail.subtitle
                             textFormat: Text.PlainText
                             color: OverlayTheme.textSecondary
                             font.pixelSize: 13
@@ -267,17 +279,17 @@ Item {
                         anchors.fill: parent
                         text: "Export"
                         controlSize: QuilletDesign.Large
-                        enabled: pane.detail.canExport === true
+                        enabled: pane.detail.canExport
                         onClicked: pane.exportRecord(pane.detail.id)
                     }
                     OverlayTooltipArea {
                         anchors.fill: parent
-                        text: pane.detail.exportHelp || ""
+                        text: pane.detail.exportHelp
                     }
                 }
                 QuilletButton {
                     objectName: "resumeFromHistoryButton"
-                    visible: pane.detail.canResume === true
+                    visible: pane.detail.canResume
                     text: "Resume meeting"
                     kind: QuilletDesign.Primary
                     controlSize: QuilletDesign.Large
@@ -310,8 +322,8 @@ Item {
             ChatIconButton {
                 objectName: "copyTranscriptButton"
                 symbol: "doc.on.doc"
-                help: pane.detail.copyHelp || ""
-                actionEnabled: pane.detail.hasTranscript === true
+                help: pane.detail.copyHelp
+                actionEnabled: pane.detail.hasTranscript
                 accessibleName: "Copy transcript"
                 onClicked: ChatRules.copyToPasteboard(pane.detail.transcript)
             }
@@ -332,7 +344,7 @@ Item {
                 spacing: 12
 
                 Row {
-                    visible: pane.detail.hasDetails === false
+                    visible: !pane.detail.hasDetails
                     spacing: 8
                     BusyIndicator {
                         width: 16
@@ -347,14 +359,14 @@ Item {
                     }
                 }
                 Text {
-                    visible: pane.detail.hasDetails === true && (pane.detail.lines || []).length === 0
+                    visible: pane.detail.hasDetails && pane.detail.lines.length === 0
                     text: "No transcript was captured."
                     textFormat: Text.PlainText
                     color: OverlayTheme.textSecondary
                     font.pixelSize: 14
                 }
                 Repeater {
-                    model: pane.detail.hasDetails === true ? pane.detail.lines : []
+                    model: pane.detail.hasDetails ? pane.detail.lines : []
                     TextEdit {
                         objectName: "historyTranscriptLine"
                         required property string modelData
@@ -369,7 +381,7 @@ Item {
                     }
                 }
                 Text {
-                    visible: pane.detail.hasDetails === true && (pane.detail.messages || []).length > 0
+                    visible: pane.detail.hasDetails && pane.detail.messages.length > 0
                     topPadding: 8
                     text: "Conversation"
                     textFormat: Text.PlainText
@@ -377,10 +389,10 @@ Item {
                     font.pixelSize: 20
                 }
                 Repeater {
-                    model: pane.detail.hasDetails === true ? (pane.detail.messages || []) : []
+                    model: pane.detail.hasDetails ? pane.detail.messages : []
                     Column {
                         id: messageColumn
-                        required property var modelData
+                        required property historyMessage modelData
                         width: transcriptColumn.width
                         spacing: 2
                         Text {

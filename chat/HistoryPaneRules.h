@@ -4,12 +4,19 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 // One saved question or answer as the history detail shows it.
 struct HistoryMessage {
+    Q_GADGET
+    QML_VALUE_TYPE(historyMessage)
+    Q_PROPERTY(QString role MEMBER role CONSTANT)
+    Q_PROPERTY(QString text MEMBER text CONSTANT)
+public:
     QString role; // "You" or "Assistant"
     QString text;
     bool operator==(const HistoryMessage &) const = default;

@@ -20,7 +20,7 @@ import Quillet.Account
 Item {
     id: root
 
-    property LiveMeetingNotes notes
+    required property LiveMeetingNotes notes
     property SettingsStore settings: null
     property AuthService auth: null
     property LiveNotesPanelState panelState: LiveNotesPanelState {
@@ -140,7 +140,7 @@ Item {
 
         Column {
             objectName: "emptyState"
-            visible: root.notes ? root.notes.count === 0 : true
+            visible: root.notes.count === 0
             Layout.fillWidth: true
             Layout.topMargin: 12
             Layout.bottomMargin: 12
@@ -162,14 +162,14 @@ Item {
             }
         }
         Item {
-            visible: root.notes ? root.notes.count === 0 : true
+            visible: root.notes.count === 0
             Layout.fillHeight: true
         }
 
         ListView {
             id: list
             objectName: "notesList"
-            visible: root.notes ? root.notes.count > 0 : false
+            visible: root.notes.count > 0
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
@@ -294,14 +294,12 @@ Item {
         anchorItem: exportButton
         menuWidth: 200
         menuHeight: 2 * 28 + 8
+        onTriggered: format => root.exportRequested(format)
         content: Component {
             OverlayActionMenu {
                 objectName: "exportMenu"
-                items: [
-                    {id: "html", title: "Word / HTML", symbol: "", action: () => root.exportRequested("html")},
-                    {id: "markdown", title: "Markdown / Obsidian", symbol: "",
-                     action: () => root.exportRequested("markdown")}
-                ]
+                dropdown: exportMenu
+                items: [OverlayKit.menuItem("html", "Word / HTML"), OverlayKit.menuItem("markdown", "Markdown / Obsidian")]
                 onDismissRequested: exportMenu.dismiss()
             }
         }

@@ -10,11 +10,11 @@ Item {
     id: bubble
 
     required property int index
-    required property var messageId
+    required property string messageId
     required property bool isUser
     required property string text
     required property string responseText
-    required property var contextNote
+    required property string contextNote // "" for none
     required property bool hasCodingPayload
     required property var codingPayload
     required property bool repairAvailable
@@ -29,10 +29,8 @@ Item {
     property bool lastAssistViewedScreen: false
     property bool supportsRevision: false
 
-    readonly property string idText: messageId === undefined || messageId === null ? "" : String(messageId)
-    readonly property bool isStreaming: !isUser && idText.length > 0 && idText === streamingAssistantID
-    readonly property bool isLatestAnswer: !isUser && idText.length > 0 && idText === latestAnswerId
-    readonly property string noteText: contextNote === undefined || contextNote === null ? "" : String(contextNote)
+    readonly property bool isStreaming: !isUser && messageId.length > 0 && messageId === streamingAssistantID
+    readonly property bool isLatestAnswer: !isUser && messageId.length > 0 && messageId === latestAnswerId
     readonly property MessageBubbleModel facts: MessageBubbleModel {
         isUser: bubble.isUser
         responseText: bubble.responseText
@@ -56,7 +54,7 @@ Item {
     signal saveAsAnswerRequested(string messageId)
 
     function revise(revision) {
-        reviseRequested(idText, revision)
+        reviseRequested(bubble.messageId, revision)
     }
     function copyResponse() {
         ChatRules.copyToPasteboard(responseText)
@@ -74,9 +72,9 @@ Item {
 
         TextEdit {
             objectName: "contextNote"
-            visible: !bubble.isUser && bubble.noteText.length > 0
+            visible: !bubble.isUser && bubble.contextNote.length > 0
             width: parent.width
-            text: "Context note: " + bubble.noteText
+            text: "Context note: " + bubble.contextNote
             textFormat: TextEdit.PlainText
             readOnly: true
             selectByMouse: true
@@ -196,7 +194,7 @@ Item {
                 symbol: "xmark"
                 iconSize: 10
                 help: "Dismiss"
-                onClicked: bubble.dismissRepairRequested(bubble.idText)
+                onClicked: bubble.dismissRepairRequested(bubble.messageId)
             }
         }
 
@@ -260,7 +258,7 @@ Item {
             text: "Save this Q&A as my answer"
             visible: !bubble.isUser
             height: visible ? implicitHeight : 0
-            onTriggered: bubble.saveAsAnswerRequested(bubble.idText)
+            onTriggered: bubble.saveAsAnswerRequested(bubble.messageId)
         }
     }
 }

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillet.Settings
-import Quillet.Account
 import Quillet.Overlay
 import Quillet.App
 import Quillet.Chat
@@ -15,68 +14,16 @@ Item {
     id: root
 
     // What the view is given.
-    property AppState appState: null
-    property MainWindowController windowController: null
-    property OverlayNavigation navigation: null
-    property InterviewCoordinator interview: null
-    property color panelFill: "transparent"
-    property OverlayChromeHeights chromeHeights: null
+    required property AppState appState
+    required property MainWindowController windowController
+    required property OverlayNavigation navigation
+    required property InterviewCoordinator interview
+    required property color panelFill
+    required property OverlayChromeHeights chromeHeights
     // The meeting home view does not exist yet; its place stays empty.
     property bool meetingHomeAvailable: false
 
-    // Presentation state, shared with the containers.
-    property alias historySelection: viewState.historySelection
-    property alias inputFocused: viewState.inputFocused
-    property alias showFullChatInMeeting: viewState.showFullChatInMeeting
-    property alias modeMenuPresented: viewState.modeMenuPresented
-    property alias followsTranscript: viewState.followsTranscript
-    property alias showScrollToBottom: viewState.showScrollToBottom
-    property alias chatBottomOffset: viewState.chatBottomOffset
-    property alias chatViewportHeight: viewState.chatViewportHeight
-    property alias latestQuestionTop: viewState.latestQuestionTop
-    property alias permissionBannerDismissed: viewState.permissionBannerDismissed
-    property alias showNotesPanel: viewState.showNotesPanel
-    readonly property alias viewState: viewState
-    readonly property alias historyDeletion: deletion
     readonly property alias controller: controller
-    readonly property alias messagesSummary: summary
-    readonly property alias dropdownHost: dropdownHost
-    readonly property alias layout: layout
-    readonly property alias statusBanner: banner
-    readonly property alias interviewNotice: notice
-    readonly property alias composer: composer
-    readonly property alias miniTranscript: miniTranscript
-
-    // The state as the view reads it.
-    readonly property bool isLoading: appState.chat.isLoading
-    readonly property string streamingAssistantID: appState.chat.streamingAssistantID
-    readonly property string interruptedQuestion: appState.chat.interruptedQuestion
-    readonly property bool meetingMode: appState.listening.meetingMode
-    readonly property bool meetingListening: appState.listening.meetingListening
-    readonly property int captureSolvePhase: appState.captureSolve.captureSolvePhase
-    readonly property bool isCapturingScreen: appState.captureSolve.isCapturingScreen
-    readonly property bool lastAssistViewedScreen: appState.captureSolve.lastAssistViewedScreen
-    readonly property bool showAssistIdleHint: appState.questions.showAssistIdleHint
-    readonly property string assistIdleHintText: appState.questions.assistIdleHintText
-    readonly property string liveTranscript: appState.listening.liveTranscript
-    readonly property string latestTranscriptLine: appState.listening.latestTranscriptLine
-    readonly property bool supportsRevision: appState.chat.supportsRevision
-    readonly property string userID: AuthService.userID
-    readonly property bool hasMessages: summary.count > 0
-
-    readonly property bool meetingLive: layout.meetingLive
-    readonly property bool presentsDashboard: layout.presentsDashboard
-    readonly property bool interviewPaused: layout.paused
-    readonly property bool interviewTransitioning: layout.transitioning
-    readonly property bool hasStoppedInterview: layout.hasStoppedInterview
-
-    readonly property int destination: controller.destination
-    readonly property bool isExpanded: controller.isExpanded
-
-    // Derived flags.
-    readonly property bool meetingFocusMode: layout.meetingFocusMode
-    readonly property bool showsStandaloneLoadingRow: layout.showsStandaloneLoadingRow
-    readonly property bool hasNotes: appState.liveNotes.count > 0
 
     function setOverlayCollapsed(collapsed) {
         controller.setOverlayCollapsed(collapsed)
@@ -90,7 +37,7 @@ Item {
         navigation.show(OverlayNavigation.Transcript)
     }
     function openHistory() {
-        historySelection = ""
+        viewState.historySelection = ""
         navigation.show(OverlayNavigation.History)
     }
     // Capturing meeting audio needs no permission on this desktop, so there is no permission window to
@@ -133,7 +80,7 @@ Item {
             appState.listening.retryMeetingPermissions()
             break
         case StatusBannerModel.PermissionHint:
-            permissionBannerDismissed = true
+            viewState.permissionBannerDismissed = true
             break
         case StatusBannerModel.ListeningProblem:
             appState.listening.toggleListenMode()
@@ -145,8 +92,8 @@ Item {
             appState.listening.suggestedModeId = ""
             break
         case StatusBannerModel.ExportPrompt:
-            if (hasNotes)
-                showNotesPanel = true
+            if (appState.liveNotes.count > 0)
+                viewState.showNotesPanel = true
             appState.listening.dismissExportPrompt()
             break
         case StatusBannerModel.ScreenRecordingHint:
@@ -176,14 +123,14 @@ Item {
     OverlayLayoutModel {
         id: layout
         interview: root.interview
-        meetingMode: root.meetingMode
-        meetingListening: root.meetingListening
-        isLoading: root.isLoading
-        streamingAssistantID: root.streamingAssistantID
+        meetingMode: root.appState.listening.meetingMode
+        meetingListening: root.appState.listening.meetingListening
+        isLoading: root.appState.chat.isLoading
+        streamingAssistantID: root.appState.chat.streamingAssistantID
         messageCount: summary.count
         lastIsAssistant: summary.lastIsAssistant
         lastText: summary.lastText
-        showNotesPanel: root.showNotesPanel
+        showNotesPanel: viewState.showNotesPanel
         meetingHomeAvailable: root.meetingHomeAvailable
         overlayCollapsed: SettingsStore.overlayCollapsed
         hasStatusBanner: banner.shown
@@ -191,19 +138,19 @@ Item {
 
     StatusBannerModel {
         id: banner
-        meetingMode: root.meetingMode
-        meetingListening: root.meetingListening
+        meetingMode: root.appState.listening.meetingMode
+        meetingListening: root.appState.listening.meetingListening
         meetingStatusMessage: root.appState.listening.meetingStatusMessage
         meetingPermissionIssue: root.appState.listening.meetingPermissionIssue
         permissionHint: root.appState.listening.permissionHint
-        permissionBannerDismissed: root.permissionBannerDismissed
+        permissionBannerDismissed: viewState.permissionBannerDismissed
         usesScreen: SettingsStore.usesScreen
         showMeetingAudioNudge: root.appState.listening.showMeetingAudioNudge
         meetingAudioBannerMessage: root.appState.listening.meetingAudioBannerMessage
         meetingAudioState: root.appState.listening.meetingAudioState
         suggestedModeId: root.appState.listening.suggestedModeId
         showExportPrompt: root.appState.listening.showExportPrompt
-        hasNotes: root.hasNotes
+        hasNotes: root.appState.liveNotes.count > 0
         captureSystemAudio: SettingsStore.captureSystemAudio
         needsScreenRecording: root.appState.listening.needsScreenRecording
         screenRecordingHint: root.appState.listening.screenRecordingHint
@@ -217,19 +164,19 @@ Item {
 
     MiniTranscriptModel {
         id: miniTranscript
-        focusMode: root.meetingFocusMode
-        liveTranscript: root.liveTranscript
-        latestLine: root.latestTranscriptLine
+        focusMode: layout.meetingFocusMode
+        liveTranscript: root.appState.listening.liveTranscript
+        latestLine: root.appState.listening.latestTranscriptLine
     }
 
     ComposerModel {
         id: composer
         input: root.appState.chat.input
-        capturePhase: root.captureSolvePhase
+        capturePhase: root.appState.captureSolve.captureSolvePhase
         captureError: root.appState.captureSolve.captureSolveError
-        isLoading: root.isLoading
-        isCapturingScreen: root.isCapturingScreen
-        hasMessages: root.hasMessages
+        isLoading: root.appState.chat.isLoading
+        isCapturingScreen: root.appState.captureSolve.isCapturingScreen
+        hasMessages: summary.count > 0
         overlayCollapsed: SettingsStore.overlayCollapsed
     }
 
@@ -239,7 +186,7 @@ Item {
         navigation: root.navigation
         settings: SettingsStore
         wantsHomeCompact: layout.wantsHomeCompact
-        hasMessages: root.hasMessages
+        hasMessages: summary.count > 0
         onInputFocusRequested: assistant.focusComposer()
     }
 
@@ -248,16 +195,20 @@ Item {
         onDeleteRequested: recordId => root.interview.deleteRecord(recordId)
     }
 
-    onCaptureSolvePhaseChanged: {
-        if (captureSolvePhase === CaptureSolveState.Detected || captureSolvePhase === CaptureSolveState.Empty)
-            controller.focusInputField()
+    Connections {
+        target: root.appState.captureSolve
+        function onCaptureSolvePhaseChanged() {
+            const phase = root.appState.captureSolve.captureSolvePhase
+            if (phase === CaptureSolveState.Detected || phase === CaptureSolveState.Empty)
+                controller.focusInputField()
+        }
     }
 
     // The base layer: the pill or the assistant panel, hidden and inert under a workspace page.
     Item {
         anchors.fill: parent
-        opacity: root.isExpanded ? 0 : 1
-        enabled: !root.isExpanded
+        opacity: controller.isExpanded ? 0 : 1
+        enabled: !controller.isExpanded
 
         MiniPill {
             visible: SettingsStore.overlayMiniMode
@@ -292,7 +243,7 @@ Item {
     OverlayWorkspace {
         anchors.fill: parent
         visible: opacity > 0
-        opacity: root.isExpanded ? 1 : 0
+        opacity: controller.isExpanded ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 150 } }
         viewState: viewState
         appState: root.appState

@@ -8,13 +8,16 @@ import Quillet.Overlay
 // menu holds the keyboard focus; closing it gives the focus back to where it was, with the question
 // field's caret and selection, unless something else took the focus meanwhile.
 // API:
-//   items (list of {id, title, symbol ("" for none), selected (bool), help (string), action (function)})
+//   dropdown (OverlayDropdown, required)  the dropdown showing the menu: it reports the chosen row (triggered)
+//   items (list of actionMenuItem: ChatRules' menus, or OverlayKit.menuItem() for fixed rows)
 //   activeIndex (int)        the highlighted row; starts on the first selected row, else 0
 //   signal dismissRequested() close the menu (the owner clears its dropdown); always before a row runs
 // A dropdown of n rows shows them all with menuHeight n * 28 + 8.
 FocusScope {
     id: menu
 
+    required property OverlayDropdown dropdown
+    // actionMenuItem values (Qt 6.4 declares no lists of value types).
     property var items: []
     property int activeIndex: 0
 
@@ -36,10 +39,10 @@ FocusScope {
     function activate(index) {
         if (index < 0 || index >= items.length)
             return
-        const action = items[index].action
+        const itemId = items[index].id
+        const owner = dropdown // closing destroys the menu; its dropdown stays
         dismiss()
-        if (action)
-            action()
+        owner.triggered(itemId)
     }
 
     function captureFocus() {
@@ -91,7 +94,7 @@ FocusScope {
         scroll.restart()
     }
     Component.onCompleted: {
-        activeIndex = OverlayKit.menuInitialIndex(items.map(item => !!item.selected))
+        activeIndex = OverlayKit.menuInitialIndex(items.map(item => item.selected))
         if (activeIndex < items.length)
             list.positionViewAtIndex(activeIndex, ListView.Contain)
         Qt.callLater(captureFocus)
@@ -144,7 +147,7 @@ FocusScope {
         delegate: AbstractButton {
             id: row
 
-            required property var modelData
+            required property actionMenuItem modelData
             required property int index
 
             objectName: "menuRow_" + modelData.id
@@ -154,8 +157,8 @@ FocusScope {
             rightPadding: 8
             focusPolicy: Qt.NoFocus
             Accessible.name: modelData.title
-            Accessible.description: modelData.help || ""
-            Accessible.selected: !!modelData.selected
+            Accessible.description: modelData.help
+            Accessible.selected: modelData.selected
 
             onClicked: menu.activate(index)
 
@@ -197,7 +200,7 @@ FocusScope {
                     objectName: "selectedMark"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: !!row.modelData.selected
+                    visible: row.modelData.selected
                     width: visible ? 11 : 0
                     symbol: "checkmark"
                     size: 11
@@ -207,7 +210,7 @@ FocusScope {
 
             OverlayTooltipArea {
                 anchors.fill: parent
-                text: row.modelData.help || ""
+                text: row.modelData.help
             }
         }
     }

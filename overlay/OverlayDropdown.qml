@@ -8,6 +8,7 @@ import QtQuick
 //   menuWidth, menuHeight (real)          the requested size (cut to fit the host)
 //   content (Component)                   what the dropdown shows
 //   dismiss()                             close it (sets `presented` to false)
+//   signal triggered(string itemId)       a row of its action menu was chosen, after the menu closed
 QtObject {
     id: dropdown
 
@@ -17,6 +18,8 @@ QtObject {
     property real menuWidth: 176
     property real menuHeight: 120
     property Component content
+
+    signal triggered(string itemId)
 
     function dismiss() {
         presented = false

@@ -9,8 +9,8 @@ import Quillet.Overlay
 Item {
     id: host
 
-    property var entries: []
-    readonly property var current: {
+    property list<OverlayDropdown> entries
+    readonly property OverlayDropdown current: {
         for (let i = entries.length - 1; i >= 0; --i) {
             if (entries[i].presented)
                 return entries[i]
@@ -26,10 +26,10 @@ Item {
                                           : Qt.rect(0, 0, 0, 0)
 
     function register(dropdown) {
-        entries = entries.concat([dropdown])
+        entries.push(dropdown)
     }
     function unregister(dropdown) {
-        entries = entries.filter(entry => entry !== dropdown)
+        entries = Array.from(entries).filter(entry => entry !== dropdown)
     }
 
     z: 1000

@@ -56,20 +56,24 @@ QRectF OverlayKit::dropdownFrame(const QRectF &anchor, qreal menuWidth, qreal me
     return OverlayDropdownLayout::frame(anchor, QSizeF(menuWidth, menuHeight), QSizeF(hostWidth, hostHeight));
 }
 
-QVariantMap OverlayKit::menuKeyStep(int key, int modifiers, int activeIndex, int count)
+ActionMenuItem OverlayKit::menuItem(const QString &id, const QString &title, const QString &symbol, bool selected,
+                                    const QString &help)
+{
+    return {.id = id, .title = title, .symbol = symbol, .selected = selected, .help = help};
+}
+
+ActionMenuStep OverlayKit::menuKeyStep(int key, int modifiers, int activeIndex, int count)
 {
     const auto modifierFlags = Qt::KeyboardModifiers(modifiers);
     const auto menuKey = OverlayActionMenuKeys::menuKey(key, modifierFlags);
-    if (!menuKey)
-        return {
-            {"consumed", false}, {"activeIndex", activeIndex}, {"dismiss", false}, {"activate", -1}, {"focusStep", 0}};
+    if (!menuKey) return {.consumed = false, .activeIndex = activeIndex};
     const auto step = OverlayActionMenuKeys::handleKey(
         *menuKey, activeIndex, count, modifierFlags.testFlag(Qt::ShiftModifier) || key == Qt::Key_Backtab);
-    return {{"consumed", step.consumed},
-            {"activeIndex", step.activeIndex},
-            {"dismiss", step.dismiss},
-            {"activate", step.activate.value_or(-1)},
-            {"focusStep", step.focusNext ? (*step.focusNext ? 1 : -1) : 0}};
+    return {.consumed = step.consumed,
+            .activeIndex = step.activeIndex,
+            .dismiss = step.dismiss,
+            .activate = step.activate.value_or(-1),
+            .focusStep = step.focusNext ? (*step.focusNext ? 1 : -1) : 0};
 }
 
 int OverlayKit::menuInitialIndex(const QVariantList &selected)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "overlay/ActionMenuItem.h"
+#include "overlay/ActionMenuStep.h"
 #include "overlay/OverlayToolbarLook.h"
 
 #include <QObject>
 #include <QRectF>
-#include <QVariantMap>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // The rules of the overlay's view kit as QML sees them; each call goes to the tested C++ rule.
@@ -42,9 +44,10 @@ public:
     Q_INVOKABLE static QRectF dropdownFrame(const QRectF &anchor, qreal menuWidth, qreal menuHeight, qreal hostWidth,
                                             qreal hostHeight);
 
-    // Action menu: the step a key press makes, as {consumed, activeIndex, dismiss, activate (-1: none),
-    // focusStep (1 next, -1 previous, 0 none)}.
-    Q_INVOKABLE static QVariantMap menuKeyStep(int key, int modifiers, int activeIndex, int count);
+    // Action menu: a row, for menus whose rows are fixed; the step a key press makes.
+    Q_INVOKABLE static ActionMenuItem menuItem(const QString &id, const QString &title, const QString &symbol = {},
+                                               bool selected = false, const QString &help = {});
+    Q_INVOKABLE static ActionMenuStep menuKeyStep(int key, int modifiers, int activeIndex, int count);
     Q_INVOKABLE static int menuInitialIndex(const QVariantList &selected);
     Q_INVOKABLE static int menuIndexAfterItemsChanged(int activeIndex, int count);
     // Whether the question field's selection saved when a menu opened can be put back.

@@ -39,7 +39,7 @@ AbstractButton {
     property bool menuOpen: false
 
     property bool hovering: false
-    readonly property var look: OverlayKit.toolbarSurface(pressed, isOpen, hovering, visualFocus, enabled, menuOpen)
+    readonly property toolbarLook look: OverlayKit.toolbarSurface(pressed, isOpen, hovering, visualFocus, enabled, menuOpen)
     readonly property bool showsCaption: OverlayKit.toolbarShowsCaption(iconOnly, compact, alwaysShowsCaption)
 
     implicitWidth: fixedWidth >= 0 ? fixedWidth : row.implicitWidth + 20

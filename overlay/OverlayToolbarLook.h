@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 // How a toolbar button of the overlay looks: its highlight surface for hover, press, open menu and
 // keyboard focus, whether it shows its caption and which tooltip it carries, and which form of an
@@ -21,6 +22,7 @@ struct SurfaceState {
 
 struct SurfaceLook {
     Q_GADGET
+    QML_VALUE_TYPE(toolbarLook)
     Q_PROPERTY(bool highlighted MEMBER highlighted CONSTANT)
     Q_PROPERTY(qreal fillOpacity MEMBER fillOpacity CONSTANT)
     Q_PROPERTY(QColor label MEMBER label CONSTANT)

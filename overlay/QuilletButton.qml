@@ -10,8 +10,8 @@ Button {
     property int kind: QuilletDesign.Secondary
     property int controlSize: QuilletDesign.Regular
     property bool destructive: false
-    readonly property var look: QuilletDesign.buttonLook(kind, destructive, down, hovered, enabled,
-                                                         visualFocus, controlSize, false)
+    readonly property buttonLook look: QuilletDesign.buttonLook(kind, destructive, down, hovered, enabled,
+                                                                visualFocus, controlSize, false)
 
     implicitHeight: look.minimumHeight
     leftPadding: look.horizontalPadding

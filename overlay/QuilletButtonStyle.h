@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 // The product's one button look, as values the button views draw: the kind and the button's state in,
 // fill, label, border, focus ring and metrics out.
@@ -23,6 +24,7 @@ struct ButtonState {
 
 struct ButtonLook {
     Q_GADGET
+    QML_VALUE_TYPE(buttonLook)
     Q_PROPERTY(QColor fill MEMBER fill CONSTANT)
     Q_PROPERTY(QColor label MEMBER label CONSTANT)
     Q_PROPERTY(QColor border MEMBER border CONSTANT)

@@ -38,7 +38,6 @@ QVariantList TrustPanelContent::rowList() const
 {
     QVariantList list;
     for (const Row &row : rows(m_meetingListening, m_systemAudioActive))
-        list << QVariantMap{
-            {"symbol", row.symbol}, {"label", row.label}, {"detail", row.detail}, {"status", row.status}};
+        list << QVariant::fromValue(row);
     return list;
 }

@@ -6,6 +6,21 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+// One row of the trust panel; `status` is "" when the row has none.
+struct TrustPanelRow {
+    Q_GADGET
+    QML_VALUE_TYPE(trustPanelRow)
+    Q_PROPERTY(QString symbol MEMBER symbol CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString detail MEMBER detail CONSTANT)
+    Q_PROPERTY(QString status MEMBER status CONSTANT)
+public:
+    QString symbol;
+    QString label;
+    QString detail;
+    QString status;
+};
+
 // The trust panel's three rows: what the app reaches into and when. The meeting-audio row's status is the
 // real capture state rather than a fixed word, so it never says "Off" while the app is listening.
 class TrustPanelContent : public QObject {
@@ -13,15 +28,10 @@ class TrustPanelContent : public QObject {
     QML_ELEMENT
     Q_PROPERTY(bool meetingListening READ meetingListening WRITE setMeetingListening NOTIFY rowsChanged)
     Q_PROPERTY(bool systemAudioActive READ systemAudioActive WRITE setSystemAudioActive NOTIFY rowsChanged)
-    // Each row: {symbol, label, detail, status} ("" when the row has no status).
+    // TrustPanelRow values.
     Q_PROPERTY(QVariantList rows READ rowList NOTIFY rowsChanged)
 public:
-    struct Row {
-        QString symbol;
-        QString label;
-        QString detail;
-        QString status;
-    };
+    using Row = TrustPanelRow;
 
     using QObject::QObject;
 

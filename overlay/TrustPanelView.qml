@@ -24,7 +24,7 @@ Column {
         delegate: Column {
             id: entry
 
-            required property var modelData
+            required property trustPanelRow modelData
             required property int index
 
             width: root.width

@@ -131,16 +131,21 @@ Window {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 24
                 Repeater {
-                    model: [{ title: "Privacy", page: "/privacy" }, { title: "Help", page: "/support" }]
+                    model: ListModel {
+                        ListElement { title: "Privacy"; page: "/privacy" }
+                        ListElement { title: "Help"; page: "/support" }
+                    }
                     Text {
-                        required property var modelData
-                        text: modelData.title
+                        id: siteLink
+                        required property string title
+                        required property string page
+                        text: title
                         color: OverlayTheme.brandMist
                         font.pixelSize: 14
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: Qt.openUrlExternally(welcome.siteUrl + parent.modelData.page)
+                            onClicked: Qt.openUrlExternally(welcome.siteUrl + siteLink.page)
                         }
                     }
                 }

@@ -5,6 +5,7 @@
 #include "chat/ComposerRules.h"
 #include "chat/HistoryDayGroup.h"
 #include "chat/HistoryDeletion.h"
+#include "chat/HistoryListModel.h"
 #include "chat/HistoryPaneRules.h"
 #include "chat/InterviewNoticeModel.h"
 #include "chat/MessageBubbleModel.h"
@@ -14,6 +15,7 @@
 #include "chat/OverlayRootController.h"
 #include "chat/StatusBanner.h"
 #include "chat/StatusBannerModel.h"
+#include "chat/ToolbarMenus.h"
 #include "chat/TranscriptPaneRules.h"
 
 #include "AccountFixture.h"
@@ -105,6 +107,8 @@ private slots:
 
     void historyVisibleAndOpen();
     void historyRowTexts();
+    void historyListModel();
+    void toolbarMenus();
     void deletionDeletesTheChosenMeeting();
 };
 
@@ -534,8 +538,6 @@ void ChatTest::composerSending()
     QFETCH(bool, submits);
     QCOMPARE(ComposerRules::sendEnabled(phase, isLoading, input), enabled);
     QCOMPARE(ComposerRules::submitAllowed(phase, isLoading, capturingScreen, input), submits);
-    QCOMPARE(ComposerRules::capturePhase(QVariant(QStringLiteral("reading"))), ComposerRules::CapturePhase::reading);
-    QCOMPARE(ComposerRules::capturePhase(QVariant(4)), ComposerRules::CapturePhase::empty);
     QVERIFY(!ComposerRules::showsQuickActions(true, ""));
     QVERIFY(ComposerRules::showsQuickActions(true, "What is a closure?"));
 }
@@ -889,11 +891,14 @@ void ChatTest::composerModel_data()
     QTest::newRow("typed") << QVariantMap{{"input", "Why?"}} << "Ask anything" << true << true;
     QTest::newRow("follow-up") << QVariantMap{{"input", "Why?"}, {"hasMessages", true}} << "Ask follow-up" << true
                                << true;
-    QTest::newRow("reading the screen") << QVariantMap{{"input", "Why?"}, {"capturePhase", 2}}
-                                        << QString::fromUtf8("Reading your screen…") << false << false;
+    QTest::newRow("reading the screen")
+        << QVariantMap{{"input", "Why?"},
+                       {"capturePhase", QVariant::fromValue(CaptureSolveState::CaptureSolvePhase::Reading)}}
+        << QString::fromUtf8("Reading your screen…") << false << false;
     QTest::newRow("nothing found, with its error")
-        << QVariantMap{{"capturePhase", 4}, {"captureError", "The capture failed."}} << "The capture failed." << false
-        << false;
+        << QVariantMap{{"capturePhase", QVariant::fromValue(CaptureSolveState::CaptureSolvePhase::Empty)},
+                       {"captureError", "The capture failed."}}
+        << "The capture failed." << false << false;
     QTest::newRow("answering") << QVariantMap{{"input", "Why?"}, {"isLoading", true}} << "Ask anything" << false
                                << false;
     QTest::newRow("grabbing the screen blocks only the submission")
@@ -1009,6 +1014,104 @@ void ChatTest::historyRowTexts()
              QString::fromUtf8("Meeting · 5:30\u202FPM"));
     QCOMPARE(modeIcon(std::nullopt), "person.2");
     QCOMPARE(detailSubtitle(live, coding, utcEnglish), QString::fromUtf8("Coding · December 14, 2026 · 9:05\u202FAM"));
+}
+
+void ChatTest::historyListModel()
+{
+    // The records as the coordinator publishes them.
+    const auto meeting = [](const QString &id, const QString &owner, const QDateTime &createdAt) {
+        return QVariantMap{{"id", id},
+                           {"ownerID", owner},
+                           {"createdAt", createdAt},
+                           {"modeID", "interview"},
+                           {"endedAt", createdAt.addSecs(1800)},
+                           {"isScheduled", false},
+                           {"hasDetails", true},
+                           {"hasExportableContent", true},
+                           {"transcript", QStringList{"Remote: Hello", "Remote: Why Qt?"}},
+                           {"messages", QVariantList{QVariantMap{{"role", "You"}, {"text", "Why Qt?"}},
+                                                     QVariantMap{{"role", "Assistant"}, {"text", "Bindings."}}}},
+                           {"title", "Meeting " + id}};
+    };
+    QVariantMap scheduled = meeting("later", "me", utc(2026, 12, 20));
+    scheduled["isScheduled"] = true;
+    HistoryListModel model;
+    QVERIFY(assign(model, {{"records", QVariantList{meeting("older", "me", utc(2026, 11, 20)),
+                                                    meeting("early", "me", utc(2026, 12, 1, 12, 0)),
+                                                    meeting("theirs", "them", utc(2026, 12, 1, 12, 10)),
+                                                    meeting("late", "me", utc(2026, 12, 1, 12, 30)), scheduled}},
+                           {"userID", "me"}}));
+
+    const auto column = [&model](HistoryListModel::Role role) {
+        QVariantList values;
+        for (int row = 0; row < model.rowCount(); ++row)
+            values << model.data(model.index(row), role);
+        return values;
+    };
+    // The account's meetings by day, newest first; the heading shows above each day's first row.
+    QCOMPARE(model.count(), 3);
+    QCOMPARE(column(HistoryListModel::IdRole), (QVariantList{"late", "early", "older"}));
+    QCOMPARE(column(HistoryListModel::StartsDayRole), (QVariantList{true, false, true}));
+    const QVariantList days = column(HistoryListModel::DayTitleRole);
+    QCOMPARE(days.at(0), days.at(1));
+    QVERIFY(days.at(0) != days.at(2));
+    QCOMPARE(column(HistoryListModel::CanDeleteRole), (QVariantList{true, true, true}));
+    QCOMPARE(model.data(model.index(0), HistoryListModel::AccessibleNameRole).toString(),
+             "Meeting late, " + model.data(model.index(0), HistoryListModel::SubtitleRole).toString());
+    QVERIFY(!model.detail().shown);
+
+    // A meeting goes live: the same rows change in place, the view keeps its delegates.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(assign(model, {{"liveID", "late"}}));
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(changes.size(), 3);
+    QCOMPARE(column(HistoryListModel::CanDeleteRole), (QVariantList{false, false, false}));
+    QVERIFY(model.data(model.index(0), HistoryListModel::SubtitleRole).toString().endsWith("In progress"));
+
+    // The open meeting, typed for the detail view.
+    QSignalSpy details(&model, &HistoryListModel::detailChanged);
+    QVERIFY(assign(model, {{"selection", "early"}}));
+    QCOMPARE(details.size(), 1);
+    const HistoryDetail detail = model.detail();
+    QVERIFY(detail.shown);
+    QCOMPARE(detail.id, "early");
+    QCOMPARE(detail.title, "Meeting early");
+    QCOMPARE(detail.lines, (QStringList{"Remote: Hello", "Remote: Why Qt?"}));
+    QCOMPARE(detail.transcript, "Remote: Hello\nRemote: Why Qt?");
+    QVERIFY(detail.hasTranscript && detail.canExport && detail.hasDetails);
+    QVERIFY(!detail.canResume); // another meeting is live
+    QCOMPARE(detail.messageList().size(), 2);
+    QCOMPARE(detail.messageList().at(1).value<HistoryMessage>(), (HistoryMessage{"Assistant", "Bindings."}));
+
+    // Another account's meeting never opens; a new account's list starts empty.
+    QVERIFY(assign(model, {{"selection", "theirs"}}));
+    QVERIFY(!model.detail().shown);
+    QVERIFY(assign(model, {{"userID", "someone else"}}));
+    QCOMPARE(model.count(), 0);
+    QCOMPARE(resets.size(), 1);
+}
+
+void ChatTest::toolbarMenus()
+{
+    const auto ids = [](const QList<ActionMenuItem> &items) {
+        QStringList list;
+        for (const ActionMenuItem &item : items)
+            list << item.id;
+        return list;
+    };
+    QCOMPARE(ids(ToolbarMenus::overflowItems(true)), (QStringList{"captureSolve", "history", "settings"}));
+    QCOMPARE(ids(ToolbarMenus::overflowItems(false)), (QStringList{"history", "settings"}));
+
+    const QList<AssistMode> presets = AssistMode::builtInPresets();
+    const QList<ActionMenuItem> modes = ToolbarMenus::modeItems(presets, presets.at(1).id);
+    QCOMPARE(modes.size(), presets.size());
+    QCOMPARE(modes.at(1), (ActionMenuItem{.id = presets.at(1).id,
+                                          .title = presets.at(1).name,
+                                          .symbol = presets.at(1).icon,
+                                          .selected = true,
+                                          .help = presets.at(1).description}));
+    QCOMPARE(std::count_if(modes.begin(), modes.end(), [](const ActionMenuItem &item) { return item.selected; }), 1);
 }
 
 void ChatTest::deletionDeletesTheChosenMeeting()

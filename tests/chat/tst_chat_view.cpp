@@ -4,6 +4,7 @@
 
 #include "app/AppState.h"
 #include "chat/OverlayRootController.h"
+#include "chat/OverlayViewState.h"
 #include "devcloud/STTRoutes.h"
 #include "interview/InterviewCoordinator.h"
 #include "overlay/MainWindowController.h"
@@ -104,8 +105,8 @@ struct OverlayFixture {
                 items.append(quick->contentItem());
         return items;
     }
-    QObject *root() { return window().findChild<QObject *>(QStringLiteral("overlayRoot")); }
-    QVariant rootValue(const char *name) { return root()->property(name); }
+    // The presentation state the overlay's views share.
+    QVariant viewValue(const char *name) { return window().findChild<OverlayViewState *>()->property(name); }
 };
 
 // Visible, not faded out by any of its ancestors, and with an area.
@@ -298,25 +299,25 @@ void TestChatView::typedQuestionStreamsWithTheQuestionPinned()
     QTest::keyClick(&window, Qt::Key_Return);
 
     // The question sits at the top of the view while the answer grows below it.
-    QTRY_VERIFY_WITH_TIMEOUT(!overlay.rootValue("streamingAssistantID").toString().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().streamingAssistantIDText().isEmpty(), 10000);
     QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
     QVERIFY(flick);
-    QTRY_VERIFY(qAbs(overlay.rootValue("latestQuestionTop").toReal() - 8) < 2);
+    QTRY_VERIFY(qAbs(overlay.viewValue("latestQuestionTop").toReal() - 8) < 2);
     saveScreenshot(window, QStringLiteral("chat-question-pinned"));
 
     // Once the answer runs more than 24 points below the view, "Scroll to latest" is offered, and the
     // question has not moved: streamed text never scrolls by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(overlay.rootValue("showScrollToBottom").toBool(), 10000);
-    QVERIFY(overlay.rootValue("chatBottomOffset").toReal() > overlay.rootValue("chatViewportHeight").toReal() + 24);
-    QVERIFY(qAbs(overlay.rootValue("latestQuestionTop").toReal() - 8) < 2);
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.viewValue("showScrollToBottom").toBool(), 10000);
+    QVERIFY(overlay.viewValue("chatBottomOffset").toReal() > overlay.viewValue("chatViewportHeight").toReal() + 24);
+    QVERIFY(qAbs(overlay.viewValue("latestQuestionTop").toReal() - 8) < 2);
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("scrollToLatestButton"))));
     saveScreenshot(window, QStringLiteral("chat-scroll-to-latest"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(overlay.rootValue("streamingAssistantID").toString().isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.appState.chat().streamingAssistantIDText().isEmpty(), 15000);
     QTRY_VERIFY(!overlay.appState.chat().property("isLoading").toBool());
     click(overlay.item(QStringLiteral("scrollToLatestButton")));
-    QTRY_VERIFY(!overlay.rootValue("showScrollToBottom").toBool());
-    QTRY_VERIFY(overlay.rootValue("chatBottomOffset").toReal() <= overlay.rootValue("chatViewportHeight").toReal() + 1);
+    QTRY_VERIFY(!overlay.viewValue("showScrollToBottom").toBool());
+    QTRY_VERIFY(overlay.viewValue("chatBottomOffset").toReal() <= overlay.viewValue("chatViewportHeight").toReal() + 1);
 
     // The finished answer offers Copy, which puts the answer's text on the clipboard.
     QQuickItem *latest = overlay.item(QStringLiteral("latestAnswer"));
@@ -439,12 +440,12 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     click(overlay.item(QStringLiteral("menuRow_coding")));
     QTRY_COMPARE(overlay.appServices.modes.activeModeId(), QStringLiteral("coding"));
     QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("modeMenu"))));
-    QVERIFY(!overlay.rootValue("modeMenuPresented").toBool());
+    QVERIFY(!overlay.viewValue("modeMenuPresented").toBool());
     // A click outside closes it without a choice.
     click(overlay.item(QStringLiteral("modeMenuButton")));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("modeMenu"))));
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(window.width() - 20, 10)); // clear of the corner grip
-    QTRY_VERIFY(!overlay.rootValue("modeMenuPresented").toBool());
+    QTRY_VERIFY(!overlay.viewValue("modeMenuPresented").toBool());
     QCOMPARE(overlay.appServices.modes.activeModeId(), QStringLiteral("coding"));
 
     // "Get answer" answers the detected question; with the answer in the chat the toolbar stays whole
@@ -510,6 +511,17 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyDeleteButton")).size(), 2);
     QTRY_VERIFY(window.width() > 600);
     saveScreenshot(window, QStringLiteral("chat-history-records"));
+
+    // The spoken meeting opens on its transcript and its question and answer; it can be resumed.
+    click(overlay.shownItems(QStringLiteral("historyOpenButton")).at(1));
+    QTRY_VERIFY(!overlay.shownItems(QStringLiteral("historyTranscriptLine")).isEmpty());
+    QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyMessageText")).size(), 2);
+    QVERIFY(overlay.item(QStringLiteral("copyTranscriptButton"))->property("actionEnabled").toBool());
+    QVERIFY(isShown(overlay.item(QStringLiteral("resumeFromHistoryButton"))));
+    saveScreenshot(window, QStringLiteral("chat-history-detail"));
+    click(overlay.item(QStringLiteral("historyBackButton")));
+    QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyDeleteButton")).size(), 2);
+
     click(overlay.shownItems(QStringLiteral("historyDeleteButton")).at(1));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("confirmDeleteButton"))));
     click(overlay.item(QStringLiteral("confirmDeleteButton")));
@@ -572,7 +584,7 @@ void TestChatView::narrowPanelInAMeetingKeepsEverythingReadable()
     click(overlay.item(QStringLiteral("questionField")));
     typeText(window, QStringLiteral("How would you design a rate limiter?"));
     QTest::keyClick(&window, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(overlay.rootValue("showScrollToBottom").toBool(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.viewValue("showScrollToBottom").toBool(), 15000);
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("scrollToLatestButton"))));
 
     // The toolbar: every control inside the panel and right of the logo, none over another.

@@ -15,6 +15,7 @@
 #include "overlay/OverlayGeometry.h"
 #include "overlay/OverlayHoverIntent.h"
 #include "overlay/OverlayIntentionalHoverTracker.h"
+#include "overlay/OverlayKit.h"
 #include "overlay/OverlayPanelSurface.h"
 #include "overlay/OverlayQuestionFieldKeys.h"
 #include "overlay/OverlayTheme.h"
@@ -81,6 +82,8 @@ private slots:
     void menuKeys();
     void menuKeyMapping_data();
     void menuKeyMapping();
+    void menuKeyStep_data();
+    void menuKeyStep();
     void menuActiveIndexOnOpenAndShrink();
 
     void assistantGeometry();
@@ -492,6 +495,35 @@ void TestOverlay::menuKeyMapping()
     QFETCH(int, modifiers);
     const auto key = OverlayActionMenuKeys::menuKey(qtKey, Qt::KeyboardModifiers(modifiers));
     QTEST(key ? int(*key) : -1, "key");
+}
+
+void TestOverlay::menuKeyStep_data()
+{
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<ActionMenuStep>("step");
+    QTest::newRow("ctrl-return passes on, the row stays")
+        << int(Qt::Key_Return) << int(Qt::ControlModifier) << ActionMenuStep{.consumed = false, .activeIndex = 1};
+    QTest::newRow("return closes, then runs the row")
+        << int(Qt::Key_Return) << 0
+        << ActionMenuStep{.consumed = true, .activeIndex = 1, .dismiss = true, .activate = 1};
+    QTest::newRow("down moves") << int(Qt::Key_Down) << 0 << ActionMenuStep{.consumed = true, .activeIndex = 2};
+    QTest::newRow("tab closes and moves the focus on")
+        << int(Qt::Key_Tab) << 0 << ActionMenuStep{.consumed = true, .activeIndex = 1, .dismiss = true, .focusStep = 1};
+    QTest::newRow("shift-tab moves it back")
+        << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
+        << ActionMenuStep{.consumed = true, .activeIndex = 1, .dismiss = true, .focusStep = -1};
+    QTest::newRow("backtab without shift moves it back too")
+        << int(Qt::Key_Backtab) << 0
+        << ActionMenuStep{.consumed = true, .activeIndex = 1, .dismiss = true, .focusStep = -1};
+    QTest::newRow("a letter passes on") << int(Qt::Key_A) << 0 << ActionMenuStep{.consumed = false, .activeIndex = 1};
+}
+
+void TestOverlay::menuKeyStep()
+{
+    QFETCH(int, qtKey);
+    QFETCH(int, modifiers);
+    QTEST(OverlayKit::menuKeyStep(qtKey, modifiers, 1, 3), "step");
 }
 
 void TestOverlay::menuActiveIndexOnOpenAndShrink()

@@ -73,14 +73,15 @@ Rectangle {
         host: host; anchorItem: modeButton
         menuWidth: 176; menuHeight: 3 * 28 + 8
         onPresentedChanged: if (!presented) scene.log = scene.log.concat(["closed"])
+        onTriggered: itemId => scene.log = scene.log.concat([itemId])
         content: Component {
             OverlayActionMenu {
                 objectName: "menu"
+                dropdown: scene.dropdown
                 items: [
-                    {id: "general", title: "General", symbol: "sparkles", action: () => scene.log = scene.log.concat(["general"])},
-                    {id: "coding", title: "Coding", symbol: "doc.text", selected: true, help: "Answers with code",
-                     action: () => scene.log = scene.log.concat(["coding"])},
-                    {id: "sales", title: "Sales", symbol: "list.bullet.rectangle", action: () => scene.log = scene.log.concat(["sales"])}
+                    OverlayKit.menuItem("general", "General", "sparkles"),
+                    OverlayKit.menuItem("coding", "Coding", "doc.text", true, "Answers with code"),
+                    OverlayKit.menuItem("sales", "Sales", "list.bullet.rectangle")
                 ]
                 onDismissRequested: dropdown.dismiss()
             }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Quillet.App
 import Quillet.Chat
 import "TestItems.js" as TestItems
 
@@ -66,7 +67,7 @@ TestCase {
             { tag: "empty", inputs: { input: "" }, buttonEnabled: false },
             { tag: "blank", inputs: { input: "   " }, buttonEnabled: false },
             { tag: "answering", inputs: { input: "Why?", isLoading: true }, buttonEnabled: false },
-            { tag: "reading the screen", inputs: { input: "Why?", capturePhase: 2 }, buttonEnabled: false },
+            { tag: "reading the screen", inputs: { input: "Why?", capturePhase: CaptureSolveState.Reading }, buttonEnabled: false },
             { tag: "grabbing the screen", inputs: { input: "Why?", isCapturingScreen: true }, buttonEnabled: true }
         ]
     }
@@ -90,7 +91,7 @@ TestCase {
     }
 
     function test_showsTheModel() {
-        const row = makeComposer({ capturePhase: 4, captureError: "No text was found on the screen." })
+        const row = makeComposer({ capturePhase: CaptureSolveState.Empty, captureError: "No text was found on the screen." })
         const input = TestItems.named(row, "questionInput")
         compare(input.placeholderText, "No text was found on the screen.")
         row.model.input = "Typed elsewhere"

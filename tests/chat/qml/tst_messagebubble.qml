@@ -22,7 +22,7 @@ TestCase {
             isUser: false
             text: ""
             responseText: ""
-            contextNote: null
+            contextNote: ""
             hasCodingPayload: false
             codingPayload: null
             repairAvailable: false
