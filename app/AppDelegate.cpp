@@ -49,6 +49,8 @@
 #include <QUrl>
 #include <QVersionNumber>
 
+#include <QCoroSignal>
+
 namespace {
 QPointer<AppDelegate> currentDelegate;
 }
@@ -344,6 +346,12 @@ void AppDelegate::requestTermination(TerminationKind kind)
 QCoro::Task<bool> AppDelegate::saveMeetings()
 {
     QPointer self(this);
+    // A start, pause or end under way (an account switch ends the meeting) finishes first: its capture stop
+    // must not run twice at once.
+    while (m_interviews->transitioning()) {
+        co_await qCoro(m_interviews, &InterviewCoordinator::transitioningChanged);
+        if (!self) co_return false;
+    }
     if (m_interviews->isActive()) {
         m_appState->cancelInterviewAssist();
         co_await m_appState->listening().finishMeetingCapture();
