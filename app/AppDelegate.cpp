@@ -54,6 +54,8 @@
 #include <QUrl>
 #include <QVersionNumber>
 
+#include <QCoroSignal>
+
 namespace {
 QPointer<AppDelegate> currentDelegate;
 }
@@ -81,8 +83,8 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_meeting = new MeetingTranscriptionService(*m_auth, *m_settings, platform.reachability, platform.clock,
                                                 PulseCaptureFactory::make(platform.clock), this);
     m_interviews = new InterviewCoordinator(*m_auth, platform.clock, this);
-    // --- Meeting lifecycle services, for the coordinator to take: the desktop's sleep and meeting-app events,
-    // the cloud document import and the readiness test sound.
+    // The meeting's desktop events (sleep, meeting applications quitting), its document import and the
+    // readiness test sound.
     m_meetingEnvironment = new DesktopMeetingEnvironment(
         new SleepWatcher(QDBusConnection::systemBus()),
         new MeetingAppWatcher(
@@ -90,7 +92,6 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
         this);
     m_documentImport = std::make_unique<CloudMeetingDocumentImport>(*m_auth);
     m_testSound = std::make_unique<PaplayTestSound>(AppPaths::cacheDir());
-    // --- end of the meeting lifecycle services
     // The app's windows leave the screen while it is captured; the overlay comes back with its window states.
     m_screenCapture = std::make_unique<ScreenCaptureService>(
         [this]() -> std::function<void()> {
@@ -114,6 +115,7 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_mainWindow->setInterviews(m_interviews, [this] { return m_interviews->isActive(); });
     m_navigation = new OverlayNavigation(*m_mainWindow, *m_settings, this);
     m_mainWindow->setNavigation(m_navigation);
+    wireInterviews();
     m_welcome = new WelcomeWindowController(*m_auth, *m_mainWindow, *m_navigation,
                                             QStringLiteral(QUILLET_DEFAULT_CLOUD_WEB_URL), this);
     m_mainWindow->setWelcome(m_welcome);
@@ -157,6 +159,32 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     connect(m_updates, &UpdateController::openPageRequested, this,
             [](const QUrl &page) { QDesktopServices::openUrl(page); });
     m_updates->start();
+}
+
+void AppDelegate::wireInterviews()
+{
+    m_interviews->setDefaults(&m_platform.defaults);
+    m_interviews->setCaptureFactory(PulseCaptureFactory::make(m_platform.clock));
+    m_interviews->setEnvironment(m_meetingEnvironment);
+    m_interviews->setDocumentImport(m_documentImport.get());
+    m_interviews->setTestSound(m_testSound.get());
+    // No X11 or Wayland interface keeps a window out of other apps' screen capture.
+    m_interviews->setStealthProbe([] { return false; });
+    m_interviews->setHomeVisibleProbe([this] {
+        return m_navigation->destination() == OverlayNavigation::Destination::Meetings && m_mainWindow->mainWindow() &&
+               m_mainWindow->mainWindow()->isVisible();
+    });
+    connect(m_interviews, &InterviewCoordinator::bringToFrontRequested, m_mainWindow,
+            [this] { m_mainWindow->bringToFront(); });
+    connect(m_interviews, &InterviewCoordinator::hideOverlayRequested, m_mainWindow,
+            [this] { m_mainWindow->hideOverlay(); });
+    connect(m_interviews, &InterviewCoordinator::homeShowRequested, m_navigation,
+            [this] { m_navigation->show(OverlayNavigation::Destination::Meetings); });
+    connect(m_interviews, &InterviewCoordinator::homeHideRequested, m_navigation, [this] {
+        if (m_navigation->destination() == OverlayNavigation::Destination::Meetings) m_navigation->back();
+    });
+    connect(m_interviews, &InterviewCoordinator::dashboardRequested, m_navigation,
+            [this] { m_navigation->showDashboard(); });
 }
 
 void AppDelegate::installPermissionSetup()
@@ -320,31 +348,57 @@ void AppDelegate::applicationShouldHandleReopen()
     m_mainWindow->bringToFront();
 }
 
-void AppDelegate::requestTermination()
+void AppDelegate::requestTermination(TerminationKind kind)
 {
-    if (m_terminating) return;
+    if (m_terminating && kind == TerminationKind::orderly) return;
+    if (kind == TerminationKind::forced) {
+        // A signal or the session's end cannot be refused; a quit already waiting for its save gives way.
+        if (m_forcedTermination) return;
+        m_forcedTermination = true;
+    }
     m_terminating = true;
-    terminate();
+    terminate(kind);
 }
 
-QCoro::Task<> AppDelegate::terminate()
+QCoro::Task<bool> AppDelegate::saveMeetings()
+{
+    QPointer self(this);
+    // A start, pause or end under way (an account switch ends the meeting) finishes first: its capture stop
+    // must not run twice at once.
+    while (m_interviews->transitioning()) {
+        co_await qCoro(m_interviews, &InterviewCoordinator::transitioningChanged);
+        if (!self) co_return false;
+    }
+    if (m_interviews->isActive()) {
+        m_appState->cancelInterviewAssist();
+        co_await m_appState->listening().finishMeetingCapture();
+        if (!self) co_return false;
+    }
+    co_return co_await m_interviews->flushForTermination();
+}
+
+QCoro::Task<> AppDelegate::terminate(TerminationKind kind)
 {
     QPointer self(this);
     if (m_interviews->isActive() || m_interviews->hasUnsavedMeetings()) {
-        // A live meeting, and any meeting not yet written, is saved before the app goes; there is no time
-        // limit on that.
-        if (m_interviews->isActive()) {
-            m_appState->cancelInterviewAssist();
-            co_await m_appState->listening().finishMeetingCapture();
+        if (kind == TerminationKind::forced) {
+            // The process goes whatever happens: the meeting gets a bounded time to reach the disk, and a
+            // record left unfinished is offered for recovery at the next launch.
+            const HardTimeoutOperation<bool> saving = [this](CancelToken) { return saveMeetings(); };
+            const auto saved = co_await withHardTimeout<bool>(m_platform.clock, forcedSaveWaitMs, saving);
             if (!self) co_return;
-        }
-        const bool saved = co_await m_interviews->flushForTermination();
-        if (!self) co_return;
-        if (!saved) {
-            m_terminating = false;
-            m_navigation->show(OverlayNavigation::Destination::Meetings);
-            m_mainWindow->bringToFront();
-            co_return;
+            if (!saved.value.value_or(false)) qCWarning(lcApp) << "quitting with a meeting not fully saved";
+        } else {
+            // Asked by the user: a live meeting, and any meeting not yet written, is saved before the app
+            // goes, however long that takes; a save that fails keeps the app open.
+            const bool saved = co_await saveMeetings();
+            if (!self || m_forcedTermination) co_return;
+            if (!saved) {
+                m_terminating = false;
+                m_navigation->show(OverlayNavigation::Destination::Meetings);
+                m_mainWindow->bringToFront();
+                co_return;
+            }
         }
     }
     if (m_auth->refreshInFlight()) {

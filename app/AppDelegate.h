@@ -59,6 +59,8 @@ class AppDelegate : public QObject {
 public:
     static constexpr int deferredLaunchDelayMs = 500;
     static constexpr qint64 quitRefreshWaitMs = 5000;
+    // How long a quit that cannot be refused waits for the meetings to be saved.
+    static constexpr qint64 forcedSaveWaitMs = 4000;
     static inline const QString globalHotKeyHint =
         QStringLiteral("Ctrl+Return works only inside Quillet’s windows: the system-wide shortcut needs an X11 "
                        "session.");
@@ -100,8 +102,11 @@ public:
     void applicationDidBecomeActive();
     // A check for updates the user asked for (the tray's "Check for Updates…"): its outcome always shows.
     Q_INVOKABLE void checkForUpdates();
-    // The orderly quit, from the tray's Quit item and from SIGTERM/SIGINT.
-    void requestTermination();
+    // The orderly quit, from the tray's Quit item, waits for the meetings to be saved and stays open when
+    // that fails; a signal (SIGTERM at the session's end, SIGINT, SIGHUP) cannot be refused and gives the
+    // save a bounded time.
+    enum class TerminationKind { orderly, forced };
+    void requestTermination(TerminationKind kind = TerminationKind::orderly);
 
     // Carries out a shortcut action, as the menus do (also for one handed over by `quillet --action`).
     void performMenuAction(AppShortcutAction action);
@@ -111,8 +116,11 @@ private:
     QCoro::Task<> refreshAfterActivation();
     void installUpdatePrompt();
     void installPermissionSetup();
+    // The meeting hub's settings and what it asks of the windows.
+    void wireInterviews();
     QCoro::Task<> completeSignIn(QString rawUrl);
-    QCoro::Task<> terminate();
+    QCoro::Task<> terminate(TerminationKind kind);
+    QCoro::Task<bool> saveMeetings();
 
     Platform m_platform;
     MenuBarController *m_menuBar = nullptr;
@@ -132,6 +140,7 @@ private:
     UpdateSessionGate *m_updateGate = nullptr;
     MeetingTranscriptionService *m_meeting = nullptr;
     bool m_terminating = false;
+    bool m_forcedTermination = false;
     std::unique_ptr<ScreenCaptureService> m_screenCapture;
     std::unique_ptr<CaptureSolveServices> m_captureSolve;
     KnowledgeStore *m_knowledge = nullptr;

@@ -3,8 +3,10 @@
 #include "account/AuthService.h"
 #include "account/FeatureAccess.h"
 #include "account/UsageSessionReporter.h"
+#include "app/ChatMessageRecords.h"
 #include "interview/InterviewCoordinator.h"
 #include "records/LiveMeetingNotes.h"
+#include "settings/ModeStore.h"
 
 #include <QTimer>
 
@@ -65,6 +67,51 @@ void AppState::refreshStatus()
     setStatus(m_services.auth.isLoggedIn()
                   ? QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter.")
                   : QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."));
+}
+
+void AppState::restoreInterview(const InterviewRecord &record)
+{
+    m_chat.cancelInFlightAssist();
+    QList<ChatMessage> messages;
+    for (const InterviewRecord::Message &message : record.messages)
+        messages.append(ChatMessageRecords::chatMessage(message));
+    // The meeting's answers are asked under its own client session, for its own account.
+    m_chat.setAssistContextOwnerID(record.ownerID);
+    m_chat.restoreSession(record.id.toString(QUuid::WithoutBraces).toUpper(), messages);
+    m_listening.setTranscript(record.fullTranscript().right(ListeningState::liveTranscriptMaxCharacters), QString());
+    m_liveNotes->reset();
+    m_capture.setLastAssistViewedScreen(false);
+    m_chat.setInput(QString());
+    m_listening.setSessionElapsedSeconds(int(record.elapsed(m_services.clock.now())));
+    m_listening.setShowExportPrompt(false);
+    m_questions.resetQuestionQueue();
+}
+
+void AppState::syncScreenWatch()
+{
+    // Nothing starts a screen watch yet: every decision about it ends in stop().
+    m_screenWatch.stop();
+}
+
+QString AppState::activeModeId() const
+{
+    return m_services.modes.activeModeId();
+}
+
+bool AppState::offersMode(const QString &modeID) const
+{
+    const QList<AssistMode> modes = m_services.modes.allModes();
+    return std::any_of(modes.begin(), modes.end(), [&modeID](const AssistMode &mode) { return mode.id == modeID; });
+}
+
+std::optional<QString> AppState::sessionModeID() const
+{
+    return m_services.modes.sessionModeID();
+}
+
+void AppState::setSessionModeID(const std::optional<QString> &modeID)
+{
+    m_services.modes.setSessionModeID(modeID);
 }
 
 void AppState::cancelInterviewAssist()

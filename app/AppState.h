@@ -51,7 +51,7 @@ public:
     CaptureSolveState &captureSolve() { return m_capture; }
     const CaptureSolveState &captureSolve() const { return m_capture; }
 
-    QString status() const { return m_status; }
+    QString status() const override { return m_status; }
     void setStatus(const QString &status) override;
     // The account check (a new account, or signing out, starts a new chat session), then the base
     // status line for the current account.
@@ -59,6 +59,17 @@ public:
     // What a meeting asks of listening.
     bool meetingMode() const override { return m_listening.meetingMode(); }
     QCoro::Task<> toggleAudioCapture() override { return m_listening.toggleAudioCapture(); }
+    QCoro::Task<> finishMeetingCapture() override { return m_listening.finishMeetingCapture(); }
+    bool showRecordingConsentAlert() const override { return m_listening.showRecordingConsentAlert(); }
+    std::optional<QString> chatOwnerID() const override { return m_chat.assistContextOwnerID(); }
+    // Brings back a stored meeting's chat, transcript and client session; a new meeting starts empty.
+    void restoreInterview(const InterviewRecord &record) override;
+    void setSessionElapsedSeconds(int seconds) override { m_listening.setSessionElapsedSeconds(seconds); }
+    void syncScreenWatch() override;
+    QString activeModeId() const override;
+    bool offersMode(const QString &modeID) const override;
+    std::optional<QString> sessionModeID() const override;
+    void setSessionModeID(const std::optional<QString> &modeID) override;
     // The answer in flight and the question drain loop, when an interview ends or the app quits.
     void cancelInterviewAssist() override;
 
@@ -68,7 +79,7 @@ public:
     ScreenWatchService &screenWatch() { return m_screenWatch; }
 
     // The feature gate and the protected switches.
-    bool canUseAppFeatures() const;
+    bool canUseAppFeatures() const override;
     bool requireAppFeatures(AppFeature feature);
     void enforceAppFeatureAccess();
     void setStealthFromScreenShare(bool on);

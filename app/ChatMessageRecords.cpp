@@ -2,6 +2,17 @@
 
 namespace ChatMessageRecords {
 
+ChatMessage chatMessage(const InterviewRecord::Message &message)
+{
+    ChatMessage chat;
+    chat.id = message.id;
+    chat.role = message.isUser() ? ChatMessage::Role::user : ChatMessage::Role::assistant;
+    chat.text = message.text;
+    chat.codingPayload = message.codingPayload;
+    chat.savedContextNote = message.contextNote;
+    return chat;
+}
+
 InterviewRecord::Message recordMessage(const ChatMessage &message)
 {
     const bool user = message.role == ChatMessage::Role::user;

@@ -75,6 +75,15 @@ void ChatSession::startNewSession()
     emit messagesChanged();
 }
 
+void ChatSession::restoreSession(const QString &sessionID, const QList<ChatMessage> &messages)
+{
+    m_assistClientSessionID = sessionID;
+    emit assistClientSessionIDChanged(m_assistClientSessionID);
+    m_messages = messages;
+    m_requestOrigins.clear();
+    emit messagesChanged();
+}
+
 void ChatSession::setInput(const QString &input)
 {
     if (m_input == input) return;

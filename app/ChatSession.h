@@ -68,6 +68,8 @@ public:
 
     static constexpr qint64 liveSearchTimeoutMs = 500;
     static constexpr int transcriptTailMaxCodePoints = 6000;
+    // The meeting documents' excerpts for services that take no whole documents.
+    static constexpr int legacyExcerptCharacters = 8000;
 
     // The siblings are members of the same app state: they are only stored here, not used, while it is built.
     ChatSession(AppState &app, AppServices services, ListeningState &listening, QuestionsState &questions,
@@ -79,6 +81,8 @@ public:
     void setAssistContextOwnerID(const std::optional<QString> &owner) { m_assistContextOwnerID = owner; }
     // A new client session with an empty chat.
     void startNewSession();
+    // A stored meeting's client session and chat.
+    void restoreSession(const QString &sessionID, const QList<ChatMessage> &messages);
     QString input() const { return m_input; }
     void setInput(const QString &input);
     bool isLoading() const { return m_isLoading; }

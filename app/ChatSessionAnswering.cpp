@@ -95,6 +95,16 @@ QCoro::Task<> ChatSession::sendUserMessage(Question question)
     };
 
     AssistEvidence evidence;
+    // The live meeting's setup: who the user is, the role, the company, the job and the attached documents.
+    if (const auto &record = m_services.interviews.current()) {
+        const InterviewSetup &setup = record->setup;
+        evidence.resume = setup.resume;
+        evidence.role = setup.role;
+        evidence.company = setup.company;
+        evidence.jobDescription = setup.jobDescription;
+        evidence.documents = setup.fullDocuments();
+        evidence.legacyDocuments = setup.documentExcerpts(question.text, legacyExcerptCharacters);
+    }
     if (mode.webSearchEnabled || mode.gitSearchEnabled) {
         if (AnswerHumanizer::needsLiveResearch(question.text, m_services.clock.now().date())) {
             m_app.setStatus(QStringLiteral("Searching web & GitHub…"));

@@ -231,6 +231,10 @@ QCoro::Task<> ListeningState::startMeetingWithPermissions()
     STTVocabularySources sources;
     sources.modeId = m_services.modes.activeMode().id;
     sources.customWords = m_services.settings.customSTTWords();
+    // The live meeting's documents name the people, products and terms its speakers will say.
+    if (const auto &record = m_services.interviews.current())
+        for (const MeetingDocument &document : record->setup.attachedDocuments())
+            sources.meetingDocumentTexts.append(document.text);
     QStringList paths;
     for (const ModeFileAttachment &file : m_services.modeFiles.files(sources.modeId))
         if (const auto path = m_services.modeFiles.resolvedPath(sources.modeId, file)) paths << *path;

@@ -87,6 +87,8 @@ public:
     int sessionElapsedSeconds() const { return m_sessionElapsedSeconds; }
     bool showExportPrompt() const { return m_showExportPrompt; }
     void setShowExportPrompt(bool show);
+    // The live meeting's listened seconds, as the interview's tick counts them.
+    void setSessionElapsedSeconds(int seconds);
     std::optional<QString> suggestedModeId() const { return m_suggestedModeId; }
     QString suggestedModeIdText() const { return m_suggestedModeId.value_or(QString()); }
     void setSuggestedModeIdText(const QString &id);
@@ -143,7 +145,6 @@ private:
     void refreshMeetingAudioPresentation();
     void refreshPermissionHint();
     void setSystemAudioActive(bool active);
-    void setSessionElapsedSeconds(int seconds);
 
     AppState &m_app;
     AppServices m_services;

@@ -115,7 +115,7 @@ int main(int argc, char *argv[], const Options &options)
                      });
     UnixSignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &delegate,
-                     [&delegate] { delegate.requestTermination(); });
+                     [&delegate] { delegate.requestTermination(AppDelegate::TerminationKind::forced); });
 
     delegate.applicationDidFinishLaunching();
     if (message.url) delegate.handleIncomingUrl(*message.url);

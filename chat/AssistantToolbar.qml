@@ -216,7 +216,7 @@ Rectangle {
                 enabled: !toolbar.layout.transitioning
                 title: "Resume"
                 symbol: "play"
-                onClicked: toolbar.interview.requestSetup(toolbar.interview.stoppedInterviewId, false)
+                onClicked: toolbar.interview.quickStart(toolbar.interview.stoppedInterviewId)
             }
 
             OverlayToolbarButton {
@@ -227,7 +227,7 @@ Rectangle {
                 enabled: !toolbar.layout.transitioning
                 title: "New meeting"
                 symbol: "plus"
-                onClicked: toolbar.interview.requestSetup("", false)
+                onClicked: toolbar.interview.quickStart("")
             }
 
             Item { Layout.preferredWidth: 4 }

@@ -293,7 +293,7 @@ Item {
                     text: "Resume meeting"
                     kind: QuilletDesign.Primary
                     controlSize: QuilletDesign.Large
-                    onClicked: pane.interview.requestSetup(pane.detail.id, false)
+                    onClicked: pane.interview.quickStart(pane.detail.id)
                 }
             }
         }

@@ -51,7 +51,7 @@ Item {
                 kind: QuilletDesign.Primary
                 text: "New meeting"
                 onClicked: {
-                    page.interview.requestSetup("", false)
+                    page.interview.quickStart("")
                     page.navigation.back()
                 }
             }
@@ -61,7 +61,7 @@ Item {
                 enabled: !page.layout.transitioning
                 text: "Resume"
                 onClicked: {
-                    page.interview.requestSetup(page.interview.stoppedInterviewId, false)
+                    page.interview.quickStart(page.interview.stoppedInterviewId)
                     page.navigation.back()
                 }
             }

@@ -34,7 +34,7 @@ void OverlayLayoutModel::update()
         m_interview ? std::optional<bool>(m_interview->liveAudioEnabled()) : std::nullopt;
     out.meetingLive = m_interview && m_interview->isActive();
     out.presentsDashboard = !m_interview || m_interview->isDashboard();
-    out.paused = m_interview && m_interview->paused();
+    out.paused = out.meetingLive && m_interview->paused(); // with no meeting the audio counts as paused
     out.transitioning = m_interview && m_interview->transitioning();
     out.hasStoppedInterview = m_interview && !m_interview->stoppedInterviewId().isEmpty();
     out.meetingFocusMode = OverlayLayoutRules::meetingFocusMode(m_meetingMode, m_meetingListening);

@@ -3,30 +3,25 @@
 #include "account/AuthService.h"
 #include "account/FeatureAccess.h"
 #include "interview/InterviewHost.h"
+#include "interview/MeetingEnvironment.h"
 #include "records/MeetingNotesExporter.h"
 #include "records/MeetingPresentation.h"
-#include "support/Clock.h"
+#include "settings/AssistMode.h"
 #include "support/Logging.h"
-
-#include <QCoroSignal>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Checkpoints of a running meeting come at most this often; a change waits no longer than this to be saved.
-constexpr qint64 checkpointDelayMs = 2'000;
-// A record whose write failed is tried again after this long (and with every later checkpoint).
-constexpr qint64 retryDelayMs = 10'000;
+// The chat's changes reach the record this long after the last one.
+constexpr qint64 chatDebounceMs = 2'000;
+constexpr qint64 tickMs = 1'000;
+// The tick checkpoints a live meeting when this much has passed since the last checkpoint.
+constexpr qint64 checkpointEveryMs = 3'000;
 
 QString idText(const QUuid &id)
 {
     return id.toString(QUuid::WithoutBraces);
-}
-
-QString saveFailure(const InterviewStorageError &error)
-{
-    return u"Meeting could not be saved: "_s + error.description();
 }
 
 } // namespace
@@ -35,39 +30,121 @@ InterviewCoordinator::InterviewCoordinator(AuthService &auth, Clock &clock, QObj
     : QObject(parent)
     , m_auth(auth)
     , m_clock(clock)
-    , m_checkpointTimer(clock)
-    , m_retryTimer(clock)
+    , m_writes(clock, this)
+    , m_tick(clock)
+    , m_chatDebounce(clock)
+    , m_lastAudibleAt(clock.now())
+    , m_lastCheckpoint(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
 {
     // The live meeting is listed too ("In progress"), so a start, an end or a new line changes the list.
     connect(this, &InterviewCoordinator::currentChanged, this, &InterviewCoordinator::recordsChanged);
     connect(this, &InterviewCoordinator::liveTranscriptChanged, this, &InterviewCoordinator::recordsChanged);
-    m_checkpointTimer.setSingleShot(true);
-    m_checkpointTimer.setInterval(checkpointDelayMs);
-    connect(&m_checkpointTimer, &ClockTimer::timeout, this, &InterviewCoordinator::checkpoint);
-    m_retryTimer.setSingleShot(true);
-    m_retryTimer.setInterval(retryDelayMs);
-    connect(&m_retryTimer, &ClockTimer::timeout, this, &InterviewCoordinator::startWrites);
-    connect(&m_auth, &AuthService::profileChanged, this, [this] { loadAccount(); });
+    connect(this, &InterviewCoordinator::currentChanged, this, &InterviewCoordinator::updateSleepHold);
+    connect(this, &InterviewCoordinator::currentChanged, this, &InterviewCoordinator::promptChanged);
+    connect(this, &InterviewCoordinator::pausedChanged, this, &InterviewCoordinator::promptChanged);
+    connect(&m_writes, &InterviewWriteQueue::saved, this, &InterviewCoordinator::handleSaved);
+    m_tick.setInterval(tickMs);
+    connect(&m_tick, &ClockTimer::timeout, this, &InterviewCoordinator::tick);
+    m_chatDebounce.setSingleShot(true);
+    m_chatDebounce.setInterval(chatDebounceMs);
+    connect(&m_chatDebounce, &ClockTimer::timeout, this, &InterviewCoordinator::checkpoint);
+}
+
+InterviewCoordinator::~InterviewCoordinator()
+{
+    if (m_environment && m_sleepHeld) m_environment->holdSleep(false);
 }
 
 void InterviewCoordinator::configure(InterviewHost &app)
 {
+    if (m_app) return; // bound once
     m_app = &app;
-    connect(&app, &InterviewHost::messagesChanged, this, [this] {
-        if (m_current) scheduleCheckpoint();
+    // The chat reaches the record 2 s after its last change; the list present now does not count.
+    connect(&app, &InterviewHost::messagesChanged, this, [this] { m_chatDebounce.start(); });
+    // Each new account, and only a new one, is loaded; the current one follows the binding at once.
+    connect(&m_auth, &AuthService::profileChanged, this, [this] {
+        if (m_auth.userID() != m_observedOwner) {
+            m_observedOwner = m_auth.userID();
+            loadAccount(m_observedOwner);
+        }
     });
+    m_observedOwner = m_auth.userID();
+    loadAccount(m_observedOwner);
+    m_tick.start();
 }
 
 void InterviewCoordinator::setStoreOpener(StoreOpener open)
 {
     m_openStore = std::move(open);
-    m_loadedOwner.reset();
-    loadAccount();
+    setLoaded(false); // the store's meetings replace the ones in memory
+    if (m_app) loadAccount(m_auth.userID());
 }
+
+void InterviewCoordinator::setEnvironment(MeetingEnvironment *environment)
+{
+    if (m_environment) m_environment->disconnect(this);
+    m_environment = environment;
+    m_sleepHeld = false;
+    if (!environment) return;
+    connect(environment, &MeetingEnvironment::aboutToSleep, this, [this] { pauseForSleep(); });
+    connect(environment, &MeetingEnvironment::meetingApplicationQuit, this, [this](const QString &name) {
+        if (!m_current || m_paused) return;
+        qCInfo(lcRecords) << "meeting application quit:" << name;
+        m_meetingAppClosed = true;
+        emit promptChanged();
+    });
+    updateSleepHold();
+}
+
+void InterviewCoordinator::updateSleepHold()
+{
+    // The sleep waits for the pause and the checkpoint only while a meeting is live.
+    const bool hold = m_current.has_value();
+    if (!m_environment || hold == m_sleepHeld) return;
+    m_sleepHeld = hold;
+    m_environment->holdSleep(hold);
+}
+
+// --- derived state
 
 bool InterviewCoordinator::isDashboard() const
 {
-    return !m_current.has_value();
+    return !m_current || !ownedBySignedIn(*m_current);
+}
+
+bool InterviewCoordinator::liveMeetingOfAnotherAccount() const
+{
+    return m_current && std::optional(m_current->ownerID) != m_auth.userID();
+}
+
+bool InterviewCoordinator::onboardingComplete() const
+{
+    return m_auth.isLoggedIn() && m_loaded && m_savedOnboardingVersion.value_or(0) > 0;
+}
+
+MeetingPromptRules::State InterviewCoordinator::promptState() const
+{
+    return {m_current.has_value(), m_paused, m_lastAudibleAt, m_silentPromptDismissed, m_meetingAppClosed};
+}
+
+bool InterviewCoordinator::silenceWarning() const
+{
+    return MeetingPromptRules::silenceWarning(promptState(), m_clock.now());
+}
+
+bool InterviewCoordinator::suggestEnd() const
+{
+    return MeetingPromptRules::suggestEnd(promptState(), m_clock.now());
+}
+
+bool InterviewCoordinator::ownedBySignedIn(const Record &record) const
+{
+    return std::optional(record.ownerID) == m_auth.userID();
+}
+
+bool InterviewCoordinator::signedInOwner() const
+{
+    return m_ownerID && m_auth.userID() == m_ownerID;
 }
 
 void InterviewCoordinator::setShowEndConfirmation(bool show)
@@ -77,185 +154,9 @@ void InterviewCoordinator::setShowEndConfirmation(bool show)
     emit showEndConfirmationChanged();
 }
 
-bool InterviewCoordinator::ownedBySignedIn(const InterviewRecord &record) const
+QString InterviewCoordinator::liveMeetingId() const
 {
-    return std::optional(record.ownerID) == m_auth.userID();
-}
-
-QCoro::Task<> InterviewCoordinator::loadAccount()
-{
-    QPointer self(this);
-    const std::optional<QString> owner = m_auth.userID();
-    if (!m_openStore || owner == m_loadedOwner) co_return;
-    const quint64 generation = ++m_accountGeneration;
-    m_loadedOwner = owner;
-    m_interviews.clear();
-    m_lastStoppedID = QUuid();
-    emit recordsChanged();
-    if (!owner) co_return;
-    if (!m_repository) {
-        auto opened = m_openStore();
-        if (!opened) {
-            m_storeError = opened.error();
-            qCWarning(lcRecords) << "interview store unavailable";
-            setStorageError(opened.error().description());
-            co_return;
-        }
-        m_repository = std::move(*opened);
-        m_storeError.reset();
-        setStorageError(QString());
-        startWrites(); // records kept while there was no store
-    }
-    co_await waitForWrites();
-    if (!self || generation != m_accountGeneration) co_return;
-    const auto listing = co_await m_repository->loadAll(*owner, false);
-    if (!self || generation != m_accountGeneration) co_return;
-    if (!listing) {
-        setStorageError(u"Meetings could not be loaded: "_s + listing.error().description());
-        co_return;
-    }
-    if (listing->indexError) qCWarning(lcRecords) << "history index not written:" << listing->indexError->description();
-    for (const InterviewRecord &record : listing->records)
-        if (!m_current || record.id != m_current->id) m_interviews.append(record);
-    if (listing->unreadableCount > 0)
-        setStorageError(listing->unreadableCount == 1
-                            ? u"1 saved meeting could not be read."_s
-                            : u"%1 saved meetings could not be read."_s.arg(listing->unreadableCount));
-    emit recordsChanged();
-}
-
-QCoro::Task<> InterviewCoordinator::toggleAudio()
-{
-    QPointer self(this);
-    if (!m_app || m_transitioning) co_return;
-    const std::optional<QString> owner = m_auth.userID();
-    if (!m_current) {
-        if (!owner) {
-            m_app->setStatus(FeatureAccessRules::message(FeatureAccess::signedOut));
-            co_return;
-        }
-        m_current = InterviewRecord(*owner, InterviewSetup(), m_clock.now());
-        setWarning(QString());
-        emit currentChanged();
-    } else if (liveMeetingOfAnotherAccount()) {
-        setWarning(otherAccountMessage);
-        co_return;
-    }
-    const bool starting = !m_app->meetingMode();
-    const bool fresh = starting && m_current->transcript.isEmpty() && !m_paused;
-    setTransitioning(true);
-    co_await m_app->toggleAudioCapture();
-    if (!self) co_return;
-    setTransitioning(false);
-    if (!m_app || !m_current) co_return;
-    if (fresh && !m_app->meetingMode()) {
-        // The start was refused before anything was heard: there is no meeting to keep.
-        m_current.reset();
-        setPaused(false);
-        emit currentChanged();
-        co_return;
-    }
-    if (m_app->meetingMode())
-        m_current->beginSegment(m_clock.now());
-    else
-        m_current->closeSegment(m_clock.now());
-    setPaused(!m_app->meetingMode());
-    checkpoint();
-}
-
-bool InterviewCoordinator::liveMeetingOfAnotherAccount() const
-{
-    return m_current && std::optional(m_current->ownerID) != m_auth.userID();
-}
-
-void InterviewCoordinator::ingest(const QString &line)
-{
-    if (!m_current) return;
-    const QDateTime now = m_clock.now();
-    m_current->transcript.append({line, now, std::max<qint64>(m_current->segments.size() - 1, 0)});
-    m_current->updatedAt = now;
-    emit liveTranscriptChanged();
-    scheduleCheckpoint();
-}
-
-void InterviewCoordinator::scheduleCheckpoint()
-{
-    if (!m_checkpointTimer.isActive()) m_checkpointTimer.start();
-}
-
-void InterviewCoordinator::checkpoint()
-{
-    m_checkpointTimer.stop();
-    if (!m_current) return;
-    if (m_app) {
-        // Answers of an earlier part of a resumed meeting stay when the chat no longer shows them.
-        const QList<InterviewRecord::Message> chat = m_app->recordMessages();
-        QList<InterviewRecord::Message> messages;
-        for (const InterviewRecord::Message &kept : std::as_const(m_current->messages))
-            if (std::none_of(chat.begin(), chat.end(), [&kept](const auto &m) { return m.id == kept.id; }))
-                messages.append(kept);
-        m_current->messages = messages + chat;
-    }
-    m_current->updatedAt = m_clock.now();
-    enqueueSave(*m_current);
-}
-
-void InterviewCoordinator::enqueueSave(const InterviewRecord &record)
-{
-    if (!m_openStore) return; // meetings in memory only
-    m_pending.store(record);
-    startWrites();
-}
-
-void InterviewCoordinator::startWrites()
-{
-    if (m_writing || m_pending.isEmpty()) return;
-    if (!m_repository) {
-        // Kept until a store opens; the user sees why nothing is saved.
-        if (m_storeError) setStorageError(saveFailure(*m_storeError));
-        return;
-    }
-    writePending();
-}
-
-QCoro::Task<> InterviewCoordinator::writePending()
-{
-    QPointer self(this);
-    m_writing = true;
-    const std::shared_ptr<InterviewRepository> repository = m_repository;
-    QList<InterviewRecord> failed;
-    std::optional<QString> failure;
-    bool savedMine = false;
-    while (const std::optional<InterviewRecord> record = m_pending.pop()) {
-        const InterviewRecord copy = *record;
-        const auto saved = co_await repository->save(copy);
-        if (!self) co_return;
-        if (!saved) {
-            qCWarning(lcRecords) << "meeting not saved:" << saved.error().description();
-            failed.append(copy);
-            if (ownedBySignedIn(copy)) failure = saveFailure(saved.error());
-            continue;
-        }
-        // The record is safe; a history index that lags behind is rebuilt by the next listing.
-        if (saved->indexError) qCWarning(lcRecords) << "history index not updated:" << saved->indexError->description();
-        if (ownedBySignedIn(copy)) savedMine = true;
-    }
-    for (const InterviewRecord &record : std::as_const(failed))
-        m_pending.retry(record);
-    m_writing = false;
-    if (failure)
-        setStorageError(*failure);
-    else if (savedMine)
-        setStorageError(QString());
-    if (!failed.isEmpty()) m_retryTimer.start();
-    emit writesFinished();
-}
-
-QCoro::Task<> InterviewCoordinator::waitForWrites()
-{
-    QPointer self(this);
-    while (self && m_writing)
-        co_await qCoro(this, &InterviewCoordinator::writesFinished);
+    return m_current ? idText(m_current->id) : QString();
 }
 
 QStringList InterviewCoordinator::liveTranscriptLines() const
@@ -267,16 +168,18 @@ QStringList InterviewCoordinator::liveTranscriptLines() const
     return lines;
 }
 
-QString InterviewCoordinator::liveMeetingId() const
+std::optional<InterviewRecord> InterviewCoordinator::stoppedInterview() const
 {
-    return m_current ? idText(m_current->id) : QString();
+    if (!m_lastStoppedID) return std::nullopt;
+    for (const InterviewRecord &record : m_interviews)
+        if (record.id == *m_lastStoppedID && ownedBySignedIn(record) && record.endedAt) return record;
+    return std::nullopt;
 }
 
 QString InterviewCoordinator::stoppedInterviewId() const
 {
-    for (const InterviewRecord &record : m_interviews)
-        if (record.id == m_lastStoppedID && record.endedAt && ownedBySignedIn(record)) return idText(record.id);
-    return {};
+    const std::optional<Record> stopped = stoppedInterview();
+    return stopped ? idText(stopped->id) : QString();
 }
 
 QVariantList InterviewCoordinator::interviewRecords() const
@@ -305,165 +208,436 @@ QVariantList InterviewCoordinator::interviewRecords() const
     };
     if (m_current) add(*m_current);
     for (const InterviewRecord &record : m_interviews)
-        add(record);
+        if (!m_current || record.id != m_current->id) add(record);
     return records;
 }
 
-QCoro::Task<std::optional<InterviewRecord>> InterviewCoordinator::detailed(const InterviewRecord &entry)
+QString InterviewCoordinator::failedDeletionIDText() const
+{
+    return m_failedDeletionID ? idText(*m_failedDeletionID) : QString();
+}
+
+QString InterviewCoordinator::selectedIDText() const
+{
+    return m_selectedID ? idText(*m_selectedID) : QString();
+}
+
+QString InterviewCoordinator::recoveryIDText() const
+{
+    return m_recoveryID ? idText(*m_recoveryID) : QString();
+}
+
+// --- tick, levels, prompts
+
+void InterviewCoordinator::tick()
+{
+    if (!m_current || !m_app) return;
+    const QDateTime now = m_clock.now();
+    m_app->setSessionElapsedSeconds(int(m_current->elapsed(now)));
+    if (m_lastCheckpoint.msecsTo(now) >= checkpointEveryMs) checkpoint();
+    emit promptChanged(); // the silence prompt and the end suggestion depend on the time
+}
+
+void InterviewCoordinator::receiveAudioLevel(double level)
+{
+    if (!m_current || m_paused) return;
+    setAudioLevel(level);
+    if (level > MeetingPromptRules::audibleLevel) {
+        // New sound re-arms the prompt.
+        m_lastAudibleAt = m_clock.now();
+        m_silentPromptDismissed = false;
+        emit promptChanged();
+    }
+}
+
+void InterviewCoordinator::dismissEndSuggestion()
+{
+    m_silentPromptDismissed = true;
+    m_meetingAppClosed = false;
+    emit promptChanged();
+}
+
+void InterviewCoordinator::acceptWelcome()
+{
+    m_welcomeAccepted = true;
+}
+
+// --- live record and saving
+
+void InterviewCoordinator::ingest(const QString &line)
+{
+    if (!m_current) return;
+    const QDateTime now = m_clock.now();
+    m_current->transcript.append({line, now, std::max<qint64>(m_current->segments.size() - 1, 0)});
+    m_current->updatedAt = now;
+    emit liveTranscriptChanged();
+}
+
+void InterviewCoordinator::checkpoint()
+{
+    m_chatDebounce.stop();
+    if (!m_current) return;
+    Record record = *m_current;
+    if (m_app) {
+        if (const std::optional<QString> mode = m_app->sessionModeID()) record.setup.modeID = *mode;
+        // Only the chat of the record's own account is copied: after an account switch the chat on screen
+        // belongs to someone else.
+        if (m_app->chatOwnerID() == std::optional(record.ownerID)) {
+            // Answers of an earlier part of a resumed meeting stay when the chat no longer shows them.
+            const QList<InterviewRecord::Message> chat = m_app->recordMessages();
+            QList<InterviewRecord::Message> messages;
+            for (const InterviewRecord::Message &kept : std::as_const(record.messages))
+                if (std::none_of(chat.begin(), chat.end(), [&kept](const auto &m) { return m.id == kept.id; }))
+                    messages.append(kept);
+            record.messages = messages + chat;
+        }
+    }
+    const QDateTime now = m_clock.now();
+    record.updatedAt = now;
+    m_current = record;
+    upsert(record);
+    enqueueSave(record);
+    m_lastCheckpoint = now;
+}
+
+void InterviewCoordinator::upsert(const Record &record)
+{
+    if (const std::optional<qsizetype> index = indexOf(record.id))
+        m_interviews[*index] = record;
+    else
+        m_interviews.prepend(record);
+    emit recordsChanged();
+}
+
+std::optional<qsizetype> InterviewCoordinator::indexOf(const QUuid &id) const
+{
+    for (qsizetype i = 0; i < m_interviews.size(); ++i)
+        if (m_interviews.at(i).id == id) return i;
+    return std::nullopt;
+}
+
+void InterviewCoordinator::enqueueSave(const Record &record)
+{
+    if (!m_openStore) return; // meetings in memory only
+    m_writes.enqueue(record);
+    if (!m_repository) {
+        // Kept until a store opens; the user sees why nothing is saved.
+        handleSaved(record,
+                    m_storeError.value_or(InterviewStorageError{InterviewStorageError::Kind::keyUnavailable, {}}));
+    }
+}
+
+void InterviewCoordinator::handleSaved(const Record &record, const std::optional<InterviewStorageError> &error)
+{
+    // A result for another account's record says nothing to this one.
+    if (!m_ownerID || record.ownerID != *m_ownerID) return;
+    if (error) {
+        m_saveFailures.insert(record.id, u"Meeting could not be saved: "_s + error->description());
+        setStorageError(m_saveFailures.value(record.id));
+        return;
+    }
+    // Each record reports its own result: another record's failure stays shown until that record is saved.
+    m_saveFailures.remove(record.id);
+    clearStorageError();
+}
+
+void InterviewCoordinator::clearStorageError()
+{
+    setStorageError(m_saveFailures.isEmpty() ? QString() : *m_saveFailures.constBegin());
+}
+
+QCoro::Task<bool> InterviewCoordinator::flushForTermination()
 {
     QPointer self(this);
-    const InterviewRecord record = entry; // the list may change while the load runs
-    if (record.hasDetails()) co_return record;
-    if (!m_repository) co_return std::nullopt;
-    const std::shared_ptr<InterviewRepository> repository = m_repository;
-    const auto loaded = co_await repository->load(record.id, record.ownerID);
-    if (!self) co_return std::nullopt;
-    if (!loaded) {
-        setStorageError(u"Meeting could not be opened: "_s + loaded.error().description());
-        co_return std::nullopt;
+    setStorageError(QString());
+    m_saveFailures.clear(); // only this attempt decides
+    checkpoint();
+    if (!m_openStore) co_return true; // meetings in memory only
+    co_await m_writes.idle();         // a write pass already running
+    if (!self) co_return false;
+    m_writes.retryNow(); // every record still waiting, failed ones included
+    co_await m_writes.idle();
+    if (!self) co_return false;
+    if (m_writes.hasWaiting()) {
+        if (m_storageError.isEmpty()) {
+            const InterviewStorageError why =
+                m_storeError.value_or(InterviewStorageError{InterviewStorageError::Kind::keyUnavailable, {}});
+            setStorageError(u"Meeting could not be saved: "_s + why.description());
+        }
+        co_return false;
     }
-    // The list shows the whole record from now on.
-    for (InterviewRecord &entry : m_interviews)
-        if (entry.id == loaded->id) entry = *loaded;
-    emit recordsChanged();
-    co_return *loaded;
+    if (!m_current || !m_repository) co_return true;
+    const std::shared_ptr<InterviewRepository> repository = m_repository;
+    const auto compacted = co_await repository->compact(m_current->id, m_current->ownerID);
+    if (!self) co_return false;
+    if (!compacted) {
+        setStorageError(u"Meeting could not be finalized: "_s + compacted.error().description());
+        co_return false;
+    }
+    co_return true;
 }
 
-void InterviewCoordinator::loadDetails(const QString &id)
+// --- starting, pausing, ending
+
+QCoro::Task<> InterviewCoordinator::start()
 {
-    openDetails(id);
+    return startMeeting(StartPath::sheet);
 }
 
-QCoro::Task<> InterviewCoordinator::openDetails(QString id)
+void InterviewCoordinator::quickStart(const QString &id)
 {
-    const std::optional<qsizetype> index = indexOfEnded(id);
-    if (!index || !ownedBySignedIn(m_interviews.at(*index)) || m_interviews.at(*index).hasDetails()) co_return;
-    const InterviewRecord entry = m_interviews.at(*index);
-    co_await detailed(entry);
-}
-
-void InterviewCoordinator::requestSetup(const QString &id, bool schedule)
-{
-    // Meetings start at once: there is no setup sheet and nothing to schedule yet.
-    if (m_current || m_transitioning || schedule || !m_auth.userID()) return;
-    if (indexOfEnded(id)) {
-        resume(id);
+    const QUuid uuid(id);
+    if (!m_current && !uuid.isNull() && indexOf(uuid)) {
+        startMeeting(StartPath::quick, uuid);
         return;
     }
     toggleAudio();
 }
 
-QCoro::Task<> InterviewCoordinator::resume(QString id)
+QCoro::Task<> InterviewCoordinator::startMeeting(StartPath path, std::optional<QUuid> quickResume)
 {
     QPointer self(this);
-    const std::optional<qsizetype> index = indexOfEnded(id);
-    if (!index || !ownedBySignedIn(m_interviews.at(*index))) co_return;
-    const InterviewRecord entry = m_interviews.at(*index);
-    const std::optional<InterviewRecord> record = co_await detailed(entry);
-    if (!self || !record || m_current || m_transitioning) co_return;
-    const std::optional<qsizetype> still = indexOfEnded(id);
-    if (!still || !ownedBySignedIn(*record)) co_return;
-    m_interviews.removeAt(*still);
-    m_current = *record;
-    m_current->endedAt.reset();
-    m_paused = true;
-    emit currentChanged();
-    emit liveTranscriptChanged();
-    toggleAudio();
-}
-
-void InterviewCoordinator::download(const QString &id)
-{
-    exportRecord(id);
-}
-
-QCoro::Task<> InterviewCoordinator::exportRecord(QString id)
-{
-    QPointer self(this);
-    // The live meeting exports what it has so far.
-    std::optional<InterviewRecord> found;
-    if (m_current && idText(m_current->id) == id)
-        found = *m_current;
-    else if (const std::optional<qsizetype> index = indexOfEnded(id))
-        found = m_interviews.at(*index);
-    if (!found || !ownedBySignedIn(*found)) co_return;
-    if (!found->hasExportableContent()) {
-        setStorageError(u"This meeting has no transcript or answers to export."_s);
+    const bool sheet = path == StartPath::sheet;
+    // Silent preconditions.
+    if (sheet && (!onboardingComplete() || !m_readiness.canStart(m_setup) || m_checking)) co_return;
+    if (m_transitioning || m_current || !m_app || !m_ownerID) co_return;
+    if (m_openStore && !m_repository) {
+        if (!sheet && !m_storageError.isEmpty()) m_app->setStatus(m_storageError);
         co_return;
     }
-    const InterviewRecord entry = *found;
-    found = co_await detailed(entry);
-    if (!self || !found) co_return;
-    QList<MeetingNotesExporter::ConversationEntry> conversation;
-    for (const InterviewRecord::Message &message : found->messages)
-        conversation.append({message, std::nullopt});
-    const auto written = MeetingNotesExporter::exportNotes(found->fullTranscript(), conversation, {}, std::nullopt,
-                                                           MeetingExportFormat::markdown, m_clock.now());
-    if (!written) {
-        setStorageError(u"Download failed: "_s + written.error().description());
+    const QString owner = *m_ownerID;
+    std::optional<QUuid> resumeID = sheet ? m_resumeID : quickResume;
+    InterviewSetup setup = m_setup;
+    if (!sheet) {
+        const std::optional<qsizetype> index = resumeID ? indexOf(*resumeID) : std::nullopt;
+        if (index && !ownedBySignedIn(m_interviews.at(*index))) co_return;
+        setup = index ? m_interviews.at(*index).setup : newMeetingSetup();
+        setup.modeID = AssistMode::selectableModeId(setup.modeID);
+    }
+    setTransitioning(true);
+    const auto refuse = [this, sheet](const QString &text) {
+        if (sheet) {
+            InterviewReadiness readiness = m_readiness;
+            readiness.error = text;
+            setReadiness(readiness);
+        } else if (m_app) {
+            m_app->setStatus(text);
+        }
+        setTransitioning(false);
+    };
+
+    // What was checked may have changed since. A one-click start leaves the feature and consent checks to
+    // the listening start, which says why it refuses.
+    if (m_auth.userID() != std::optional(owner) || (sheet && !m_app->canUseAppFeatures()) ||
+        !m_app->offersMode(setup.modeID)) {
+        refuse(readinessChangedMessage);
         co_return;
     }
-    setStorageError(QString());
-    if (m_app) m_app->setStatus(u"Exported Markdown notes: "_s + *written);
-}
 
-void InterviewCoordinator::deleteRecord(const QString &id)
-{
-    removeRecord(id);
-}
-
-QCoro::Task<> InterviewCoordinator::removeRecord(QString id)
-{
-    QPointer self(this);
-    const std::optional<qsizetype> index = indexOfEnded(id);
-    if (!index) co_return;
-    const InterviewRecord record = m_interviews.at(*index);
+    // The meeting's choices are remembered in the owner's profile.
+    const InterviewPreferences preferences(setup);
     if (m_repository) {
-        if (!ownedBySignedIn(record)) co_return;
-        co_await waitForWrites(); // a queued save must not bring the record back
-        if (!self) co_return;
-        m_pending.remove(record.id);
+        InterviewSetup profile = makeProfile();
+        profile.lastInterview = preferences;
         const std::shared_ptr<InterviewRepository> repository = m_repository;
-        const auto removed = co_await repository->remove(record.id, record.ownerID);
+        const auto stored = co_await repository->saveProfile(profile, owner);
         if (!self) co_return;
-        if (!removed) {
-            setStorageError(u"Meeting could not be deleted: "_s + removed.error().description());
+        if (!stored) {
+            refuse(stored.error().description());
+            co_return;
+        }
+        if (m_ownerID != std::optional(owner) || m_auth.userID() != std::optional(owner)) {
+            setTransitioning(false);
             co_return;
         }
     }
-    m_pending.remove(record.id);
-    if (const std::optional<qsizetype> still = indexOfEnded(id)) m_interviews.removeAt(*still);
-    emit recordsChanged();
-}
+    m_lastPreferences = preferences;
+    cancelReadiness();
+    const QUuid generation = QUuid::createUuid();
+    m_sessionGeneration = generation;
 
-std::optional<qsizetype> InterviewCoordinator::indexOfEnded(const QString &id) const
-{
-    for (qsizetype i = 0; i < m_interviews.size(); ++i)
-        if (idText(m_interviews.at(i).id) == id) return i;
-    return std::nullopt;
-}
+    // The record: the one the sheet resumes (with its details: a summary would checkpoint an empty
+    // transcript over the stored one), or a new one.
+    std::optional<Record> resumed;
+    if (resumeID && indexOf(*resumeID)) {
+        resumed = co_await loadDetails(*resumeID);
+        if (!self) co_return;
+        if (!resumed) {
+            refuse(m_storageError.isEmpty() ? readinessChangedMessage : m_storageError);
+            co_return;
+        }
+        if (m_current || m_ownerID != std::optional(owner) || m_sessionGeneration != generation) {
+            setTransitioning(false);
+            co_return;
+        }
+    }
+    const QDateTime now = m_clock.now();
+    if (resumed) {
+        m_current = *resumed;
+        const QDateTime lastChange = m_current->updatedAt;
+        m_current->setup = setup;
+        m_current->endedAt.reset();
+        // A listening period an earlier session left open ends when the record last changed.
+        m_current->closeSegment(lastChange);
+    } else {
+        m_current = Record(owner, setup, now);
+    }
+    m_current->setup.scheduledForLater = false;
+    m_current->beginSegment(now);
+    setPaused(false);
+    m_silentPromptDismissed = false;
+    m_meetingAppClosed = false; // a quit seen in an earlier meeting says nothing about this one
+    m_lastAudibleAt = now;
+    m_app->setSessionModeID(setup.modeID);
+    m_app->restoreInterview(*m_current);
+    if (m_lastStoppedID) m_lastStoppedID.reset();
+    emit currentChanged();
+    emit liveTranscriptChanged();
 
-void InterviewCoordinator::receiveAudioLevel(double level)
-{
-    if (!m_current || m_paused || level == m_audioLevel) return;
-    m_audioLevel = level;
-    emit audioLevelChanged();
-}
-
-QCoro::Task<> InterviewCoordinator::captureFailed(QString status)
-{
-    QPointer self(this);
-    if (!m_current || !m_app) co_return;
-    if (m_app->meetingMode()) {
-        setTransitioning(true);
+    if (!sheet) {
+        // One click listens at once; a start that listening refuses leaves no meeting behind.
         co_await m_app->toggleAudioCapture();
         if (!self) co_return;
-        setTransitioning(false);
+        if (!m_app || !m_current || !m_app->meetingMode()) {
+            if (m_current && m_sessionGeneration == generation) {
+                m_current.reset();
+                setPaused(true);
+                if (m_app) m_app->setSessionModeID(std::nullopt);
+                emit currentChanged();
+            }
+            setTransitioning(false);
+            co_return;
+        }
     }
+
+    const QUuid id = m_current->id;
+    checkpoint();
+    co_await m_writes.idle();
+    if (!self) co_return;
+    if (m_saveFailures.contains(id) && m_current && m_current->id == id) {
+        // The first save failed: the start is undone (the record stays queued and is tried again).
+        if (!sheet && m_app) co_await m_app->finishMeetingCapture();
+        if (!self) co_return;
+        m_current.reset();
+        setPaused(true);
+        if (m_app) m_app->setSessionModeID(std::nullopt);
+        emit currentChanged();
+        setTransitioning(false);
+        co_return;
+    }
+    if (m_sessionGeneration != generation || m_paused || !m_current) {
+        // A pause or an end ran meanwhile: the meeting stays as it left it.
+        setShowSetupState(false);
+        setTransitioning(false);
+        co_return;
+    }
+
+    m_setupDrafts.remove(resumeID);
+    setShowSetupState(false);
+    setRecoveryID(std::nullopt);
+    setSelectedID(id);
+    emit homeHideRequested();
+    emit bringToFrontRequested();
+    if (m_app) m_app->syncScreenWatch();
+
+    if (sheet) {
+        if (setup.listensToAudio()) {
+            co_await m_app->toggleAudioCapture();
+            if (!self) co_return;
+            if (m_app && m_current && !m_app->meetingMode() && !m_app->showRecordingConsentAlert()) {
+                co_await pauseAudio();
+                if (!self) co_return;
+                if (m_app) setWarning(m_app->status());
+            }
+        } else {
+            setPaused(true); // the meeting without audio keeps its period open
+        }
+    }
+    setTransitioning(false);
+}
+
+QCoro::Task<> InterviewCoordinator::pauseAudio()
+{
+    QPointer self(this);
+    if (!m_current) co_return;
+    m_sessionGeneration = QUuid::createUuid();
+    if (m_app) co_await m_app->finishMeetingCapture();
+    if (!self) co_return;
     if (m_current) m_current->closeSegment(m_clock.now());
     setPaused(true);
-    setWarning(status + QStringLiteral(" Audio paused; saved content is available."));
     checkpoint();
+}
+
+QCoro::Task<> InterviewCoordinator::toggleAudio()
+{
+    QPointer self(this);
+    if (m_current && !ownedBySignedIn(*m_current)) {
+        setWarning(otherAccountMessage);
+        co_return;
+    }
+    if (!m_current) {
+        // One click starts a meeting with the setup's defaults, as the listen toggle always did.
+        if (!m_auth.userID()) {
+            if (m_app) m_app->setStatus(FeatureAccessRules::message(FeatureAccess::signedOut));
+            co_return;
+        }
+        co_await startMeeting(StartPath::quick);
+        co_return;
+    }
+    if (m_transitioning) co_return;
+    if (!m_paused) {
+        setTransitioning(true);
+        co_await pauseAudio();
+        if (!self) co_return;
+        setTransitioning(false);
+        co_return;
+    }
+    if (!m_app) co_return;
+    setTransitioning(true);
+    const QDateTime now = m_clock.now();
+    m_current->setup.audioEnabled = true; // a meeting started without audio listens from now on
+    m_current->beginSegment(now);
+    setPaused(false);
+    m_lastAudibleAt = now;
+    m_silentPromptDismissed = false;
+    emit currentChanged();
+    checkpoint();
+    co_await m_app->toggleAudioCapture();
+    if (!self) co_return;
+    if (m_app && !m_app->meetingMode() && !m_app->showRecordingConsentAlert()) {
+        // The status line says why listening did not start.
+        co_await pauseAudio();
+        if (!self) co_return;
+    }
+    setTransitioning(false);
+}
+
+QCoro::Task<> InterviewCoordinator::cancelAudioStart()
+{
+    co_await pauseAudio();
+}
+
+QCoro::Task<> InterviewCoordinator::captureFailed(QString message)
+{
+    QPointer self(this);
+    if (!m_current || m_paused) co_return;
+    co_await pauseAudio();
+    if (!self) co_return;
+    setWarning(message + u" Audio paused; saved content is available."_s);
+}
+
+QCoro::Task<> InterviewCoordinator::pauseForSleep()
+{
+    QPointer self(this);
+    QPointer<MeetingEnvironment> environment = m_environment;
+    if (m_current) {
+        co_await pauseAudio();
+        if (!self) co_return;
+        setWarning(sleepWarning);
+        co_await m_writes.idle(); // the pause's checkpoint is on disk before the machine sleeps
+        if (!self) co_return;
+    }
+    if (environment) environment->sleepHandled();
 }
 
 void InterviewCoordinator::requestEnd()
@@ -474,31 +648,111 @@ void InterviewCoordinator::requestEnd()
 void InterviewCoordinator::confirmEnd()
 {
     setShowEndConfirmation(false);
-    end();
+    end(true);
 }
 
-QCoro::Task<> InterviewCoordinator::end()
+QCoro::Task<> InterviewCoordinator::end(bool returnToDashboard)
 {
     QPointer self(this);
-    if (!m_current || !m_app || m_transitioning) co_return;
+    if (!m_current || m_transitioning) co_return;
     setTransitioning(true);
-    m_app->cancelInterviewAssist();
-    if (m_app->meetingMode()) co_await m_app->toggleAudioCapture();
+    setShowEndConfirmation(false);
+    if (m_app) m_app->cancelInterviewAssist();
+    co_await pauseAudio();
     if (!self) co_return;
-    setTransitioning(false);
-    if (!m_current) co_return;
-    const QDateTime now = m_clock.now();
-    m_current->closeSegment(now);
-    m_current->endedAt = now;
+    if (!m_current) {
+        setTransitioning(false);
+        co_return;
+    }
+    const QUuid id = m_current->id;
+    m_current->endedAt = m_clock.now();
     checkpoint(); // the chat as it ended, with the end time
-    const InterviewRecord ended = *m_current;
-    m_interviews.prepend(ended);
-    m_lastStoppedID = ended.id;
+    co_await m_writes.idle();
+    if (!self) co_return;
+    // This record's own save decides, not what another record's save left shown.
+    bool ended = m_current && m_current->id == id && !m_saveFailures.contains(id) && !m_writes.contains(id);
+    if (ended && m_repository) {
+        const std::shared_ptr<InterviewRepository> repository = m_repository;
+        const QString owner = m_current->ownerID;
+        const auto compacted = co_await repository->compact(id, owner);
+        if (!self) co_return;
+        if (!compacted) {
+            setStorageError(u"Meeting could not be finalized: "_s + compacted.error().description());
+            ended = false;
+        }
+    }
+    if (!m_current || m_current->id != id) {
+        setTransitioning(false);
+        co_return;
+    }
+    if (!ended) {
+        // The meeting stays open: the user frees space and ends again.
+        m_current->endedAt.reset();
+        upsert(*m_current);
+        setWarning(endFailedWarning);
+        setTransitioning(false);
+        co_return;
+    }
+    m_sessionGeneration = QUuid::createUuid();
+    const Record record = *m_current;
     m_current.reset();
-    setPaused(false);
+    setPaused(true);
+    // Kept as a summary when the store can give the details back; in memory the record is all there is.
+    upsert(m_repository ? record.metadata() : record);
+    m_lastStoppedID = record.id;
     setWarning(QString());
+    if (m_app) {
+        m_app->syncScreenWatch();
+        m_app->setSessionModeID(std::nullopt);
+    }
+    setSelectedID(record.id);
     emit currentChanged();
+    if (returnToDashboard) {
+        setShowSetupState(false);
+        emit dashboardRequested();
+    } else {
+        emit hideOverlayRequested();
+    }
+    setTransitioning(false);
 }
+
+void InterviewCoordinator::download(const QString &id)
+{
+    const QUuid uuid(id);
+    if (m_current && m_current->id == uuid) {
+        checkpoint();
+        downloadRecord(*m_current);
+    } else if (const std::optional<qsizetype> index = indexOf(uuid)) {
+        downloadRecord(m_interviews.at(*index));
+    }
+}
+
+QCoro::Task<> InterviewCoordinator::downloadRecord(Record record)
+{
+    QPointer self(this);
+    if (!record.hasDetails()) {
+        const std::optional<Record> loaded = co_await loadDetails(record.id);
+        if (!self || !loaded) co_return;
+        record = *loaded;
+    }
+    if (!m_ownerID || record.ownerID != *m_ownerID || !signedInOwner()) co_return;
+    if (!record.hasExportableContent()) {
+        setStorageError(u"This meeting has no transcript or answers to export."_s);
+        co_return;
+    }
+    QList<MeetingNotesExporter::ConversationEntry> conversation;
+    for (const InterviewRecord::Message &message : record.messages)
+        conversation.append({message, std::nullopt});
+    const auto written = MeetingNotesExporter::exportNotes(record.fullTranscript(), conversation, {}, std::nullopt,
+                                                           MeetingExportFormat::markdown, m_clock.now());
+    if (!written) {
+        setStorageError(u"Download failed: "_s + written.error().description());
+        co_return;
+    }
+    if (m_app) m_app->setStatus(u"Exported Markdown notes: "_s + *written);
+}
+
+// --- published setters
 
 void InterviewCoordinator::setPaused(bool paused)
 {
@@ -521,41 +775,72 @@ void InterviewCoordinator::setWarning(const QString &warning)
     emit warningChanged();
 }
 
-QCoro::Task<bool> InterviewCoordinator::flushForTermination()
-{
-    QPointer self(this);
-    setStorageError(QString());
-    checkpoint();
-    if (!m_openStore) co_return true; // meetings in memory only
-    if (!m_repository) {
-        if (m_pending.isEmpty()) co_return true;
-        setStorageError(
-            saveFailure(m_storeError.value_or(InterviewStorageError{InterviewStorageError::Kind::keyUnavailable, {}})));
-        co_return false;
-    }
-    co_await waitForWrites(); // a write pass already running
-    if (!self) co_return false;
-    startWrites(); // every record still waiting, failed ones included
-    co_await waitForWrites();
-    if (!self) co_return false;
-    if (!m_pending.isEmpty()) {
-        if (m_storageError.isEmpty()) setStorageError(u"Meeting could not be saved."_s);
-        co_return false;
-    }
-    if (!m_current) co_return true;
-    const std::shared_ptr<InterviewRepository> repository = m_repository;
-    const auto compacted = co_await repository->compact(m_current->id, m_current->ownerID);
-    if (!self) co_return false;
-    if (!compacted) {
-        setStorageError(u"Meeting could not be finalized: "_s + compacted.error().description());
-        co_return false;
-    }
-    co_return true;
-}
-
 void InterviewCoordinator::setStorageError(const QString &error)
 {
     if (m_storageError == error) return;
     m_storageError = error;
     emit storageErrorChanged();
+}
+
+void InterviewCoordinator::setReadiness(const InterviewReadiness &readiness)
+{
+    m_readiness = readiness;
+    emit readinessChanged();
+}
+
+void InterviewCoordinator::setChecking(bool checking)
+{
+    if (m_checking == checking) return;
+    m_checking = checking;
+    emit readinessChanged();
+}
+
+void InterviewCoordinator::setRecoveryID(const std::optional<QUuid> &id)
+{
+    if (m_recoveryID == id) return;
+    m_recoveryID = id;
+    emit recoveryChanged();
+}
+
+void InterviewCoordinator::setSelectedID(const std::optional<QUuid> &id)
+{
+    if (m_selectedID == id) return;
+    m_selectedID = id;
+    emit selectionChanged();
+}
+
+void InterviewCoordinator::setFailedDeletionID(const std::optional<QUuid> &id)
+{
+    if (m_failedDeletionID == id) return;
+    m_failedDeletionID = id;
+    emit failedDeletionChanged();
+}
+
+void InterviewCoordinator::setLoaded(bool loaded)
+{
+    if (m_loaded == loaded) return;
+    m_loaded = loaded;
+    emit loadedChanged();
+}
+
+void InterviewCoordinator::setAudioLevel(double level)
+{
+    if (m_audioLevel == level) return;
+    m_audioLevel = level;
+    emit audioLevelChanged();
+}
+
+void InterviewCoordinator::setDocumentState(bool importing, const std::optional<QString> &error)
+{
+    if (m_importingDocuments == importing && m_documentError == error) return;
+    m_importingDocuments = importing;
+    m_documentError = error;
+    emit documentsChanged();
+}
+
+void InterviewCoordinator::setShowSetupState(bool show)
+{
+    if (m_showSetup == show) return;
+    m_showSetup = show;
+    emit setupChanged();
 }

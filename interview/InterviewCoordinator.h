@@ -1,18 +1,24 @@
 #pragma once
 
+#include "interview/InterviewWriteQueue.h"
+#include "interview/MeetingPromptRules.h"
+#include "records/InterviewRecord.h"
+#include "records/InterviewRepository.h"
+#include "records/MeetingDraftCache.h"
+#include "support/CancelToken.h"
+#include "support/Clock.h"
+#include "transcription/SystemAudioCapturing.h"
+
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
-
-#include "records/InterviewCheckpointQueue.h"
-#include "records/InterviewRecord.h"
-#include "records/InterviewRepository.h"
-#include "support/Clock.h"
 
 #include <QCoroTask>
 
@@ -22,11 +28,16 @@
 
 class InterviewHost;
 class AuthService;
+class MeetingEnvironment;
+class MeetingDocumentImport;
+class TestSoundPlayer;
+class UserDefaults;
 
-// The live meeting and the signed-in account's saved meetings, kept in the encrypted interview store. Starting
-// to listen starts a meeting for the signed-in account; the meeting's audio is paused and resumed with the
-// listen toggle. The live meeting is checkpointed into the store while it runs, when it ends and at quit; a
-// record that could not be written stays queued, is tried again and its failure is shown. Main thread.
+// The one hub of the meeting lifecycle for the signed-in account: its saved meetings (summaries until
+// opened), the setup being edited, the readiness checks, the live meeting with its listening periods, and
+// the prompts the user sees. The live record is checkpointed into the encrypted interview store through one
+// write queue; a quit or crash leaves an unfinished record that the next load offers for recovery.
+// Refusals and failures never throw: they end in published texts. Main thread.
 class InterviewCoordinator : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -41,87 +52,173 @@ class InterviewCoordinator : public QObject {
                    showEndConfirmationChanged)
     Q_PROPERTY(QString liveMeetingId READ liveMeetingId NOTIFY currentChanged)
     Q_PROPERTY(QStringList liveTranscriptLines READ liveTranscriptLines NOTIFY liveTranscriptChanged)
-    // Every meeting set up here listens to its audio.
-    Q_PROPERTY(bool liveAudioEnabled READ liveAudioEnabled CONSTANT)
+    Q_PROPERTY(bool liveAudioEnabled READ liveAudioEnabled NOTIFY currentChanged)
     Q_PROPERTY(QString stoppedInterviewId READ stoppedInterviewId NOTIFY recordsChanged)
     Q_PROPERTY(QVariantList interviewRecords READ interviewRecords NOTIFY recordsChanged)
-    Q_PROPERTY(QString failedDeletionID READ failedDeletionID CONSTANT)
-    // Silence is not watched yet, so no end of meeting is suggested.
-    Q_PROPERTY(bool silenceWarning READ silenceWarning CONSTANT)
-    Q_PROPERTY(bool suggestEnd READ suggestEnd CONSTANT)
-    // The live meeting's audio level, 0 to 1, as the transcription service last reported it.
+    Q_PROPERTY(QString failedDeletionID READ failedDeletionIDText NOTIFY failedDeletionChanged)
+    Q_PROPERTY(QString selectedID READ selectedIDText NOTIFY selectionChanged)
+    Q_PROPERTY(QString recoveryID READ recoveryIDText NOTIFY recoveryChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+    Q_PROPERTY(bool onboardingComplete READ onboardingComplete NOTIFY loadedChanged)
+    Q_PROPERTY(bool showSetup READ showSetup NOTIFY setupChanged)
+    Q_PROPERTY(bool scheduling READ scheduling NOTIFY setupChanged)
+    Q_PROPERTY(bool isResuming READ isResuming NOTIFY setupChanged)
+    Q_PROPERTY(bool checking READ checking NOTIFY readinessChanged)
+    Q_PROPERTY(QString readinessError READ readinessError NOTIFY readinessChanged)
+    Q_PROPERTY(bool canStart READ canStart NOTIFY readinessChanged)
+    Q_PROPERTY(bool importingDocuments READ importingDocuments NOTIFY documentsChanged)
+    Q_PROPERTY(QString documentError READ documentError NOTIFY documentsChanged)
+    // Time-dependent: re-read at every tick.
+    Q_PROPERTY(bool silenceWarning READ silenceWarning NOTIFY promptChanged)
+    Q_PROPERTY(bool suggestEnd READ suggestEnd NOTIFY promptChanged)
+    // The live meeting's (or the audio test's) level, 0 to 1.
     Q_PROPERTY(double audioLevel READ audioLevel NOTIFY audioLevelChanged)
 public:
     using Record = InterviewRecord;
     using StoreOpener = std::function<std::expected<std::unique_ptr<InterviewRepository>, InterviewStorageError>()>;
 
     static inline const QString otherAccountMessage = QStringLiteral("Sign in to the interview’s account to continue.");
+    static inline const QString sleepWarning =
+        QStringLiteral("Computer slept — audio paused. Resume audio when ready.");
+    static inline const QString endFailedWarning =
+        QStringLiteral("Interview remains open because saving failed. Free disk space and retry End.");
+    static inline const QString readinessChangedMessage = QStringLiteral(
+        "Readiness changed. Check your sign-in, meeting audio access and the interview type, then check again.");
+    static inline const QString recoveriesKey = QStringLiteral("dismissedMeetingRecoveries");
 
     InterviewCoordinator(AuthService &auth, Clock &clock, QObject *parent = nullptr);
+    ~InterviewCoordinator() override;
 
-    // A meeting is live and belongs to another account than the signed-in one (or to one while signed out).
-    bool liveMeetingOfAnotherAccount() const;
-
-    // Binds the coordinator to the central state; called once at launch.
+    // Binds the coordinator to the central state once; the first account load follows at once.
     void configure(InterviewHost &app);
-    // Keeps meetings in the store that `open` gives, opened at the first account load; without one meetings
-    // live in memory only.
+    // Keeps meetings in the store that `open` gives, opened at the first account load with an owner; without
+    // one meetings live in memory only.
     void setStoreOpener(StoreOpener open);
+    // Where postponed recovery offers are remembered; without it they are remembered for this run only.
+    void setDefaults(UserDefaults *defaults) { m_defaults = defaults; }
+    // The desktop's sleep and meeting-app events; without it neither is watched.
+    void setEnvironment(MeetingEnvironment *environment);
+    void setDocumentImport(MeetingDocumentImport *documents) { m_documents = documents; }
+    void setTestSound(TestSoundPlayer *sound) { m_sound = sound; }
+    // The backend the readiness audio test captures with; without it the test cannot run.
+    void setCaptureFactory(SystemAudioCaptureFactory factory) { m_captureFactory = std::move(factory); }
+    // Whether the overlay is excluded from screen capture and sharing.
+    void setStealthProbe(std::function<bool()> probe) { m_stealthProbe = std::move(probe); }
+    // Whether the meetings workspace is showing.
+    void setHomeVisibleProbe(std::function<bool()> probe) { m_homeVisible = std::move(probe); }
 
+    // --- state
     const std::optional<Record> &current() const { return m_current; }
     bool isActive() const { return m_current.has_value(); }
+    // A meeting is live and belongs to another account than the signed-in one (or to one while signed out).
+    bool liveMeetingOfAnotherAccount() const;
     bool paused() const { return m_paused; }
     bool transitioning() const { return m_transitioning; }
-    // No live meeting and no ended one of the signed-in account to present.
     bool isDashboard() const;
     QString warning() const { return m_warning; }
     QString storageError() const { return m_storageError; }
     bool showEndConfirmation() const { return m_showEndConfirmation; }
     void setShowEndConfirmation(bool show);
-    // The account's saved meetings besides the live one, newest first (summaries until opened).
+    // The account's saved meetings (the live one included once checkpointed), newest first.
     const QList<Record> &interviews() const { return m_interviews; }
-    // A record is waiting to be written (a failed write is kept until it succeeds).
-    bool hasUnsavedMeetings() const { return !m_pending.isEmpty() || m_writing; }
+    bool hasUnsavedMeetings() const { return m_writes.hasWaiting(); }
     QString liveMeetingId() const;
     QStringList liveTranscriptLines() const;
-    bool liveAudioEnabled() const { return true; }
+    bool liveAudioEnabled() const { return m_current && m_current->setup.listensToAudio(); }
+    std::optional<Record> stoppedInterview() const;
     QString stoppedInterviewId() const;
     // The live meeting first, then the saved ones, newest first.
     QVariantList interviewRecords() const;
-    QString failedDeletionID() const { return {}; }
-    bool silenceWarning() const { return false; }
-    bool suggestEnd() const { return false; }
+    std::optional<QUuid> failedDeletionID() const { return m_failedDeletionID; }
+    std::optional<QUuid> selectedID() const { return m_selectedID; }
+    std::optional<QUuid> recoveryID() const { return m_recoveryID; }
+    bool loaded() const { return m_loaded; }
+    bool onboardingComplete() const;
+    bool silenceWarning() const;
+    bool suggestEnd() const;
     double audioLevel() const { return m_audioLevel; }
-    // Kept only while a meeting is live and listening.
+
+    // --- setup
+    const InterviewSetup &setup() const { return m_setup; }
+    // An edit of the sheet's setup: the readiness result no longer applies.
+    void setSetup(const InterviewSetup &setup);
+    bool showSetup() const { return m_showSetup; }
+    bool scheduling() const { return m_scheduling; }
+    bool isResuming() const { return m_resumeID.has_value(); }
+    QString profileRole() const { return m_profileRole; }
+    QString profileResume() const { return m_profileResume; }
+    void setProfile(const QString &role, const QString &resume);
+    std::optional<InterviewPreferences> lastInterviewPreferences() const { return m_lastPreferences; }
+    bool permissionsVerified() const { return m_permissionsVerified; }
+    bool livePermissionTestRunning() const { return m_livePermissionTestRunning; }
+
+    // --- readiness
+    const InterviewReadiness &readiness() const { return m_readiness; }
+    bool checking() const { return m_checking; }
+    QString readinessError() const { return m_readiness.error.value_or(QString()); }
+    bool canStart() const { return m_readiness.canStart(m_setup); }
+    bool importingDocuments() const { return m_importingDocuments; }
+    QString documentError() const { return m_documentError.value_or(QString()); }
+
+    // The level of one buffer (first channel's RMS × 8, capped at 1).
+    static double normalizedLevel(const PCMBuffer &buffer);
+    // The live level, for every captured buffer; kept only while a meeting listens.
     void receiveAudioLevel(double level);
+    Q_INVOKABLE void dismissEndSuggestion();
+    Q_INVOKABLE void acceptWelcome();
 
-    // Starts a meeting, or resumes the ended one with `id`; nothing while one is live.
-    Q_INVOKABLE void requestSetup(const QString &id, bool schedule);
-    // Opens a saved meeting's transcript and answers from the store.
-    Q_INVOKABLE void loadDetails(const QString &id);
-    Q_INVOKABLE void dismissEndSuggestion() {}
-    // Saves a meeting's transcript (so far, for the live one) as a Markdown file.
-    Q_INVOKABLE void download(const QString &id);
-    // Deletes an ended meeting of the signed-in account from the store; the live one stays.
-    Q_INVOKABLE void deleteRecord(const QString &id);
-    // Lists the signed-in account's saved meetings (after a sign-in or an account switch).
-    QCoro::Task<> loadAccount();
+    // --- setup, drafts, scheduling, profile
+    void requestSetup(const std::optional<Record> &resuming, bool schedule);
+    Q_INVOKABLE void suspendSetup();
+    Q_INVOKABLE void cancelSetup();
+    QCoro::Task<> saveScheduledMeeting();
+    QCoro::Task<> saveProfile(bool finishOnboarding);
 
-    // Without a live meeting starts one (signed in only); with one pauses or resumes its audio.
+    // --- readiness
+    Q_INVOKABLE void runReadiness(bool firstRun);
+    Q_INVOKABLE void cancelReadiness();
+    Q_INVOKABLE void invalidateReadiness();
+    Q_INVOKABLE void playTestSound();
+    Q_INVOKABLE void completeTextOnlySetup();
+    Q_INVOKABLE void completePermissionTest();
+    // Attaches the chosen files' extracted texts to the setup being edited.
+    QCoro::Task<> importDocuments(QList<QUrl> files);
+
+    // --- the live meeting
+    // Starts the meeting the setup sheet checked.
+    QCoro::Task<> start();
+    // One click: starts a new meeting with the setup's defaults, or resumes the saved meeting `id` with its
+    // own setup, listening at once; the feature, consent and capture checks are the listening start's.
+    Q_INVOKABLE void quickStart(const QString &id);
+    // With a live meeting pauses or resumes its audio; without one starts a meeting with the setup's
+    // defaults, as one click on the listen toggle always did.
     QCoro::Task<> toggleAudio();
+    QCoro::Task<> cancelAudioStart();
+    // A capture failure: the listening meeting pauses and the warning says so.
+    QCoro::Task<> captureFailed(QString message);
     // Appends a committed transcript line to the live meeting.
     void ingest(const QString &line);
-    // A capture failure: the live meeting's audio pauses and the message says so.
-    QCoro::Task<> captureFailed(QString status);
+    // Copies the chat into the live record and queues it for writing.
+    void checkpoint();
     Q_INVOKABLE void requestEnd();
-    // Ends the live meeting: the answer in flight is cancelled and listening stops.
-    QCoro::Task<> end();
+    QCoro::Task<> end(bool returnToDashboard = true);
     Q_INVOKABLE void confirmEnd();
+    // Saves a meeting's transcript and answers as a Markdown file.
+    Q_INVOKABLE void download(const QString &id);
     // Saves the live meeting and every waiting record before the app quits; false when one could not be
     // saved (the error says why). An error left from an earlier save does not count: only this attempt decides.
     QCoro::Task<bool> flushForTermination();
-    // Copies the chat into the live record and queues it for writing.
-    void checkpoint();
+
+    // --- account, recovery, history
+    QCoro::Task<> loadAccount(std::optional<QString> owner);
+    Q_INVOKABLE void retryStorage();
+    Q_INVOKABLE void recover();
+    QCoro::Task<> finishRecovered();
+    Q_INVOKABLE void postponeRecovery();
+    QCoro::Task<std::optional<Record>> loadDetails(QUuid id);
+    Q_INVOKABLE void loadDetails(const QString &id);
+    QCoro::Task<> deleteMeeting(QUuid id);
+    Q_INVOKABLE void deleteRecord(const QString &id);
 
 signals:
     void currentChanged();
@@ -133,46 +230,125 @@ signals:
     void liveTranscriptChanged();
     void recordsChanged();
     void audioLevelChanged();
-    void writesFinished();
+    void promptChanged();
+    void failedDeletionChanged();
+    void selectionChanged();
+    void recoveryChanged();
+    void loadedChanged();
+    void setupChanged();
+    void readinessChanged();
+    void documentsChanged();
+    void profileChanged();
+    // What the app does with its windows: the overlay forward or hidden, the meetings workspace shown or
+    // closed, the assistant dashboard after a meeting was scheduled or ended.
+    void bringToFrontRequested();
+    void hideOverlayRequested();
+    void homeShowRequested();
+    void homeHideRequested();
+    void dashboardRequested();
 
 private:
-    void scheduleCheckpoint();
-    void enqueueSave(const InterviewRecord &record);
-    void startWrites();
-    QCoro::Task<> writePending();
-    QCoro::Task<> waitForWrites();
-    QCoro::Task<> resume(QString id);
-    QCoro::Task<> openDetails(QString id);
-    QCoro::Task<> removeRecord(QString id);
-    QCoro::Task<> exportRecord(QString id);
-    // The stored record with its transcript and answers; nothing (and the error shown) when it cannot be read.
-    QCoro::Task<std::optional<InterviewRecord>> detailed(const InterviewRecord &entry);
-    bool ownedBySignedIn(const InterviewRecord &record) const;
+    enum class StartPath { sheet, quick };
+    QCoro::Task<> startMeeting(StartPath path, std::optional<QUuid> quickResume = std::nullopt);
+    // A new meeting's setup as the sheet would open it: its draft, else the last meeting's choices.
+    InterviewSetup newMeetingSetup() const;
+    void setShowSetupState(bool show);
+    QCoro::Task<> pauseAudio();
+    QCoro::Task<> pauseForSleep();
+    QCoro::Task<> runCheck(bool firstRun, InterviewSetup snapshot, QUuid token);
+    QCoro::Task<> stopCaptureTest(std::shared_ptr<SystemAudioCapturing> capture);
+    QCoro::Task<> closeStale(QUuid id);
+    QCoro::Task<> removeRecord(QUuid id);
+    QCoro::Task<> downloadRecord(Record record);
+    QCoro::Task<> requestSetupAfterDetails(QUuid id, bool schedule);
+    void tick();
+    void handleSaved(const Record &record, const std::optional<InterviewStorageError> &error);
+    void enqueueSave(const Record &record);
+    void upsert(const Record &record);
+    std::optional<qsizetype> indexOf(const QUuid &id) const;
+    bool ownedBySignedIn(const Record &record) const;
+    bool signedInOwner() const;
+    InterviewSetup makeProfile() const;
+    MeetingPromptRules::State promptState() const;
+    void updateSleepHold();
     void setPaused(bool paused);
     void setTransitioning(bool transitioning);
     void setWarning(const QString &warning);
     void setStorageError(const QString &error);
-    std::optional<qsizetype> indexOfEnded(const QString &id) const;
+    // A success clears what another operation left shown, but not a record's own failed save.
+    void clearStorageError();
+    void setReadiness(const InterviewReadiness &readiness);
+    void setChecking(bool checking);
+    void setRecoveryID(const std::optional<QUuid> &id);
+    void setSelectedID(const std::optional<QUuid> &id);
+    void setFailedDeletionID(const std::optional<QUuid> &id);
+    void setLoaded(bool loaded);
+    void setAudioLevel(double level);
+    void setDocumentState(bool importing, const std::optional<QString> &error);
+    QString failedDeletionIDText() const;
+    QString selectedIDText() const;
+    QString recoveryIDText() const;
 
     AuthService &m_auth;
     Clock &m_clock;
     QPointer<InterviewHost> m_app;
-    std::optional<Record> m_current;
-    QList<Record> m_interviews;
-    QUuid m_lastStoppedID;
     StoreOpener m_openStore;
     std::shared_ptr<InterviewRepository> m_repository;
-    std::optional<InterviewStorageError> m_storeError; // why the store could not be opened
-    std::optional<QString> m_loadedOwner;              // whose saved meetings m_interviews lists
-    quint64 m_accountGeneration = 0;
-    InterviewCheckpointQueue m_pending;
-    bool m_writing = false;
-    ClockTimer m_checkpointTimer;
-    ClockTimer m_retryTimer;
-    bool m_paused = false;
-    double m_audioLevel = 0;
-    bool m_transitioning = false;
+    InterviewWriteQueue m_writes;
+    // Records of the owner whose last save failed, with that failure's text.
+    QHash<QUuid, QString> m_saveFailures;
+    UserDefaults *m_defaults = nullptr;
+    QVariant m_dismissedInMemory; // postponed offers while there are no user defaults
+    QPointer<MeetingEnvironment> m_environment;
+    MeetingDocumentImport *m_documents = nullptr;
+    TestSoundPlayer *m_sound = nullptr;
+    SystemAudioCaptureFactory m_captureFactory;
+    std::function<bool()> m_stealthProbe;
+    std::function<bool()> m_homeVisible;
+
+    std::optional<Record> m_current;
+    QList<Record> m_interviews;
+    std::optional<QUuid> m_lastStoppedID;
+    std::optional<QUuid> m_selectedID;
+    InterviewSetup m_setup;
+    QString m_profileRole;
+    QString m_profileResume;
+    bool m_showSetup = false;
+    bool m_scheduling = false;
+    bool m_importingDocuments = false;
+    std::optional<QString> m_documentError;
     bool m_showEndConfirmation = false;
+    std::optional<QUuid> m_recoveryID;
+    InterviewReadiness m_readiness;
+    double m_audioLevel = 0;
+    bool m_checking = false;
+    bool m_transitioning = false;
+    bool m_paused = true; // with no live meeting the audio counts as paused
     QString m_warning;
     QString m_storageError;
+    std::optional<QUuid> m_failedDeletionID;
+    bool m_loaded = false;
+    bool m_welcomeAccepted = false;
+    bool m_permissionsVerified = false;
+    bool m_livePermissionTestRunning = false;
+    std::optional<qint64> m_savedOnboardingVersion;
+    std::optional<InterviewPreferences> m_lastPreferences;
+    std::optional<QString> m_ownerID;
+    std::optional<QString> m_observedOwner;            // the last account value seen, so repeats are ignored
+    std::optional<InterviewStorageError> m_storeError; // why the store could not be opened
+    bool m_sleepHeld = false;
+    QUuid m_accountLoadGeneration = QUuid::createUuid();
+    QUuid m_sessionGeneration = QUuid::createUuid();
+    QUuid m_checkGeneration = QUuid::createUuid();
+    std::shared_ptr<SystemAudioCapturing> m_captureTest;
+    CancelToken m_checkCancel; // ends the running check's wait
+    ClockTimer m_tick;
+    ClockTimer m_chatDebounce;
+    QDateTime m_lastAudibleAt;
+    bool m_silentPromptDismissed = false;
+    bool m_meetingAppClosed = false;
+    bool m_setupRevealedHomeWindow = false;
+    std::optional<QUuid> m_resumeID;
+    MeetingDraftCache m_setupDrafts;
+    QDateTime m_lastCheckpoint;
 };

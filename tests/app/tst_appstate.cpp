@@ -551,9 +551,10 @@ void AppStateTest::listeningDetectsAndAnswersAQuestion()
     QVERIFY(!f.state.questions().showQuestionDetected()); // answered: nothing left to offer
 
     f.state.listening().toggleListenMode(); // pauses the meeting's audio
-    QVERIFY(
-        f.advanceUntil([&] { return !f.state.listening().meetingMode() && !f.state.listening().meetingListening(); }));
-    QVERIFY(f.appServices.interviews.paused());
+    QVERIFY(f.advanceUntil([&] {
+        return !f.state.listening().meetingMode() && !f.state.listening().meetingListening() &&
+               f.appServices.interviews.paused();
+    }));
     QVERIFY(f.state.listening().listenEngineLabel().isEmpty());
 }
 
@@ -781,11 +782,11 @@ void AppStateTest::clearChatWaitsForTheInterviewToEnd()
 {
     ListeningFixture f;
     QVERIFY(f.signInReady());
-    f.ask("What is React?");
-    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading(); }));
-    f.state.listening().toggleListenMode();
+    f.state.listening().toggleListenMode(); // a new meeting starts with an empty chat of its own
     QVERIFY(
         f.advanceUntil([&] { return f.state.listening().meetingMode() && f.state.listening().meetingListening(); }));
+    f.ask("What is React?");
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messageCount() == 2; }));
     f.state.clearChat();
     QCOMPARE(f.state.status(), "End this interview before starting a new one.");
     QCOMPARE(f.state.chat().messageCount(), 2);

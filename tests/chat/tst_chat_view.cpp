@@ -438,7 +438,8 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("menuRow_coding"))));
     saveScreenshot(window, QStringLiteral("chat-mode-menu"));
     click(overlay.item(QStringLiteral("menuRow_coding")));
-    QTRY_COMPARE(overlay.appServices.modes.activeModeId(), QStringLiteral("coding"));
+    // During a meeting the choice is the meeting's mode.
+    QTRY_COMPARE(overlay.appServices.modes.activeMode().id, QStringLiteral("coding"));
     QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("modeMenu"))));
     QVERIFY(!overlay.viewValue("modeMenuPresented").toBool());
     // A click outside closes it without a choice.
@@ -446,7 +447,7 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("modeMenu"))));
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(window.width() - 20, 10)); // clear of the corner grip
     QTRY_VERIFY(!overlay.viewValue("modeMenuPresented").toBool());
-    QCOMPARE(overlay.appServices.modes.activeModeId(), QStringLiteral("coding"));
+    QCOMPARE(overlay.appServices.modes.activeMode().id, QStringLiteral("coding"));
 
     // "Get answer" answers the detected question; with the answer in the chat the toolbar stays whole
     // inside the window.

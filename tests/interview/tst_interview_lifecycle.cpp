@@ -1,0 +1,513 @@
+#include "InterviewFakes.h"
+
+#include "interview/MeetingPromptRules.h"
+#include "interview/MeetingRecoveryRules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+// A meeting from its setup to its end on fakes of the central state and the desktop, over a real store,
+// on a virtual clock.
+class InterviewLifecycleTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scriptedMeeting();
+    void checkpointTiming();
+    void promptRules_data();
+    void promptRules();
+    void quietMeetingPrompts();
+    void ignoredMeetingAppQuitDoesNotCarryOver();
+    void pauseResumeAndCaptureFailure();
+    void oneClickStartRefusedLeavesNoMeeting();
+    void eachSaveReportsItsOwnResult();
+    void failedEndKeepsTheMeetingOpen();
+    void accountSwitchWhileLive();
+    void resumedMeetingKeepsItsStoredContent();
+    void newMeetingStartsAnEmptyChat();
+    void recoveryOffer_data();
+    void recoveryOffer();
+    void dismissedOffers_data();
+    void dismissedOffers();
+    void recoveryAndStaleSweep();
+    void historyDetailsAndDeletion();
+};
+
+namespace {
+
+InterviewRecord unfinished(const QString &owner, const QDateTime &updatedAt, const QString &line)
+{
+    InterviewRecord record(owner, InterviewSetup(), updatedAt.addSecs(-600));
+    record.beginSegment(updatedAt.addSecs(-600));
+    record.transcript.append({line, updatedAt, 0});
+    record.updatedAt = updatedAt;
+    return record;
+}
+
+QDateTime fixedNow()
+{
+    return QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+}
+
+// Makes saves of one record fail: a folder where its journal goes.
+bool blockJournal(const InterviewFileStore &files, const QUuid &id)
+{
+    return QDir().mkpath(files.journalPath(id) + QStringLiteral("/blocked"));
+}
+
+} // namespace
+
+void InterviewLifecycleTest::scriptedMeeting()
+{
+    MeetingFixture f;
+    auto capture = std::make_shared<ScriptedCapture>();
+    capture->levels = {0.0f, 0.2f};
+    f.interviews.setCaptureFactory([capture] { return capture; });
+    QVERIFY(f.storeProfile(InterviewSetup{.role = "Engineer", .onboardingVersion = 1}, "user-1"));
+    QVERIFY(f.signIn());
+    QVERIFY(f.interviews.onboardingComplete());
+    QCOMPARE(f.interviews.profileRole(), "Engineer");
+
+    // Set up: a new meeting takes the active mode; the check hears audio for 5 s.
+    f.interviews.requestSetup(std::nullopt, false);
+    QVERIFY(f.interviews.showSetup());
+    QCOMPARE(f.interviews.setup().modeID, "coding");
+    InterviewSetup setup = f.interviews.setup();
+    setup.company = "Acme";
+    f.interviews.setSetup(setup);
+    f.interviews.runReadiness(false);
+    QVERIFY(f.interviews.checking());
+    f.account.clock.advance(4'900);
+    QVERIFY(!f.interviews.canStart());
+    QVERIFY(f.settle([&] { return !f.interviews.checking(); }));
+    QVERIFY(f.interviews.readiness().audioWorks && f.interviews.readiness().audioDetected);
+    QVERIFY(f.interviews.canStart());
+
+    // Start: listening, a segment, the chat restored empty under the meeting's own session.
+    f.interviews.start();
+    QVERIFY(f.settle([&] { return f.interviews.isActive() && !f.interviews.transitioning(); }));
+    QVERIFY(!f.interviews.showSetup() && !f.interviews.paused() && f.host.listening);
+    QCOMPARE(f.host.sessionMode, "coding");
+    QCOMPARE(f.host.restoreCount, 1);
+    QVERIFY(f.host.restored->messages.isEmpty());
+    QCOMPARE(f.environment.holds, QList<bool>{true});
+    const QUuid id = f.interviews.current()->id;
+    QCOMPARE(f.interviews.selectedID(), id);
+
+    // Lines and chat.
+    f.interviews.ingest("Tell me about yourself.");
+    f.host.say("Tell me about yourself.");
+    f.host.say("I build things.", false);
+    f.account.clock.advance(4'000);
+    QVERIFY(f.idle());
+    QCOMPARE(f.files().load(id, "user-1")->messages.size(), 2);
+    QCOMPARE(f.files().load(id, "user-1")->transcript.size(), 1);
+
+    // Pause and resume: a closed period and a new one.
+    f.interviews.toggleAudio();
+    QVERIFY(f.settle([&] { return f.interviews.paused() && !f.interviews.transitioning(); }));
+    QVERIFY(!f.host.listening);
+    f.account.clock.advance(10'000);
+    f.interviews.toggleAudio();
+    QVERIFY(f.settle([&] { return !f.interviews.paused() && !f.interviews.transitioning(); }));
+    QCOMPARE(f.interviews.current()->segments.size(), 2);
+
+    // The machine sleeps: paused, saved, and only then let go.
+    f.environment.sleep();
+    QVERIFY(f.settle([&] { return f.environment.handled == 1; }));
+    QVERIFY(f.interviews.paused());
+    QCOMPARE(f.interviews.warning(), InterviewCoordinator::sleepWarning);
+    QVERIFY(f.files().load(id, "user-1")->segments.last().endedAt.has_value());
+
+    // End: the store holds the ended record, the list its summary, the sleep is no longer held.
+    f.interviews.requestEnd();
+    QVERIFY(f.interviews.showEndConfirmation());
+    f.interviews.confirmEnd();
+    QVERIFY(f.settle([&] { return !f.interviews.isActive() && !f.interviews.transitioning(); }));
+    const auto ended = f.files().load(id, "user-1");
+    QVERIFY(ended && ended->endedAt && ended->segments.size() == 2 && ended->messages.size() == 2);
+    QCOMPARE(ended->setup.company, "Acme");
+    QVERIFY(!QFile::exists(f.files().journalPath(id))); // folded into its snapshot
+    QCOMPARE(f.interviews.interviews().size(), 1);
+    QVERIFY(!f.interviews.interviews().first().hasDetails());
+    QVERIFY(f.interviews.paused() && f.interviews.storageError().isEmpty());
+    QCOMPARE(f.host.sessionMode, std::nullopt);
+    QCOMPARE(f.environment.holds, (QList<bool>{true, false}));
+    // The next meeting starts with this one's choices.
+    QCOMPARE(f.files().loadProfile("user-1")->lastInterview->company, "Acme");
+}
+
+void InterviewLifecycleTest::checkpointTiming()
+{
+    MeetingFixture f(false);
+    QVERIFY(f.signIn());
+    QVERIFY(f.startQuick());
+    const auto copied = [&] { return f.interviews.current()->messages.size(); };
+    // The tick runs from the binding on: its phase is arbitrary here, its 3 s are counted from a checkpoint.
+
+    // A burst of chat changes is copied once, 2 s after the last change (the tick's 3 s come later).
+    f.account.clock.advance(100);
+    f.host.say("one");
+    f.account.clock.advance(800);
+    f.host.say("two");
+    f.account.clock.advance(1'900);
+    QCOMPARE(copied(), 0);
+    f.account.clock.advance(100);
+    QCOMPARE(copied(), 2);
+
+    // The tick checkpoints when at least 3 s passed since the last checkpoint, and not before.
+    const QDateTime last = f.interviews.current()->updatedAt;
+    f.account.clock.advance(2'000);
+    QCOMPARE(f.interviews.current()->updatedAt, last);
+    f.account.clock.advance(2'000);
+    const qint64 since = last.msecsTo(f.interviews.current()->updatedAt);
+    QVERIFY2(since >= 3'000 && since <= 4'000, qPrintable(QString::number(since)));
+    QVERIFY(f.host.elapsedSeconds >= 5); // the listened seconds, once a second
+}
+
+void InterviewLifecycleTest::promptRules_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<int>("silentMs");
+    QTest::addColumn<bool>("dismissed");
+    QTest::addColumn<bool>("appClosed");
+    QTest::addColumn<bool>("warning");
+    QTest::addColumn<bool>("suggest");
+    QTest::newRow("19.9 s quiet") << false << 19'900 << false << false << false << false;
+    QTest::newRow("20 s quiet") << false << 20'000 << false << false << true << false;
+    QTest::newRow("paused") << true << 100'000 << false << false << false << false;
+    QTest::newRow("89.9 s quiet") << false << 89'900 << false << false << true << false;
+    QTest::newRow("90 s quiet") << false << 90'000 << false << false << true << true;
+    QTest::newRow("90 s, dismissed") << false << 90'000 << true << false << true << false;
+    QTest::newRow("meeting app quit") << false << 0 << false << true << false << true;
+    QTest::newRow("meeting app quit, dismissed") << false << 0 << true << true << false << false;
+}
+
+void InterviewLifecycleTest::promptRules()
+{
+    QFETCH(bool, paused);
+    QFETCH(int, silentMs);
+    QFETCH(bool, dismissed);
+    QFETCH(bool, appClosed);
+    QFETCH(bool, warning);
+    QFETCH(bool, suggest);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const MeetingPromptRules::State state{true, paused, now.addMSecs(-silentMs), dismissed, appClosed};
+    QCOMPARE(MeetingPromptRules::silenceWarning(state, now), warning);
+    QCOMPARE(MeetingPromptRules::suggestEnd(state, now), suggest);
+}
+
+void InterviewLifecycleTest::quietMeetingPrompts()
+{
+    MeetingFixture f(false);
+    QVERIFY(f.signIn());
+    QSignalSpy prompts(&f.interviews, &InterviewCoordinator::promptChanged);
+    f.interviews.receiveAudioLevel(0.5); // no meeting: ignored
+    QCOMPARE(f.interviews.audioLevel(), 0.0);
+    QVERIFY(f.startQuick());
+    f.account.clock.advance(15'000);
+    f.interviews.receiveAudioLevel(0.01); // shown, but not counted as heard
+    QCOMPARE(f.interviews.audioLevel(), 0.01);
+    f.account.clock.advance(5'000);
+    QVERIFY(f.interviews.silenceWarning());
+    QVERIFY(prompts.count() >= 20); // the views re-read the prompts at every tick
+    f.interviews.receiveAudioLevel(0.011);
+    QVERIFY(!f.interviews.silenceWarning());
+    f.account.clock.advance(90'000);
+    QVERIFY(f.interviews.suggestEnd());
+    f.interviews.dismissEndSuggestion();
+    QVERIFY(!f.interviews.suggestEnd());
+    f.interviews.receiveAudioLevel(0.3); // new sound re-arms it
+    f.account.clock.advance(90'000);
+    QVERIFY(f.interviews.suggestEnd());
+}
+
+void InterviewLifecycleTest::ignoredMeetingAppQuitDoesNotCarryOver()
+{
+    MeetingFixture f(false);
+    QVERIFY(f.signIn());
+    f.environment.quit("Zoom"); // no meeting: nothing
+    QVERIFY(f.startQuick());
+    QVERIFY(!f.interviews.suggestEnd());
+    f.environment.quit("Zoom");
+    QVERIFY(f.interviews.suggestEnd());
+    // Left unanswered, and the meeting ended by hand.
+    f.interviews.end();
+    QVERIFY(f.settle([&] { return !f.interviews.isActive(); }));
+    QVERIFY(f.startQuick());
+    QVERIFY(!f.interviews.suggestEnd());
+    // While paused a quit does not count.
+    f.interviews.toggleAudio();
+    QVERIFY(f.settle([&] { return f.interviews.paused() && !f.interviews.transitioning(); }));
+    f.environment.quit("Zoom");
+    QVERIFY(!f.interviews.suggestEnd());
+}
+
+void InterviewLifecycleTest::pauseResumeAndCaptureFailure()
+{
+    MeetingFixture f(false);
+    QVERIFY(f.signIn());
+    QVERIFY(f.startQuick());
+    f.interviews.captureFailed("Audio capture stopped.");
+    QVERIFY(f.settle([&] { return f.interviews.paused(); }));
+    QCOMPARE(f.interviews.warning(), "Audio capture stopped. Audio paused; saved content is available.");
+    QVERIFY(f.interviews.current()->segments.last().endedAt.has_value());
+    f.interviews.captureFailed("Again."); // already paused: nothing changes
+    QCOMPARE(f.interviews.warning(), "Audio capture stopped. Audio paused; saved content is available.");
+
+    // A resume that listening refuses closes its new period again at once.
+    f.host.refuseListening = true;
+    f.interviews.toggleAudio();
+    QVERIFY(f.settle([&] { return !f.interviews.transitioning(); }));
+    QVERIFY(f.interviews.paused());
+    QCOMPARE(f.interviews.current()->segments.size(), 2);
+    QVERIFY(f.interviews.current()->segments.last().endedAt.has_value());
+
+    // Signing out ends the meeting; the toggle then starts nothing.
+    f.account.auth->signOut();
+    QVERIFY(f.settle([&] { return !f.interviews.isActive() && !f.interviews.transitioning(); }));
+    f.interviews.toggleAudio();
+    QVERIFY(!f.interviews.isActive());
+}
+
+void InterviewLifecycleTest::oneClickStartRefusedLeavesNoMeeting()
+{
+    MeetingFixture f;
+    QVERIFY(f.signIn());
+    f.host.refuseListening = true;
+    f.interviews.toggleAudio();
+    QVERIFY(f.settle([&] { return !f.interviews.transitioning(); }));
+    QVERIFY(!f.interviews.isActive() && f.interviews.paused());
+    QVERIFY(f.interviews.interviews().isEmpty());
+    QCOMPARE(f.files().loadAll("user-1", false)->records.size(), 0);
+}
+
+void InterviewLifecycleTest::eachSaveReportsItsOwnResult()
+{
+    MeetingFixture f;
+    const InterviewRecord left = unfinished("user-1", f.account.clock.now().addSecs(-3'600), "Earlier.");
+    QVERIFY(f.store(left));
+    // Its journal cannot be written (a link into nowhere), though the record still reads.
+    QVERIFY(QFile::link("/nonexistent-quillet-folder/journal", f.files().journalPath(left.id)));
+    QVERIFY(f.signIn());
+    QCOMPARE(f.interviews.recoveryID(), left.id);
+    f.interviews.finishRecovered();
+    QVERIFY(f.settle([&] { return !f.interviews.storageError().isEmpty(); }));
+    const QString failure = f.interviews.storageError();
+    QVERIFY(failure.startsWith("Meeting could not be saved: "));
+    QCOMPARE(f.interviews.recoveryID(), left.id); // the offer stays
+
+    // Another record saves fine: the start goes ahead and the first record's failure is still shown.
+    f.interviews.toggleAudio();
+    QVERIFY(f.settle([&] { return f.interviews.isActive() && !f.interviews.transitioning(); }));
+    QVERIFY(f.files().load(f.interviews.current()->id, "user-1").has_value());
+    QCOMPARE(f.interviews.storageError(), failure);
+
+    // The failed record was kept and is written once its store works again.
+    QVERIFY(QFile::remove(f.files().journalPath(left.id)));
+    QVERIFY(f.settle([&] { return f.interviews.storageError().isEmpty(); }));
+    QVERIFY(f.files().load(left.id, "user-1")->endedAt.has_value());
+}
+
+void InterviewLifecycleTest::failedEndKeepsTheMeetingOpen()
+{
+    MeetingFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(f.startQuick());
+    const QUuid id = f.interviews.current()->id;
+    QVERIFY(blockJournal(f.files(), id));
+    f.interviews.end();
+    QVERIFY(f.settle([&] { return !f.interviews.transitioning(); }));
+    QVERIFY(f.interviews.isActive() && f.interviews.paused());
+    QVERIFY(!f.interviews.current()->endedAt);
+    QCOMPARE(f.interviews.warning(), InterviewCoordinator::endFailedWarning);
+
+    // Space freed: End again succeeds.
+    QVERIFY(QDir(f.files().journalPath(id)).removeRecursively());
+    f.interviews.end();
+    QVERIFY(f.settle([&] { return !f.interviews.isActive(); }));
+    QVERIFY(f.files().load(id, "user-1")->endedAt.has_value());
+}
+
+void InterviewLifecycleTest::accountSwitchWhileLive()
+{
+    MeetingFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(f.startQuick());
+    const QUuid id = f.interviews.current()->id;
+    f.host.say("Mine.");
+    f.interviews.ingest("First account's line.");
+    f.interviews.checkpoint();
+
+    // The app has already swapped the chat to the next account when the coordinator hears of it.
+    f.host.chat = {{QUuid::createUuid(), "You", "Someone else's.", std::nullopt, std::nullopt}};
+    f.host.chatOwner = std::nullopt;
+    f.account.auth->signOut();
+    QVERIFY(f.settle([&] { return !f.interviews.isActive() && !f.interviews.transitioning(); }));
+    f.account.account->userID = "user-2";
+    QVERIFY(f.signIn());
+
+    const auto stored = f.files().load(id, "user-1");
+    QVERIFY(stored && stored->endedAt);
+    QCOMPARE(stored->messages.size(), 1);
+    QCOMPARE(stored->messages.first().text, "Mine.");
+    QCOMPARE(stored->transcript.size(), 1);
+    QVERIFY(f.interviews.interviews().isEmpty()); // the second account's list
+    QVERIFY(!f.interviews.liveMeetingOfAnotherAccount());
+
+    // Its own meeting now, with its own chat.
+    QVERIFY(f.startQuick());
+    QCOMPARE(f.interviews.current()->ownerID, "user-2");
+    QVERIFY(f.interviews.current()->messages.isEmpty());
+}
+
+void InterviewLifecycleTest::resumedMeetingKeepsItsStoredContent()
+{
+    MeetingFixture f;
+    InterviewRecord earlier = unfinished("user-1", f.account.clock.now().addSecs(-7'200), "Stored line.");
+    earlier.messages.append({QUuid::createUuid(), "Assistant", "Stored answer.", std::nullopt, std::nullopt});
+    earlier.endedAt = earlier.updatedAt;
+    earlier.closeSegment(earlier.updatedAt);
+    QVERIFY(f.store(earlier));
+    QVERIFY(f.signIn());
+    QVERIFY(!f.interviews.interviews().first().hasDetails()); // a summary
+
+    f.interviews.quickStart(earlier.id.toString(QUuid::WithoutBraces));
+    QVERIFY(f.settle([&] { return f.interviews.isActive() && !f.interviews.transitioning(); }));
+    QVERIFY(f.idle());
+    QCOMPARE(f.interviews.current()->id, earlier.id);
+    QCOMPARE(f.host.restored->messages.size(), 1); // its chat is back
+    const auto stored = f.files().load(earlier.id, "user-1");
+    QCOMPARE(stored->transcript.size(), 1);
+    QCOMPARE(stored->messages.size(), 1);
+    QCOMPARE(stored->segments.size(), 2);
+    QVERIFY(!stored->endedAt);
+}
+
+void InterviewLifecycleTest::newMeetingStartsAnEmptyChat()
+{
+    MeetingFixture f(false);
+    QVERIFY(f.signIn());
+    QVERIFY(f.startQuick());
+    f.host.say("Meeting A.");
+    f.interviews.end();
+    QVERIFY(f.settle([&] { return !f.interviews.isActive(); }));
+    QVERIFY(f.startQuick());
+    QVERIFY(f.host.restored->messages.isEmpty());
+    QVERIFY(f.host.chat.isEmpty());
+    QCOMPARE(f.interviews.interviews().last().messages.size(), 1); // A keeps its own
+}
+
+void InterviewLifecycleTest::recoveryOffer_data()
+{
+    QTest::addColumn<QList<int>>("hoursAgo"); // one unfinished record per entry, in list order
+    QTest::addColumn<int>("offered");         // index, -1 for none
+    QTest::newRow("latest update wins") << QList<int>{2, 0} << 1;
+    QTest::newRow("23 hours") << QList<int>{23} << 0;
+    QTest::newRow("25 hours") << QList<int>{25} << -1;
+    QTest::newRow("equal times: first in list") << QList<int>{1, 1} << 0;
+}
+
+void InterviewLifecycleTest::recoveryOffer()
+{
+    QFETCH(QList<int>, hoursAgo);
+    QFETCH(int, offered);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<InterviewRecord> records;
+    for (const int hours : hoursAgo)
+        records.append(unfinished("u", now.addSecs(-hours * 3'600 - (hours ? 0 : 1'800)), "x"));
+    const auto chosen = MeetingRecoveryRules::offer(records, now, {});
+    QCOMPARE(chosen, offered < 0 ? std::nullopt : std::optional(records.at(offered).id));
+    QCOMPARE(MeetingRecoveryRules::stale(records, now).isEmpty(), !hoursAgo.contains(25));
+}
+
+void InterviewLifecycleTest::dismissedOffers_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("offered");
+    const QDateTime updated = fixedNow().addSecs(-600);
+    const double seconds = double(updated.toMSecsSinceEpoch()) / 1000.0;
+    const QString key = "11111111-2222-3333-4444-555555555555";
+    QTest::newRow("postponed at this change") << QVariant(QVariantMap{{key, seconds}}) << false;
+    QTest::newRow("changed since") << QVariant(QVariantMap{{key, seconds - 60}}) << true;
+    QTest::newRow("one text value spoils all") << QVariant(QVariantMap{{key, seconds}, {"other", "x"}}) << true;
+    QTest::newRow("not a map") << QVariant(QStringLiteral("junk")) << true;
+}
+
+void InterviewLifecycleTest::dismissedOffers()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, offered);
+    const QDateTime now = fixedNow();
+    InterviewRecord record = unfinished("u", now.addSecs(-600), "x");
+    record.id = QUuid("11111111-2222-3333-4444-555555555555");
+    const auto dismissed = MeetingRecoveryRules::dismissedFromStored(stored);
+    QCOMPARE(MeetingRecoveryRules::offer({record}, now, dismissed).has_value(), offered);
+}
+
+void InterviewLifecycleTest::recoveryAndStaleSweep()
+{
+    MeetingFixture f;
+    f.interviews.setDefaults(f.account.defaults.get());
+    const QDateTime now = f.account.clock.now();
+    const InterviewRecord recent = unfinished("user-1", now.addSecs(-23 * 3'600), "Recent.");
+    const InterviewRecord old = unfinished("user-1", now.addSecs(-25 * 3'600), "Old.");
+    QVERIFY(f.store(recent) && f.store(old));
+    QVERIFY(f.signIn());
+    QCOMPARE(f.interviews.recoveryID(), recent.id);
+    // The 25-hour meeting ends at its last activity.
+    QVERIFY(f.settle([&] {
+        const auto stored = f.files().load(old.id, "user-1");
+        return stored && stored->endedAt.has_value();
+    }));
+    const auto closed = f.files().load(old.id, "user-1");
+    QVERIFY(qAbs(closed->endedAt->msecsTo(old.updatedAt)) <= 1);
+    QVERIFY(qAbs(closed->segments.last().endedAt->msecsTo(old.updatedAt)) <= 1);
+    QVERIFY(!f.files().load(recent.id, "user-1")->endedAt);
+
+    // Postponed: not offered again until it changes.
+    f.interviews.postponeRecovery();
+    QVERIFY(!f.interviews.recoveryID());
+    QVERIFY(f.account.defaults->value(InterviewCoordinator::recoveriesKey)
+                .toMap()
+                .contains(recent.id.toString(QUuid::WithoutBraces).toUpper()));
+    f.interviews.retryStorage();
+    QVERIFY(f.settle([&] { return f.interviews.loaded(); }));
+    QVERIFY(!f.interviews.recoveryID());
+}
+
+void InterviewLifecycleTest::historyDetailsAndDeletion()
+{
+    MeetingFixture f;
+    const QDateTime now = f.account.clock.now();
+    InterviewRecord a = unfinished("user-1", now.addSecs(-7'200), "A.");
+    a.endedAt = a.updatedAt;
+    InterviewRecord b = unfinished("user-1", now.addSecs(-3'600), "B.");
+    b.endedAt = b.updatedAt;
+    QVERIFY(f.store(a) && f.store(b));
+    QVERIFY(f.signIn());
+    const auto detailed = [&](const QUuid &id) {
+        for (const InterviewRecord &record : f.interviews.interviews())
+            if (record.id == id) return record.hasDetails();
+        return false;
+    };
+    QVERIFY(QCoro::waitFor(f.interviews.loadDetails(a.id)).has_value());
+    QVERIFY(QCoro::waitFor(f.interviews.loadDetails(b.id)).has_value());
+    QVERIFY(detailed(b.id) && !detailed(a.id)); // one saved record keeps its details
+
+    // A failed deletion is reported and can be retried.
+    QVERIFY(QFile::rename(f.files().snapshotPath(a.id), f.files().snapshotPath(a.id) + ".away"));
+    QVERIFY(QDir().mkpath(f.files().snapshotPath(a.id) + "/x"));
+    QCoro::waitFor(f.interviews.deleteMeeting(a.id));
+    QCOMPARE(f.interviews.failedDeletionID(), a.id);
+    QVERIFY(f.interviews.storageError().startsWith("Meeting could not be deleted: "));
+    QVERIFY(QDir(f.files().snapshotPath(a.id)).removeRecursively());
+    QVERIFY(QFile::rename(f.files().snapshotPath(a.id) + ".away", f.files().snapshotPath(a.id)));
+    QCoro::waitFor(f.interviews.deleteMeeting(a.id));
+    QVERIFY(!f.interviews.failedDeletionID() && f.interviews.storageError().isEmpty());
+    QCOMPARE(f.interviews.interviews().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(InterviewLifecycleTest)
+#include "tst_interview_lifecycle.moc"
