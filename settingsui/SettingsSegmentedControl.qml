@@ -27,7 +27,7 @@ Rectangle {
                 id: segment
 
                 required property var modelData
-                readonly property bool selected: modelData.tab === control.workspace.selectedTab
+                readonly property bool selected: modelData.id === control.workspace.selectedTabId
 
                 objectName: "settingsSegment_" + modelData.id
                 width: (row.width - row.spacing * 2) / 3

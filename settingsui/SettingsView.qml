@@ -15,13 +15,15 @@ Item {
     // What the trust panel says about meeting audio right now.
     property bool meetingListening: false
     property bool systemAudioActive: false
-    readonly property alias workspace: workspace
+    readonly property alias settingsState: workspace
 
     objectName: hostsModes ? "modesWorkspace" : "settingsWorkspace"
 
     SettingsWorkspaceState {
         id: workspace
         hostsModes: view.hostsModes
+        // Off once the overlay has taken the view away, even before the view is deleted.
+        active: view.parent !== null
         onboardingComplete: view.onboardingComplete
         controller: SettingsWindowController
     }
@@ -49,7 +51,7 @@ Item {
             SettingsSegmentedControl {
                 Layout.fillWidth: true
                 visible: workspace.showsSegmentedControl
-                workspace: workspace
+                workspace: view.settingsState
             }
         }
         Loader {

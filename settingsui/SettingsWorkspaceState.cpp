@@ -63,6 +63,13 @@ void SettingsWorkspaceState::setHostsModes(bool hostsModes)
     emit selectedTabChanged();
 }
 
+void SettingsWorkspaceState::setActive(bool active)
+{
+    if (m_active == active) return;
+    m_active = active;
+    emit activeChanged();
+}
+
 void SettingsWorkspaceState::setOnboardingComplete(bool complete)
 {
     if (m_onboardingComplete == complete) return;
@@ -103,6 +110,7 @@ void SettingsWorkspaceState::selectTab(SettingsTab::Tab tab)
 
 void SettingsWorkspaceState::takePending(bool onAppearance)
 {
+    if (!m_active) return;
     SettingsStore &settings = m_controller->settings();
     const PendingStep step =
         pendingStep(settings.pendingSettingsTab(), m_selectedTab, m_hostsModes, m_onboardingComplete, onAppearance);

@@ -33,9 +33,11 @@ class SettingsWorkspaceState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(SettingsWindowController *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(bool hostsModes READ hostsModes WRITE setHostsModes NOTIFY selectedTabChanged)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(
         bool onboardingComplete READ onboardingComplete WRITE setOnboardingComplete NOTIFY onboardingCompleteChanged)
     Q_PROPERTY(SettingsTab::Tab selectedTab READ selectedTab NOTIFY selectedTabChanged)
+    Q_PROPERTY(QString selectedTabId READ selectedTabId NOTIFY selectedTabChanged)
     Q_PROPERTY(QString title READ title NOTIFY selectedTabChanged)
     Q_PROPERTY(bool showsSegmentedControl READ showsSegmentedControl NOTIFY selectedTabChanged)
     Q_PROPERTY(QVariantList segmentTabs READ segmentTabs CONSTANT)
@@ -64,9 +66,13 @@ public:
     void setController(SettingsWindowController *controller);
     bool hostsModes() const { return m_hostsModes; }
     void setHostsModes(bool hostsModes);
+    // A workspace on its way out (its view already taken off screen) takes no more requests.
+    bool active() const { return m_active; }
+    void setActive(bool active);
     bool onboardingComplete() const { return m_onboardingComplete; }
     void setOnboardingComplete(bool complete);
     SettingsTab::Tab selectedTab() const { return m_selectedTab; }
+    QString selectedTabId() const { return SettingsTab::rawValue(m_selectedTab); }
     QString title() const;
     bool showsSegmentedControl() const { return m_selectedTab != SettingsTab::Tab::Modes; }
     QVariantList segmentTabs() const;
@@ -83,6 +89,7 @@ public:
 
 signals:
     void controllerChanged();
+    void activeChanged();
     void onboardingCompleteChanged();
     void selectedTabChanged();
 
@@ -92,6 +99,7 @@ private:
 
     QPointer<SettingsWindowController> m_controller;
     bool m_hostsModes = false;
+    bool m_active = true;
     bool m_onboardingComplete = false;
     SettingsTab::Tab m_selectedTab = SettingsTab::Tab::Assist;
     SettingsFormState *m_form = nullptr;

@@ -110,7 +110,7 @@ void SettingsUiTest::tabsRawValuesAndNormalisation()
     QCOMPARE(all.size(), 7);
     QCOMPARE(all.first(), Tab::Home);
     QCOMPARE(all.last(), Tab::Privacy);
-    for (const QString &unknown : {"Home", " home", "home ", "", "audio"})
+    for (const char *unknown : {"Home", " home", "home ", "", "audio"})
         QCOMPARE(SettingsTab::fromRawValue(unknown), std::nullopt);
     for (const Tab tab : all) {
         const Tab expected = tab == Tab::GettingStarted || tab == Tab::Knowledge ? Tab::Assist : tab;
@@ -253,6 +253,11 @@ void SettingsUiTest::workspaceTakesAndClearsPendingTabs()
     for (const QVariant &entry : workspace.segmentTabs())
         segments << entry.value<SettingsTabEntry>().title;
     QCOMPARE(segments, QStringList({"Quick guide", "Privacy & Permissions", "Account"}));
+
+    workspace.setActive(false); // taken off screen: requests are left for the next workspace
+    f.settings->setPendingSettingsTab(QStringLiteral("privacy"));
+    QCOMPARE(workspace.selectedTab(), Tab::Account);
+    QCOMPARE(f.settings->pendingSettingsTab(), QStringLiteral("privacy"));
 
     SettingsWorkspaceState modes;
     modes.setController(&f.controller);
