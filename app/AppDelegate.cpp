@@ -41,6 +41,7 @@
 #include "settings/ModeFileStore.h"
 #include "settings/ModeStore.h"
 #include "settings/SettingsStore.h"
+#include "settingsui/SettingsWindowController.h"
 #include "support/Clock.h"
 #include "support/Logging.h"
 #include "transcription/MeetingTranscriptionService.h"
@@ -159,6 +160,14 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     connect(m_updates, &UpdateController::openPageRequested, this,
             [](const QUrl &page) { QDesktopServices::openUrl(page); });
     m_updates->start();
+
+    m_settingsWindow = new SettingsWindowController(
+        {*m_auth, *m_settings, *m_navigation, *m_mainWindow, [this] { m_welcome->show(); }},
+        {m_updates, [this] { m_updateGate->prepareForManualCheck(); }, m_permissionDiagnostics, m_permissionSetup,
+         &platform.browser, &platform.clock, QStringLiteral(QUILLET_DEFAULT_CLOUD_WEB_URL),
+         QStringLiteral(QUILLET_VERSION)},
+        this);
+    m_shortcutTarget->setSettingsWindow(m_settingsWindow);
 }
 
 void AppDelegate::wireInterviews()

@@ -45,6 +45,7 @@ class PermissionProbe;
 class PermissionSetupWindowController;
 class QNetworkAccessManager;
 class SettingsStore;
+class SettingsWindowController;
 class UpdateController;
 class UpdateSessionGate;
 class UsageSessionReporter;
@@ -94,6 +95,7 @@ public:
     OverlayNavigation &navigation() const { return *m_navigation; }
     PermissionSetupWindowController &permissionSetup() const { return *m_permissionSetup; }
     PermissionDiagnosticsService &permissionDiagnostics() const { return *m_permissionDiagnostics; }
+    SettingsWindowController &settingsWindow() const { return *m_settingsWindow; }
 
     void applicationDidFinishLaunching();
     void handleIncomingUrl(const QString &rawUrl);
@@ -158,6 +160,7 @@ private:
     PermissionDiagnosticsService *m_permissionDiagnostics = nullptr;
     std::unique_ptr<PermissionActions> m_permissionActions;
     PermissionSetupWindowController *m_permissionSetup = nullptr;
+    SettingsWindowController *m_settingsWindow = nullptr;
     bool m_didFinishLaunching = false;
     bool m_globalHotKeyInstalled = false;
 };

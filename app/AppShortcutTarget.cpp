@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
+#include "settingsui/SettingsWindowController.h"
 
 AppShortcutTarget::AppShortcutTarget(AppState &state, MainWindowController &window, OverlayNavigation &navigation)
     : m_state(state)
@@ -54,7 +55,10 @@ void AppShortcutTarget::clearChat()
 void AppShortcutTarget::openSettings()
 {
     m_window.bringToFront();
-    m_navigation.show(OverlayNavigation::Destination::Settings);
+    if (m_settingsWindow)
+        m_settingsWindow->open(std::nullopt);
+    else
+        m_navigation.show(OverlayNavigation::Destination::Settings);
 }
 
 bool AppShortcutTarget::isWorkspaceShown() const

@@ -5,11 +5,14 @@
 class AppState;
 class MainWindowController;
 class OverlayNavigation;
+class SettingsWindowController;
 
 // Carries out the shortcut dispatcher's actions on the central state, the overlay and its navigation.
 class AppShortcutTarget final : public ShortcutActionTarget {
 public:
     AppShortcutTarget(AppState &state, MainWindowController &window, OverlayNavigation &navigation);
+    // Settings then open through the settings window controller (the welcome window while signed out).
+    void setSettingsWindow(SettingsWindowController *settingsWindow) { m_settingsWindow = settingsWindow; }
 
     void bringOverlayToFront() override;
     void toggleStealthFromScreenShare() override;
@@ -26,4 +29,5 @@ private:
     AppState &m_state;
     MainWindowController &m_window;
     OverlayNavigation &m_navigation;
+    SettingsWindowController *m_settingsWindow = nullptr;
 };

@@ -6,6 +6,7 @@ import Quillet.Overlay
 import Quillet.App
 import Quillet.Chat
 import Quillet.Interview
+import Quillet.Settingsui
 
 // The one root view of the overlay panel: the workspace page, the mini pill or the assistant panel, and
 // the two alerts. It keeps the presentation state (history selection, delete confirmation, transcript
@@ -30,8 +31,7 @@ Item {
         windowController.applyCollapsed(collapsed)
     }
     function openSettings(tab) {
-        SettingsStore.pendingSettingsTab = tab
-        navigation.show(OverlayNavigation.Settings)
+        SettingsWindowController.openNamed(tab)
     }
     function openTranscript() {
         navigation.show(OverlayNavigation.Transcript)

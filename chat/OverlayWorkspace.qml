@@ -5,6 +5,8 @@ import Quillet.Overlay
 import Quillet.Chat
 import Quillet.App
 import Quillet.Interview
+import Quillet.Account
+import Quillet.Settingsui
 
 // The full-window page that replaces the assistant panel while the navigation is away from it.
 Rectangle {
@@ -51,8 +53,10 @@ Rectangle {
                 case OverlayNavigation.History: return historyPage
                 case OverlayNavigation.Transcript: return transcriptPage
                 case OverlayNavigation.Meetings: return meetingsPage
-                // The modes are a tab of the settings.
-                default: return privacyPage
+                case OverlayNavigation.Modes: return modesPage
+                case OverlayNavigation.Settings: return settingsPage
+                // Leaving the workspace ends its page: the next visit starts afresh.
+                default: return null
                 }
             }
         }
@@ -92,21 +96,22 @@ Rectangle {
             layout: workspace.layout
         }
     }
-    // Until the settings views exist, the settings page holds what the privacy tab shows.
+    // The settings and modes pages are separate workspaces, each with its own page state. A signed-in
+    // account counts as onboarded: accounts have no onboarding of their own here.
     Component {
-        id: privacyPage
-        Flickable {
-            contentHeight: trust.height + 32
-            clip: true
-            TrustPanelView {
-                id: trust
-                objectName: "trustPanel"
-                x: 16
-                y: 16
-                width: parent.width - 32
-                meetingListening: workspace.appState.listening.meetingListening
-                systemAudioActive: workspace.appState.listening.systemAudioActive
-            }
+        id: settingsPage
+        SettingsView {
+            hostsModes: false
+            onboardingComplete: AuthService.isAuthenticated
+            meetingListening: workspace.appState.listening.meetingListening
+            systemAudioActive: workspace.appState.listening.systemAudioActive
+        }
+    }
+    Component {
+        id: modesPage
+        SettingsView {
+            hostsModes: true
+            onboardingComplete: AuthService.isAuthenticated
         }
     }
     Component {

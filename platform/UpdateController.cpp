@@ -43,6 +43,8 @@ QCoro::Task<> UpdateController::checkForUpdates(bool userInitiated)
     m_check.cancel(); // a newer check replaces one still running; its own ending settles the prompt state
     m_check = CancelToken();
     const CancelToken token = m_check;
+    // A newer check replaces the user's one, which then shows nothing.
+    changeState([this, userInitiated] { m_userChecking = userInitiated; });
     QPointer self(this);
     const QUrl feedURL = m_feedURL();
     // The feed decides what the user is offered: only https (or this machine, for development).
@@ -96,7 +98,10 @@ void UpdateController::showUpdate(const UpdateFeed &feed)
     m_alert = false;
     m_promptTitle = tr("Quillet %1 is available").arg(feed.version.toString());
     m_promptText = feed.notes.isEmpty() ? tr("You have version %1.").arg(m_currentVersion.toString()) : feed.notes;
-    m_promptVisible = true;
+    changeState([this] {
+        m_userChecking = false;
+        m_promptVisible = true;
+    });
     emit promptChanged();
 }
 
@@ -107,8 +112,18 @@ void UpdateController::showAlert(const QString &title, const QString &text)
     m_alert = true;
     m_promptTitle = title;
     m_promptText = text;
-    m_promptVisible = true;
+    changeState([this] {
+        m_userChecking = false;
+        m_promptVisible = true;
+    });
     emit promptChanged();
+}
+
+void UpdateController::changeState(const std::function<void()> &change)
+{
+    const bool couldCheck = canCheckForUpdates();
+    change();
+    if (couldCheck != canCheckForUpdates()) emit canCheckForUpdatesChanged();
 }
 
 void UpdateController::download()
@@ -125,7 +140,7 @@ void UpdateController::dismiss()
 void UpdateController::closePrompt()
 {
     if (!m_promptVisible) return;
-    m_promptVisible = false;
+    changeState([this] { m_promptVisible = false; });
     emit promptChanged();
     if (!m_driver) return;
     // Every prompt ends the update session, an alert included: the overlay goes back above other windows.

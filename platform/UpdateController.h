@@ -37,6 +37,7 @@ class UpdateController : public QObject {
     Q_PROPERTY(QString promptTitle READ promptTitle NOTIFY promptChanged)
     Q_PROPERTY(QString promptText READ promptText NOTIFY promptChanged)
     Q_PROPERTY(bool offersDownload READ offersDownload NOTIFY promptChanged)
+    Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
 public:
     static constexpr qint64 checkIntervalMs = 24LL * 3600 * 1000;
 
@@ -55,6 +56,8 @@ public:
     QString promptTitle() const { return m_promptTitle; }
     QString promptText() const { return m_promptText; }
     bool offersDownload() const { return m_offered.has_value(); }
+    // A check the user asks for may start: none of theirs is running and no prompt is up.
+    bool canCheckForUpdates() const { return !m_userChecking && !m_promptVisible; }
 
     Q_INVOKABLE void download();
     Q_INVOKABLE void dismiss();
@@ -62,6 +65,7 @@ public:
 signals:
     void promptChanged();
     void openPageRequested(const QUrl &page);
+    void canCheckForUpdatesChanged();
 
 private:
     void showUpdate(const UpdateFeed &feed);
@@ -69,6 +73,8 @@ private:
     // A check that offers no update: a user's check shows why, a background one ends quietly.
     void endCheck(bool userInitiated, const QString &title, const QString &text);
     void closePrompt();
+    // Applies a change of the check or prompt state and tells when the manual check's availability changed.
+    void changeState(const std::function<void()> &change);
 
     QNetworkAccessManager &m_network;
     Clock &m_clock;
@@ -78,6 +84,7 @@ private:
     UpdateUserDriver *m_driver = nullptr;
     ClockTimer *m_timer = nullptr;
     CancelToken m_check;
+    bool m_userChecking = false;
     bool m_promptVisible = false;
     bool m_alert = false;
     QString m_promptTitle;

@@ -1,0 +1,272 @@
+#include "../permissions/FakePermissionProbe.h"
+#include "AppStateServices.h"
+#include "WavFileCapture.h"
+
+#include "app/AppState.h"
+#include "app/ListeningState.h"
+#include "chat/OverlayRootController.h"
+#include "devcloud/UpdateRoutes.h"
+#include "interview/InterviewCoordinator.h"
+#include "overlay/MainWindowController.h"
+#include "overlay/OverlayNavigation.h"
+#include "permissions/PermissionDiagnosticsService.h"
+#include "platform/UpdateController.h"
+#include "settingsui/SettingsWindowController.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVersionNumber>
+
+#include <memory>
+
+namespace {
+
+// Visible, not faded out by any of its ancestors, and with an area.
+bool isShown(QQuickItem *item)
+{
+    if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0) return false;
+    for (QQuickItem *level = item; level; level = level->parentItem())
+        if (level->opacity() <= 0) return false;
+    return true;
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name, bool shownOnly)
+{
+    if (root->objectName() == name && (!shownOnly || isShown(root))) return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name, shownOnly)) return found;
+    return nullptr;
+}
+
+// The real overlay over the central state, signed in to the in-process cloud stand-in, with the settings
+// workspace's controller, an updater on the stand-in's signed feed and diagnostics from a fake probe. The
+// overlay goes before the state it shows.
+struct WorkspaceFixture : AccountFixture {
+    std::shared_ptr<WavFileCapture> capture = std::make_shared<WavFileCapture>(PCMBuffer{});
+    AppStateServices appServices{*this, [this] { return capture; }};
+    AppState appState{appServices.services};
+    devcloud::UpdateFeedState *feed = cloud.findChild<devcloud::UpdateFeedState *>();
+    UpdateController updater{network, clock, [this] { return QUrl(cloud.baseUrl() + "/updates/feed.json"); },
+                             QVersionNumber::fromString(QStringLiteral(QUILLET_VERSION)),
+                             devcloud::updateFeedPublicKey()};
+    FakePermissionProbe probe;
+    PermissionDiagnosticsService diagnostics{probe, [] { return true; }};
+    int manualChecksPrepared = 0;
+    MainWindowController window{*settings, *auth, clock};
+    OverlayNavigation navigation{window, *settings};
+    SettingsWindowController controller{{*auth, *settings, navigation, window, {}},
+                                        {&updater, [this] { ++manualChecksPrepared; }, &diagnostics, nullptr, &browser,
+                                         &clock, QStringLiteral("https://quillet.app"),
+                                         QStringLiteral(QUILLET_VERSION)}};
+
+    WorkspaceFixture()
+    {
+        window.setNavigation(&navigation);
+        window.setInterviews(&appServices.interviews, [this] { return appServices.interviews.isActive(); });
+        window.installOverlay(QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Chat/OverlayPanel.qml")), appState);
+    }
+    QQuickWindow &panel() { return *window.mainWindow(); }
+    bool show()
+    {
+        auto *rootController = panel().findChild<OverlayRootController *>();
+        if (!rootController) return false;
+        QSignalSpy focused(rootController, &OverlayRootController::inputFocusRequested);
+        window.bringToFront();
+        return QTest::qWaitForWindowExposed(&panel()) && (!focused.isEmpty() || focused.wait(10000));
+    }
+    QQuickItem *item(const QString &name) { return find(panel(), name); }
+    bool shows(const QString &name) { return isShown(item(name)); }
+    static QQuickItem *find(QQuickWindow &window, const QString &name)
+    {
+        if (QQuickItem *shown = findItem(window.contentItem(), name, true)) return shown;
+        return findItem(window.contentItem(), name, false);
+    }
+};
+
+void click(QQuickItem *item)
+{
+    QVERIFY2(isShown(item), "the control is not on screen");
+    QTRY_VERIFY2(item->isEnabled(), "the control stays disabled");
+    QQuickWindow *window = item->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    QTRY_VERIFY(QRectF(0, 0, window->width(), window->height()).contains(centre()));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre().toPoint());
+}
+
+void saveScreenshot(QQuickWindow &window, const QString &name)
+{
+    QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
+    QVERIFY(window.grabWindow().save(QDir::currentPath() + QStringLiteral("/screenshots/") + name +
+                                     QStringLiteral(".png")));
+}
+
+} // namespace
+
+// The settings workspace in the real overlay on an X display: every tab and workspace page, the
+// account's sign-out and sign-in, the manual update check, and a banner's way to the privacy page.
+class TestSettingsUiView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void everyTabAndPageOpensFromTheOverlay();
+    void signOutAndInAgainFromTheAccountTab();
+    void manualUpdateCheckAgainstTheSignedFeed();
+    void bannerOpenSettingsLandsOnThePrivacyTab();
+};
+
+void TestSettingsUiView::initTestCase()
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) QSKIP("needs an X display with a window manager");
+}
+
+void TestSettingsUiView::everyTabAndPageOpensFromTheOverlay()
+{
+    using Destination = OverlayNavigation::Destination;
+    WorkspaceFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(f.show());
+
+    click(f.item(QStringLiteral("settingsButton")));
+    QTRY_COMPARE(f.navigation.destination(), Destination::Settings);
+    QTRY_VERIFY(f.shows(QStringLiteral("settingsQuickGuide")));
+    QCOMPARE(f.item(QStringLiteral("settingsTitle"))->property("text").toString(), QStringLiteral("Settings"));
+    QTRY_VERIFY(f.panel().width() > 600);
+    saveScreenshot(f.panel(), QStringLiteral("settings-quick-guide"));
+
+    click(f.item(QStringLiteral("settingsSegment_privacy")));
+    QTRY_VERIFY(f.shows(QStringLiteral("settingsPrivacy")));
+    QTRY_VERIFY(f.shows(QStringLiteral("privacyCard_screenAndSystemAudio")));
+    QVERIFY(f.shows(QStringLiteral("trustPanel")));
+    saveScreenshot(f.panel(), QStringLiteral("settings-privacy"));
+
+    click(f.item(QStringLiteral("settingsSegment_account")));
+    QTRY_VERIFY(f.shows(QStringLiteral("settingsAccount")));
+    QTRY_VERIFY(f.shows(QStringLiteral("accountProfileTitle")));
+    QCOMPARE(f.item(QStringLiteral("accountVersion"))->property("text").toString(),
+             QStringLiteral("Version " QUILLET_VERSION));
+    saveScreenshot(f.panel(), QStringLiteral("settings-account"));
+
+    click(f.item(QStringLiteral("settingsSegment_assist")));
+    QTRY_VERIFY(f.shows(QStringLiteral("settingsQuickGuide")));
+
+    // The meeting types have a page of their own, without the switcher.
+    f.controller.open(SettingsTab::Tab::Modes);
+    QTRY_COMPARE(f.navigation.destination(), Destination::Modes);
+    QTRY_VERIFY(f.shows(QStringLiteral("modesGuide")));
+    QTRY_COMPARE(f.item(QStringLiteral("settingsTitle"))->property("text").toString(), QStringLiteral("Modes"));
+    QVERIFY(!f.shows(QStringLiteral("settingsSegment_assist")));
+    QVERIFY(f.shows(QStringLiteral("modesGuideEntry_team_meet")));
+    saveScreenshot(f.panel(), QStringLiteral("settings-modes"));
+
+    for (const auto &[destination, page] : {std::pair{Destination::Meetings, QStringLiteral("meetingsPage")},
+                                            std::pair{Destination::History, QStringLiteral("historyPane")},
+                                            std::pair{Destination::Transcript, QStringLiteral("transcriptPage")}}) {
+        f.navigation.show(destination);
+        QTRY_VERIFY2(f.shows(page), qPrintable(page));
+        saveScreenshot(f.panel(), QStringLiteral("workspace-") + page);
+    }
+
+    click(f.item(QStringLiteral("backToAssistantButton")));
+    QTRY_COMPARE(f.navigation.destination(), Destination::Assistant);
+    QCOMPARE(f.settings->pendingSettingsTab(), QString());
+}
+
+void TestSettingsUiView::signOutAndInAgainFromTheAccountTab()
+{
+    WorkspaceFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(f.show());
+    f.controller.open(SettingsTab::Tab::Account);
+    QTRY_VERIFY(f.shows(QStringLiteral("accountSignOutButton")));
+    QVERIFY(f.shows(QStringLiteral("accountProfileTitle")));
+
+    // Signed out, the overlay steps aside; the app's welcome window leaves the workspace and takes its place.
+    click(f.item(QStringLiteral("accountSignOutButton")));
+    QVERIFY(f.advanceUntil([&] { return !f.auth->isAuthenticated(); }));
+    QTRY_VERIFY(!f.panel().isVisible());
+    f.navigation.back();
+    QCOMPARE(f.cloud.requests("POST", "/v1/auth/logout").size(), 1);
+
+    // The account page on its own, as a signed-out user sees it, signs in again through the browser.
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Quillet.Settingsui\nWindow { width: 760; height: 540; visible: true;"
+                      " color: \"#101215\"; SettingsView { anchors.fill: parent; hostsModes: false;"
+                      " onboardingComplete: false } }",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    auto &window = *qobject_cast<QQuickWindow *>(root.get());
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    click(WorkspaceFixture::find(window, QStringLiteral("settingsSegment_account")));
+    QTRY_VERIFY(isShown(WorkspaceFixture::find(window, QStringLiteral("accountSignInButton"))));
+    QCOMPARE(WorkspaceFixture::find(window, QStringLiteral("accountStatus"))->property("text").toString(), QString());
+    saveScreenshot(window, QStringLiteral("settings-account-signed-out"));
+
+    f.cloud.script({.method = "POST", .path = "/v1/auth/mac/complete", .status = 202});
+    click(WorkspaceFixture::find(window, QStringLiteral("accountSignInButton")));
+    QVERIFY(QTest::qWaitFor([&] { return !f.browser.callback.isEmpty(); }, 10000));
+    QVERIFY(f.deliverCallback(f.browser.callback).has_value());
+    QVERIFY(
+        f.advanceUntil([&] { return isShown(WorkspaceFixture::find(window, QStringLiteral("accountProfileTitle"))); }));
+    QTRY_COMPARE(WorkspaceFixture::find(window, QStringLiteral("accountStatus"))->property("text").toString(),
+                 QStringLiteral("Signed in as %1.").arg(f.auth->signedInLabel()));
+    saveScreenshot(window, QStringLiteral("settings-account-signed-in-again"));
+}
+
+void TestSettingsUiView::manualUpdateCheckAgainstTheSignedFeed()
+{
+    WorkspaceFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(f.show());
+    f.feed->version = QStringLiteral("99.0.0");
+    f.controller.open(SettingsTab::Tab::Account);
+    QTRY_VERIFY(f.shows(QStringLiteral("accountCheckForUpdatesButton")));
+
+    click(f.item(QStringLiteral("accountCheckForUpdatesButton")));
+    QTRY_VERIFY(f.updater.promptVisible());
+    QCOMPARE(f.updater.promptTitle(), QStringLiteral("Quillet 99.0.0 is available"));
+    QCOMPARE(f.manualChecksPrepared, 1);
+    QTRY_VERIFY(!f.item(QStringLiteral("accountCheckForUpdatesButton"))->isEnabled()); // while the prompt is up
+    saveScreenshot(f.panel(), QStringLiteral("settings-account-update-check"));
+    f.updater.dismiss();
+    QTRY_VERIFY(f.item(QStringLiteral("accountCheckForUpdatesButton"))->isEnabled());
+    QCOMPARE(f.cloud.requests("GET", "/updates/feed.json").size(), 1);
+}
+
+void TestSettingsUiView::bannerOpenSettingsLandsOnThePrivacyTab()
+{
+    WorkspaceFixture f;
+    QVERIFY(f.signIn());
+    f.settings->setRecordingConsentAcknowledged(true);
+    f.settings->setCaptureSystemAudio(true);
+    f.settings->setLiveTranscriptionEnabled(true);
+    f.appState.listening().setPermissionDiagnostics(&f.diagnostics);
+    QVERIFY(f.show());
+
+    // No monitor of the output: listening cannot start, and the banner says so.
+    f.probe.facts.audio = PermissionsHelper::AudioCapture::noMonitor;
+    f.appState.listening().toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return f.shows(QStringLiteral("statusBannerPrimary")); }));
+    QCOMPARE(f.item(QStringLiteral("statusBannerPrimary"))->property("text").toString(),
+             QStringLiteral("Open Settings"));
+    saveScreenshot(f.panel(), QStringLiteral("settings-banner"));
+
+    click(f.item(QStringLiteral("statusBannerPrimary")));
+    QTRY_COMPARE(f.navigation.destination(), OverlayNavigation::Destination::Settings);
+    QTRY_VERIFY(f.shows(QStringLiteral("settingsPrivacy")));
+    QVERIFY(f.shows(QStringLiteral("privacySetupButton"))); // the screen and audio card is missing
+    QCOMPARE(f.settings->pendingSettingsTab(), QString());
+    saveScreenshot(f.panel(), QStringLiteral("settings-privacy-from-banner"));
+}
+
+QTEST_MAIN(TestSettingsUiView)
+#include "tst_settingsui_view.moc"
