@@ -97,6 +97,26 @@ bool placed(QWindow &window)
     });
 }
 
+// The frame the window last reported, as its window manager answered (its own geometry() already holds the
+// frame the toolkit asked for, before the answer).
+class ReportedFrame {
+public:
+    explicit ReportedFrame(QWindow &window)
+        : m_frame(window.geometry())
+    {
+        QObject::connect(&window, &QWindow::xChanged, &m_context, [this](int x) { m_frame.moveLeft(x); });
+        QObject::connect(&window, &QWindow::yChanged, &m_context, [this](int y) { m_frame.moveTop(y); });
+        QObject::connect(&window, &QWindow::widthChanged, &m_context, [this](int width) { m_frame.setWidth(width); });
+        QObject::connect(&window, &QWindow::heightChanged, &m_context,
+                         [this](int height) { m_frame.setHeight(height); });
+    }
+    QRect operator()() const { return m_frame; }
+
+private:
+    QObject m_context;
+    QRect m_frame;
+};
+
 // The window painted once more: what a screen grab reads is on the display.
 bool framePainted(QQuickWindow &window)
 {
@@ -302,6 +322,7 @@ void TestOverlayWindow::lateWindowManagerAnswerLeavesTheLayoutAlone()
     // on the display first, the request follows. The next layout, made while the panel shows the late answer,
     // must keep to the frame asked for. The toolkit drops a frame report when a newer one for the window is
     // already queued: should the window manager answer that fast, the late answer never shows; try again.
+    const ReportedFrame reported(panel.window());
     bool laidOutDuringLateAnswer = false;
     for (int attempt = 0; attempt < 8 && !laidOutDuringLateAnswer; ++attempt) {
         xcb_configure_notify_event_t notify{};
@@ -335,7 +356,7 @@ void TestOverlayWindow::lateWindowManagerAnswerLeavesTheLayoutAlone()
         disconnect(onMove);
         disconnect(onResize);
         if (!lateAnswerSeen) expand();
-        QTRY_COMPARE(panel.window().geometry(), expanded.translated(topLeft));
+        QTRY_COMPARE(reported(), expanded.translated(topLeft));
         QVERIFY(placed(panel.window()));
         QCOMPARE(panel.window().geometry(), expanded.translated(topLeft));
     }
