@@ -47,6 +47,11 @@ MainWindowController::MainWindowController(SettingsStore &settings, AuthService 
 
 MainWindowController::~MainWindowController()
 {
+    // What the window sends while it is torn down is no longer ours to handle.
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        m_window->disconnect(this);
+    }
     delete m_window;
 }
 
