@@ -47,6 +47,11 @@ MainWindowController::MainWindowController(SettingsStore &settings, AuthService 
 
 MainWindowController::~MainWindowController()
 {
+    // What the window sends while it is torn down is no longer ours to handle.
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        m_window->disconnect(this);
+    }
     delete m_window;
 }
 
@@ -73,8 +78,14 @@ void MainWindowController::installOverlay(const QUrl &panel, QObject &appState)
     const auto sizeChanged = [this] {
         if (m_keepsUserSize && !m_userResizing) rememberUserSize();
     };
+    connect(m_window, &QWindow::xChanged, this, &MainWindowController::windowReportedFrame);
+    connect(m_window, &QWindow::yChanged, this, &MainWindowController::windowReportedFrame);
+    connect(m_window, &QWindow::widthChanged, this, &MainWindowController::windowReportedFrame);
+    connect(m_window, &QWindow::heightChanged, this, &MainWindowController::windowReportedFrame);
     connect(m_window, &QWindow::widthChanged, this, sizeChanged);
     connect(m_window, &QWindow::heightChanged, this, sizeChanged);
+    // A press may start a move by the window manager: from then on the window's own frame counts.
+    m_window->installEventFilter(this);
     m_window->setColor(X11WindowHints::compositorActive() ? QColor(Qt::transparent) : panelFill());
     m_window->resize(panelWidth, panelHeight);
     m_presence.overlaySuppressed = true;
@@ -161,7 +172,31 @@ void MainWindowController::applySizeLimits(const SizeLimits &limits)
 void MainWindowController::setFrame(const QRectF &frame)
 {
     m_keepsUserSize = false;
-    m_window->setGeometry(frame.toRect());
+    const QRect rect = frame.toRect();
+    // The window skips a request equal to the frame it reported last; while an older request is still on
+    // its way, that report is out of date and the older request would win.
+    if (m_askedFrame && *m_askedFrame != rect && m_window->geometry() == rect)
+        m_window->setGeometry(rect.adjusted(0, 0, 0, 1));
+    m_askedFrame = rect;
+    m_window->setGeometry(rect);
+}
+
+void MainWindowController::windowReportedFrame()
+{
+    if (m_askedFrame && m_window->geometry() == *m_askedFrame) m_askedFrame.reset();
+}
+
+QRect MainWindowController::panelFrame() const
+{
+    if (!m_window) return {};
+    return m_askedFrame.value_or(m_window->geometry());
+}
+
+void MainWindowController::placePanel(const QRectF &frame, const SizeLimits &limits)
+{
+    if (!m_window) return;
+    applySizeLimits(limits);
+    setFrame(frame);
 }
 
 QRectF MainWindowController::constrainedToScreen(const QRectF &frame) const
@@ -178,7 +213,7 @@ void MainWindowController::applyCollapsed(bool collapsed)
     if (!m_window || workspaceActive() || m_userResizing || m_settings.overlayMiniMode()) return;
     applySizeLimits(assistantSizeLimits(collapsed, m_measuredDockHeight));
     const QSizeF size = assistantSize(collapsed, m_measuredDockHeight, m_savedChatHeight, m_savedWidth);
-    setFrame(constrainedToScreen(keepingTopEdge(m_window->geometry(), size)));
+    setFrame(constrainedToScreen(keepingTopEdge(panelFrame(), size)));
     const qreal chat = size.height() - m_measuredDockHeight;
     if (chat > 0) m_settings.setOverlayChatHeight(chat);
 }
@@ -186,7 +221,7 @@ void MainWindowController::applyCollapsed(bool collapsed)
 void MainWindowController::applyMiniMode(bool mini, bool rememberWidth)
 {
     if (!m_window || workspaceActive()) return;
-    const QRectF frame = m_window->geometry();
+    const QRectF frame = panelFrame();
     if (mini) {
         if (const auto width = widthToRememberEnteringMini(frame.width(), rememberWidth)) {
             m_savedWidth = *width;
@@ -233,12 +268,13 @@ void MainWindowController::startUserResize(int edges)
         m_resizeEndWatcher = new X11PointerReleaseWatcher(this);
         connect(m_resizeEndWatcher, &X11PointerReleaseWatcher::released, this, &MainWindowController::endUserResize);
     }
-    if (!m_resizeEndWatcher || !m_resizeEndWatcher->start()) m_window->installEventFilter(this);
+    m_resizeEndsInWindow = !m_resizeEndWatcher || !m_resizeEndWatcher->start();
 }
 
 bool MainWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && m_userResizing &&
+    if (watched == m_window && event->type() == QEvent::MouseButtonPress) m_askedFrame.reset();
+    if (watched == m_window && m_userResizing && m_resizeEndsInWindow &&
         (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::Enter))
         QMetaObject::invokeMethod(this, &MainWindowController::endUserResize, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
@@ -248,9 +284,9 @@ void MainWindowController::endUserResize()
 {
     if (!m_userResizing) return;
     m_userResizing = false;
+    m_resizeEndsInWindow = false;
     if (m_resizeEndWatcher) m_resizeEndWatcher->stop();
     if (!m_window) return;
-    m_window->removeEventFilter(this);
     // The window manager's last configure may reach us after the button's release: until our own next
     // re-layout, a size change is still the user's.
     m_keepsUserSize = true;
@@ -288,7 +324,7 @@ void MainWindowController::centerOnActiveScreen()
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    setFrame(centeredOn(m_window->geometry(), screen->availableGeometry()));
+    setFrame(centeredOn(panelFrame(), screen->availableGeometry()));
 }
 
 void MainWindowController::applyStealthFromScreenShare(bool requested)

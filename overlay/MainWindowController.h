@@ -67,6 +67,11 @@ public:
     // Coalesced: any number of reports in one event-loop turn lead to one re-layout with the newest.
     Q_INVOKABLE void updateDockHeight(qreal height);
     void centerOnActiveScreen();
+    // The panel's frame: the one last asked of the window manager until the window reports it back (its
+    // reports meanwhile may answer older requests), then the window's own.
+    QRect panelFrame() const;
+    // A workspace page, or the return from one: the panel takes `frame` within `limits`.
+    void placePanel(const QRectF &frame, const OverlayGeometry::SizeLimits &limits);
 
     // The user drags an edge or corner (Qt::Edges): the window manager resizes the panel within its limits.
     Q_INVOKABLE void startUserResize(int edges);
@@ -101,6 +106,7 @@ private:
     void maintainOverlayPresence();
     void applySizeLimits(const OverlayGeometry::SizeLimits &limits);
     void setFrame(const QRectF &frame);
+    void windowReportedFrame();
     QRectF constrainedToScreen(const QRectF &frame) const;
     void applyPendingDockHeight();
     void applyTaskbarEntry(bool stealth);
@@ -132,8 +138,10 @@ private:
     std::optional<qreal> m_pendingDockHeight;
     bool m_dockHeightApplyScheduled = false;
     bool m_userResizing = false;
+    bool m_resizeEndsInWindow = false; // no display-wide watch: the pointer's return to the panel ends it
     bool m_keepsUserSize = false;
     bool m_placedOnce = false;
+    std::optional<QRect> m_askedFrame;
     X11PointerReleaseWatcher *m_resizeEndWatcher = nullptr;
 
     StealthPresence::PresenceFlags m_presence;

@@ -34,18 +34,18 @@ void OverlayNavigation::show(Destination destination)
     QQuickWindow *window = m_windowController.mainWindow();
     if (!window) return;
     if (!isExpanded()) {
-        m_saved = SavedAssistant{window->geometry(), window->minimumSize(), window->maximumSize(),
-                                 m_settings.overlayMiniMode(), m_settings.overlayCollapsed()};
+        m_saved = SavedAssistant{m_windowController.panelFrame(),
+                                 {QSizeF(window->minimumSize()), QSizeF(window->maximumSize())},
+                                 m_settings.overlayMiniMode(),
+                                 m_settings.overlayCollapsed()};
     }
     if (m_destination != destination) {
         m_destination = destination;
         emit destinationChanged();
     }
     m_settings.setOverlayMiniMode(false);
-    const OverlayGeometry::SizeLimits limits = OverlayGeometry::workspaceSizeLimits();
-    window->setMinimumSize(limits.minimum.toSize());
-    window->setMaximumSize(limits.maximum.toSize());
-    window->setGeometry(OverlayGeometry::expandedFrame(window->geometry(), visibleArea(*window)).toRect());
+    m_windowController.placePanel(OverlayGeometry::expandedFrame(m_windowController.panelFrame(), visibleArea(*window)),
+                                  OverlayGeometry::workspaceSizeLimits());
     m_windowController.bringToFront();
 }
 
@@ -58,11 +58,10 @@ void OverlayNavigation::back()
     if (m_saved) {
         m_settings.setOverlayMiniMode(m_saved->mini);
         m_settings.setOverlayCollapsed(m_saved->collapsed);
-        if (QQuickWindow *window = m_windowController.mainWindow()) {
-            window->setMinimumSize(m_saved->minimumSize);
-            window->setMaximumSize(m_saved->maximumSize);
-            window->setGeometry(OverlayGeometry::clampFrame(m_saved->frame, visibleArea(*window)).toRect());
-        }
+        // The frame asked for, not one read back: the window manager may still be answering the workspace's.
+        if (QQuickWindow *window = m_windowController.mainWindow())
+            m_windowController.placePanel(OverlayGeometry::clampFrame(m_saved->frame, visibleArea(*window)),
+                                          m_saved->limits);
     }
     QMetaObject::invokeMethod(this, &OverlayNavigation::finishRestoring, Qt::QueuedConnection);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "overlay/OverlayGeometry.h"
+
 #include <QObject>
 #include <QRect>
-#include <QSize>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -40,8 +41,7 @@ signals:
 private:
     struct SavedAssistant {
         QRect frame;
-        QSize minimumSize;
-        QSize maximumSize;
+        OverlayGeometry::SizeLimits limits;
         bool mini = false;
         bool collapsed = false;
     };

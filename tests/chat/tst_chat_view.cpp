@@ -1,5 +1,6 @@
 #include "AccountFixture.h"
 #include "AppStateServices.h"
+#include "TestEnvironment.h"
 #include "WavFileCapture.h"
 
 #include "app/AppState.h"
@@ -11,7 +12,6 @@
 #include "overlay/OverlayNavigation.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -134,9 +134,7 @@ void click(QQuickItem *item)
 
 void saveScreenshot(QQuickWindow &window, const QString &name)
 {
-    QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
-    QVERIFY(window.grabWindow().save(QDir::currentPath() + QStringLiteral("/screenshots/") + name +
-                                     QStringLiteral(".png")));
+    QVERIFY(window.grabWindow().save(screenshotPath(name)));
 }
 
 // The actions the window manager allows on a window (_NET_WM_ALLOWED_ACTIONS), by atom name.

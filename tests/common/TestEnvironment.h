@@ -26,3 +26,7 @@ private:
 // Writes `bytes` to `path`, creating the folders on the way.
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
+
+// Where a test saves the screenshot `name` for review: screenshots/ beside the test's executable, in the
+// build folder, from wherever the test was started. Creates the folder.
+QString screenshotPath(const QString &name);

@@ -5,7 +5,6 @@
 #include "devcloud/STTRoutes.h"
 #include "devcloud/StandardRoutes.h"
 
-#include <QDir>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
@@ -84,8 +83,7 @@ void MainRoadTest::spokenQuestionIsAnswered()
             asked.value("evidence").toObject().value("transcript").toString().contains(question));
     QVERIFY(!stt->allFrames().isEmpty());
 
-    QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
-    QVERIFY(app.grab("quillet-main", QDir::currentPath() + QStringLiteral("/screenshots/e2e-main-road.png")));
+    QVERIFY(app.grab("quillet-main", screenshotPath(QStringLiteral("e2e-main-road"))));
 
     // Signing out leaves the shared secret service as it was for the tests that follow.
     QVERIFY(app.invoke("auth.signOut"));

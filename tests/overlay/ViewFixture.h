@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDir>
+#include "TestEnvironment.h"
+
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -72,10 +73,5 @@ struct ViewFixture {
         window.update();
         return swapped.wait(5000);
     }
-    bool save(const QString &name)
-    {
-        QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
-        return window.grabWindow().save(QDir::currentPath() + QStringLiteral("/screenshots/") + name +
-                                        QStringLiteral(".png"));
-    }
+    bool save(const QString &name) { return window.grabWindow().save(screenshotPath(name)); }
 };

@@ -12,7 +12,7 @@
 #include <QWheelEvent>
 
 // The view kit and the panes of the overlay, each in a small window of its own, driven with keys and
-// the mouse. Screenshots go to screenshots/ in the test's working folder.
+// the mouse. Screenshots go to screenshots/ beside the test executable.
 class TestOverlayViews : public QObject {
     Q_OBJECT
 private slots:
@@ -346,8 +346,7 @@ Rectangle {
     QTRY_VERIFY(view.find("highlight")->property("color").value<QColor>().alphaF() > 0.1);
     QVERIFY(ViewFixture::framePainted(view.window));
     QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, 180, 230, 340, 200);
-    QDir().mkpath("screenshots");
-    QVERIFY(shot.save("screenshots/tooltip.png"));
+    QVERIFY(shot.save(screenshotPath(QStringLiteral("tooltip"))));
 
     // Onto a view without a tooltip: gone.
     QCursor::setPos(view.window.mapToGlobal(view.centreOf(view.find("plain"))));

@@ -1,10 +1,11 @@
 #include "OverlayTestFixtures.h"
+#include "TestEnvironment.h"
 
 #include "overlay/AppShortcuts.h"
 #include "overlay/HotKeyManager.h"
 #include "platform/X11WindowHints.h"
 
-#include <QDir>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
@@ -31,6 +32,7 @@ private slots:
     void miniPillKeepsTopEdge();
     void ctrlReturnInAnotherClientAsksForAnAnswer();
     void workspaceOpensAndComesBack();
+    void lateWindowManagerAnswerLeavesTheLayoutAlone();
     void welcomeWindowWhileSignedOut();
     void dragStripMovesThePanel();
     void cornerDragResizesAndTheSizeIsKept();
@@ -42,8 +44,7 @@ void saveScreenshot(const QRect &area, const QString &name)
 {
     const QPixmap shot =
         QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
-    QVERIFY(shot.save(QDir::currentPath() + QStringLiteral("/screenshots/") + name + QStringLiteral(".png")));
+    QVERIFY(shot.save(screenshotPath(name)));
 }
 
 // Top-level windows bottom to top, as the window manager stacks them.
@@ -95,6 +96,26 @@ bool placed(QWindow &window)
         return serverPosition(window) == window.position() && size == window.size();
     });
 }
+
+// The frame the window last reported, as its window manager answered (its own geometry() already holds the
+// frame the toolkit asked for, before the answer).
+class ReportedFrame {
+public:
+    explicit ReportedFrame(QWindow &window)
+        : m_frame(window.geometry())
+    {
+        QObject::connect(&window, &QWindow::xChanged, &m_context, [this](int x) { m_frame.moveLeft(x); });
+        QObject::connect(&window, &QWindow::yChanged, &m_context, [this](int y) { m_frame.moveTop(y); });
+        QObject::connect(&window, &QWindow::widthChanged, &m_context, [this](int width) { m_frame.setWidth(width); });
+        QObject::connect(&window, &QWindow::heightChanged, &m_context,
+                         [this](int height) { m_frame.setHeight(height); });
+    }
+    QRect operator()() const { return m_frame; }
+
+private:
+    QObject m_context;
+    QRect m_frame;
+};
 
 // The window painted once more: what a screen grab reads is on the display.
 bool framePainted(QQuickWindow &window)
@@ -284,6 +305,64 @@ void TestOverlayWindow::workspaceOpensAndComesBack()
     QCOMPARE(panel.window().geometry(), assistant);
 }
 
+void TestOverlayWindow::lateWindowManagerAnswerLeavesTheLayoutAlone()
+{
+    PanelFixture panel;
+    QVERIFY(panel.show());
+    const int dock = panel.dockHeight();
+    const QRect expanded(QPoint(), QSize(600, dock + 200));
+    QTRY_COMPARE(panel.window().size(), expanded.size());
+    QVERIFY(placed(panel.window()));
+    const QPoint topLeft = panel.window().position();
+    const QRect stale(topLeft + QPoint(70, 50), QSize(760, 540));
+    xcb_connection_t *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+
+    // An answer to an older request (a frame elsewhere, as large as a workspace page) reaches the panel after
+    // it asked for the collapsed frame and before the window manager's answer to that: the answer is queued
+    // on the display first, the request follows. The next layout, made while the panel shows the late answer,
+    // must keep to the frame asked for. The toolkit drops a frame report when a newer one for the window is
+    // already queued: should the window manager answer that fast, the late answer never shows; try again.
+    const ReportedFrame reported(panel.window());
+    bool laidOutDuringLateAnswer = false;
+    for (int attempt = 0; attempt < 8 && !laidOutDuringLateAnswer; ++attempt) {
+        xcb_configure_notify_event_t notify{};
+        notify.response_type = XCB_CONFIGURE_NOTIFY;
+        notify.event = notify.window = xcb_window_t(panel.window().winId());
+        notify.x = int16_t(stale.x());
+        notify.y = int16_t(stale.y());
+        notify.width = uint16_t(stale.width());
+        notify.height = uint16_t(stale.height());
+        xcb_send_event(c, false, notify.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&notify));
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // the server has queued it
+        panel.account.settings->setOverlayCollapsed(true);
+        panel.controller.applyCollapsed(true);
+
+        bool lateAnswerSeen = false;
+        bool collapsedReported = false;
+        const auto expand = [&] {
+            panel.account.settings->setOverlayCollapsed(false);
+            panel.controller.applyCollapsed(false);
+        };
+        const QMetaObject::Connection onMove = connect(&panel.window(), &QWindow::xChanged, this, [&](int x) {
+            if (x != stale.x() || lateAnswerSeen) return;
+            lateAnswerSeen = true;
+            laidOutDuringLateAnswer = panel.window().geometry() == stale;
+            expand();
+        });
+        const QMetaObject::Connection onResize = connect(&panel.window(), &QWindow::heightChanged, this,
+                                                         [&](int height) { collapsedReported |= height == dock; });
+        QTRY_VERIFY(lateAnswerSeen || collapsedReported);
+        disconnect(onMove);
+        disconnect(onResize);
+        if (!lateAnswerSeen) expand();
+        QTRY_COMPARE(reported(), expanded.translated(topLeft));
+        QVERIFY(placed(panel.window()));
+        QCOMPARE(panel.window().geometry(), expanded.translated(topLeft));
+    }
+    QVERIFY2(laidOutDuringLateAnswer, "the late answer never showed");
+}
+
 void TestOverlayWindow::welcomeWindowWhileSignedOut()
 {
     WelcomeFixture panel;
@@ -356,6 +435,11 @@ void TestOverlayWindow::cornerDragResizesAndTheSizeIsKept()
     restarted.bringToFront();
     QVERIFY(QTest::qWaitForWindowExposed(restarted.mainWindow()));
     QTRY_COMPARE(restarted.mainWindow()->size(), kept);
+    // The position is not kept: a launch centres the panel, at its kept size, on the screen under the pointer.
+    const QPoint screenCentre = QGuiApplication::screenAt(QCursor::pos())->availableGeometry().center();
+    QTRY_VERIFY((restarted.mainWindow()->geometry().center() - screenCentre).manhattanLength() <= 2);
+    QVERIFY(placed(*restarted.mainWindow()));
+    QVERIFY((restarted.mainWindow()->geometry().center() - screenCentre).manhattanLength() <= 2);
 }
 
 QTEST_MAIN(TestOverlayWindow)

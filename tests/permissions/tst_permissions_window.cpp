@@ -1,4 +1,5 @@
 #include "FakeSecretStore.h"
+#include "TestEnvironment.h"
 #include "permissions/PermissionActions.h"
 #include "permissions/PermissionCardModel.h"
 #include "permissions/PermissionDiagnosticsService.h"
@@ -84,8 +85,7 @@ struct NoActions : PermissionActions {
 
 bool saveScreenshot(QQuickWindow *window, const QString &name)
 {
-    QDir().mkpath(QDir::currentPath() + "/screenshots");
-    return window->grabWindow().save(QDir::currentPath() + "/screenshots/" + name + ".png");
+    return window->grabWindow().save(screenshotPath(name));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
+#include "TestEnvironment.h"
+
 #include "overlay/OverlayTheme.h"
 #include "rendering/CodingPayload.h"
 
-#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -93,8 +94,7 @@ public:
             if (!QTest::qWaitFor([&] { return m_window.height() == height; })) return false;
         }
         const QImage image = m_window.grabWindow();
-        QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
-        return image.save(QDir::currentPath() + QStringLiteral("/screenshots/") + name + QStringLiteral(".png"));
+        return image.save(screenshotPath(name));
     }
 
 private:

@@ -1,8 +1,9 @@
+#include "TestEnvironment.h"
+
 #include "screen/RegionPickerWindow.h"
 #include "screen/RegionSelectionController.h"
 #include "screen/ScreenCaptureService.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
@@ -110,8 +111,7 @@ void ScreenUiTest::dragSelectsRegion()
     // The selection shows the screen undimmed.
     if (picker->screen() == primary) QTRY_COMPARE(shownAt(QPoint(200, 200)), backdrop);
     const QImage shot = picker->screen()->grabWindow(0).toImage();
-    QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
-    QVERIFY(shot.save(QDir::currentPath() + QStringLiteral("/screenshots/region-picker.png")));
+    QVERIFY(shot.save(screenshotPath(QStringLiteral("region-picker"))));
     QTest::mouseRelease(picker, Qt::LeftButton, {}, QPoint(100, 100));
 
     const RegionSelectionResult result = QCoro::waitFor(picking);
@@ -154,8 +154,7 @@ void ScreenUiTest::hintShowsUntilADragStarts()
     const QPoint inPill(screen->geometry().width() / 2, 69);
     QTRY_VERIFY(near(pixelAt(QPoint(10, 69)), dimmed(backdrop, 0.28)));
     QTRY_VERIFY(near(pixelAt(inPill), dimmed(dimmed(backdrop, 0.28), 0.72)));
-    QDir().mkpath(QDir::currentPath() + QStringLiteral("/screenshots"));
-    QVERIFY(screen->grabWindow(0).save(QDir::currentPath() + QStringLiteral("/screenshots/region-picker-hint.png")));
+    QVERIFY(screen->grabWindow(0).save(screenshotPath(QStringLiteral("region-picker-hint"))));
 
     // Once a drag starts on the screen, the selection shows instead of the hint.
     QTest::mousePress(picker, Qt::LeftButton, {}, QPoint(300, 300));
