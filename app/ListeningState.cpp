@@ -13,6 +13,7 @@
 #include "settings/ModeFileStore.h"
 #include "settings/ModeStore.h"
 #include "settings/SettingsStore.h"
+#include "support/Assign.h"
 #include "support/Clock.h"
 #include "transcription/MeetingTranscriptionService.h"
 #include "transcription/ModeFileTextReader.h"
@@ -20,17 +21,6 @@
 #include "transcription/TranscriptSegments.h"
 
 #include <QCoroFuture>
-
-namespace {
-
-template <typename T> bool assign(T &field, const T &value)
-{
-    if (field == value) return false;
-    field = value;
-    return true;
-}
-
-} // namespace
 
 ListeningState::ListeningState(AppState &app, AppServices services, ChatSession &chat, QuestionsState &questions)
     : QObject(&app)

@@ -7,6 +7,7 @@
 #include "records/MeetingNotesExporter.h"
 #include "records/MeetingPresentation.h"
 #include "settings/AssistMode.h"
+#include "support/Assign.h"
 #include "support/Logging.h"
 
 using namespace Qt::StringLiterals;
@@ -149,9 +150,7 @@ bool InterviewCoordinator::signedInOwner() const
 
 void InterviewCoordinator::setShowEndConfirmation(bool show)
 {
-    if (m_showEndConfirmation == show) return;
-    m_showEndConfirmation = show;
-    emit showEndConfirmationChanged();
+    if (assign(m_showEndConfirmation, show)) emit showEndConfirmationChanged();
 }
 
 QString InterviewCoordinator::liveMeetingId() const
@@ -756,30 +755,22 @@ QCoro::Task<> InterviewCoordinator::downloadRecord(Record record)
 
 void InterviewCoordinator::setPaused(bool paused)
 {
-    if (m_paused == paused) return;
-    m_paused = paused;
-    emit pausedChanged();
+    if (assign(m_paused, paused)) emit pausedChanged();
 }
 
 void InterviewCoordinator::setTransitioning(bool transitioning)
 {
-    if (m_transitioning == transitioning) return;
-    m_transitioning = transitioning;
-    emit transitioningChanged();
+    if (assign(m_transitioning, transitioning)) emit transitioningChanged();
 }
 
 void InterviewCoordinator::setWarning(const QString &warning)
 {
-    if (m_warning == warning) return;
-    m_warning = warning;
-    emit warningChanged();
+    if (assign(m_warning, warning)) emit warningChanged();
 }
 
 void InterviewCoordinator::setStorageError(const QString &error)
 {
-    if (m_storageError == error) return;
-    m_storageError = error;
-    emit storageErrorChanged();
+    if (assign(m_storageError, error)) emit storageErrorChanged();
 }
 
 void InterviewCoordinator::setReadiness(const InterviewReadiness &readiness)
@@ -790,44 +781,32 @@ void InterviewCoordinator::setReadiness(const InterviewReadiness &readiness)
 
 void InterviewCoordinator::setChecking(bool checking)
 {
-    if (m_checking == checking) return;
-    m_checking = checking;
-    emit readinessChanged();
+    if (assign(m_checking, checking)) emit readinessChanged();
 }
 
 void InterviewCoordinator::setRecoveryID(const std::optional<QUuid> &id)
 {
-    if (m_recoveryID == id) return;
-    m_recoveryID = id;
-    emit recoveryChanged();
+    if (assign(m_recoveryID, id)) emit recoveryChanged();
 }
 
 void InterviewCoordinator::setSelectedID(const std::optional<QUuid> &id)
 {
-    if (m_selectedID == id) return;
-    m_selectedID = id;
-    emit selectionChanged();
+    if (assign(m_selectedID, id)) emit selectionChanged();
 }
 
 void InterviewCoordinator::setFailedDeletionID(const std::optional<QUuid> &id)
 {
-    if (m_failedDeletionID == id) return;
-    m_failedDeletionID = id;
-    emit failedDeletionChanged();
+    if (assign(m_failedDeletionID, id)) emit failedDeletionChanged();
 }
 
 void InterviewCoordinator::setLoaded(bool loaded)
 {
-    if (m_loaded == loaded) return;
-    m_loaded = loaded;
-    emit loadedChanged();
+    if (assign(m_loaded, loaded)) emit loadedChanged();
 }
 
 void InterviewCoordinator::setAudioLevel(double level)
 {
-    if (m_audioLevel == level) return;
-    m_audioLevel = level;
-    emit audioLevelChanged();
+    if (assign(m_audioLevel, level)) emit audioLevelChanged();
 }
 
 void InterviewCoordinator::setDocumentState(bool importing, const std::optional<QString> &error)
@@ -840,7 +819,5 @@ void InterviewCoordinator::setDocumentState(bool importing, const std::optional<
 
 void InterviewCoordinator::setShowSetupState(bool show)
 {
-    if (m_showSetup == show) return;
-    m_showSetup = show;
-    emit setupChanged();
+    if (assign(m_showSetup, show)) emit setupChanged();
 }
