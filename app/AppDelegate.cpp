@@ -19,6 +19,8 @@
 #include "interview/MeetingAppWatcher.h"
 #include "interview/PaplayTestSound.h"
 #include "knowledge/KnowledgeStore.h"
+#include "meetingsetup/MeetingSetupFormState.h"
+#include "meetingsetup/MeetingSetupWindowController.h"
 #include "overlay/AppShortcuts.h"
 #include "overlay/HotKeyManager.h"
 #include "overlay/MainWindowController.h"
@@ -194,6 +196,11 @@ void AppDelegate::wireInterviews()
     });
     connect(m_interviews, &InterviewCoordinator::dashboardRequested, m_navigation,
             [this] { m_navigation->showDashboard(); });
+    // The setup form in a window of its own, shown while the coordinator presents a setup.
+    m_meetingSetupForm = new MeetingSetupFormState(*m_interviews, m_platform.defaults, m_platform.clock, this);
+    m_meetingSetupForm->setGrantsMissingProbe(
+        [this] { return m_permissionDiagnostics && !m_permissionDiagnostics->diagnostics().screenRecordingPreflight; });
+    m_meetingSetup = new MeetingSetupWindowController(*m_interviews, *m_meetingSetupForm, this);
 }
 
 void AppDelegate::installPermissionSetup()
@@ -228,6 +235,7 @@ AppDelegate::~AppDelegate()
 {
     // The windows go first: their bindings read the services until the moment they are destroyed.
     m_mainWindow->setFrontGate({});
+    delete m_meetingSetup;
     delete m_permissionSetup;
     delete m_welcome;
     delete m_mainWindow;

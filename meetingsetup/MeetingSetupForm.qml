@@ -1,0 +1,370 @@
+import QtQuick
+import QtQuick.Controls
+import Quillet.Meetingsetup
+import Quillet.Overlay
+
+// The form in which a meeting is set up to start now, scheduled, or changed: name and mode, meeting audio,
+// documents, and either the schedule or the readiness checklist with its footer. Every value and rule is the
+// form state's; this file only lays them out.
+Item {
+    id: root
+
+    required property MeetingSetupFormState form
+    property bool showDocumentPrivacy: false
+
+    Flickable {
+        id: scroller
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: footer.visible ? footer.top : parent.bottom
+        contentWidth: width
+        contentHeight: content.implicitHeight + 32
+        clip: true
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        Column {
+            id: content
+            x: 16
+            y: 16
+            width: Math.min(scroller.width - 32, 640)
+            spacing: 16
+
+            // Header: the title, and the scheduling layout's buttons.
+            Row {
+                width: parent.width
+                spacing: 8
+                Text {
+                    objectName: "setupTitle"
+                    width: parent.width - (headerButtons.visible ? headerButtons.width + 8 : 0)
+                    text: root.form.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: OverlayTheme.textPrimary
+                    font.pixelSize: 22
+                    font.weight: Font.DemiBold
+                }
+                Row {
+                    id: headerButtons
+                    visible: root.form.scheduling
+                    spacing: 8
+                    QuilletButton {
+                        objectName: "headerCancel"
+                        text: "Cancel"
+                        enabled: root.form.cancelEnabled
+                        onClicked: root.form.cancel()
+                    }
+                    QuilletButton {
+                        objectName: "saveMeeting"
+                        kind: QuilletDesign.Primary
+                        text: root.form.saveLabel
+                        enabled: root.form.saveEnabled
+                        onClicked: root.form.save()
+                    }
+                }
+            }
+
+            // Name and mode.
+            Row {
+                width: parent.width
+                spacing: 16
+                Column {
+                    visible: root.form.scheduling
+                    width: parent.width - modeColumn.width - 16
+                    spacing: 6
+                    Text { text: "Meeting Name"; color: OverlayTheme.textSecondary; font.pixelSize: 11 }
+                    TextField {
+                        objectName: "meetingName"
+                        width: parent.width
+                        placeholderText: "Name your meeting"
+                        text: root.form.meetingTitle
+                        onTextEdited: root.form.meetingTitle = text
+                    }
+                }
+                Column {
+                    id: modeColumn
+                    width: 200
+                    spacing: 6
+                    Text { text: "Mode"; color: OverlayTheme.textSecondary; font.pixelSize: 11 }
+                    ComboBox {
+                        objectName: "modePicker"
+                        width: parent.width
+                        model: root.form.modes
+                        textRole: "name"
+                        valueRole: "id"
+                        currentIndex: indexOfValue(root.form.modeID)
+                        Accessible.name: "Mode"
+                        onActivated: root.form.modeID = currentValue
+                    }
+                }
+            }
+
+            // Meeting audio.
+            Switch {
+                objectName: "listenToAudio"
+                text: "Listen to meeting audio"
+                checked: root.form.listensToAudio
+                onToggled: root.form.listensToAudio = checked
+            }
+            Text {
+                width: parent.width
+                text: root.form.audioCaption
+                color: OverlayTheme.textSecondary
+                font.pixelSize: 11
+                wrapMode: Text.Wrap
+            }
+
+            // Documents.
+            Column {
+                width: parent.width
+                spacing: 12
+                Column {
+                    spacing: 2
+                    Text { text: "Add documents"; color: OverlayTheme.textPrimary; font.pixelSize: 13; font.weight: Font.DemiBold }
+                    Text {
+                        text: "Attach documents (optional) \u2014 add context for more relevant answers."
+                        color: OverlayTheme.textSecondary
+                        font.pixelSize: 11
+                    }
+                }
+                QuilletButton {
+                    objectName: "attachDocuments"
+                    width: parent.width
+                    text: root.form.attachLabel
+                    enabled: root.form.canAttach
+                    onClicked: root.form.chooseDocuments()
+                }
+                Repeater {
+                    model: root.form.documents
+                    delegate: Row {
+                        required property var modelData
+                        width: parent.width
+                        Text {
+                            width: parent.width - remove.width
+                            text: "\uD83D\uDCC4 " + modelData.name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideMiddle
+                            color: OverlayTheme.textPrimary
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        ToolButton {
+                            id: remove
+                            objectName: "removeDocument-" + modelData.name
+                            text: "\u2715"
+                            enabled: !root.form.importing
+                            ToolTip.text: "Remove document"
+                            ToolTip.visible: hovered
+                            Accessible.name: "Remove document"
+                            onClicked: root.form.removeDocument(modelData.id)
+                        }
+                    }
+                }
+                Text {
+                    text: "PDF, DOCX, TXT, Markdown \u00B7 Up to 5 files \u00B7 10 MB each \u00B7 25 MB total"
+                    color: OverlayTheme.textSecondary
+                    font.pixelSize: 11
+                }
+                ItemDelegate {
+                    width: parent.width
+                    padding: 0
+                    onClicked: root.showDocumentPrivacy = !root.showDocumentPrivacy
+                    contentItem: Row {
+                        spacing: 6
+                        Text { text: "Document privacy"; color: OverlayTheme.textPrimary; font.pixelSize: 11 }
+                        Text {
+                            text: "\u203A"
+                            rotation: root.showDocumentPrivacy ? 90 : 0
+                            color: OverlayTheme.textSecondary
+                            font.pixelSize: 11
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                }
+                Text {
+                    visible: root.showDocumentPrivacy
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: "Your documents are used only for this meeting. Files are sent securely to extract their text and are not stored on Quillet\u2019s servers \u2014 only the extracted text is returned. That text is kept encrypted on your computer to give more relevant answers and improve transcription accuracy."
+                    color: OverlayTheme.textSecondary
+                    font.pixelSize: 11
+                }
+                Text {
+                    objectName: "documentError"
+                    visible: root.form.documentError.length > 0
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: root.form.documentError
+                    textFormat: Text.PlainText
+                    color: "orange"
+                }
+            }
+
+            // Schedule.
+            Switch {
+                objectName: "setDateAndTime"
+                visible: root.form.scheduling
+                text: "Set date and time"
+                checked: root.form.hasDate
+                onToggled: root.form.hasDate = checked
+            }
+            Text {
+                visible: root.form.scheduling && !root.form.hasDate
+                text: "Not sure yet? Save without a date and start whenever you\u2019re ready."
+                color: OverlayTheme.textSecondary
+                font.pixelSize: 11
+            }
+            Column {
+                visible: root.form.scheduling && root.form.hasDate
+                width: parent.width
+                spacing: 10
+                Row {
+                    width: parent.width
+                    spacing: 16
+                    Column {
+                        spacing: 6
+                        Text { text: "Date and time"; color: OverlayTheme.textSecondary; font.pixelSize: 11 }
+                        MeetingDateTimePicker { form: root.form }
+                    }
+                    Column {
+                        width: 190
+                        spacing: 6
+                        Text { text: "Time zone"; color: OverlayTheme.textSecondary; font.pixelSize: 11 }
+                        Button {
+                            id: zoneButton
+                            objectName: "timeZoneButton"
+                            width: parent.width
+                            Accessible.name: "Time zone"
+                            ToolTip.text: root.form.timeZoneID
+                            ToolTip.visible: hovered
+                            onClicked: zonePopup.opened ? zonePopup.close() : zonePopup.open()
+                            contentItem: Row {
+                                spacing: 8
+                                Column {
+                                    width: zoneButton.availableWidth - 20
+                                    spacing: 1
+                                    Text {
+                                        objectName: "timeZoneName"
+                                        width: parent.width
+                                        text: root.form.timeZoneName
+                                        elide: Text.ElideRight
+                                        color: OverlayTheme.textPrimary
+                                    }
+                                    Text {
+                                        objectName: "timeZoneOffset"
+                                        text: root.form.timeZoneOffset
+                                        color: OverlayTheme.textSecondary
+                                        font.pixelSize: 11
+                                    }
+                                }
+                                Text {
+                                    text: "\u2304"
+                                    color: OverlayTheme.textSecondary
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    Accessible.ignored: true
+                                }
+                            }
+                            Popup {
+                                id: zonePopup
+                                objectName: "timeZonePopup"
+                                y: zoneButton.height + 4
+                                x: zoneButton.width - width
+                                padding: 0
+                                background: Rectangle {
+                                    color: OverlayTheme.brandOnyx
+                                    border.color: OverlayTheme.brandBorder
+                                    radius: 8
+                                }
+                                onClosed: root.form.zoneChooser.query = ""
+                                MeetingTimeZoneChooser { zones: root.form.zoneChooser }
+                                Connections {
+                                    target: root.form.zoneChooser
+                                    function onChosen() { zonePopup.close() }
+                                }
+                            }
+                        }
+                    }
+                }
+                Text {
+                    objectName: "startsSummary"
+                    width: parent.width
+                    text: root.form.startsSummary
+                    color: OverlayTheme.textSecondary
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                }
+            }
+
+            // Readiness, when the meeting starts now.
+            Rectangle {
+                visible: !root.form.scheduling
+                width: parent.width
+                height: 1
+                color: OverlayTheme.brandBorder
+            }
+            ReadinessRows {
+                visible: !root.form.scheduling
+                width: parent.width
+                rows: root.form.readinessRows
+            }
+            Text {
+                objectName: "storageError"
+                visible: root.form.storageError.length > 0
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: root.form.storageError
+                textFormat: Text.PlainText
+                color: "orange"
+            }
+        }
+    }
+
+    Rectangle {
+        id: footer
+        visible: !root.form.scheduling
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 56
+        color: "transparent"
+        Rectangle { width: parent.width; height: 1; color: OverlayTheme.brandBorder }
+        Row {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            spacing: 12
+            layoutDirection: Qt.RightToLeft
+            QuilletButton {
+                objectName: "startMeeting"
+                anchors.verticalCenter: parent.verticalCenter
+                kind: QuilletDesign.Primary
+                text: root.form.primaryLabel
+                enabled: root.form.primaryEnabled
+                onClicked: root.form.start()
+            }
+            QuilletButton {
+                objectName: "checkReadiness"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !root.form.readyToStart
+                text: "Check readiness"
+                enabled: root.form.checkEnabled
+                onClicked: root.form.checkReadiness()
+            }
+            Text {
+                objectName: "readyToStart"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.form.readyToStart
+                text: "\u2713 Ready to start"
+                color: OverlayTheme.textSecondary
+                Accessible.name: "Ready to start"
+            }
+            Item { width: parent.width - 3 * 120; height: 1 }
+            QuilletButton {
+                objectName: "footerCancel"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Cancel"
+                enabled: root.form.cancelEnabled
+                onClicked: root.form.cancel()
+            }
+        }
+    }
+}

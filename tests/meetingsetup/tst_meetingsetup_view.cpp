@@ -1,0 +1,298 @@
+#include "../interview/InterviewFakes.h"
+
+#include "TestEnvironment.h"
+
+#include "meetingsetup/MeetingMonthCalendarModel.h"
+#include "meetingsetup/MeetingSetupFormState.h"
+#include "meetingsetup/MeetingSetupWindowController.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The meeting setup window on screen: scheduling in another zone through the calendar, the time and the
+// zone chooser, changing and deleting that meeting, starting one after the readiness check, and the
+// calendar's keys.
+class MeetingSetupViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scheduleEditDeleteAndStart();
+    void closingTheWindowKeepsTheDraft();
+    void calendarKeys_data();
+    void calendarKeys();
+};
+
+namespace {
+
+bool isShown(QQuickItem *item)
+{
+    if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0) return false;
+    for (QQuickItem *level = item; level; level = level->parentItem())
+        if (level->opacity() <= 0) return false;
+    return true;
+}
+
+QQuickItem *findShown(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name && isShown(root)) return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findShown(child, name)) return found;
+    return nullptr;
+}
+
+QQuickItem *shown(QQuickWindow *window, const QString &name)
+{
+    return window ? findShown(window->contentItem(), name) : nullptr;
+}
+
+void click(QQuickItem *item)
+{
+    QVERIFY2(isShown(item), "the control is not on screen");
+    QTRY_VERIFY2(item->isEnabled(), "the control stays disabled");
+    QQuickWindow *window = item->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QVERIFY(QRectF(0, 0, window->width(), window->height()).contains(centre));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+// Types a number into a spin box and confirms it, as a user edits the hour or the minute.
+void typeNumber(QQuickItem *spinBox, int value)
+{
+    click(spinBox);
+    QQuickWindow *window = spinBox->window();
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(window, QString::number(value));
+    QTest::keyClick(window, Qt::Key_Return);
+}
+
+void saveScreenshot(QQuickWindow *window, const QString &name, QQuickItem *part = nullptr)
+{
+    QImage image = window->grabWindow();
+    if (part) {
+        const QRectF area = part->mapRectToScene(QRectF(0, 0, part->width(), part->height()));
+        image = image.copy(area.toAlignedRect().adjusted(-8, -8, 8, 8));
+    }
+    QVERIFY(image.save(screenshotPath(name)));
+}
+
+struct SheetFixture : MeetingFixture {
+    std::shared_ptr<ScriptedCapture> capture = std::make_shared<ScriptedCapture>();
+    ScriptedImport import;
+    UserDefaults defaults{folder.filePath(u"defaults.json"_s)};
+    MeetingSetupFormState form{interviews, defaults, account.clock};
+    MeetingSetupWindowController sheet{interviews, form};
+
+    SheetFixture()
+    {
+        interviews.setCaptureFactory([this] { return capture; });
+        interviews.setDocumentImport(&import);
+    }
+    bool onboarded() { return storeProfile(InterviewSetup{.onboardingVersion = 1}, u"user-1"_s) && signIn(); }
+    QQuickWindow *window() const { return sheet.window(); }
+    bool sheetShown() const { return window() && window()->isVisible(); }
+    QQuickItem *item(const QString &name) const { return shown(window(), name); }
+};
+
+} // namespace
+
+void MeetingSetupViewTest::scheduleEditDeleteAndStart()
+{
+    SheetFixture f;
+    QVERIFY(f.onboarded());
+    const QTimeZone tokyo("Asia/Tokyo");
+    QVERIFY(QTimeZone::systemTimeZone().offsetFromUtc(f.account.clock.now()) !=
+            tokyo.offsetFromUtc(f.account.clock.now()));
+
+    // Schedule: name, date on, zone, tomorrow (in Tokyo) on the calendar, 09:30.
+    f.interviews.requestSetup(std::nullopt, true);
+    QTRY_VERIFY(f.sheetShown());
+    QVERIFY(QTest::qWaitForWindowExposed(f.window()));
+    QCOMPARE(f.item(u"setupTitle"_s)->property("text").toString(), u"Schedule meeting"_s);
+    QVERIFY(!f.item(u"checkReadiness"_s)); // no footer while scheduling
+    click(f.item(u"meetingName"_s));
+    QTest::keyClicks(f.window(), u"Design review"_s);
+    QTRY_COMPARE(f.form.meetingTitle(), u"Design review"_s);
+    click(f.item(u"setDateAndTime"_s));
+    QTRY_VERIFY(f.form.hasDate());
+
+    QTRY_VERIFY(f.item(u"timeZoneButton"_s));
+    click(f.item(u"timeZoneButton"_s));
+    QTRY_VERIFY(f.item(u"timeZoneSearch"_s));
+    click(f.item(u"timeZoneSearch"_s));
+    QTest::keyClicks(f.window(), u"tokyo"_s);
+    QTRY_VERIFY(f.item(u"zone-Asia/Tokyo"_s));
+    saveScreenshot(f.window(), u"meetingsetup-zone-chooser.png"_s);
+    click(f.item(u"zone-Asia/Tokyo"_s));
+    QTRY_COMPARE(f.form.timeZoneID(), u"Asia/Tokyo"_s);
+    QTRY_VERIFY(!f.item(u"timeZoneChooser"_s)); // choosing closes the chooser
+    QCOMPARE(f.item(u"timeZoneOffset"_s)->property("text").toString(), u"GMT+09:00"_s);
+
+    const QDate tomorrow = f.account.clock.now().toTimeZone(tokyo).date().addDays(1);
+    const QString dayName = u"day-"_s + tomorrow.toString(Qt::ISODate);
+    if (!f.item(dayName)) click(f.item(u"nextMonth"_s));
+    QTRY_VERIFY(f.item(dayName));
+    click(f.item(dayName));
+    QTRY_COMPARE(f.form.scheduledDay(), tomorrow.toString(Qt::ISODate));
+    typeNumber(f.item(u"meetingHour"_s), 9);
+    QTRY_COMPARE(f.form.hour(), 9);
+    typeNumber(f.item(u"meetingMinute"_s), 30);
+    QTRY_COMPARE(f.form.minute(), 30);
+    QTRY_VERIFY(f.item(u"startsSummary"_s)->property("text").toString().endsWith(u"GMT+09:00"_s));
+    saveScreenshot(f.window(), u"meetingsetup-form.png"_s);
+    saveScreenshot(f.window(), u"meetingsetup-calendar.png"_s, f.item(u"meetingDateCalendar"_s));
+
+    click(f.item(u"saveMeeting"_s));
+    QVERIFY(f.settle([&] { return !f.interviews.showSetup() && !f.interviews.transitioning(); }));
+    QTRY_VERIFY(!f.sheetShown());
+    QCOMPARE(f.interviews.interviews().size(), 1);
+    const InterviewRecord saved = f.interviews.interviews().first();
+    QVERIFY(saved.isScheduled());
+    QCOMPARE(saved.setup.meetingTitle, std::optional(u"Design review"_s));
+    QCOMPARE(saved.setup.timeZoneID, std::optional(u"Asia/Tokyo"_s));
+    QCOMPARE(saved.setup.scheduledAt->toUTC(), QDateTime(tomorrow, QTime(9, 30), tokyo).toUTC());
+
+    // Edit: the sheet opens on the saved meeting; a new minute is saved into the same record.
+    f.interviews.requestSetup(saved, true);
+    QTRY_VERIFY(f.sheetShown());
+    QTRY_COMPARE(f.item(u"setupTitle"_s)->property("text").toString(), u"Edit \u2018Design review\u2019"_s);
+    QCOMPARE(f.form.hour(), 9);
+    typeNumber(f.item(u"meetingMinute"_s), 45);
+    QTRY_COMPARE(f.form.minute(), 45);
+    QCOMPARE(f.item(u"saveMeeting"_s)->property("text").toString(), u"Save changes"_s);
+    click(f.item(u"saveMeeting"_s));
+    QVERIFY(f.settle([&] { return !f.interviews.showSetup() && !f.interviews.transitioning(); }));
+    QCOMPARE(f.interviews.interviews().size(), 1);
+    const InterviewRecord edited = f.interviews.interviews().first();
+    QCOMPARE(edited.id, saved.id);
+    QCOMPARE(edited.setup.scheduledAt->toUTC(), QDateTime(tomorrow, QTime(9, 45), tokyo).toUTC());
+
+    // Delete it, as its card does.
+    f.interviews.deleteRecord(edited.id.toString(QUuid::WithoutBraces));
+    QVERIFY(f.settle([&] { return f.interviews.interviews().isEmpty(); }));
+    QVERIFY(f.idle());
+    QVERIFY(!f.files().load(edited.id, u"user-1"_s).has_value());
+
+    // Start now through the readiness check.
+    f.capture->levels = {0.5f};
+    f.interviews.requestSetup(std::nullopt, false);
+    QTRY_VERIFY(f.sheetShown());
+    QTRY_COMPARE(f.item(u"audioReadinessStatus"_s)->property("text").toString(), u"Waiting"_s);
+    QVERIFY(!f.item(u"startMeeting"_s)->isEnabled());
+    click(f.item(u"checkReadiness"_s));
+    QVERIFY(f.settle([&] { return f.form.readyToStart(); }));
+    QTRY_VERIFY(f.item(u"readyToStart"_s));
+    QTRY_COMPARE(f.item(u"audioReadinessStatus"_s)->property("text").toString(), u"Passed"_s);
+    QCOMPARE(f.item(u"audioDetectionLine"_s)->property("text").toString(), u"Audio detected"_s);
+    saveScreenshot(f.window(), u"meetingsetup-readiness.png"_s);
+    saveScreenshot(f.window(), u"meetingsetup-readiness-rows.png"_s, f.item(u"readinessRows"_s));
+    click(f.item(u"startMeeting"_s));
+    QVERIFY(f.settle([&] { return f.interviews.isActive() && !f.interviews.transitioning(); }));
+    QTRY_VERIFY(!f.sheetShown());
+}
+
+void MeetingSetupViewTest::closingTheWindowKeepsTheDraft()
+{
+    SheetFixture f;
+    QVERIFY(f.onboarded());
+    f.interviews.requestSetup(std::nullopt, true);
+    QTRY_VERIFY(f.sheetShown());
+    QVERIFY(QTest::qWaitForWindowExposed(f.window()));
+    click(f.item(u"meetingName"_s));
+    QTest::keyClicks(f.window(), u"Retro"_s);
+    QTRY_COMPARE(f.form.meetingTitle(), u"Retro"_s);
+    f.window()->close();
+    QTRY_VERIFY(!f.interviews.showSetup());
+    f.interviews.requestSetup(std::nullopt, true);
+    QTRY_VERIFY(f.sheetShown());
+    QCOMPARE(f.form.meetingTitle(), u"Retro"_s);
+}
+
+void MeetingSetupViewTest::calendarKeys_data()
+{
+    QTest::addColumn<bool>("focused");  // the grid was clicked first
+    QTest::addColumn<QString>("steps"); // keys, or "next" for the Next month button
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("shownMonth");
+    QTest::newRow("right") << true << "Right"
+                           << "2026-03-15"
+                           << "2026-03-01";
+    QTest::newRow("up twice leaves the month") << true << "Up Up"
+                                               << "2026-02-28"
+                                               << "2026-02-01";
+    QTest::newRow("down") << true << "Down"
+                          << "2026-03-21"
+                          << "2026-03-01";
+    QTest::newRow("page down, page up") << true << "PageDown PageUp"
+                                        << "2026-03-14"
+                                        << "2026-03-01";
+    QTest::newRow("ctrl+down, ctrl+up") << true << "Ctrl+Down"
+                                        << "2026-03-31"
+                                        << "2026-03-01";
+    QTest::newRow("ctrl+up") << true << "Ctrl+Up"
+                             << "2026-03-01"
+                             << "2026-03-01";
+    QTest::newRow("next month twice, then right") << true << "next next Right"
+                                                  << "2026-05-02"
+                                                  << "2026-05-01";
+    QTest::newRow("next month twice, then left") << true << "next next Left"
+                                                 << "2026-04-30"
+                                                 << "2026-04-01";
+    QTest::newRow("home and end do nothing") << true << "Home End"
+                                             << "2026-03-14"
+                                             << "2026-03-01";
+    QTest::newRow("no focus, no move") << false << "Right Down"
+                                       << "2026-03-14"
+                                       << "2026-03-01";
+}
+
+void MeetingSetupViewTest::calendarKeys()
+{
+    QFETCH(bool, focused);
+    QFETCH(QString, steps);
+    QFETCH(QString, selected);
+    QFETCH(QString, shownMonth);
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/qt/qml"_s);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Quillet.Meetingsetup\n"
+                      "Window { width: 300; height: 330; visible: true; color: \"#202020\"\n"
+                      "  MeetingMonthCalendar { x: 30; y: 20; selectedDate: \"2026-03-14\" } }",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *model = window->contentItem()->findChild<MeetingMonthCalendarModel *>();
+    QVERIFY(model);
+    if (focused) {
+        click(findShown(window->contentItem(), u"day-2026-03-14"_s));
+        QTRY_VERIFY(findShown(window->contentItem(), u"calendarGrid"_s)->hasActiveFocus());
+    }
+    for (const QString &step : steps.split(u' ')) {
+        if (step == u"next") {
+            click(findShown(window->contentItem(), u"nextMonth"_s));
+            continue;
+        }
+        const bool ctrl = step.startsWith(u"Ctrl+"_s);
+        const QString name = ctrl ? step.mid(5) : step;
+        static const QHash<QString, Qt::Key> keys{{u"Right"_s, Qt::Key_Right},   {u"Left"_s, Qt::Key_Left},
+                                                  {u"Up"_s, Qt::Key_Up},         {u"Down"_s, Qt::Key_Down},
+                                                  {u"PageUp"_s, Qt::Key_PageUp}, {u"PageDown"_s, Qt::Key_PageDown},
+                                                  {u"Home"_s, Qt::Key_Home},     {u"End"_s, Qt::Key_End}};
+        QTest::keyClick(window, keys.value(name), ctrl ? Qt::ControlModifier : Qt::NoModifier);
+    }
+    QTRY_COMPARE(model->property("selectedDate").toString(), selected);
+    QCOMPARE(model->property("visibleMonth").toString(), shownMonth);
+    if (QTest::currentDataTag() == QLatin1String("next month twice, then right"))
+        saveScreenshot(window, u"meetingsetup-calendar-keys.png"_s);
+}
+
+QTEST_MAIN(MeetingSetupViewTest)
+#include "tst_meetingsetup_view.moc"
