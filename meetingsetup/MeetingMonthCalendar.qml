@@ -15,6 +15,13 @@ Column {
 
     signal picked(string isoDay)
 
+    // Picking rebuilds every cell, the clicked one included: the rest runs here, outside the cell.
+    function choose(isoDay) {
+        grid.forceActiveFocus();
+        calendarState.pick(isoDay);
+        picked(isoDay);
+    }
+
     objectName: "scheduled-meetings-calendar"
     width: 240
     spacing: 12
@@ -104,13 +111,7 @@ Column {
                     keyboardFocused: grid.activeFocus && !!slot.modelData.selected
                     accessibleName: slot.modelData.accessibleName || ""
                     accessibleValue: slot.modelData.accessibleValue || ""
-                    onClicked: {
-                        // Picking rebuilds the cells, this one included: keep the day first.
-                        const iso = slot.modelData.iso;
-                        grid.forceActiveFocus();
-                        calendarState.pick(iso);
-                        calendar.picked(iso);
-                    }
+                    onClicked: calendar.choose(slot.modelData.iso)
                 }
             }
         }

@@ -12,6 +12,20 @@ Item {
     required property MeetingSetupFormState form
     property bool showDocumentPrivacy: false
 
+    // The controls' own colours, for the dark surface the form lies on.
+    palette.window: OverlayTheme.brandOnyx
+    palette.windowText: OverlayTheme.textPrimary
+    palette.text: OverlayTheme.textPrimary
+    palette.base: OverlayTheme.field
+    palette.button: OverlayTheme.field
+    palette.buttonText: OverlayTheme.textPrimary
+    palette.light: OverlayTheme.brandChalk
+    palette.midlight: OverlayTheme.brandOnyxLight
+    palette.mid: OverlayTheme.brandBorder
+    palette.dark: OverlayTheme.brandMist
+    palette.highlight: OverlayTheme.brandMist
+    palette.highlightedText: OverlayTheme.brandOnyxDark
+
     Flickable {
         id: scroller
         anchors.top: parent.top
@@ -164,11 +178,14 @@ Item {
                     color: OverlayTheme.textSecondary
                     font.pixelSize: 11
                 }
-                ItemDelegate {
+                Item {
+                    objectName: "documentPrivacy"
                     width: parent.width
-                    padding: 0
-                    onClicked: root.showDocumentPrivacy = !root.showDocumentPrivacy
-                    contentItem: Row {
+                    height: privacyLabel.implicitHeight + 4
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Document privacy"
+                    Row {
+                        id: privacyLabel
                         spacing: 6
                         Text { text: "Document privacy"; color: OverlayTheme.textPrimary; font.pixelSize: 11 }
                         Text {
@@ -177,8 +194,10 @@ Item {
                             color: OverlayTheme.textSecondary
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
+                            Behavior on rotation { NumberAnimation { duration: 120 } }
                         }
                     }
+                    TapHandler { onTapped: root.showDocumentPrivacy = !root.showDocumentPrivacy }
                 }
                 Text {
                     visible: root.showDocumentPrivacy
@@ -217,15 +236,16 @@ Item {
                 visible: root.form.scheduling && root.form.hasDate
                 width: parent.width
                 spacing: 10
-                Row {
+                Column {
+                    spacing: 6
+                    Text { text: "Date and time"; color: OverlayTheme.textSecondary; font.pixelSize: 11 }
+                    MeetingDateTimePicker { form: root.form }
+                }
+                Item {
                     width: parent.width
-                    spacing: 16
+                    height: zoneColumn.height
                     Column {
-                        spacing: 6
-                        Text { text: "Date and time"; color: OverlayTheme.textSecondary; font.pixelSize: 11 }
-                        MeetingDateTimePicker { form: root.form }
-                    }
-                    Column {
+                        id: zoneColumn
                         width: 190
                         spacing: 6
                         Text { text: "Time zone"; color: OverlayTheme.textSecondary; font.pixelSize: 11 }
@@ -236,6 +256,11 @@ Item {
                             Accessible.name: "Time zone"
                             ToolTip.text: root.form.timeZoneID
                             ToolTip.visible: hovered
+                            background: Rectangle {
+                                radius: 6
+                                color: zoneButton.hovered ? OverlayTheme.brandOnyxLight : OverlayTheme.field
+                                border.color: OverlayTheme.brandBorder
+                            }
                             onClicked: zonePopup.opened ? zonePopup.close() : zonePopup.open()
                             contentItem: Row {
                                 spacing: 8
@@ -267,8 +292,9 @@ Item {
                                 id: zonePopup
                                 objectName: "timeZonePopup"
                                 y: zoneButton.height + 4
-                                x: zoneButton.width - width
+                                x: 0
                                 padding: 0
+                                margins: 8
                                 background: Rectangle {
                                     color: OverlayTheme.brandOnyx
                                     border.color: OverlayTheme.brandBorder
@@ -327,28 +353,20 @@ Item {
         height: 56
         color: "transparent"
         Rectangle { width: parent.width; height: 1; color: OverlayTheme.brandBorder }
-        Row {
-            anchors.fill: parent
+        QuilletButton {
+            objectName: "footerCancel"
+            anchors.left: parent.left
             anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Cancel"
+            enabled: root.form.cancelEnabled
+            onClicked: root.form.cancel()
+        }
+        Row {
+            anchors.right: parent.right
             anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 12
-            layoutDirection: Qt.RightToLeft
-            QuilletButton {
-                objectName: "startMeeting"
-                anchors.verticalCenter: parent.verticalCenter
-                kind: QuilletDesign.Primary
-                text: root.form.primaryLabel
-                enabled: root.form.primaryEnabled
-                onClicked: root.form.start()
-            }
-            QuilletButton {
-                objectName: "checkReadiness"
-                anchors.verticalCenter: parent.verticalCenter
-                visible: !root.form.readyToStart
-                text: "Check readiness"
-                enabled: root.form.checkEnabled
-                onClicked: root.form.checkReadiness()
-            }
             Text {
                 objectName: "readyToStart"
                 anchors.verticalCenter: parent.verticalCenter
@@ -357,13 +375,19 @@ Item {
                 color: OverlayTheme.textSecondary
                 Accessible.name: "Ready to start"
             }
-            Item { width: parent.width - 3 * 120; height: 1 }
             QuilletButton {
-                objectName: "footerCancel"
-                anchors.verticalCenter: parent.verticalCenter
-                text: "Cancel"
-                enabled: root.form.cancelEnabled
-                onClicked: root.form.cancel()
+                objectName: "checkReadiness"
+                visible: !root.form.readyToStart
+                text: "Check readiness"
+                enabled: root.form.checkEnabled
+                onClicked: root.form.checkReadiness()
+            }
+            QuilletButton {
+                objectName: "startMeeting"
+                kind: QuilletDesign.Primary
+                text: root.form.primaryLabel
+                enabled: root.form.primaryEnabled
+                onClicked: root.form.start()
             }
         }
     }

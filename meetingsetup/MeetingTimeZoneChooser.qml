@@ -83,6 +83,10 @@ Column {
             width: list.width
             padding: 6
             onClicked: chooser.zones.choose(modelData.id)
+            background: Rectangle {
+                radius: 6
+                color: Qt.rgba(1, 1, 1, parent.hovered ? 0.1 : 0)
+            }
             contentItem: Row {
                 spacing: 8
                 Column {

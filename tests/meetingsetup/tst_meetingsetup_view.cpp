@@ -51,15 +51,39 @@ QQuickItem *shown(QQuickWindow *window, const QString &name)
     return window ? findShown(window->contentItem(), name) : nullptr;
 }
 
+// Scrolls the form so that the item is in view, as a user would before clicking it.
+void scrollIntoView(QQuickItem *item)
+{
+    for (QQuickItem *level = item->parentItem(); level; level = level->parentItem()) {
+        if (!level->inherits("QQuickFlickable")) continue;
+        const QRectF area = item->mapRectToItem(level, QRectF(0, 0, item->width(), item->height()));
+        const qreal contentY = level->property("contentY").toReal();
+        if (area.bottom() > level->height())
+            level->setProperty("contentY", contentY + area.bottom() - level->height() + 16);
+        else if (area.top() < 0)
+            level->setProperty("contentY", contentY + area.top() - 16);
+        return;
+    }
+}
+
 void click(QQuickItem *item)
 {
     QVERIFY2(isShown(item), "the control is not on screen");
     QTRY_VERIFY2(item->isEnabled(), "the control stays disabled");
     QQuickWindow *window = item->window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    scrollIntoView(item);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QVERIFY(QRectF(0, 0, window->width(), window->height()).contains(centre));
+    QVERIFY2(QRectF(0, 0, window->width(), window->height()).contains(centre),
+             qPrintable(item->objectName() + u" lies outside the window"_s));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+// QTest types whole texts only into widgets.
+void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
 }
 
 // Types a number into a spin box and confirms it, as a user edits the hour or the minute.
@@ -68,7 +92,7 @@ void typeNumber(QQuickItem *spinBox, int value)
     click(spinBox);
     QQuickWindow *window = spinBox->window();
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(window, QString::number(value));
+    typeText(window, QString::number(value));
     QTest::keyClick(window, Qt::Key_Return);
 }
 
@@ -117,7 +141,7 @@ void MeetingSetupViewTest::scheduleEditDeleteAndStart()
     QCOMPARE(f.item(u"setupTitle"_s)->property("text").toString(), u"Schedule meeting"_s);
     QVERIFY(!f.item(u"checkReadiness"_s)); // no footer while scheduling
     click(f.item(u"meetingName"_s));
-    QTest::keyClicks(f.window(), u"Design review"_s);
+    typeText(f.window(), u"Design review"_s);
     QTRY_COMPARE(f.form.meetingTitle(), u"Design review"_s);
     click(f.item(u"setDateAndTime"_s));
     QTRY_VERIFY(f.form.hasDate());
@@ -126,9 +150,9 @@ void MeetingSetupViewTest::scheduleEditDeleteAndStart()
     click(f.item(u"timeZoneButton"_s));
     QTRY_VERIFY(f.item(u"timeZoneSearch"_s));
     click(f.item(u"timeZoneSearch"_s));
-    QTest::keyClicks(f.window(), u"tokyo"_s);
+    typeText(f.window(), u"tokyo"_s);
     QTRY_VERIFY(f.item(u"zone-Asia/Tokyo"_s));
-    saveScreenshot(f.window(), u"meetingsetup-zone-chooser.png"_s);
+    saveScreenshot(f.window(), u"meetingsetup-zone-chooser"_s);
     click(f.item(u"zone-Asia/Tokyo"_s));
     QTRY_COMPARE(f.form.timeZoneID(), u"Asia/Tokyo"_s);
     QTRY_VERIFY(!f.item(u"timeZoneChooser"_s)); // choosing closes the chooser
@@ -145,8 +169,8 @@ void MeetingSetupViewTest::scheduleEditDeleteAndStart()
     typeNumber(f.item(u"meetingMinute"_s), 30);
     QTRY_COMPARE(f.form.minute(), 30);
     QTRY_VERIFY(f.item(u"startsSummary"_s)->property("text").toString().endsWith(u"GMT+09:00"_s));
-    saveScreenshot(f.window(), u"meetingsetup-form.png"_s);
-    saveScreenshot(f.window(), u"meetingsetup-calendar.png"_s, f.item(u"meetingDateCalendar"_s));
+    saveScreenshot(f.window(), u"meetingsetup-form"_s);
+    saveScreenshot(f.window(), u"meetingsetup-calendar"_s, f.item(u"meetingDateCalendar"_s));
 
     click(f.item(u"saveMeeting"_s));
     QVERIFY(f.settle([&] { return !f.interviews.showSetup() && !f.interviews.transitioning(); }));
@@ -190,8 +214,8 @@ void MeetingSetupViewTest::scheduleEditDeleteAndStart()
     QTRY_VERIFY(f.item(u"readyToStart"_s));
     QTRY_COMPARE(f.item(u"audioReadinessStatus"_s)->property("text").toString(), u"Passed"_s);
     QCOMPARE(f.item(u"audioDetectionLine"_s)->property("text").toString(), u"Audio detected"_s);
-    saveScreenshot(f.window(), u"meetingsetup-readiness.png"_s);
-    saveScreenshot(f.window(), u"meetingsetup-readiness-rows.png"_s, f.item(u"readinessRows"_s));
+    saveScreenshot(f.window(), u"meetingsetup-readiness"_s);
+    saveScreenshot(f.window(), u"meetingsetup-readiness-rows"_s, f.item(u"readinessRows"_s));
     click(f.item(u"startMeeting"_s));
     QVERIFY(f.settle([&] { return f.interviews.isActive() && !f.interviews.transitioning(); }));
     QTRY_VERIFY(!f.sheetShown());
@@ -205,7 +229,7 @@ void MeetingSetupViewTest::closingTheWindowKeepsTheDraft()
     QTRY_VERIFY(f.sheetShown());
     QVERIFY(QTest::qWaitForWindowExposed(f.window()));
     click(f.item(u"meetingName"_s));
-    QTest::keyClicks(f.window(), u"Retro"_s);
+    typeText(f.window(), u"Retro"_s);
     QTRY_COMPARE(f.form.meetingTitle(), u"Retro"_s);
     f.window()->close();
     QTRY_VERIFY(!f.interviews.showSetup());
@@ -269,7 +293,7 @@ void MeetingSetupViewTest::calendarKeys()
     QVERIFY2(root, qPrintable(component.errorString()));
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    auto *model = window->contentItem()->findChild<MeetingMonthCalendarModel *>();
+    auto *model = window->findChild<MeetingMonthCalendarModel *>();
     QVERIFY(model);
     if (focused) {
         click(findShown(window->contentItem(), u"day-2026-03-14"_s));
@@ -291,7 +315,7 @@ void MeetingSetupViewTest::calendarKeys()
     QTRY_COMPARE(model->property("selectedDate").toString(), selected);
     QCOMPARE(model->property("visibleMonth").toString(), shownMonth);
     if (QTest::currentDataTag() == QLatin1String("next month twice, then right"))
-        saveScreenshot(window, u"meetingsetup-calendar-keys.png"_s);
+        saveScreenshot(window, u"meetingsetup-calendar-keys"_s);
 }
 
 QTEST_MAIN(MeetingSetupViewTest)
