@@ -7,10 +7,12 @@
 #include "meetingsetup/MeetingSetupWindowController.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +26,7 @@ class MeetingSetupViewTest : public QObject {
 private slots:
     void scheduleEditDeleteAndStart();
     void closingTheWindowKeepsTheDraft();
+    void attachingThroughTheChooser();
     void calendarKeys_data();
     void calendarKeys();
 };
@@ -236,6 +239,45 @@ void MeetingSetupViewTest::closingTheWindowKeepsTheDraft()
     f.interviews.requestSetup(std::nullopt, true);
     QTRY_VERIFY(f.sheetShown());
     QCOMPARE(f.form.meetingTitle(), u"Retro"_s);
+}
+
+void MeetingSetupViewTest::attachingThroughTheChooser()
+{
+    SheetFixture f;
+    QVERIFY(f.onboarded());
+    QTemporaryDir files;
+    const QString notes = files.filePath(u"notes.md"_s);
+    writeFile(notes, "# Agenda\n");
+    f.interviews.requestSetup(std::nullopt, false);
+    QTRY_VERIFY(f.sheetShown());
+    QVERIFY(QTest::qWaitForWindowExposed(f.window()));
+    click(f.item(u"attachDocuments"_s));
+    QTRY_VERIFY(f.sheet.documentPicker() && f.sheet.documentPicker()->isVisible());
+    QCOMPARE(f.sheet.documentPicker()->windowTitle(), u"Add meeting documents"_s);
+
+    // Cancelled: nothing is read.
+    f.sheet.documentPicker()->reject();
+    QTRY_VERIFY(!f.sheet.documentPicker());
+    QVERIFY(!f.interviews.importingDocuments());
+
+    // Chosen: the file is read and listed with a remove button.
+    click(f.item(u"attachDocuments"_s));
+    QTRY_VERIFY(f.sheet.documentPicker() && f.sheet.documentPicker()->isVisible());
+    QFileDialog *picker = f.sheet.documentPicker();
+    // Typed into the chooser's name field, as a user would.
+    picker->setDirectory(files.path());
+    QLineEdit *name = picker->findChild<QLineEdit *>(u"fileNameEdit"_s);
+    QVERIFY(name);
+    name->setText(u"notes.md"_s);
+    QTRY_COMPARE(picker->selectedFiles(), QStringList{notes});
+    f.import.result = QList<MeetingDocument>{{QUuid::createUuid(), u"notes.md"_s, 9, u"# Agenda"_s}};
+    static_cast<QDialog *>(picker)->done(QDialog::Accepted);
+    QTRY_VERIFY(f.interviews.importingDocuments());
+    QTRY_COMPARE(f.item(u"attachDocuments"_s)->property("text").toString(), u"Reading documents\u2026"_s);
+    f.import.finish();
+    QTRY_VERIFY(f.item(u"removeDocument-notes.md"_s));
+    click(f.item(u"removeDocument-notes.md"_s));
+    QTRY_VERIFY(f.form.documents().isEmpty());
 }
 
 void MeetingSetupViewTest::calendarKeys_data()
