@@ -68,14 +68,14 @@ void MeetingMonthCalendarModel::rebuildMarks()
 
 void MeetingMonthCalendarModel::setToday(QDate today)
 {
-    if (!today.isValid() || today == m_today) return;
+    if (!today.isValid() || std::optional(today) == m_today) return;
     m_today = today;
     emit cellsChanged();
 }
 
 QString MeetingMonthCalendarModel::todayText() const
 {
-    return m_today.toString(Qt::ISODate);
+    return today().toString(Qt::ISODate);
 }
 
 void MeetingMonthCalendarModel::setTodayText(const QString &isoDay)
@@ -97,13 +97,14 @@ QStringList MeetingMonthCalendarModel::weekdayLabels() const
 QVariantList MeetingMonthCalendarModel::cells() const
 {
     const QLocale locale;
+    const QDate todayDate = today();
     QVariantList cells;
     for (const std::optional<QDate> &day : MeetingMonthGrid::dates(m_visibleMonth, locale.firstDayOfWeek())) {
         if (!day) {
             cells.append(QVariantMap{{u"blank"_s, true}});
             continue;
         }
-        const bool today = *day == m_today;
+        const bool today = *day == todayDate;
         const bool meetings = m_marked.contains(*day);
         QStringList value;
         if (today) value.append(u"Today"_s);

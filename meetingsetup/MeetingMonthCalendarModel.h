@@ -8,6 +8,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 // The month calendar's state: the selected day, the month on show, the days that hold meetings, and the
 // cells drawn for that month. Days travel to QML as ISO texts ("2026-12-18"): a QML date is an instant in
 // local time, and a day is not. The selection is the only thing a host reads back.
@@ -32,7 +34,8 @@ public:
     void setTimeZone(const QTimeZone &zone);
     QVariantList scheduledDates() const { return m_scheduled; }
     void setScheduledDates(const QVariantList &instants);
-    QDate today() const { return m_today; }
+    // Today as the calendar shows it: the current date unless a test fixes one.
+    QDate today() const { return m_today.value_or(QDate::currentDate()); }
     void setToday(QDate today);
     QString monthTitle() const;
     QStringList weekdayLabels() const;
@@ -59,7 +62,7 @@ private:
 
     QDate m_selection;
     QDate m_visibleMonth;
-    QDate m_today = QDate::currentDate();
+    std::optional<QDate> m_today;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
     QVariantList m_scheduled;
     QSet<QDate> m_marked;
