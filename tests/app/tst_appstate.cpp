@@ -1127,6 +1127,7 @@ void AppStateTest::notesExportWritesADocument()
 void AppStateTest::liveNotesHooksAndFinishing()
 {
     AnswerFixture f;
+    f.environment.apply();
     LiveMeetingNotes &notes = *f.state.liveNotes();
     f.settings->setUseCloudAssist(true);
     f.settings->setLiveMeetingNotes(true);
@@ -1154,9 +1155,16 @@ void AppStateTest::liveNotesHooksAndFinishing()
     f.state.questions().handleCommittedTranscriptLine("Remote: and we decided to ship on Friday.");
     f.state.finishLiveNotes();
     QVERIFY(f.state.liveNotesFinishing());
-    QVERIFY(f.advanceUntil([&] { return !f.state.liveNotesFinishing(); }));
+    f.settings->setUseCloudSummaryOnExport(false);
+    f.state.exportMeetingNotes("markdown"); // waits for the last notes before it reads them
+    QCOMPARE(f.state.status(), QString::fromUtf8("Finishing notes\u2026"));
+    QVERIFY(f.advanceUntil([&] { return f.state.status().startsWith("Exported Markdown notes: "); }));
+    QVERIFY(!f.state.liveNotesFinishing());
     QCOMPARE(f.cloud.requests("POST", "/v1/summary/notes").size(), 2);
     QCOMPARE(notes.count(), 2);
+    const QString exported =
+        QString::fromUtf8(readFile(f.state.status().mid(QString("Exported Markdown notes: ").size())));
+    QVERIFY(exported.contains("- **Decision:** Remote: and we decided to ship on Friday."));
     f.state.finishLiveNotes(); // no session any more: nothing starts
     QVERIFY(!f.state.liveNotesFinishing());
 }
