@@ -70,6 +70,8 @@ public:
     QString signedInLabel() const;
 
     QUrl baseURL() const;
+    // The connection the account's requests go through; cloud clients send theirs through it too.
+    QNetworkAccessManager &network() const { return m_network; }
     bool shouldRefreshAccessToken() const;
 
     QCoro::Task<std::expected<QString, AuthError>> validAccessToken();

@@ -22,8 +22,9 @@ inline QString message(FeatureAccess access)
 }
 } // namespace FeatureAccessRules
 
-// The feature about to start; only answering needs a live meeting.
-enum class AppFeature { assist, screenContext, stealth };
+// The feature about to start; only answering needs a live meeting. Exporting the notes of a session that
+// has ended must not: the export is offered exactly when no meeting is live any more.
+enum class AppFeature { assist, screenContext, stealth, notesExport };
 
 inline bool requiresActiveMeeting(AppFeature feature)
 {

@@ -179,6 +179,7 @@ void AppDelegate::wireInterviews()
     m_interviews->setEnvironment(m_meetingEnvironment);
     m_interviews->setDocumentImport(m_documentImport.get());
     m_interviews->setTestSound(m_testSound.get());
+    m_interviews->setFileRevealer(m_revealer.get());
     // No X11 or Wayland interface keeps a window out of other apps' screen capture.
     m_interviews->setStealthProbe([] { return false; });
     m_interviews->setHomeVisibleProbe([this] {

@@ -17,7 +17,7 @@ AppState *sharedState = nullptr;
 AppState::AppState(Services services, QObject *parent)
     : InterviewHost(parent)
     , m_services(services)
-    , m_liveNotes(new LiveMeetingNotes(this))
+    , m_liveNotes(new LiveMeetingNotes(services.clock, this))
     , m_status(QStringLiteral("Open Settings (Ctrl+,) and sign in to Quillet Cloud."))
     , m_chat(*this, services, m_listening, m_questions, m_capture)
     , m_listening(*this, services, m_chat, m_questions)
@@ -25,6 +25,7 @@ AppState::AppState(Services services, QObject *parent)
     , m_capture(*this, services, m_chat, m_listening)
 {
     sharedState = this;
+    installLiveNotesHooks();
     connect(&m_chat, &ChatSession::messagesChanged, this, &InterviewHost::messagesChanged);
     m_services.interviews.configure(*this);
     // The meeting's pause and resume are the coordinator's; the usage record follows them.
@@ -79,6 +80,7 @@ void AppState::restoreInterview(const InterviewRecord &record)
     m_chat.setAssistContextOwnerID(record.ownerID);
     m_chat.restoreSession(record.id.toString(QUuid::WithoutBraces).toUpper(), messages);
     m_listening.setTranscript(record.fullTranscript().right(ListeningState::liveTranscriptMaxCharacters), QString());
+    cancelLiveNotesFinish();
     m_liveNotes->reset();
     m_capture.setLastAssistViewedScreen(false);
     m_chat.setInput(QString());

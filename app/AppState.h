@@ -9,6 +9,7 @@
 #include "interview/InterviewHost.h"
 #include "records/InterviewRecord.h"
 #include "records/LiveMeetingNotes.h"
+#include "records/MeetingNotesExporter.h"
 #include "screen/ScreenWatchService.h"
 
 #include <QList>
@@ -91,6 +92,7 @@ public:
     // Notes export and saved answers.
     LiveMeetingNotes *liveNotes() const;
     void finishLiveNotes();
+    bool liveNotesFinishing() const { return m_liveNotesFinish.has_value(); }
     // The chat as the live meeting's record keeps it.
     QList<InterviewRecord::Message> recordMessages() const override;
     Q_INVOKABLE void exportMeetingNotes(const QString &format);
@@ -102,6 +104,8 @@ signals:
     void statusChanged();
     // A feature needs a live meeting: the meetings page is where one starts.
     void meetingsWorkspaceRequested();
+    // The live notes' last request after listening stopped has ended (or was called off).
+    void liveNotesFinished();
 
 private:
     ChatSession *chatObject() { return &m_chat; }
@@ -109,6 +113,17 @@ private:
     QuestionsState *questionsObject() { return &m_questions; }
     CaptureSolveState *captureSolveObject() { return &m_capture; }
     void forceDisableProtectedState();
+    // The live notes: their hooks, their finishing after listening stops, the export that waits for it.
+    void installLiveNotesHooks();
+    QCoro::Task<> runLiveNotesFinish(CancelToken token, quint64 serial);
+    void cancelLiveNotesFinish();
+    QCoro::Task<> runNotesExport(MeetingExportFormat format);
+    struct LiveNotesFinish {
+        CancelToken token;
+        quint64 serial = 0;
+    };
+    std::optional<LiveNotesFinish> m_liveNotesFinish;
+    quint64 m_liveNotesFinishSerial = 0;
 
     Services m_services;
     QPointer<MainWindowController> m_windowController;

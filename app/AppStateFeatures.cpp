@@ -120,8 +120,9 @@ void AppState::clearChat()
     }
     m_chat.startNewSession();
     m_listening.setTranscript(QString(), QString());
+    cancelLiveNotesFinish();
     m_liveNotes->reset();
-    if (m_listening.meetingListening()) m_liveNotes->setSessionActive(true); // notes go on for the running session
+    if (m_listening.meetingListening()) m_liveNotes->beginSession(); // notes go on for the running session
     m_questions.resetQuestionQueue();
     m_capture.setLastAssistViewedScreen(false);
     refreshStatus();

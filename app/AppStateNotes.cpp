@@ -3,12 +3,21 @@
 #include "app/AppState.h"
 #include "app/ChatMessageRecords.h"
 
+#include "account/AuthService.h"
 #include "interview/InterviewCoordinator.h"
 #include "knowledge/KnowledgeStore.h"
 #include "platform/FileRevealer.h"
+#include "records/CloudSummaryClient.h"
 #include "records/LiveMeetingNotes.h"
 #include "records/MeetingNotesExporter.h"
+#include "settings/ModeStore.h"
+#include "settings/SettingsStore.h"
 #include "support/Clock.h"
+#include "support/Text.h"
+
+#include <QPointer>
+
+#include <QCoroSignal>
 
 LiveMeetingNotes *AppState::liveNotes() const
 {
@@ -31,31 +40,114 @@ QList<InterviewRecord::Message> AppState::recordMessages() const
     return ChatMessageRecords::recordMessages(m_chat.messages());
 }
 
+void AppState::installLiveNotesHooks()
+{
+    m_liveNotes->isEnabled = [this] {
+        return m_services.settings.liveMeetingNotes() && m_services.settings.useCloudAssist() &&
+               m_services.auth.isLoggedIn();
+    };
+    m_liveNotes->contextProvider = [this]() -> std::optional<QString> {
+        const AssistMode mode = m_services.modes.activeMode();
+        if (mode.id == u"general") return std::nullopt;
+        return mode.name;
+    };
+    AuthService &auth = m_services.auth;
+    m_liveNotes->setRequester([&auth](LiveMeetingNotes::Request request,
+                                      CancelToken token) -> QCoro::Task<std::expected<QStringList, QString>> {
+        CloudSummaryClient client(auth);
+        auto notes = co_await client.liveNotes(request.transcript, request.previousNotes, request.context, token);
+        if (!notes) co_return std::unexpected(notes.error().description());
+        co_return *notes;
+    });
+}
+
 void AppState::finishLiveNotes()
 {
-    // Notes are made by the notes service once it exists; until then finishing only closes the session.
-    m_liveNotes->setSessionActive(false);
+    if (!m_liveNotes->isSessionActive()) return;
+    // A finishing task already running is replaced, not called off: it still ends on its own.
+    m_liveNotesFinish = LiveNotesFinish{CancelToken(), ++m_liveNotesFinishSerial};
+    runLiveNotesFinish(m_liveNotesFinish->token, m_liveNotesFinish->serial);
+}
+
+QCoro::Task<> AppState::runLiveNotesFinish(CancelToken token, quint64 serial)
+{
+    QPointer self(this);
+    LiveMeetingNotes *notes = m_liveNotes;
+    co_await notes->endSession(token);
+    if (!self) co_return;
+    if (m_liveNotesFinish && m_liveNotesFinish->serial == serial) {
+        m_liveNotesFinish.reset();
+        emit liveNotesFinished();
+    }
+}
+
+void AppState::cancelLiveNotesFinish()
+{
+    if (!m_liveNotesFinish) return;
+    std::exchange(m_liveNotesFinish, std::nullopt)->token.cancel();
+    emit liveNotesFinished();
 }
 
 void AppState::exportMeetingNotes(const QString &formatName)
 {
-    // A live meeting is saved as Markdown whatever was asked for.
-    const bool live = m_services.interviews.isActive();
-    if (!live && !requireAppFeatures(AppFeature::assist)) return;
-    const MeetingExportFormat format =
-        live || formatName == u"markdown" ? MeetingExportFormat::markdown : MeetingExportFormat::html;
-    const QString transcript =
-        m_liveNotes->fullTranscript().isEmpty() ? m_listening.liveTranscript() : m_liveNotes->fullTranscript();
-    const auto written =
-        MeetingNotesExporter::exportNotes(transcript, ChatMessageRecords::conversation(m_chat.messages()),
-                                          m_liveNotes->notes(), std::nullopt, format, m_services.clock.now());
-    if (!written) {
-        setStatus(QStringLiteral("Export failed: ") + written.error().description());
+    // A live meeting is saved as its record, in Markdown, whatever was asked for.
+    if (m_services.interviews.isActive()) {
+        m_services.interviews.download(m_services.interviews.liveMeetingId());
         return;
     }
+    if (!requireAppFeatures(AppFeature::notesExport)) return;
+    runNotesExport(formatName == u"markdown" ? MeetingExportFormat::markdown : MeetingExportFormat::html);
+}
+
+QCoro::Task<> AppState::runNotesExport(MeetingExportFormat format)
+{
+    QPointer self(this);
+    if (m_liveNotesFinish) {
+        setStatus(QStringLiteral("Finishing notes\u2026"));
+        co_await qCoro(this, &AppState::liveNotesFinished);
+        if (!self) co_return;
+    }
+    const QList<MeetingNote> notes = m_liveNotes->notes();
+    QString transcript = m_liveNotes->fullTranscript();
+    if (transcript.isEmpty()) transcript = m_listening.liveTranscript();
+
+    std::optional<SummaryResult> summary;
+    if (m_services.settings.useCloudAssist() && m_services.settings.useCloudSummaryOnExport() &&
+        m_services.auth.isAuthenticated() && !transcript.isEmpty()) {
+        setStatus(QStringLiteral("Generating cloud summary\u2026"));
+        QStringList lines;
+        for (const ChatMessage &message : m_chat.messages())
+            lines << (message.role == ChatMessage::Role::user ? QStringLiteral("You: ")
+                                                              : QStringLiteral("Assistant: ")) +
+                         message.responseText();
+        const QString conversation = lines.join(u'\n');
+        QStringList noteTexts;
+        for (const MeetingNote &note : notes)
+            noteTexts << note.text;
+        CloudSummaryClient client(m_services.auth);
+        const QString sentTranscript = Text::graphemeSuffix(transcript, 48'000);
+        const std::optional<QString> sentConversation =
+            conversation.isEmpty() ? std::nullopt : std::optional(Text::graphemeSuffix(conversation, 28'000));
+        const auto result = co_await client.generate(sentTranscript, sentConversation, noteTexts);
+        if (!self) co_return;
+        if (result)
+            summary = *result;
+        else
+            setStatus(QStringLiteral("Cloud summary skipped: ") + result.error().description());
+    }
+
+    // The chat as it is now: messages added while the summary was written are exported too.
+    const auto written =
+        MeetingNotesExporter::exportNotes(transcript, ChatMessageRecords::conversation(m_chat.messages()), notes,
+                                          summary, format, m_services.clock.now());
+    if (!written) {
+        setStatus(QStringLiteral("Export failed: ") + written.error().description());
+        co_return;
+    }
+    m_liveNotes->markExported();
     setStatus(QStringLiteral("Exported ") +
               (format == MeetingExportFormat::html ? QStringLiteral("document") : QStringLiteral("Markdown notes")) +
-              QStringLiteral(": ") + *written);
+              (summary ? QStringLiteral(" with AI summary: ") : QStringLiteral(": ")) + *written);
     if (m_services.revealer) m_services.revealer->reveal(*written);
 }
 

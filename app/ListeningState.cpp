@@ -378,7 +378,7 @@ void ListeningState::handleListeningStatus(const QString &status, const QUuid &g
         m_meetingSessionStartedAt = m_services.clock.now();
         startSessionTimer();
     }
-    if (m_meetingListening && !m_app.liveNotes()->isSessionActive()) m_app.liveNotes()->setSessionActive(true);
+    if (m_meetingListening && !m_app.liveNotes()->isSessionActive()) m_app.liveNotes()->beginSession();
     refreshMeetingAudioPresentation();
     if (ListeningStatusRules::isCaptureFailure(status)) m_services.interviews.captureFailed(status);
     if (ListeningStatusRules::endsListening(status)) setListening(false);

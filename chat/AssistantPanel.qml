@@ -136,6 +136,15 @@ Rectangle {
                 Layout.bottomMargin: 4
                 spacing: 8
 
+                // Opens the live notes as soon as the meeting has some; the pane's close button hides it again.
+                QuilletButton {
+                    objectName: "notesToggle"
+                    visible: panel.appState.liveNotes.count > 0 && !panel.viewState.showNotesPanel
+                    controlSize: QuilletDesign.Small
+                    text: "Meeting notes"
+                    onClicked: panel.viewState.showNotesPanel = true
+                }
+
                 // Where room is short the transcript gives way (clipped to a line or two) before the chat,
                 // which keeps a readable height for the answer being streamed.
                 MiniTranscript {

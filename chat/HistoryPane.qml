@@ -43,10 +43,12 @@ Item {
     }
     Component.onCompleted: loadSelection()
 
+    // Storage problems, and where the last export went.
     component ErrorBanner: ColumnLayout {
-        visible: pane.storageError.length > 0
+        visible: pane.storageError.length > 0 || pane.interview.downloadNotice.length > 0
         spacing: 8
         Row {
+            visible: pane.storageError.length > 0
             spacing: 6
             Image {
                 source: SymbolIcons.source("exclamationmark.triangle")
@@ -60,6 +62,16 @@ Item {
                 color: ChatRules.accentColor("orange")
                 font.pixelSize: 13
             }
+        }
+        Text {
+            objectName: "historyDownloadNotice"
+            visible: text.length > 0
+            Layout.fillWidth: true
+            text: pane.interview.downloadNotice
+            textFormat: Text.PlainText
+            wrapMode: Text.WrapAnywhere
+            color: OverlayTheme.textSecondary
+            font.pixelSize: 12
         }
         QuilletButton {
             objectName: "retryDeletionButton"

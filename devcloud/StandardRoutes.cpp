@@ -6,6 +6,7 @@
 #include "devcloud/HealthRoutes.h"
 #include "devcloud/STTRoutes.h"
 #include "devcloud/SearchRoutes.h"
+#include "devcloud/SummaryRoutes.h"
 #include "devcloud/UpdateRoutes.h"
 
 namespace devcloud {
@@ -19,6 +20,7 @@ void installStandardRoutes(DevCloudServer &server)
     installSearchRoutes(server);
     installSTTRoutes(server);
     installUpdateRoutes(server);
+    installSummaryRoutes(server); // after the accounts: it checks their tokens
 }
 
 } // namespace devcloud

@@ -4,11 +4,14 @@
 #include "account/FeatureAccess.h"
 #include "interview/InterviewHost.h"
 #include "interview/MeetingEnvironment.h"
-#include "records/MeetingNotesExporter.h"
+#include "platform/FileRevealer.h"
+#include "records/HistoryMeetingExporter.h"
 #include "records/MeetingPresentation.h"
 #include "settings/AssistMode.h"
 #include "support/Assign.h"
 #include "support/Logging.h"
+
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -739,16 +742,18 @@ QCoro::Task<> InterviewCoordinator::downloadRecord(Record record)
         setStorageError(u"This meeting has no transcript or answers to export."_s);
         co_return;
     }
-    QList<MeetingNotesExporter::ConversationEntry> conversation;
-    for (const InterviewRecord::Message &message : record.messages)
-        conversation.append({message, std::nullopt});
-    const auto written = MeetingNotesExporter::exportNotes(record.fullTranscript(), conversation, {}, std::nullopt,
-                                                           MeetingExportFormat::markdown, m_clock.now());
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const auto written = downloads.isEmpty()
+                             ? std::expected<QString, RecordExportError>(
+                                   std::unexpected(RecordExportError{u"No Downloads folder is set"_s}))
+                             : HistoryMeetingExporter::exportRecord(record, downloads);
     if (!written) {
         setStorageError(u"Download failed: "_s + written.error().description());
         co_return;
     }
+    if (assign(m_downloadNotice, u"Saved to "_s + *written)) emit downloadNoticeChanged();
     if (m_app) m_app->setStatus(u"Exported Markdown notes: "_s + *written);
+    if (m_revealer) m_revealer->reveal(*written);
 }
 
 // --- published setters

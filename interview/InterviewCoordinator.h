@@ -27,6 +27,7 @@
 #include <optional>
 
 class InterviewHost;
+class FileRevealer;
 class AuthService;
 class MeetingEnvironment;
 class MeetingDocumentImport;
@@ -48,6 +49,7 @@ class InterviewCoordinator : public QObject {
     Q_PROPERTY(bool isDashboard READ isDashboard NOTIFY currentChanged)
     Q_PROPERTY(QString warning READ warning NOTIFY warningChanged)
     Q_PROPERTY(QString storageError READ storageError NOTIFY storageErrorChanged)
+    Q_PROPERTY(QString downloadNotice READ downloadNotice NOTIFY downloadNoticeChanged)
     Q_PROPERTY(bool showEndConfirmation READ showEndConfirmation WRITE setShowEndConfirmation NOTIFY
                    showEndConfirmationChanged)
     Q_PROPERTY(QString liveMeetingId READ liveMeetingId NOTIFY currentChanged)
@@ -106,6 +108,10 @@ public:
     void setStealthProbe(std::function<bool()> probe) { m_stealthProbe = std::move(probe); }
     // Whether the meetings workspace is showing.
     void setHomeVisibleProbe(std::function<bool()> probe) { m_homeVisible = std::move(probe); }
+    // Shows a downloaded meeting in the file manager; without it the file is only written.
+    void setFileRevealer(FileRevealer *revealer) { m_revealer = revealer; }
+    // Where the last download went ("Saved to …"); empty until one succeeds.
+    QString downloadNotice() const { return m_downloadNotice; }
 
     // --- state
     const std::optional<Record> &current() const { return m_current; }
@@ -226,6 +232,7 @@ signals:
     void transitioningChanged();
     void warningChanged();
     void storageErrorChanged();
+    void downloadNoticeChanged();
     void showEndConfirmationChanged();
     void liveTranscriptChanged();
     void recordsChanged();
@@ -305,6 +312,8 @@ private:
     SystemAudioCaptureFactory m_captureFactory;
     std::function<bool()> m_stealthProbe;
     std::function<bool()> m_homeVisible;
+    FileRevealer *m_revealer = nullptr;
+    QString m_downloadNotice;
 
     std::optional<Record> m_current;
     QList<Record> m_interviews;

@@ -4,6 +4,8 @@
 #include "records/RecordJson.h"
 #include "support/Text.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -187,6 +189,39 @@ InterviewRecord InterviewRecord::metadata() const
         for (MeetingDocument &document : *summary.setup.documents)
             document.text.clear();
     return summary;
+}
+
+namespace {
+
+// The locale's short time with seconds added: the stamp of one transcript line.
+QString timeWithSeconds(const QLocale &locale, const QDateTime &at)
+{
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (!format.contains(u's')) format.replace(QRegularExpression(QStringLiteral("(m+)")), QStringLiteral("\\1:ss"));
+    return locale.toString(at.toLocalTime().time(), format);
+}
+
+} // namespace
+
+QString InterviewRecord::markdown(const QLocale &locale) const
+{
+    const auto dateText = [&locale](const QDateTime &date) {
+        return locale.toString(date.toLocalTime(), QLocale::ShortFormat);
+    };
+    QString text = "# "_L1 + title() + "\n\n"_L1 + dateText(createdAt) + "\n\n"_L1 +
+                   "System audio only. Your spoken answers were not recorded.\n\n"_L1 + "## Full transcript\n\n"_L1;
+    for (qsizetype index = 0; index < segments.size(); ++index) {
+        text += "### Segment: "_L1 + dateText(segments.at(index).startedAt) + "\n\n"_L1;
+        QStringList stamped;
+        for (const TranscriptLine &line : lines(index))
+            stamped << u'[' + timeWithSeconds(locale, line.at) + "] "_L1 + line.text;
+        text += stamped.join(u'\n') + "\n\n"_L1;
+    }
+    text += "## Chat\n\n"_L1;
+    QStringList chat;
+    for (const Message &message : messages)
+        chat << "**"_L1 + message.role + "**\n\n"_L1 + message.markdown();
+    return text + chat.join("\n\n"_L1);
 }
 
 QList<InterviewRecord::TranscriptLine> InterviewRecord::lines(qsizetype segmentIndex) const

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QUuid>
 
@@ -86,6 +87,8 @@ struct InterviewRecord {
     bool isScheduled() const;
     bool isUnfinished() const { return !endedAt && !isScheduled(); }
     QString title() const;
+    // The record as one Markdown document: title, date, the transcript by listening period, the chat.
+    QString markdown(const QLocale &locale = QLocale()) const;
     // The summary kept in the history index: no transcript, messages, debrief or long setup texts.
     InterviewRecord metadata() const;
     QList<TranscriptLine> lines(qsizetype segmentIndex) const;

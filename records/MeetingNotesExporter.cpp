@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace MeetingExportFormats {
@@ -90,7 +89,7 @@ void appendMarkdownList(QStringList &lines, const char *heading, const char *bul
 } // namespace
 
 QString buildHTML(const QString &transcript, const QList<ConversationEntry> &messages, const QList<MeetingNote> &notes,
-                  const std::optional<Summary> &summary, const QDateTime &exportedAt)
+                  const std::optional<SummaryResult> &summary, const QDateTime &exportedAt)
 {
     QString html = QString::fromUtf8(htmlHead);
     html += QLatin1String("<h1>Quillet Meeting Notes</h1>\n<p><strong>Exported:</strong> ") +
@@ -153,7 +152,7 @@ QString buildHTML(const QString &transcript, const QList<ConversationEntry> &mes
 }
 
 QString buildMarkdown(const QString &transcript, const QList<ConversationEntry> &messages,
-                      const QList<MeetingNote> &notes, const std::optional<Summary> &summary,
+                      const QList<MeetingNote> &notes, const std::optional<SummaryResult> &summary,
                       const QDateTime &exportedAt)
 {
     QStringList lines{QStringLiteral("# Quillet Meeting Notes"), QString(),
@@ -197,30 +196,26 @@ QString fileName(MeetingExportFormat format, const QDateTime &now)
 
 std::expected<QString, MeetingExportError>
 exportNotes(const QString &transcript, const QList<ConversationEntry> &messages, const QList<MeetingNote> &notes,
-            const std::optional<Summary> &summary, MeetingExportFormat format, const QDateTime &now)
+            const std::optional<SummaryResult> &summary, MeetingExportFormat format, const QDateTime &now)
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty()) return std::unexpected(MeetingExportError{QStringLiteral("No Documents folder is set")});
     const QString folder = documents + QStringLiteral("/Quillet");
-    if (!PrivateFiles::makeFolder(folder))
+    if (!PrivateFiles::makeFolder(folder, PrivateFiles::Narrow::createdOnly))
         return std::unexpected(MeetingExportError{QStringLiteral("Could not create the folder ") + folder});
 
-    // Two exports within one second would share a name; the later one takes the next free one.
     const QString name = fileName(format, now);
-    const QString stem = name.left(name.lastIndexOf(QLatin1Char('.')));
-    QString path = folder + QLatin1Char('/') + name;
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = folder + QLatin1Char('/') + stem + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') +
-               MeetingExportFormats::fileExtension(format);
-
+    const QString extension = QLatin1Char('.') + MeetingExportFormats::fileExtension(format);
     const QString content = format == MeetingExportFormat::html
                                 ? buildHTML(transcript, messages, notes, summary, now)
                                 : buildMarkdown(transcript, messages, notes, summary, now);
-    QSaveFile file(path);
-    if (!PrivateFiles::write(file, content.toUtf8()))
-        return std::unexpected(
-            MeetingExportError{QStringLiteral("Could not write ") + path + QStringLiteral(": ") + file.errorString()});
-    return path;
+    // Two exports within one second share a name; the later one takes the next free one.
+    const auto written =
+        PrivateFiles::writeUnderFreeName(folder, name.chopped(extension.size()), extension, content.toUtf8());
+    if (!written)
+        return std::unexpected(MeetingExportError{QStringLiteral("Could not write ") + folder + QLatin1Char('/') +
+                                                  name + QStringLiteral(": ") + written.error()});
+    return *written;
 }
 
 } // namespace MeetingNotesExporter

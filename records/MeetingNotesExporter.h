@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/CloudSummaryClient.h"
 #include "records/InterviewRecord.h"
 #include "records/MeetingNote.h"
 
@@ -32,31 +33,23 @@ struct ConversationEntry {
     std::optional<QString> provider; // short name of the service that answered, when known
 };
 
-// The parts of a cloud summary that the documents show.
-struct Summary {
-    QString summary;
-    QStringList topics;
-    QStringList keyDecisions;
-    QStringList actionItems;
-    QString model;
-};
-
 // The documents; `exportedAt` is written in the locale's short date and time. All text in the HTML is
 // escaped; the Markdown writes text as it is.
 QString buildHTML(const QString &transcript, const QList<ConversationEntry> &messages, const QList<MeetingNote> &notes,
-                  const std::optional<Summary> &summary, const QDateTime &exportedAt);
+                  const std::optional<SummaryResult> &summary, const QDateTime &exportedAt);
 QString buildMarkdown(const QString &transcript, const QList<ConversationEntry> &messages,
-                      const QList<MeetingNote> &notes, const std::optional<Summary> &summary,
+                      const QList<MeetingNote> &notes, const std::optional<SummaryResult> &summary,
                       const QDateTime &exportedAt);
 
 // "meeting-" + `now` in ISO 8601 (UTC, seconds) + "." + extension.
 QString fileName(MeetingExportFormat format, const QDateTime &now);
 
-// Writes the document atomically in UTF-8 into <Documents>/Quillet (created when missing) and returns
-// its path. An earlier export with the same name is never replaced: the name then gets "-2", "-3", ….
+// Writes the document in UTF-8 as a new private file into <Documents>/Quillet (created when missing) and
+// returns its path. An earlier export with the same name is never replaced: the name then gets " (1)",
+// " (2)", … before the extension; no partly written file ever carries the final name.
 std::expected<QString, MeetingExportError>
 exportNotes(const QString &transcript, const QList<ConversationEntry> &messages, const QList<MeetingNote> &notes,
-            const std::optional<Summary> &summary, MeetingExportFormat format,
+            const std::optional<SummaryResult> &summary, MeetingExportFormat format,
             const QDateTime &now = QDateTime::currentDateTimeUtc());
 
 } // namespace MeetingNotesExporter

@@ -3,6 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace PrivateFiles {
 
@@ -14,11 +19,12 @@ constexpr QFileDevice::Permissions filePermissions = QFileDevice::ReadOwner | QF
 
 } // namespace
 
-bool makeFolder(const QString &path)
+bool makeFolder(const QString &path, Narrow narrow)
 {
     const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     // Only what we create is narrowed, plus the folder asked for: the user's own parents stay as they are.
-    QStringList created{folder};
+    QStringList created;
+    if (narrow == Narrow::createdAndTarget || !QFileInfo::exists(folder)) created.append(folder);
     for (QString missing = QFileInfo(folder).path();
          !QFileInfo::exists(missing) && missing != QFileInfo(missing).path(); missing = QFileInfo(missing).path())
         created.append(missing);
@@ -38,6 +44,27 @@ bool write(QSaveFile &file, const QByteArray &data)
         return false;
     }
     return file.commit();
+}
+
+std::expected<QString, QString> writeUnderFreeName(const QString &folder, const QString &stem, const QString &extension,
+                                                   const QByteArray &data)
+{
+    // The content is written and flushed under a temporary name first; link() then gives it the final
+    // name only when that name is free, in one step, so a taken name is never overwritten.
+    QTemporaryFile temporary(folder + QStringLiteral("/.") + stem + QStringLiteral(".XXXXXX"));
+    if (!temporary.open()) return std::unexpected(temporary.errorString());
+    if (!temporary.setPermissions(filePermissions) || temporary.write(data) != data.size() || !temporary.flush() ||
+        ::fsync(temporary.handle()) != 0)
+        return std::unexpected(temporary.errorString());
+    const QByteArray from = QFile::encodeName(temporary.fileName());
+    for (int attempt = 0;; ++attempt) {
+        const QString name =
+            attempt == 0 ? stem + extension
+                         : stem + QStringLiteral(" (") + QString::number(attempt) + QStringLiteral(")") + extension;
+        const QString path = folder + QLatin1Char('/') + name;
+        if (::link(from.constData(), QFile::encodeName(path).constData()) == 0) return path;
+        if (errno != EEXIST) return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+    }
 }
 
 } // namespace PrivateFiles

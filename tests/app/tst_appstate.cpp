@@ -27,7 +27,9 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QSignalSpy>
@@ -147,6 +149,9 @@ private slots:
     void usageSessionEndsCleanlyAtQuit();
     void savedAnswerLeavesTheContextNoteOut();
     void notesExportWritesADocument();
+    void liveNotesHooksAndFinishing();
+    void endedSessionExportsNotes_data();
+    void endedSessionExportsNotes();
 };
 
 void AppStateTest::watchdogWindows_data()
@@ -1101,20 +1106,126 @@ void AppStateTest::savedAnswerLeavesTheContextNoteOut()
 void AppStateTest::notesExportWritesADocument()
 {
     AnswerFixture f;
-    f.environment.apply(); // the Documents folder of this test
+    f.environment.apply(); // the Documents and Downloads folders of this test
     QVERIFY(f.signIn());
     f.settings->setRecordingConsentAcknowledged(true);
     f.state.listening().toggleListenMode();
     QVERIFY(f.advanceUntil(
         [&] { return f.appServices.interviews.isActive() && !f.appServices.interviews.transitioning(); }));
     f.state.questions().handleCommittedTranscriptLine("Remote: Tell me about <yourself>.");
-    f.state.exportMeetingNotes("html"); // a live meeting is saved as Markdown
-    QVERIFY(
-        f.state.status().startsWith("Exported Markdown notes: " + f.environment.documentsDir() + "/Quillet/meeting-"));
-    const QString path = f.state.status().mid(QString("Exported Markdown notes: ").size());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(QString::fromUtf8(file.readAll()).contains("Tell me about <yourself>."));
+    f.state.exportMeetingNotes("html"); // a live meeting is downloaded as its record, in Markdown
+    QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.downloadNotice().isEmpty(); }));
+    const QString path = f.appServices.interviews.downloadNotice().mid(QString("Saved to ").size());
+    QVERIFY2(path.startsWith(f.environment.downloadsDir() + "/") && path.endsWith(".md"), qPrintable(path));
+    QCOMPARE(f.state.status(), "Exported Markdown notes: " + path);
+    const QString content = QString::fromUtf8(readFile(path));
+    QVERIFY(content.contains("## Full transcript"));
+    QVERIFY(content.contains("] Remote: Tell me about <yourself>."));
+    QVERIFY(!QFileInfo::exists(f.environment.documentsDir() + "/Quillet"));
+}
+
+void AppStateTest::liveNotesHooksAndFinishing()
+{
+    AnswerFixture f;
+    f.environment.apply();
+    LiveMeetingNotes &notes = *f.state.liveNotes();
+    f.settings->setUseCloudAssist(true);
+    f.settings->setLiveMeetingNotes(true);
+    QVERIFY(!notes.isEnabled()); // signed out
+    QVERIFY(f.signIn());
+    QVERIFY(notes.isEnabled());
+    f.settings->setLiveMeetingNotes(false);
+    QVERIFY(!notes.isEnabled());
+    f.settings->setLiveMeetingNotes(true);
+    f.appServices.modes.setActiveModeId("coding");
+    QCOMPARE(notes.contextProvider(), "Coding");
+    f.appServices.modes.setActiveModeId("interview");
+    QCOMPARE(notes.contextProvider(), "Interview");
+
+    // Notes of committed lines arrive from the service at the tick.
+    notes.beginSession();
+    f.state.questions().handleCommittedTranscriptLine("Remote: we will send the pricing deck " + QString(1800, u'.'));
+    QVERIFY(f.advanceUntil([&] { return notes.count() == 1; }, 1000));
+    const auto sent = f.cloud.requests("POST", "/v1/summary/notes");
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().json().toObject().value("context").toString(), "Interview");
+    QCOMPARE(notes.notes().first().kind(), MeetingNote::Kind::actionItem);
+
+    // Listening stops: the last lines are sent by the finishing task, which the export would wait for.
+    f.state.questions().handleCommittedTranscriptLine("Remote: and we decided to ship on Friday.");
+    f.state.finishLiveNotes();
+    QVERIFY(f.state.liveNotesFinishing());
+    f.settings->setUseCloudSummaryOnExport(false);
+    f.state.exportMeetingNotes("markdown"); // waits for the last notes before it reads them
+    QCOMPARE(f.state.status(), QString::fromUtf8("Finishing notes\u2026"));
+    QVERIFY(f.advanceUntil([&] { return f.state.status().startsWith("Exported Markdown notes: "); }));
+    QVERIFY(!f.state.liveNotesFinishing());
+    QCOMPARE(f.cloud.requests("POST", "/v1/summary/notes").size(), 2);
+    QCOMPARE(notes.count(), 2);
+    const QString exported =
+        QString::fromUtf8(readFile(f.state.status().mid(QString("Exported Markdown notes: ").size())));
+    QVERIFY(exported.contains("- **Decision:** Remote: and we decided to ship on Friday."));
+    f.state.finishLiveNotes(); // no session any more: nothing starts
+    QVERIFY(!f.state.liveNotesFinishing());
+}
+
+void AppStateTest::endedSessionExportsNotes_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("summaryOn");
+    QTest::addColumn<bool>("summaryFails");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("progress");
+    QTest::newRow("html with summary") << "html" << true << false << "Exported document with AI summary: "
+                                       << QStringList{QString::fromUtf8("Generating cloud summary\u2026")};
+    QTest::newRow("summary fails") << "html" << true << true << "Exported document: "
+                                   << QStringList{QString::fromUtf8("Generating cloud summary\u2026"),
+                                                  "Cloud summary skipped: Summary model overloaded"};
+    QTest::newRow("markdown without summary")
+        << "markdown" << false << false << "Exported Markdown notes: " << QStringList();
+}
+
+void AppStateTest::endedSessionExportsNotes()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, summaryOn);
+    QFETCH(bool, summaryFails);
+    QFETCH(QString, status);
+    QFETCH(QStringList, progress);
+    AnswerFixture f;
+    f.environment.apply();
+    QVERIFY(f.signIn());
+    f.settings->setUseCloudAssist(true);
+    f.settings->setUseCloudSummaryOnExport(summaryOn);
+    if (summaryFails)
+        f.cloud.script({.method = "POST",
+                        .path = "/v1/summary",
+                        .status = 500,
+                        .body = R"({"detail":"Summary model overloaded"})"});
+    LiveMeetingNotes &notes = *f.state.liveNotes();
+    notes.ingest("Remote: we will send the <deck> & more");
+    notes.appendNotes({MeetingNote{.text = "Action: send the deck", .at = f.clock.now()}});
+    QStringList statuses;
+    connect(&f.state, &AppState::statusChanged, &f.state, [&] { statuses << f.state.status(); });
+
+    // No meeting is live: the session's notes go to the Documents folder.
+    f.state.exportMeetingNotes(format);
+    QVERIFY(f.advanceUntil([&] { return f.state.status().startsWith("Export"); }));
+    QVERIFY2(f.state.status().startsWith(status), qPrintable(f.state.status()));
+    QCOMPARE(statuses.mid(0, statuses.size() - 1), progress);
+    const QString path = f.state.status().mid(status.size());
+    QVERIFY(path.startsWith(f.environment.documentsDir() + "/Quillet/meeting-"));
+    QVERIFY(path.endsWith(format == "html" ? ".doc" : ".md"));
+    const QString content = QString::fromUtf8(readFile(path));
+    QCOMPARE(content.contains("AI Summary"), summaryOn && !summaryFails);
+    QVERIFY(content.contains(format == "html" ? "we will send the &lt;deck&gt; &amp; more"
+                                              : "we will send the <deck> & more"));
+    QVERIFY(notes.exported());
+    if (summaryOn) {
+        const auto sent = f.cloud.requests("POST", "/v1/summary");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().json().toObject().value("notes").toArray(), QJsonArray{"Action: send the deck"});
+    }
 }
 
 void AppStateTest::usageMarksFollowTheFlows()

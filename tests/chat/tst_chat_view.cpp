@@ -10,14 +10,19 @@
 #include "interview/InterviewCoordinator.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
+#include "records/LiveMeetingNotes.h"
+
+#include <QCoroTask>
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -242,10 +247,16 @@ private slots:
     void cutOffAnswerIsRetried();
     void historyOpensFromTheToolbar();
     void endedMeetingsAreListedAndTheChosenOneDeleted();
+    void meetingNotesShowAsTheyArriveAndExport();
+    void exportedNotesOpenInLibreOffice();
     void consentAlertShowsOverTheMiniPill();
     void narrowPanelInAMeetingKeepsEverythingReadable();
     void hideHidesAndNoPillIsLeft();
     void answerKeyWithoutAMeetingOpensTheMeetingsPage();
+
+private:
+    TestEnvironment m_exports;  // the Documents folder the notes export writes into
+    QString m_exportedDocument; // the Word-compatible document the notes test exported
 };
 
 void TestChatView::initTestCase()
@@ -528,6 +539,118 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     QCOMPARE(interviews.interviews().first().id, silent);
     QVERIFY(silent != spoken);
     QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyDeleteButton")).size(), 1);
+}
+
+void TestChatView::meetingNotesShowAsTheyArriveAndExport()
+{
+    m_exports.apply();
+    OverlayFixture overlay;
+    AccountFixture &account = overlay.account;
+    account.settings->setRecordingConsentAcknowledged(true);
+    account.settings->setCaptureSystemAudio(true);
+    account.settings->setLiveTranscriptionEnabled(true);
+    account.settings->setUseCloudAssist(true);
+    account.settings->setLiveMeetingNotes(true);
+    account.settings->setUseCloudSummaryOnExport(true);
+    QVERIFY(overlay.show());
+    QQuickWindow &window = overlay.window();
+    LiveMeetingNotes &notes = *overlay.appState.liveNotes();
+
+    overlay.appState.listening().toggleListenMode();
+    QVERIFY(account.advanceUntil([&] { return notes.isSessionActive(); }));
+    QVERIFY(!isShown(overlay.item(QStringLiteral("notesToggle")))); // nothing to show yet
+
+    // The meeting talks; once enough has been said its lines go to the notes service (after 75 s for
+    // a few sentences) and the notes come back.
+    const auto say = [&](const QStringList &lines) {
+        for (const QString &line : lines)
+            overlay.appState.questions().handleCommittedTranscriptLine(QStringLiteral("Remote: ") + line);
+    };
+    say({QStringLiteral("We will send the pricing deck to Dana by Friday so that finance can look at it early."),
+         QStringLiteral("We decided to keep the launch in March, even if the mobile client comes a little later."),
+         QStringLiteral("Budget for the second half is still open and depends on the numbers from the pilot.")});
+    QVERIFY(account.advanceUntil([&] { return notes.count() == 3; }, 1000));
+
+    // The control appears once notes exist and opens the pane, which lists them as they arrived.
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("notesToggle"))));
+    // Its row pushes the rows below down; the rows take their places when a frame is laid out.
+    QQuickItem *toggle = overlay.item(QStringLiteral("notesToggle"));
+    window.grabWindow();
+    click(toggle);
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("notesList"))));
+    QVERIFY(!isShown(overlay.item(QStringLiteral("notesToggle"))));
+    const auto bodies = [&] {
+        QStringList texts;
+        for (QQuickItem *body : overlay.shownItems(QStringLiteral("noteBody")))
+            texts << body->property("text").toString();
+        return texts;
+    };
+    QTRY_COMPARE(bodies().size(), 3);
+    QVERIFY(bodies().first().startsWith(QStringLiteral("Remote: We will send the pricing deck")));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("noteTag")))); // the action and the decision are tagged
+    saveScreenshot(window, QStringLiteral("live-notes-pane"));
+
+    // Later notes show up in the open pane.
+    say({QStringLiteral("Dana will review the deck on Thursday and send her comments to the whole team."),
+         QStringLiteral("The pilot numbers arrive next week; until then nobody commits to the second half."),
+         QStringLiteral("Next meeting is on Monday at ten, with finance joining for the first half hour.")});
+    QVERIFY(account.advanceUntil([&] { return notes.count() == 6; }, 1000));
+    QTRY_COMPARE(bodies().size(), 6);
+
+    // After the meeting the session's notes export as a Word-compatible document into Documents.
+    QCoro::waitFor(overlay.appServices.interviews.end(false));
+    QVERIFY(account.advanceUntil(
+        [&] { return !overlay.appServices.interviews.isActive() && !overlay.appState.listening().meetingMode(); }));
+    overlay.appState.exportMeetingNotes(QStringLiteral("html"));
+    QVERIFY(account.advanceUntil([&] { return overlay.appState.status().startsWith(QStringLiteral("Export")); }));
+    const QString prefix = QStringLiteral("Exported document with AI summary: ");
+    QVERIFY2(overlay.appState.status().startsWith(prefix), qPrintable(overlay.appState.status()));
+    m_exportedDocument = overlay.appState.status().mid(prefix.size());
+    QVERIFY(m_exportedDocument.startsWith(m_exports.documentsDir() + QStringLiteral("/Quillet/meeting-")));
+    const QString content = QString::fromUtf8(readFile(m_exportedDocument));
+    QVERIFY(content.contains(QStringLiteral("<h2>Notes</h2>")));
+    QVERIFY(content.contains(QStringLiteral("<h2>AI Summary</h2>")));
+    QVERIFY(content.contains(QStringLiteral("pricing deck to Dana")));
+
+    // The ended meeting is in History; its export downloads the record and says where the file went.
+    overlay.navigation.show(OverlayNavigation::Destination::History);
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("historyExportButton"))));
+    click(overlay.item(QStringLiteral("historyExportButton")));
+    QQuickItem *notice = nullptr;
+    QTRY_VERIFY(isShown(notice = overlay.item(QStringLiteral("historyDownloadNotice"))));
+    const QString saved = notice->property("text").toString();
+    QVERIFY2(saved.startsWith(QStringLiteral("Saved to ") + m_exports.downloadsDir() + u'/'), qPrintable(saved));
+    const auto opacity = [](QQuickItem *item) {
+        qreal product = 1;
+        for (; item; item = item->parentItem())
+            product *= item->opacity();
+        return product;
+    };
+    QTRY_COMPARE(opacity(notice), 1.0); // the workspace has faded in
+    saveScreenshot(window, QStringLiteral("history-export-notice"));
+    const QString record = QString::fromUtf8(readFile(saved.mid(QStringLiteral("Saved to ").size())));
+    QVERIFY(record.contains(QStringLiteral("## Full transcript")));
+    QVERIFY(record.contains(QStringLiteral("] Remote: We will send the pricing deck to Dana by Friday")));
+    QVERIFY(record.contains(QStringLiteral("System audio only. Your spoken answers were not recorded.")));
+}
+
+void TestChatView::exportedNotesOpenInLibreOffice()
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        QSKIP("soffice is not installed (libreoffice-writer-nogui is too large for CI): the exported document "
+              "was not opened in LibreOffice");
+    if (m_exportedDocument.isEmpty()) QSKIP("the notes test exported no document");
+    QTemporaryDir out;
+    QProcess convert;
+    convert.setProcessChannelMode(QProcess::MergedChannels);
+    convert.start(office, {QStringLiteral("-env:UserInstallation=file://") + out.filePath("profile"),
+                           QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                           QStringLiteral("--outdir"), out.path(), m_exportedDocument});
+    QVERIFY(convert.waitForFinished(120'000));
+    QCOMPARE(convert.exitCode(), 0);
+    const QString pdf = out.filePath(QFileInfo(m_exportedDocument).completeBaseName() + QStringLiteral(".pdf"));
+    QVERIFY2(QFileInfo(pdf).size() > 0, convert.readAll().constData());
 }
 
 void TestChatView::consentAlertShowsOverTheMiniPill()

@@ -18,7 +18,8 @@ void TestEnvironment::apply() const
     qputenv("XDG_DATA_HOME", dataHome().toUtf8());
     qputenv("XDG_RUNTIME_DIR", runtimeDir().toUtf8());
     writeFile(configHome() + QStringLiteral("/user-dirs.dirs"),
-              "XDG_DOCUMENTS_DIR=\"" + documentsDir().toUtf8() + "\"\n");
+              "XDG_DOCUMENTS_DIR=\"" + documentsDir().toUtf8() + "\"\nXDG_DOWNLOAD_DIR=\"" +
+                  downloadsDir().toUtf8() + "\"\n");
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

@@ -14,9 +14,10 @@ public:
     QString dataHome() const { return root() + QStringLiteral("/data"); }
     QString runtimeDir() const { return root() + QStringLiteral("/runtime"); }
     QString documentsDir() const { return root() + QStringLiteral("/documents"); }
+    QString downloadsDir() const { return root() + QStringLiteral("/downloads"); }
 
-    // Sets the XDG variables of this process to the folders above; the Documents folder is named in the
-    // config folder's user-dirs.dirs, where the desktop keeps it.
+    // Sets the XDG variables of this process to the folders above; the Documents and Downloads folders are
+    // named in the config folder's user-dirs.dirs, where the desktop keeps them.
     void apply() const;
 
 private:

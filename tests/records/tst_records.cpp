@@ -1,11 +1,15 @@
 #include "app/ChatMessage.h"
 #include "app/ChatMessageRecords.h"
 #include "records/ContextNoteText.h"
+#include "records/HistoryMeetingExporter.h"
 #include "records/LiveMeetingNotes.h"
 #include "records/MeetingNote.h"
 #include "records/MeetingNotesExporter.h"
+#include "support/VirtualClock.h"
 
 #include <QSignalSpy>
+
+#include <QCoroTask>
 
 Q_DECLARE_METATYPE(MeetingNote::Kind)
 
@@ -14,9 +18,10 @@ Q_DECLARE_METATYPE(MeetingNote::Kind)
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTest>
 
-using Summary = MeetingNotesExporter::Summary;
+using Summary = SummaryResult;
 
 namespace {
 
@@ -51,11 +56,10 @@ struct Session {
     QList<MeetingNote> notes{{.text = QStringLiteral("Action: send the offer letter "), .at = at(9, 5)},
                              {.text = QStringLiteral("DECISION:\tHire Sam"), .at = at(9, 7)},
                              {.text = QStringLiteral("Risk: budget <unclear> & \"tight\""), .at = at(9, 10)}};
-    std::optional<Summary> summary = Summary{QStringLiteral("Team agreed on <b>hiring</b>."),
-                                             {QStringLiteral("Hiring")},
-                                             {},
-                                             {QStringLiteral("Send offer")},
-                                             QStringLiteral("model-x")};
+    std::optional<Summary> summary = Summary{.summary = QStringLiteral("Team agreed on <b>hiring</b>."),
+                                             .actionItems = {QStringLiteral("Send offer")},
+                                             .topics = {QStringLiteral("Hiring")},
+                                             .model = QStringLiteral("model-x")};
     Session()
     {
         chat << message(ChatMessage::Role::user, QStringLiteral("How do I <script>alert(1)</script>?\nSecond line"));
@@ -71,6 +75,62 @@ struct Session {
         messages = ChatMessageRecords::conversation(chat);
     }
 };
+
+// The notes service as a test scripts it: every request is kept; each answer comes after `delayMs` of
+// virtual time (a cancelled request ends at once with an error), from `answers` in turn, else one note
+// per request.
+struct ScriptedNotesService {
+    VirtualClock &clock;
+    QList<LiveMeetingNotes::Request> requests;
+    QList<std::expected<QStringList, QString>> answers;
+    qint64 delayMs = 0;
+    bool ignoresCancel = false; // answers after the delay even when the request was called off
+    int cancelled = 0;
+
+    LiveMeetingNotes::Requester requester()
+    {
+        return [this](LiveMeetingNotes::Request request,
+                      CancelToken token) -> QCoro::Task<std::expected<QStringList, QString>> {
+            requests.append(request);
+            ScriptedNotesService *service = this;
+            const CancelToken wait = service->ignoresCancel ? CancelToken() : token;
+            if (service->delayMs > 0 && !co_await service->clock.sleep(service->delayMs, wait)) {
+                ++service->cancelled;
+                co_return std::unexpected(QStringLiteral("Operation canceled"));
+            }
+            if (!service->answers.isEmpty()) co_return service->answers.takeFirst();
+            co_return QStringList{QStringLiteral("note %1").arg(service->requests.size())};
+        };
+    }
+};
+
+// Live notes on a virtual clock, enabled, with a scripted service.
+struct LiveNotesFixture {
+    VirtualClock clock;
+    ScriptedNotesService service{clock};
+    LiveMeetingNotes notes{clock};
+    bool enabled = true;
+
+    LiveNotesFixture()
+    {
+        notes.isEnabled = [this] { return enabled; };
+        notes.contextProvider = [] { return std::optional<QString>(QStringLiteral("Interview")); };
+        notes.setRequester(service.requester());
+    }
+    // A line of `characters` characters counts one more for its line feed.
+    void ingestChars(qint64 characters, QChar fill = u'a') { notes.ingest(QString(characters - 1, fill)); }
+    // Virtual time in small steps, letting resumed tasks run between them as the event loop would.
+    void advance(qint64 ms)
+    {
+        for (qint64 step = 0; step < ms; step += 100) {
+            clock.advance(std::min<qint64>(100, ms - step));
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+constexpr QFileDevice::Permissions userOnlyFile =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
 
 } // namespace
 
@@ -90,6 +150,20 @@ private slots:
     void exportWritesIntoDocuments();
     void exportFailureIsReported();
     void liveNotesListAndRemoval();
+    void liveNotesTickRules_data();
+    void liveNotesTickRules();
+    void liveNotesBounds();
+    void liveNotesAnswersAndRetries();
+    void liveNotesResetDropsLateAnswers();
+    void liveNotesEndSession_data();
+    void liveNotesEndSession();
+    void liveNotesEndSessionRequeuesCancelledBatch();
+    void notesDocumentsMatchGoldenFiles_data();
+    void notesDocumentsMatchGoldenFiles();
+    void recordFileName_data();
+    void recordFileName();
+    void recordMarkdown();
+    void recordExportNeverOverwrites();
 };
 
 void RecordsTest::initTestCase()
@@ -173,10 +247,10 @@ void RecordsTest::htmlSections_data()
     const QString exported = "<h1>Quillet Meeting Notes</h1>\n<p><strong>Exported:</strong> " + exportedText() + "</p>";
     QTest::newRow("nothing to export") << QString() << std::optional<Summary>() << exported;
     QTest::newRow("summary without lists")
-        << QString() << std::optional<Summary>(Summary{"S & T", {}, {}, {}, "m"})
+        << QString() << std::optional<Summary>(Summary{.summary = "S & T", .model = "m"})
         << exported + "<h2>AI Summary</h2>\n<p>S &amp; T</p>\n<p><em>Generated by Quillet Cloud (m)</em></p>\n";
     QTest::newRow("key decisions only")
-        << QString() << std::optional<Summary>(Summary{"S", {}, {"Ship"}, {}, "m"})
+        << QString() << std::optional<Summary>(Summary{.summary = "S", .keyDecisions = {"Ship"}, .model = "m"})
         << exported + "<h2>AI Summary</h2>\n<p>S</p>\n<h3>Key decisions</h3><ul>\n<li>Ship</li>\n</ul>\n"
                       "<p><em>Generated by Quillet Cloud (m)</em></p>\n";
     QTest::newRow("transcript only") << "a\nb" << std::optional<Summary>()
@@ -246,19 +320,25 @@ void RecordsTest::exportWritesIntoDocuments()
         QString::fromUtf8(readFile(*markdown)),
         MeetingNotesExporter::buildMarkdown(session.transcript, session.messages, session.notes, std::nullopt, now));
 
-    // A second export in the same second gets its own file.
+    // Exports in the same second get their own files; the earlier ones stay as they were.
     const auto again =
         MeetingNotesExporter::exportNotes("other", {}, {}, std::nullopt, MeetingExportFormat::markdown, now);
     QVERIFY(again.has_value());
-    QCOMPARE(*again, folder + "/meeting-2026-12-17T05:42:07Z-2.md");
+    QCOMPARE(*again, folder + "/meeting-2026-12-17T05:42:07Z (1).md");
+    const auto third =
+        MeetingNotesExporter::exportNotes("third", {}, {}, std::nullopt, MeetingExportFormat::markdown, now);
+    QVERIFY(third.has_value());
+    QCOMPARE(*third, folder + "/meeting-2026-12-17T05:42:07Z (2).md");
     QVERIFY(readFile(*markdown).contains("Second line"));
+    QVERIFY(readFile(*again).contains("other"));
+    QCOMPARE(QFileInfo(*third).permissions(), userOnlyFile);
 
     const auto html = MeetingNotesExporter::exportNotes(QString::fromUtf8("caf\u00e9 \u2014 ok"), {}, {},
                                                         session.summary, MeetingExportFormat::html, now);
     QVERIFY(html.has_value());
     QCOMPARE(*html, folder + "/meeting-2026-12-17T05:42:07Z.doc");
     QVERIFY(readFile(*html).contains("caf\xC3\xA9 \xE2\x80\x94 ok"));       // UTF-8
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3); // no temporary files left
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 4); // no temporary files left
 }
 
 void RecordsTest::exportFailureIsReported()
@@ -347,6 +427,344 @@ void RecordsTest::liveNotesListAndRemoval()
     notes.removeNote(second);
     QVERIFY(!notes.hasContent());
     QCOMPARE(content.size(), 4);
+}
+
+void RecordsTest::liveNotesTickRules_data()
+{
+    QTest::addColumn<qint64>("pendingChars");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("1800 at the first tick") << qint64(1800) << true << qint64(10'000) << 1;
+    QTest::newRow("1800 not before the first tick") << qint64(1800) << true << qint64(9'999) << 0;
+    QTest::newRow("1799 after 70 s") << qint64(1799) << true << qint64(70'000) << 0;
+    QTest::newRow("1799 at the tick after 75 s") << qint64(1799) << true << qint64(80'000) << 1;
+    QTest::newRow("250 at the tick after 75 s") << qint64(250) << true << qint64(80'000) << 1;
+    QTest::newRow("249 never by the tick") << qint64(249) << true << qint64(600'000) << 0;
+    QTest::newRow("nothing while disabled") << qint64(5000) << false << qint64(600'000) << 0;
+}
+
+void RecordsTest::liveNotesTickRules()
+{
+    QFETCH(qint64, pendingChars);
+    QFETCH(bool, enabled);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(int, requests);
+    LiveNotesFixture f;
+    f.enabled = enabled;
+    f.notes.beginSession();
+    f.ingestChars(pendingChars);
+    QCOMPARE(f.notes.pendingChars(), pendingChars);
+    f.advance(elapsedMs);
+    QCOMPARE(f.service.requests.size(), requests);
+    if (requests == 0) {
+        QCOMPARE(f.notes.pendingChars(), pendingChars); // still queued, within the bound
+        return;
+    }
+    QCOMPARE(f.notes.pendingChars(), 0);
+    QCOMPARE(f.service.requests.first().context, QStringLiteral("Interview"));
+    QCOMPARE(f.notes.count(), 1);
+}
+
+void RecordsTest::liveNotesBounds()
+{
+    LiveNotesFixture f;
+    f.notes.ingest(" \n\t ");
+    QCOMPARE(f.notes.lines().size(), 0);
+    f.notes.ingest("before the session");
+    QCOMPARE(f.notes.pendingChars(), 0); // stored for the export, never sent
+    QCOMPARE(f.notes.fullTranscript(), "before the session");
+
+    f.notes.beginSession();
+    f.ingestChars(6000);
+    f.ingestChars(6000, u'b'); // over 11 000: the oldest pending line goes
+    QCOMPARE(f.notes.pending().size(), 1);
+    QCOMPARE(f.notes.pendingChars(), 6000);
+    f.ingestChars(15'000, u'c'); // the newest line always stays, however long
+    QCOMPARE(f.notes.pending().size(), 1);
+    QCOMPARE(f.notes.pendingChars(), 15'000);
+    QCOMPARE(f.notes.lines().size(), 4); // stored lines keep everything below their own bound
+
+    // "e\u0301" is one character: counts are of characters, not code units.
+    f.notes.ingest(QString::fromUtf8("e\u0301"));
+    QCOMPARE(f.notes.pendingChars(), 2);
+    QCOMPARE(f.notes.lineChars(), 19 + 6000 + 6000 + 15'000 + 2);
+
+    for (int i = 0; i < 30; ++i)
+        f.ingestChars(20'000, u'd');
+    QVERIFY(f.notes.lineChars() <= LiveMeetingNotes::maxStoredTranscriptChars);
+    QCOMPARE(f.notes.lines().size(), 20);
+    QCOMPARE(f.notes.lines().first().text, QString(19'999, u'd'));
+}
+
+void RecordsTest::liveNotesAnswersAndRetries()
+{
+    LiveNotesFixture f;
+    f.service.answers = {QStringList{"Action: Send the deck", "decision: ship Friday", "Budget is tight"},
+                         std::unexpected(QStringLiteral("HTTP 502")), QStringList{}};
+    f.notes.beginSession();
+    f.ingestChars(1000);
+    const QDateTime firstLineAt = f.clock.now();
+    f.advance(5000);
+    f.ingestChars(800, u'b');
+    f.advance(5000); // the tick at 10 s: 1800 characters
+    QCOMPARE(f.service.requests.size(), 1);
+    QCOMPARE(f.service.requests.at(0).transcript, QString(999, u'a') + u'\n' + QString(799, u'b'));
+    QCOMPARE(f.notes.count(), 3);
+    QList<MeetingNote::Kind> kinds;
+    for (const MeetingNote &note : f.notes.notes()) {
+        kinds << note.kind();
+        QCOMPARE(note.at, firstLineAt); // the time of the batch's first line
+    }
+    QCOMPARE(kinds, (QList{MeetingNote::Kind::actionItem, MeetingNote::Kind::decision, MeetingNote::Kind::note}));
+
+    // A failure: nothing changes but the status, and the batch is queued again in front of newer lines.
+    f.ingestChars(1800, u'x');
+    f.advance(10'000);
+    QCOMPARE(f.service.requests.size(), 2);
+    QCOMPARE(f.notes.lastError(), QString::fromUtf8("Notes paused \u2014 retrying"));
+    QCOMPARE(f.notes.count(), 3);
+    f.ingestChars(10, u'y');
+    f.advance(10'000);
+    QCOMPARE(f.service.requests.size(), 3);
+    QCOMPARE(f.service.requests.at(2).transcript, QString(1799, u'x') + u'\n' + QString(9, u'y'));
+    QCOMPARE(f.service.requests.at(2).previousNotes,
+             (QStringList{"Action: Send the deck", "decision: ship Friday", "Budget is tight"}));
+    QCOMPARE(f.notes.lastError(), QString()); // an empty answer is a success
+    QCOMPARE(f.notes.count(), 3);
+
+    f.notes.markExported();
+    f.notes.beginSession(); // after an export the next session starts from nothing
+    QCOMPARE(f.notes.count(), 0);
+    QVERIFY(!f.notes.hasContent());
+}
+
+void RecordsTest::liveNotesResetDropsLateAnswers()
+{
+    LiveNotesFixture f;
+    f.service.delayMs = 5000;
+    f.service.ignoresCancel = true;
+    f.notes.beginSession();
+    f.ingestChars(2000);
+    f.advance(10'000);
+    QVERIFY(f.notes.isGenerating());
+    f.notes.reset();
+    QVERIFY(!f.notes.isGenerating());
+    f.notes.beginSession();
+    f.ingestChars(300, u'n');
+    f.advance(6000); // the old answer arrives at 15 s
+    QCOMPARE(f.service.requests.size(), 1);
+    QCOMPARE(f.notes.count(), 0);
+    QCOMPARE(f.notes.pendingChars(), 300); // the old batch is not queued again
+    QVERIFY(!f.notes.isGenerating());
+}
+
+void RecordsTest::liveNotesEndSession_data()
+{
+    QTest::addColumn<qint64>("pendingChars");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("249 characters") << qint64(249) << true << true;
+    QTest::newRow("40 characters") << qint64(40) << true << true;
+    QTest::newRow("39 characters") << qint64(39) << true << false;
+    QTest::newRow("disabled") << qint64(2000) << false << false;
+}
+
+void RecordsTest::liveNotesEndSession()
+{
+    QFETCH(qint64, pendingChars);
+    QFETCH(bool, enabled);
+    QFETCH(bool, sent);
+    LiveNotesFixture f;
+    f.enabled = enabled;
+    f.notes.beginSession();
+    f.ingestChars(pendingChars);
+    bool ended = false;
+    [](LiveNotesFixture &f, bool &ended) -> QCoro::Task<> {
+        co_await f.notes.endSession();
+        ended = true;
+    }(f, ended);
+    QVERIFY(ended);
+    QVERIFY(!f.notes.isSessionActive());
+    QCOMPARE(f.service.requests.size(), sent ? 1 : 0);
+    f.advance(60'000); // the tick has stopped
+    QCOMPARE(f.service.requests.size(), sent ? 1 : 0);
+}
+
+void RecordsTest::liveNotesEndSessionRequeuesCancelledBatch()
+{
+    LiveNotesFixture f;
+    f.service.delayMs = 3000;
+    f.notes.beginSession();
+    f.ingestChars(2000);
+    f.advance(10'000); // the tick's request is on its way
+    QCOMPARE(f.service.requests.size(), 1);
+    f.ingestChars(100, u'z');
+    bool ended = false;
+    [](LiveNotesFixture &f, bool &ended) -> QCoro::Task<> {
+        co_await f.notes.endSession(); // stops the tick, and with it the tick's request
+        ended = true;
+    }(f, ended);
+    QTRY_COMPARE(f.service.cancelled, 1);
+    for (int i = 0; i < 20 && !ended; ++i)
+        f.advance(1000);
+    QVERIFY(ended);
+    // The cancelled batch was not lost: the last request carries it before the newer line.
+    QCOMPARE(f.service.requests.size(), 2);
+    QCOMPARE(f.service.requests.at(1).transcript, QString(1999, u'a') + u'\n' + QString(99, u'z'));
+    QCOMPARE(f.notes.count(), 1);
+    QCOMPARE(f.notes.lastError(), QString()); // a stop is no failure to report
+}
+
+void RecordsTest::notesDocumentsMatchGoldenFiles_data()
+{
+    QTest::addColumn<QString>("golden");
+    QTest::newRow("html") << "meeting-notes.html";
+    QTest::newRow("markdown") << "meeting-notes.md";
+}
+
+void RecordsTest::notesDocumentsMatchGoldenFiles()
+{
+    QFETCH(QString, golden);
+    const Session session;
+    const QString document = golden.endsWith(".html")
+                                 ? MeetingNotesExporter::buildHTML(session.transcript, session.messages, session.notes,
+                                                                   session.summary, exportedAt)
+                                 : MeetingNotesExporter::buildMarkdown(session.transcript, session.messages,
+                                                                       session.notes, session.summary, exportedAt);
+    const QByteArray expected = readFile(QStringLiteral(QUILLET_RECORDS_FIXTURES "/") + golden);
+    if (document.toUtf8() != expected) {
+        writeFile(QDir::current().filePath(golden + ".actual"), document.toUtf8()); // to compare by hand
+        QFAIL(qPrintable("differs from the golden file; see " + QDir::current().filePath(golden + ".actual")));
+    }
+}
+
+void RecordsTest::recordFileName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("modeID");
+    QTest::addColumn<QString>("timeZoneID");
+    QTest::addColumn<QString>("fileName");
+    const QString a179(179, u'a');
+    QTest::newRow("slash and colon") << "Q3 review / budget:final"
+                                     << "interview"
+                                     << "UTC"
+                                     << "Q3 review - budget-final.md";
+    QTest::newRow("separators only") << "/:\\//"
+                                     << "interview"
+                                     << "UTC"
+                                     << "Meeting.md";
+    QTest::newRow("dots and spaces at the ends") << " .Plan v2. "
+                                                 << "interview"
+                                                 << "UTC"
+                                                 << "Plan v2.md";
+    QTest::newRow("control characters") << QString::fromUtf8("a\tb\u0007\u200Bc\nd") << "interview"
+                                        << "UTC"
+                                        << "a-b-c-d.md";
+    QTest::newRow("no title: mode and day in the meeting's zone") << ""
+                                                                  << "coding"
+                                                                  << "Pacific/Auckland"
+                                                                  << "Coding 2026-03-02.md";
+    QTest::newRow("blank title, same moment in UTC") << "  "
+                                                     << "coding"
+                                                     << "UTC"
+                                                     << "Coding 2026-03-01.md";
+    QTest::newRow("team meeting") << ""
+                                  << "team_meet"
+                                  << "UTC"
+                                  << "Meeting 2026-03-01.md";
+    QTest::newRow("unknown mode, unknown zone")
+        << ""
+        << "custom-7"
+        << "Nowhere/Nothing"
+        << "Meeting " + QDateTime(QDate(2026, 3, 1), QTime(20, 0), Qt::UTC).toLocalTime().toString("yyyy-MM-dd") +
+               ".md";
+    QTest::newRow("180 bytes kept") << QString(178, u'a') + QString::fromUtf8("\u00e9") << "interview"
+                                    << "UTC" << QString(178, u'a') + QString::fromUtf8("\u00e9") + ".md";
+    QTest::newRow("a character over 180 bytes goes whole") << a179 + QString::fromUtf8("\u00e9z") << "interview"
+                                                           << "UTC" << a179 + ".md";
+}
+
+void RecordsTest::recordFileName()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, modeID);
+    QFETCH(QString, timeZoneID);
+    QFETCH(QString, fileName);
+    InterviewSetup setup;
+    setup.modeID = modeID;
+    setup.meetingTitle = title;
+    setup.timeZoneID = timeZoneID;
+    InterviewRecord record("owner", setup, QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC));
+    record.beginSegment(QDateTime(QDate(2026, 3, 1), QTime(20, 0), Qt::UTC));
+    QCOMPARE(HistoryMeetingExporter::fileName(record), fileName);
+}
+
+void RecordsTest::recordMarkdown()
+{
+    InterviewSetup setup;
+    setup.meetingTitle = "Design review";
+    InterviewRecord record("owner", setup, at(9, 0));
+    QCOMPARE(record.markdown(), "# Design review\n\n" + QLocale().toString(at(9, 0), QLocale::ShortFormat) +
+                                    "\n\nSystem audio only. Your spoken answers were not recorded.\n\n"
+                                    "## Full transcript\n\n## Chat\n\n");
+
+    record.beginSegment(at(9, 1));
+    record.transcript.append(
+        InterviewRecord::TranscriptLine{.text = "Remote: hello", .at = at(9, 2).addSecs(5), .segmentIndex = 0});
+    record.transcript.append(InterviewRecord::TranscriptLine{.text = "Remote: bye", .at = at(9, 3), .segmentIndex = 0});
+    record.closeSegment(at(9, 4));
+    record.beginSegment(at(10, 0));
+    record.messages.append(InterviewRecord::Message{.role = "You", .text = "Why?"});
+    record.messages.append(
+        InterviewRecord::Message{.role = "Assistant", .text = "Because.", .contextNote = "From notes"});
+    const auto stamp = [](const QDateTime &time) { return QLocale().toString(time, QLocale::ShortFormat); };
+    QCOMPARE(record.markdown(),
+             "# Design review\n\n" + stamp(at(9, 0)) +
+                 "\n\nSystem audio only. Your spoken answers were not recorded.\n\n## Full transcript\n\n"
+                 "### Segment: " +
+                 stamp(at(9, 1)) +
+                 "\n\n[9:02:05 AM] Remote: hello\n[9:03:00 AM] Remote: bye\n\n"
+                 "### Segment: " +
+                 stamp(at(10, 0)) +
+                 "\n\n\n\n"
+                 "## Chat\n\n**You**\n\nWhy?\n\n**Assistant**\n\nContext note: From notes\n\nBecause.");
+}
+
+void RecordsTest::recordExportNeverOverwrites()
+{
+    QTemporaryDir home;
+    const QString downloads = home.filePath("Downloads");
+    QVERIFY(QDir().mkpath(downloads));
+    const QFileDevice::Permissions folderMode = QFileInfo(downloads).permissions();
+    InterviewSetup setup;
+    setup.meetingTitle = "Weekly sync";
+    InterviewRecord record("owner", setup, at(9, 0));
+    record.messages.append(InterviewRecord::Message{.role = "You", .text = "first"});
+
+    QStringList written;
+    for (int i = 0; i < 3; ++i) {
+        const auto path = HistoryMeetingExporter::exportRecord(record, downloads);
+        QVERIFY2(path.has_value(), qPrintable(path ? QString() : path.error().description()));
+        written << QFileInfo(*path).fileName();
+        QCOMPARE(QFileInfo(*path).permissions(), userOnlyFile);
+        record.messages.first().text = "changed after export " + QString::number(i);
+    }
+    QCOMPARE(written, (QStringList{"Weekly sync.md", "Weekly sync (1).md", "Weekly sync (2).md"}));
+    QVERIFY(readFile(downloads + "/Weekly sync.md").contains("first")); // earlier files stay as they were
+    QCOMPARE(QFileInfo(downloads).permissions(), folderMode);           // the user's own folder keeps its mode
+    QCOMPARE(QDir(downloads).entryList(QDir::Files | QDir::Hidden).size(), 3);
+
+    const QString created = home.filePath("made/by/us");
+    QVERIFY(HistoryMeetingExporter::exportRecord(record, created).has_value());
+    QCOMPARE(QFileInfo(home.filePath("made")).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                 QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                                 QFileDevice::WriteUser | QFileDevice::ExeUser);
+
+    writeFile(home.filePath("blocked"), "a file where the folder belongs");
+    const auto refused = HistoryMeetingExporter::exportRecord(record, home.filePath("blocked"));
+    QVERIFY(!refused);
+    QCOMPARE(refused.error().description(), "Could not create the folder " + home.filePath("blocked"));
 }
 
 QTEST_GUILESS_MAIN(RecordsTest)
