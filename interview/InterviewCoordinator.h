@@ -106,6 +106,9 @@ public:
     void setStealthProbe(std::function<bool()> probe) { m_stealthProbe = std::move(probe); }
     // Whether the meetings workspace is showing.
     void setHomeVisibleProbe(std::function<bool()> probe) { m_homeVisible = std::move(probe); }
+    // Shows the first-run permission window, brought forward, when it is due; true when it shows. A
+    // resume waits behind it.
+    void setPermissionGate(std::function<bool()> gate) { m_permissionGate = std::move(gate); }
 
     // --- state
     const std::optional<Record> &current() const { return m_current; }
@@ -305,6 +308,7 @@ private:
     SystemAudioCaptureFactory m_captureFactory;
     std::function<bool()> m_stealthProbe;
     std::function<bool()> m_homeVisible;
+    std::function<bool()> m_permissionGate;
 
     std::optional<Record> m_current;
     QList<Record> m_interviews;
