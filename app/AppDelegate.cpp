@@ -230,6 +230,14 @@ void AppDelegate::installPermissionSetup()
     });
     connect(&m_appState->listening(), &ListeningState::permissionSetupRequested, m_permissionSetup,
             [this](PermissionSetupCard card) { m_permissionSetup->open(PermissionSetupPresentation::repair, card); });
+    // The meeting's ties to the windows: a resume waits behind the first-run permission window, and the
+    // setup sheet is put away (its draft kept) whenever the overlay leaves its workspace.
+    m_interviews->setPermissionGate([setup = QPointer(m_permissionSetup)] {
+        if (!setup || !setup->presentFirstRunIfNeeded()) return false;
+        setup->focus();
+        return true;
+    });
+    m_navigation->setLeaveWorkspace([this] { m_interviews->suspendSetup(); });
 }
 
 AppDelegate::~AppDelegate()

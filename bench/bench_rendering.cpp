@@ -1,7 +1,8 @@
 // Time to re-render a 10 kB answer: per streamed delta (as the streaming view does on every update) and
 // when finished, with the render caches cold and warm. The goal is well under one 16 ms frame.
-// Then the cost of one streamed delta as the answer grows to 100 kB and 1 MB (it must stay flat), and
-// parsing hostile 1 MB answers (it must stay linear).
+// Then the cost of one streamed delta as the answer grows to 100 kB and 1 MB, with and without code
+// blocks, in the body model and in the chat's message bubble (it must stay flat), and parsing hostile
+// 1 MB answers (it must stay linear).
 #include "rendering/AnswerBodyModel.h"
 #include "rendering/CodeHighlightCache.h"
 #include "rendering/MessageMarkdownParser.h"
@@ -211,42 +212,67 @@ int main(int argc, char *argv[])
         printRow("finished, caches warm: new view (parse + lookups + views)", statsOf(freshView));
     }
 
-    // One streamed delta of 24 characters as the answer grows: the body model alone, then with the QML
-    // items and one frame.
+    // One streamed delta of 24 characters as the answer grows, for an answer of prose and code blocks and
+    // for one of prose alone (lists and paragraphs, no fence): the body model alone, then the chat's
+    // message bubble (the view the overlay streams into) with one frame drawn.
     {
-        const QString section = answerText();
+        QString proseSection;
+        for (int i = 0; i < 8; ++i)
+            proseSection += QStringLiteral("Step %1 keeps a **running total** and returns early on `[]`.\n"
+                                           "- validate the input\n  - copy before changing\n\n")
+                                .arg(i);
+        const QList<std::pair<const char *, QString>> kinds{{"code", answerText()}, {"prose", proseSection}};
         QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQuickWindow window;
         window.resize(560, 1200);
-        QQmlComponent component(
-            &engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Rendering/StreamingAssistantMessageView.qml")));
-        for (const qsizetype size : {qsizetype(10'000), qsizetype(100'000), qsizetype(1'000'000)}) {
-            const QString whole = repeatedTo(section, size + 20 * deltaSize);
-            CodeHighlightCache codes;
-            ProseLineCache prose;
-            AnswerBodyModel body(codes, prose);
-            body.setUseHighlightedCode(false);
-            body.setText(whole.left(size));
-            auto *view = qobject_cast<QQuickItem *>(component.create());
-            view->setParentItem(window.contentItem());
-            view->setWidth(528);
-            view->setProperty("text", whole.left(size));
-            window.show();
-            window.grabWindow();
-            QList<double> models;
-            QList<double> frames;
-            for (int i = 1; i <= 20; ++i) {
-                const QString prefix = whole.left(size + i * deltaSize);
-                models.append(timeOnce([&] { body.setText(prefix); }));
-                frames.append(timeOnce([&] {
-                    view->setProperty("text", prefix);
-                    window.grabWindow();
-                }));
+        QQmlComponent bubbleComponent(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Chat/MessageBubble.qml")));
+        for (const auto &[kind, section] : kinds) {
+            for (const qsizetype size : {qsizetype(10'000), qsizetype(100'000), qsizetype(1'000'000)}) {
+                const QString whole = repeatedTo(section, size + 20 * deltaSize);
+                CodeHighlightCache codes;
+                ProseLineCache prose;
+                AnswerBodyModel body(codes, prose);
+                body.setUseHighlightedCode(false);
+                body.setText(whole.left(size - deltaSize));
+                body.setText(whole.left(size));
+                auto *bubble = qobject_cast<QQuickItem *>(
+                    bubbleComponent.createWithInitialProperties({{"index", 0},
+                                                                 {"messageId", "answer"},
+                                                                 {"isUser", false},
+                                                                 {"text", whole.left(size - deltaSize)},
+                                                                 {"responseText", whole.left(size - deltaSize)},
+                                                                 {"contextNote", QString()},
+                                                                 {"hasCodingPayload", false},
+                                                                 {"codingPayload", QVariant()},
+                                                                 {"repairAvailable", false},
+                                                                 {"repairDismissed", false},
+                                                                 {"incomplete", false},
+                                                                 {"streamingAssistantID", "answer"}}));
+                if (!bubble) {
+                    std::fprintf(stderr, "%s\n", qPrintable(bubbleComponent.errorString()));
+                    return 1;
+                }
+                bubble->setParentItem(window.contentItem());
+                bubble->setWidth(528);
+                bubble->setProperty("responseText", whole.left(size));
+                window.show();
+                window.grabWindow();
+                QList<double> models;
+                QList<double> frames;
+                for (int i = 1; i <= 20; ++i) {
+                    const QString prefix = whole.left(size + i * deltaSize);
+                    models.append(timeOnce([&] { body.setText(prefix); }));
+                    frames.append(timeOnce([&] {
+                        bubble->setProperty("responseText", prefix);
+                        window.grabWindow();
+                    }));
+                }
+                const QByteArray label = QByteArray::number(size / 1000) + " kB " + kind;
+                printRow(("delta at " + label + ": parse + prose + view models").constData(), statsOf(models));
+                printRow(("delta at " + label + ": + message bubble + one frame").constData(), statsOf(frames));
+                delete bubble;
             }
-            const QByteArray label = QByteArray::number(size / 1000) + " kB";
-            printRow(("delta at " + label + ": parse + prose + view models").constData(), statsOf(models));
-            printRow(("delta at " + label + ": + QML items + one frame").constData(), statsOf(frames));
-            delete view;
         }
     }
 

@@ -109,7 +109,9 @@ Item {
                 x: 10
                 y: 6
                 width: pill.width - 20
-                text: bubble.responseText
+                // Only a question is laid out here: a hidden copy of a streaming answer would be laid out
+                // whole again on every delta.
+                text: bubble.isUser ? bubble.responseText : ""
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true

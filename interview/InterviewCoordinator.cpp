@@ -9,6 +9,7 @@
 #include "records/MeetingPresentation.h"
 #include "settings/AssistMode.h"
 #include "support/Assign.h"
+#include "support/EventLoopPass.h"
 #include "support/Logging.h"
 
 #include <QStandardPaths>
@@ -565,6 +566,10 @@ QCoro::Task<> InterviewCoordinator::pauseAudio()
     m_sessionGeneration = QUuid::createUuid();
     if (m_app) co_await m_app->finishMeetingCapture();
     if (!self) co_return;
+    // What the capture delivered on its way out (the last committed lines) is queued: it goes into the
+    // record before the period closes and the record is saved.
+    co_await EventLoopPass::queuedCallsRan(this);
+    if (!self) co_return;
     if (m_current) m_current->closeSegment(m_clock.now());
     setPaused(true);
     checkpoint();
@@ -594,6 +599,7 @@ QCoro::Task<> InterviewCoordinator::toggleAudio()
         setTransitioning(false);
         co_return;
     }
+    if (m_permissionGate && m_permissionGate()) co_return; // the permission window first; still paused
     if (!m_app) co_return;
     setTransitioning(true);
     const QDateTime now = m_clock.now();

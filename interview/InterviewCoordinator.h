@@ -112,6 +112,9 @@ public:
     void setFileRevealer(FileRevealer *revealer) { m_revealer = revealer; }
     // Where the last download went ("Saved to …"); empty until one succeeds.
     QString downloadNotice() const { return m_downloadNotice; }
+    // Shows the first-run permission window, brought forward, when it is due; true when it shows. A
+    // resume waits behind it.
+    void setPermissionGate(std::function<bool()> gate) { m_permissionGate = std::move(gate); }
 
     // --- state
     const std::optional<Record> &current() const { return m_current; }
@@ -314,6 +317,7 @@ private:
     std::function<bool()> m_homeVisible;
     FileRevealer *m_revealer = nullptr;
     QString m_downloadNotice;
+    std::function<bool()> m_permissionGate;
 
     std::optional<Record> m_current;
     QList<Record> m_interviews;

@@ -52,6 +52,7 @@ void OverlayNavigation::show(Destination destination)
 void OverlayNavigation::back()
 {
     if (!isExpanded()) return;
+    if (m_leaveWorkspace) m_leaveWorkspace();
     m_restoring = true;
     m_destination = Destination::Assistant;
     emit destinationChanged();

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 class MainWindowController;
@@ -34,6 +35,9 @@ public:
     Q_INVOKABLE void back();
     // Back to the assistant, neither mini nor collapsed.
     Q_INVOKABLE void showDashboard();
+    // Runs at the start of every return to the assistant, before the workspace page goes: a meeting
+    // setup being edited there puts itself away and keeps what was entered.
+    void setLeaveWorkspace(std::function<void()> leave) { m_leaveWorkspace = std::move(leave); }
 
 signals:
     void destinationChanged();
@@ -52,5 +56,6 @@ private:
     SettingsStore &m_settings;
     Destination m_destination = Destination::Assistant;
     std::optional<SavedAssistant> m_saved;
+    std::function<void()> m_leaveWorkspace;
     bool m_restoring = false;
 };

@@ -24,23 +24,24 @@ void AnswerBodyModel::setText(const QString &text)
 {
     // The same text draws the same answer: nothing to parse again.
     if (text == m_text) return;
-    // A streamed answer only grows: the settled blocks at its start are neither parsed nor drawn again.
-    const qsizetype settled = m_parse.settledLength;
-    const bool grows =
-        settled > 0 && text.size() >= settled && QStringView(text).first(settled) == QStringView(m_text).first(settled);
-    if (!grows) m_parse = {};
-    const qsizetype unchanged = m_parse.settledSegments;
-    m_parse = MessageMarkdownParser::segmentsAfter(text, m_parse);
+    // A streamed answer only grows: what was read of it is not parsed again, and its settled blocks are
+    // not drawn again.
+    const bool grows = !m_text.isEmpty() && m_parse.parsedLength == m_text.size() && text.startsWith(m_text);
+    const qsizetype unchanged = grows ? m_parse.settledSegments : 0;
+    m_growing = grows;
+    if (!grows) m_growth = {};
+    m_parse = MessageMarkdownParser::segmentsAfter(text, grows ? std::move(m_parse)
+                                                               : MessageMarkdownParser::GrowingSegments{});
     m_text = text;
-    m_segments = m_parse.segments;
     refresh(unchanged);
     emit textChanged();
 }
 
 void AnswerBodyModel::setSegments(const MessageSegments &segments)
 {
-    m_parse = {};
-    m_segments = segments;
+    m_parse = {segments};
+    m_growing = false;
+    m_growth = {};
     refresh();
 }
 
@@ -91,8 +92,8 @@ ProseLines AnswerBodyModel::resolvedProseLines(const QString &text)
 QList<AnswerBodyModel::Entry> AnswerBodyModel::entries() const
 {
     QList<Entry> result;
-    for (qsizetype position = 0; position < m_segments.size(); ++position) {
-        const MessageSegment &segment = m_segments.at(position);
+    for (qsizetype position = 0; position < m_parse.segments.size(); ++position) {
+        const MessageSegment &segment = m_parse.segments.at(position);
         if (segment.isCode()) {
             const bool incomplete = m_showIncompleteCode && position == 0;
             result.append({Kind::code, incomplete ? incompleteCodeOpacity : 1.0, &segment, position});
@@ -114,13 +115,27 @@ void AnswerBodyModel::fill(QObject *block, const Entry &entry)
 {
     const MessageSegment &segment = *entry.segment;
     if (entry.kind == Kind::prose) {
-        const QString text = Text::trimmed(segment.text, Text::Trim::whitespacesAndNewlines);
-        static_cast<ProseLinesModel *>(block)->setLines(resolvedProseLines(text));
+        auto *prose = static_cast<ProseLinesModel *>(block);
+        if (m_growing && m_parse.endsInProse && entry.position == m_parse.segments.size() - 1) {
+            showGrowingProse(*prose, segment);
+        } else {
+            prose->setLines(resolvedProseLines(Text::trimmed(segment.text, Text::Trim::whitespacesAndNewlines)));
+        }
     } else if (m_useHighlightedCode) {
         static_cast<CodeBlockModel *>(block)->showHighlighted(highlightCache(segment.language, segment.body));
     } else {
         static_cast<CodeBlockModel *>(block)->showPlain(segment.language, segment.body);
     }
+}
+
+void AnswerBodyModel::showGrowingProse(ProseLinesModel &prose, const MessageSegment &segment)
+{
+    const qsizetype start = m_parse.parsedLength - segment.text.size();
+    if (m_growth.block != &prose || m_growth.start != start) m_growth = {&prose, start, {}, 0};
+    const ProseMarkdownRenderer::ProseTail tail = ProseMarkdownRenderer::linesFrom(segment.text, m_growth.cursor);
+    prose.setLinesFrom(m_growth.settledLines, tail.lines);
+    m_growth.cursor = tail.settled;
+    m_growth.settledLines += tail.settledLines;
 }
 
 void AnswerBodyModel::refresh(qsizetype unchangedSegments)

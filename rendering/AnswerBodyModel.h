@@ -3,16 +3,21 @@
 #include "rendering/MessageMarkdownParser.h"
 #include "rendering/MessageRenderModel.h"
 #include "rendering/MessageSegment.h"
+#include "rendering/ProseMarkdownRenderer.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 class CodeHighlightCache;
 class ProseLineCache;
+class ProseLinesModel;
 
 // The stack of prose and code blocks of an answer. Each row holds a child model (ProseLinesModel or
 // CodeBlockModel) that is updated in place when the answer text changes, so a streamed delta redraws only
-// what it changed. Prose and highlighted code come from the render caches. Main thread only.
+// what it changed. While the text grows, a delta is parsed and rendered from where the last one left off:
+// the prose at the answer's end from its last settled line, without the cache (each partial text would
+// be an entry). Prose and highlighted code otherwise come from the render caches. Main thread only.
 class AnswerBodyModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -33,7 +38,7 @@ public:
     QString text() const { return m_text; }
     void setText(const QString &text);
     void setSegments(const MessageSegments &segments);
-    const MessageSegments &segments() const { return m_segments; }
+    const MessageSegments &segments() const { return m_parse.segments; }
 
     bool useHighlightedCode() const { return m_useHighlightedCode; }
     void setUseHighlightedCode(bool use);
@@ -67,7 +72,7 @@ private:
         Kind kind;
         qreal opacity;
         const MessageSegment *segment;
-        qsizetype position; // in m_segments
+        qsizetype position; // in the segments
     };
     struct Row {
         Kind kind;
@@ -78,14 +83,22 @@ private:
     QList<Entry> entries() const;
     QObject *makeBlock(Kind kind);
     void fill(QObject *block, const Entry &entry);
+    // The prose running to the end of a growing text, rendered on from its last settled line.
+    void showGrowingProse(ProseLinesModel &prose, const MessageSegment &segment);
     // Rows of the first `unchangedSegments` segments keep what they show.
     void refresh(qsizetype unchangedSegments = 0);
 
     CodeHighlightCache &m_codes;
     ProseLineCache &m_prose;
     QString m_text;
-    MessageSegments m_segments;
-    MessageMarkdownParser::GrowingSegments m_parse; // of m_text, when it came as text
+    MessageMarkdownParser::GrowingSegments m_parse; // the segments; of m_text when it came as text
+    struct ProseGrowth {
+        QPointer<QObject> block;
+        qsizetype start = -1; // of the prose in m_text
+        ProseMarkdownRenderer::ProseCursor cursor;
+        qsizetype settledLines = 0;
+    } m_growth;
+    bool m_growing = false; // the last text set lengthened the one before
     bool m_useHighlightedCode = true;
     bool m_showIncompleteCode = false;
     Qt::Alignment m_alignment = Qt::AlignLeading;

@@ -42,21 +42,28 @@ Item {
             policy: root.block.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
-        Column {
+        // A list view as tall as its rows rather than a Column: a Column lays out again in time that
+        // grows with the square of its rows whenever one changes, as the last one does while code streams.
+        Item {
             id: rows
             width: body.width
-            topPadding: 12
-            bottomPadding: 12
-            leftPadding: 14
+            implicitHeight: lines.contentHeight + 24
 
-            Repeater {
+            ListView {
+                id: lines
+                x: 14
+                y: 12
+                width: parent.width - x
+                height: contentHeight
+                interactive: false
+                boundsBehavior: Flickable.StopAtBounds
                 model: root.block.lines
                 delegate: Item {
                     id: codeRow
                     required property string number
                     required property string lineText
 
-                    width: rows.width - rows.leftPadding
+                    width: ListView.view.width
                     height: Math.max(19, code.implicitHeight)
 
                     Text {

@@ -145,10 +145,11 @@ namespace {
 
 GrowingSegments parseFrom(const QString &text, qsizetype cursor, MessageSegments output)
 {
-    GrowingSegments result{{}, cursor, output.size()};
+    GrowingSegments result{{}, cursor, output.size(), text.size(), false};
     // A closed block is settled once a line feed follows its closing fence: nothing appended can then
     // change the fence (a combining mark would) or whether it reopens (read up to its line end).
     const qsizetype lastLineFeed = text.lastIndexOf(u'\n');
+    qsizetype lastClose = -1; // the end of the last closing fence
     while (true) {
         const qsizetype open = findFence(text, cursor);
         if (open < 0) break;
@@ -162,6 +163,7 @@ GrowingSegments parseFrom(const QString &text, qsizetype cursor, MessageSegments
             output.append(MessageSegment::code(std::move(language), cleanCodeBody(body)));
             // A fence that carries a known tag closes this block and is read again as the next opening.
             cursor = fenceIsReopener(text, close) ? close : close + fenceLength;
+            lastClose = close + fenceLength;
             if (close + fenceLength <= lastLineFeed) {
                 result.settledLength = cursor;
                 result.settledSegments = output.size();
@@ -181,7 +183,12 @@ GrowingSegments parseFrom(const QString &text, qsizetype cursor, MessageSegments
         break;
     }
     const QString tail = text.sliced(cursor);
-    if (!Text::isBlank(tail)) output.append(MessageSegment::prose(tail));
+    if (!Text::isBlank(tail)) {
+        output.append(MessageSegment::prose(tail));
+        // Whether the last closing fence also opened a block is read up to its line end: until a line
+        // feed follows it, appended text may still change that.
+        result.endsInProse = lastClose <= lastLineFeed;
+    }
     if (output.isEmpty()) output.append(MessageSegment::prose(text));
     result.segments = std::move(output);
     return result;
@@ -194,11 +201,19 @@ MessageSegments segments(const QString &text)
     return parseFrom(text, 0, {}).segments;
 }
 
-GrowingSegments segmentsAfter(const QString &text, const GrowingSegments &previous)
+GrowingSegments segmentsAfter(const QString &text, GrowingSegments previous)
 {
-    // The caller vouches that `text` begins with the settled start of the previous parse.
-    if (previous.settledLength == 0 || previous.settledLength > text.size()) return parseFrom(text, 0, {});
-    return parseFrom(text, previous.settledLength, previous.segments.first(previous.settledSegments));
+    if (previous.parsedLength > text.size()) return parseFrom(text, 0, {});
+    // Text after prose: without a new fence it only lengthens the last segment. A fence may begin in the
+    // last two characters read before, completed by the appended ones.
+    if (previous.endsInProse && findFence(text, std::max<qsizetype>(previous.parsedLength - 2, 0)) < 0) {
+        previous.segments.last().text.append(QStringView(text).sliced(previous.parsedLength));
+        previous.parsedLength = text.size();
+        return previous;
+    }
+    if (previous.settledLength == 0) return parseFrom(text, 0, {});
+    previous.segments.resize(previous.settledSegments);
+    return parseFrom(text, previous.settledLength, std::move(previous.segments));
 }
 
 MessageSegments orderedSegments(const QString &text)

@@ -21,13 +21,18 @@ MessageSegments segments(const QString &text);
 
 // The segments of a text that grows at its end, as a streamed answer does. The first `settledSegments`
 // come from the first `settledLength` characters, which no appended text can change: the next parse of
-// a longer text with the same start resumes there instead of reading the whole answer again.
+// a longer text with the same start resumes there instead of reading the whole answer again. When the
+// text ends in prose (no fence open), appended text without a fence only lengthens that last segment,
+// and the next parse reads only the appended text.
 struct GrowingSegments {
     MessageSegments segments;
     qsizetype settledLength = 0;
     qsizetype settledSegments = 0;
+    qsizetype parsedLength = 0; // of the text these segments are of
+    bool endsInProse = false;   // the last segment is prose running to the end, after the last fence
 };
-GrowingSegments segmentsAfter(const QString &text, const GrowingSegments &previous);
+// The caller vouches that `text` begins with the whole text `previous` was parsed from.
+GrowingSegments segmentsAfter(const QString &text, GrowingSegments previous);
 // The distinct code blocks first, then at most one prose segment cleaned of what repeats the code.
 MessageSegments segmentsCodeFirst(const QString &text);
 // Prose that accompanies code, without fenced regions, stray tag lines and paragraphs that only

@@ -75,28 +75,48 @@ QList<ProseLinesModel::Row> ProseLinesModel::rowsOf(const ProseLine &line)
 
 void ProseLinesModel::setLines(const ProseLines &lines)
 {
-    m_lines = lines;
+    setLinesFrom(0, lines);
+}
+
+void ProseLinesModel::setLinesFrom(qsizetype firstLine, const ProseLines &lines)
+{
+    firstLine = std::clamp<qsizetype>(firstLine, 0, m_lines.size());
+    // The rows of the lines that go are the last ones: walk back over them only.
+    qsizetype firstRow = m_rows.size();
+    for (qsizetype going = m_lines.size() - firstLine; going > 0 && firstRow > 0;) {
+        --firstRow;
+        if (!m_rows.at(firstRow).continued) --going;
+    }
+    m_lines.resize(firstLine);
+    m_lines.append(lines);
     QList<Row> rows;
     for (const ProseLine &line : lines)
         rows.append(rowsOf(line));
-    const qsizetype common = std::min(m_rows.size(), rows.size());
-    for (qsizetype row = 0; row < common; ++row) {
-        if (m_rows.at(row) == rows.at(row)) continue;
-        m_rows[row] = rows.at(row);
-        m_html[row] = RichTextMarkup::html(rows.at(row).piece.attributed, lineSpacing);
+    replaceRowsFrom(firstRow, rows);
+}
+
+void ProseLinesModel::replaceRowsFrom(qsizetype firstRow, const QList<Row> &rows)
+{
+    const qsizetype wanted = firstRow + rows.size();
+    const qsizetype common = std::min(m_rows.size(), wanted);
+    for (qsizetype row = firstRow; row < common; ++row) {
+        const Row &next = rows.at(row - firstRow);
+        if (m_rows.at(row) == next) continue;
+        m_rows[row] = next;
+        m_html[row] = RichTextMarkup::html(next.piece.attributed, lineSpacing);
         emit dataChanged(index(int(row)), index(int(row)));
     }
-    if (rows.size() > m_rows.size()) {
-        beginInsertRows({}, int(m_rows.size()), int(rows.size() - 1));
-        for (qsizetype row = m_rows.size(); row < rows.size(); ++row) {
-            m_rows.append(rows.at(row));
-            m_html.append(RichTextMarkup::html(rows.at(row).piece.attributed, lineSpacing));
+    if (wanted > m_rows.size()) {
+        beginInsertRows({}, int(m_rows.size()), int(wanted - 1));
+        for (qsizetype row = m_rows.size(); row < wanted; ++row) {
+            m_rows.append(rows.at(row - firstRow));
+            m_html.append(RichTextMarkup::html(m_rows.last().piece.attributed, lineSpacing));
         }
         endInsertRows();
-    } else if (rows.size() < m_rows.size()) {
-        beginRemoveRows({}, int(rows.size()), int(m_rows.size() - 1));
-        m_rows.resize(rows.size());
-        m_html.resize(rows.size());
+    } else if (wanted < m_rows.size()) {
+        beginRemoveRows({}, int(wanted), int(m_rows.size() - 1));
+        m_rows.resize(wanted);
+        m_html.resize(wanted);
         endRemoveRows();
     }
 }

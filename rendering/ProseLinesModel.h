@@ -32,6 +32,8 @@ public:
     static qreal gap(ProseGapBefore gap);
 
     void setLines(const ProseLines &lines);
+    // Keeps the first `firstLine` lines and their rows; the lines after them become `lines`.
+    void setLinesFrom(qsizetype firstLine, const ProseLines &lines);
     const ProseLines &lines() const { return m_lines; }
 
     bool subdued() const { return m_subdued; }
@@ -56,6 +58,8 @@ private:
         bool operator==(const Row &) const = default;
     };
     static QList<Row> rowsOf(const ProseLine &line);
+    // Rows from `firstRow` on become `rows`; only rows that differ are announced.
+    void replaceRowsFrom(qsizetype firstRow, const QList<Row> &rows);
 
     ProseLines m_lines;
     QList<Row> m_rows;

@@ -102,45 +102,71 @@ StyledText inlineAttributed(const QString &text)
 
 ProseLines proseLines(const QString &text)
 {
-    ProseLines result;
-    const QString trimmedText = Text::trimmed(text, Text::Trim::whitespacesAndNewlines);
-    if (trimmedText.isEmpty()) return result;
+    return linesFrom(text).lines;
+}
 
+ProseTail linesFrom(QStringView text, ProseCursor from)
+{
+    // The text is read as if trimmed of whitespace and line breaks at both ends.
+    const auto isSpace = [](QChar c) { return Text::isTrimmed(c.unicode(), Text::Trim::whitespacesAndNewlines); };
+    qsizetype end = text.size();
+    while (end > 0 && isSpace(text[end - 1]))
+        --end;
+    qsizetype cursor = from.offset;
+    if (cursor == 0) {
+        while (cursor < end && isSpace(text[cursor]))
+            ++cursor;
+    }
+
+    ProseTail tail{{}, from, 0};
+    bool hasLines = from.hasLines;
     QStringList paragraph;
     const auto flushParagraph = [&] {
         if (paragraph.isEmpty()) return;
         ProseLine line;
-        line.gapBefore = result.isEmpty() ? ProseGapBefore::none : ProseGapBefore::paragraph;
+        line.gapBefore = hasLines ? ProseGapBefore::paragraph : ProseGapBefore::none;
         for (qsizetype i = 0; i < paragraph.size(); ++i) {
             if (i > 0) line.attributed.append(u"\n", TextRole::unstyled);
             line.attributed.append(inlineAttributed(paragraph.at(i)));
         }
-        result.append(std::move(line));
+        tail.lines.append(std::move(line));
+        hasLines = true;
         paragraph.clear();
     };
+    const auto lastIsBullet = [&] { return tail.lines.isEmpty() ? from.lastIsBullet : tail.lines.last().isBullet; };
 
-    for (const QString &raw : trimmedText.split(u'\n')) {
+    while (cursor < end) {
+        const qsizetype lineFeed = text.indexOf(u'\n', cursor);
+        const bool brokenBeforeEnd = lineFeed >= 0 && lineFeed < end;
+        const qsizetype lineEnd = brokenBeforeEnd ? lineFeed : end;
+        const QString raw = text.sliced(cursor, lineEnd - cursor).toString();
         const QString trimmedLine = Text::trimmed(raw, Text::Trim::whitespaces);
         if (trimmedLine.isEmpty()) {
             flushParagraph();
-            continue;
-        }
-        if (isBullet(raw)) {
+        } else if (isBullet(raw)) {
             flushParagraph();
             ProseLine line;
             line.isBullet = true;
             line.listDepth = bulletListDepth(raw);
-            line.gapBefore = result.isEmpty()         ? ProseGapBefore::none
-                             : result.last().isBullet ? ProseGapBefore::listItem
-                                                      : ProseGapBefore::preList;
+            line.gapBefore = !hasLines        ? ProseGapBefore::none
+                             : lastIsBullet() ? ProseGapBefore::listItem
+                                              : ProseGapBefore::preList;
             line.attributed = inlineAttributed(bulletBody(raw));
-            result.append(std::move(line));
-            continue;
+            tail.lines.append(std::move(line));
+            hasLines = true;
+        } else {
+            paragraph.append(trimmedLine);
         }
-        paragraph.append(trimmedLine);
+        if (!brokenBeforeEnd) break;
+        cursor = lineFeed + 1;
+        // A whole line before the end, and no paragraph open: nothing appended can change what came so far.
+        if (paragraph.isEmpty()) {
+            tail.settled = {cursor, hasLines, lastIsBullet()};
+            tail.settledLines = tail.lines.size();
+        }
     }
     flushParagraph();
-    return result;
+    return tail;
 }
 
 } // namespace ProseMarkdownRenderer

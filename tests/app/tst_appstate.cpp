@@ -115,6 +115,7 @@ private slots:
     void typedQuestionStreamsAnAnswer();
     void signedOutQuestionIsRefused();
     void failedAnswerShowsAnErrorEntry();
+    void answerPastTheSizeLimitKeepsWhatWasShown();
     void stalledAnswerTimesOut();
     void answerLabels();
     void answerCarriesTheMeetingTranscript_data();
@@ -278,6 +279,27 @@ void AppStateTest::failedAnswerShowsAnErrorEntry()
     QCOMPARE(f.state.chat().messageCount(), 2);
     QCOMPARE(f.state.chat().messages().last().text, "Error: " + sentence);
     QCOMPARE(f.state.status(), sentence);
+}
+
+// An answer that grows past the size limit stops there: what was shown stays, and the error follows it.
+void AppStateTest::answerPastTheSizeLimitKeepsWhatWasShown()
+{
+    AnswerFixture f;
+    QVERIFY(f.signIn());
+    const QString piece(100'000, u'x');
+    QList<devcloud::ScriptedEvent> events;
+    for (int i = 0; i < 12; ++i)
+        events.append({QJsonDocument(QJsonObject{{"delta", piece}}).toJson(QJsonDocument::Compact)});
+    events.append({"[DONE]"});
+    f.cloud.script({.method = "POST", .path = "/v1/assist", .events = events});
+    f.ask("Tell me everything.");
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading(); }));
+    const QString cutOff = CloudAssistError::tooLong().text;
+    QCOMPARE(f.state.chat().messageCount(), 3);
+    const QString shown = f.state.chat().messages().at(1).text;
+    QVERIFY(shown.startsWith(piece) && shown.size() > 900'000);
+    QCOMPARE(f.state.chat().messages().last().text, "Error: " + cutOff);
+    QCOMPARE(f.state.status(), cutOff);
 }
 
 void AppStateTest::stalledAnswerTimesOut()

@@ -41,9 +41,11 @@ public:
             listening = true;
         co_return;
     }
+    std::function<void()> deliveredOnStop; // queued by the capture's stop, as its last committed line is
     QCoro::Task<> finishMeetingCapture() override
     {
         listening = false;
+        if (deliveredOnStop) QMetaObject::invokeMethod(this, deliveredOnStop, Qt::QueuedConnection);
         co_return;
     }
     bool showRecordingConsentAlert() const override { return consentQuestion; }

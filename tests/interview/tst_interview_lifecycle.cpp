@@ -20,6 +20,8 @@ private slots:
     void quietMeetingPrompts();
     void ignoredMeetingAppQuitDoesNotCarryOver();
     void pauseResumeAndCaptureFailure();
+    void pauseSavesWhatTheCaptureDeliveredOnItsWayOut();
+    void resumeWaitsBehindTheFirstRunPermissionWindow();
     void oneClickStartRefusedLeavesNoMeeting();
     void eachSaveReportsItsOwnResult();
     void failedEndKeepsTheMeetingOpen();
@@ -269,6 +271,52 @@ void InterviewLifecycleTest::pauseResumeAndCaptureFailure()
     QVERIFY(f.settle([&] { return !f.interviews.isActive() && !f.interviews.transitioning(); }));
     f.interviews.toggleAudio();
     QVERIFY(!f.interviews.isActive());
+}
+
+// The last line that the stopping capture queues is in the record that the pause saves, before the
+// machine is let go to sleep.
+void InterviewLifecycleTest::pauseSavesWhatTheCaptureDeliveredOnItsWayOut()
+{
+    MeetingFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(f.startQuick());
+    const QUuid id = f.interviews.current()->id;
+    f.host.deliveredOnStop = [&] { f.interviews.ingest(QStringLiteral("And that is my answer.")); };
+    f.environment.sleep();
+    QVERIFY(f.settle([&] { return f.environment.handled == 1; }));
+    const auto saved = f.files().load(id, "user-1");
+    QVERIFY(saved && !saved->transcript.isEmpty());
+    QCOMPARE(saved->transcript.last().text, QStringLiteral("And that is my answer."));
+    QVERIFY(saved->segments.last().endedAt.has_value());
+}
+
+void InterviewLifecycleTest::resumeWaitsBehindTheFirstRunPermissionWindow()
+{
+    MeetingFixture f(false);
+    QVERIFY(f.signIn());
+    QVERIFY(f.startQuick());
+    f.interviews.toggleAudio();
+    QVERIFY(f.settle([&] { return f.interviews.paused() && !f.interviews.transitioning(); }));
+
+    int shown = 0;
+    bool due = true;
+    f.interviews.setPermissionGate([&] {
+        ++shown;
+        return due;
+    });
+    f.interviews.toggleAudio();
+    QVERIFY(f.settle([&] { return shown == 1; }));
+    QVERIFY(f.interviews.paused() && !f.interviews.transitioning() && !f.host.listening);
+    QCOMPARE(f.interviews.current()->segments.size(), 1);
+
+    due = false; // done with the window: the resume goes ahead
+    f.interviews.toggleAudio();
+    QVERIFY(f.settle([&] { return !f.interviews.paused() && !f.interviews.transitioning(); }));
+    QVERIFY(f.host.listening);
+    QCOMPARE(f.interviews.current()->segments.size(), 2);
+    f.interviews.toggleAudio(); // pausing never asks for the window
+    QVERIFY(f.settle([&] { return f.interviews.paused() && !f.interviews.transitioning(); }));
+    QCOMPARE(shown, 2);
 }
 
 void InterviewLifecycleTest::oneClickStartRefusedLeavesNoMeeting()

@@ -34,7 +34,7 @@ public:
         m_env.insert("PULSE_STATE_PATH", m_dir.filePath("state"));
         m_env.insert("PULSE_SERVER", "unix:" + m_dir.filePath("run/native"));
     }
-    ~PrivateAudioServer() { stop(); }
+    ~PrivateAudioServer() { static_cast<void>(stop()); } // nothing to report to at teardown
 
     QByteArray address() const { return m_env.value("PULSE_SERVER").toUtf8(); }
 
@@ -54,10 +54,11 @@ public:
                run(m_env, "pactl", {"set-default-sink", "perm_sink"}) == 0;
     }
 
-    void stop()
+    // True once the server no longer answers.
+    bool stop()
     {
         run(m_env, "pulseaudio", {"--kill"});
-        QTest::qWaitFor([this] { return run(m_env, "pactl", {"info"}) != 0; }, 10000);
+        return QTest::qWaitFor([this] { return run(m_env, "pactl", {"info"}) != 0; }, 10000);
     }
 
 private:
@@ -139,7 +140,7 @@ void PermissionsWindowTest::showsThisMachineAfterSignIn()
     QCOMPARE(controller.model()->primaryLabel(), "Enable global shortcut");
     QVERIFY(saveScreenshot(window, "permission-setup-audio-up"));
 
-    audio.stop();
+    QVERIFY(audio.stop());
     QTRY_COMPARE_WITH_TIMEOUT(screen->factText(), QString("No sound server answers. Start PulseAudio or PipeWire."),
                               15000);
     QVERIFY(!controller.model()->resolution().screen.effectiveAvailability);

@@ -58,6 +58,7 @@ private slots:
     void segments();
     void growingTextParsesAsAWhole_data();
     void growingTextParsesAsAWhole();
+    void growingTextIsReadOnlyWhereItGrew();
     void segmentsCodeFirst_data();
     void segmentsCodeFirst();
     void dedupeKeepsAFirstSegment();
@@ -86,6 +87,8 @@ private slots:
     // Prose renderer
     void proseLines_data();
     void proseLines();
+    void growingProseRendersAsAWhole_data();
+    void growingProseRendersAsAWhole();
 
     // Render model and caches
     void buildRendersEverySegment();
@@ -116,6 +119,7 @@ private slots:
     void answerBodyIncompleteCodeOpacity();
     void proseRowsGeometry();
     void longLineGrowsInItsLastRow();
+    void streamedProseTouchesOnlyItsEnd();
     void structuredAnswer();
 };
 
@@ -170,6 +174,8 @@ void RenderingTest::growingTextParsesAsAWhole_data()
     QTest::newRow("reopening fences") << t("≡python¶a¶≡js¶b¶≡ done¶c¶≡≡¶");
     QTest::newRow("marks arriving after a fence") << t("≡py¶a¶≡\u0301¶b¶≡¶\u1fef``¶");
     QTest::newRow("fences on one line") << t("Use ≡js a()≡ or ≡py b≡ or ≡c≡¶and ≡≡≡");
+    QTest::newRow("long prose, then backticks one by one")
+        << t("Plain `x` and ``y`` words¶¶- a list¶then ≡py¶a¶≡¶more prose ` and ≡");
 }
 
 void RenderingTest::growingTextParsesAsAWhole()
@@ -184,6 +190,29 @@ void RenderingTest::growingTextParsesAsAWhole()
         QVERIFY(growing.settledLength <= end);
     }
     QVERIFY(growing.settledSegments > 0);
+}
+
+// Text appended after prose is read alone: what was read before is not read again (here the caller
+// breaks its promise that the start is unchanged, which shows in the result).
+void RenderingTest::growingTextIsReadOnlyWhereItGrew()
+{
+    const MessageMarkdownParser::GrowingSegments first =
+        MessageMarkdownParser::segmentsAfter(t("≡py¶a¶≡¶Some prose"), {});
+    QVERIFY(first.endsInProse);
+    const MessageMarkdownParser::GrowingSegments next =
+        MessageMarkdownParser::segmentsAfter(t("≡py¶a¶≡¶XXXX prose and more"), first);
+    QCOMPARE(describe(next.segments), (QStringList{"C|py|a", t("P|¶Some prose and more")}));
+    // A fence completed by the appended text is found.
+    const MessageMarkdownParser::GrowingSegments fenced =
+        MessageMarkdownParser::segmentsAfter(t("≡py¶a¶≡¶Some prose``"), first);
+    QCOMPARE(describe(MessageMarkdownParser::segmentsAfter(t("≡py¶a¶≡¶Some prose≡js¶b"), fenced).segments),
+             (QStringList{"C|py|a", t("P|¶Some prose"), "C|js|b"}));
+
+    const ProseMarkdownRenderer::ProseTail lines = ProseMarkdownRenderer::linesFrom(t("- one¶¶Two"));
+    QCOMPARE(lines.settledLines, 1);
+    const ProseMarkdownRenderer::ProseTail rest =
+        ProseMarkdownRenderer::linesFrom(t("- XXX¶¶Two three"), lines.settled);
+    QCOMPARE(describe(rest.lines), QStringList{"P0 paragraph|prose:Two three"});
 }
 
 void RenderingTest::segmentsCodeFirst_data()
@@ -568,6 +597,32 @@ void RenderingTest::proseLines()
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
     QCOMPARE(describe(ProseMarkdownRenderer::proseLines(text)), expected);
+}
+
+void RenderingTest::growingProseRendersAsAWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("paragraphs and lists") << t("Intro line¶second line¶¶- one¶  - two¶¶- three¶After¶¶more");
+    QTest::newRow("blank lines first, indented bullet") << t("¶ ¶  - a¶    - b¶c");
+    QTest::newRow("line ends trimmed only at the end")
+        << QString::fromUtf16(u"a\r\n\u2028- b \r\n\n- c\u2028\r\n\t\nd \n");
+    QTest::newRow("spans and markers") << t("Use `x` **now**¶* star¶• dot¶-no¶- ");
+}
+
+// Streamed one character at a time, each step resuming where the last settled.
+void RenderingTest::growingProseRendersAsAWhole()
+{
+    QFETCH(QString, text);
+    ProseLines settled;
+    ProseMarkdownRenderer::ProseCursor cursor;
+    for (qsizetype end = 1; end <= text.size(); ++end) {
+        const QString prefix = text.left(end);
+        const ProseMarkdownRenderer::ProseTail tail = ProseMarkdownRenderer::linesFrom(prefix, cursor);
+        QCOMPARE(describe(settled + tail.lines), describe(ProseMarkdownRenderer::proseLines(prefix)));
+        settled += tail.lines.first(tail.settledLines);
+        cursor = tail.settled;
+    }
+    QVERIFY(cursor.offset > 0);
 }
 
 // ---- Render model and caches ----------------------------------------------------------------------------
@@ -995,6 +1050,37 @@ void RenderingTest::longLineGrowsInItsLastRow()
         QCOMPARE(changed.count(), 1); // the last row, which took the new text
         QCOMPARE(changed.first().first().toModelIndex().row(), rows - 1);
     }
+}
+
+// A long prose answer streamed in small deltas: each delta changes rows only at the end of the one prose
+// block, and no partial text goes into the prose cache.
+void RenderingTest::streamedProseTouchesOnlyItsEnd()
+{
+    QString answer;
+    for (int i = 0; answer.size() < 12'000; ++i)
+        answer += QStringLiteral("Point %1 has `code` and **bold** words.\n- first\n  - nested\n\n").arg(i);
+    CodeHighlightCache codes;
+    ProseLineCache prose;
+    AnswerBodyModel body(codes, prose);
+    body.setText(answer.left(24));
+    auto *lines = qobject_cast<ProseLinesModel *>(body.block(0));
+    QVERIFY(lines);
+    QSignalSpy bodyRemoved(&body, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy bodyReset(&body, &QAbstractItemModel::modelReset);
+    for (qsizetype end = 48; end < answer.size() + 24; end += 24) {
+        const int rowsBefore = lines->rowCount();
+        QSignalSpy changed(lines, &QAbstractItemModel::dataChanged);
+        QSignalSpy removed(lines, &QAbstractItemModel::rowsRemoved);
+        body.setText(answer.left(end));
+        for (const QList<QVariant> &signal : std::as_const(changed))
+            QVERIFY2(signal.first().toModelIndex().row() >= rowsBefore - 2, "a settled row was redrawn");
+        QVERIFY(removed.isEmpty());
+    }
+    QCOMPARE(body.count(), 1);
+    QCOMPARE(body.block(0), lines);
+    QVERIFY(bodyRemoved.isEmpty() && bodyReset.isEmpty());
+    QCOMPARE(describe(lines->lines()), describe(ProseMarkdownRenderer::proseLines(answer)));
+    QVERIFY(prose.keys().size() <= 1); // the first text, before it was seen to grow
 }
 
 void RenderingTest::proseRowsGeometry()

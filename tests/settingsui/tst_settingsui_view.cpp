@@ -11,6 +11,8 @@
 #include "overlay/OverlayNavigation.h"
 #include "permissions/PermissionDiagnosticsService.h"
 #include "platform/UpdateController.h"
+#include "records/InterviewFileStore.h"
+#include "records/InterviewRepository.h"
 #include "settingsui/SettingsWindowController.h"
 
 #include <QDir>
@@ -20,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVersionNumber>
 
@@ -69,6 +72,7 @@ struct WorkspaceFixture : AccountFixture {
     {
         window.setNavigation(&navigation);
         window.setInterviews(&appServices.interviews, [this] { return appServices.interviews.isActive(); });
+        navigation.setLeaveWorkspace([this] { appServices.interviews.suspendSetup(); }); // as the app wires it
         window.installOverlay(QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Chat/OverlayPanel.qml")), appState);
     }
     QQuickWindow &panel() { return *window.mainWindow(); }
@@ -119,6 +123,7 @@ private slots:
     void signOutAndInAgainFromTheAccountTab();
     void manualUpdateCheckAgainstTheSignedFeed();
     void bannerOpenSettingsLandsOnThePrivacyTab();
+    void leavingTheWorkspacePutsTheMeetingSetupAway();
 };
 
 void TestSettingsUiView::initTestCase()
@@ -266,6 +271,46 @@ void TestSettingsUiView::bannerOpenSettingsLandsOnThePrivacyTab()
     QVERIFY(f.shows(QStringLiteral("privacySetupButton"))); // the screen and audio card is missing
     QCOMPARE(f.settings->pendingSettingsTab(), QString());
     saveScreenshot(f.panel(), QStringLiteral("settings-privacy-from-banner"));
+}
+
+// A meeting setup being edited goes away with the workspace and keeps what was typed; moving between
+// workspace pages leaves it open.
+void TestSettingsUiView::leavingTheWorkspacePutsTheMeetingSetupAway()
+{
+    using Destination = OverlayNavigation::Destination;
+    WorkspaceFixture f;
+    InterviewCoordinator &interviews = f.appServices.interviews;
+    // A store holding the account's finished onboarding, which a setup needs.
+    QTemporaryDir folder;
+    const QString storeFolder = folder.filePath(QStringLiteral("Interviews"));
+    const QByteArray key(32, 'k');
+    QVERIFY(InterviewFileStore(storeFolder, key)
+                .saveProfile(InterviewSetup{.role = QStringLiteral("Engineer"), .onboardingVersion = 1},
+                             QStringLiteral("user-1"))
+                .has_value());
+    interviews.setStoreOpener([&] { return std::make_unique<InterviewRepository>(storeFolder, key); });
+    QVERIFY(f.signIn());
+    QVERIFY(f.advanceUntil([&] { return interviews.loaded(); }));
+    QVERIFY(f.show());
+
+    f.navigation.show(Destination::Meetings);
+    interviews.requestSetup(std::nullopt, false);
+    QVERIFY(interviews.showSetup());
+    InterviewSetup typed = interviews.setup();
+    typed.company = QStringLiteral("Typed Inc");
+    interviews.setSetup(typed);
+
+    f.controller.open(SettingsTab::Tab::Privacy);
+    QTRY_VERIFY(f.shows(QStringLiteral("settingsPrivacy")));
+    QVERIFY(interviews.showSetup());
+
+    QTRY_VERIFY(f.shows(QStringLiteral("backToAssistantButton")));
+    click(f.item(QStringLiteral("backToAssistantButton")));
+    QTRY_COMPARE(f.navigation.destination(), Destination::Assistant);
+    QVERIFY(!interviews.showSetup());
+    interviews.requestSetup(std::nullopt, false);
+    QCOMPARE(interviews.setup().company, QStringLiteral("Typed Inc"));
+    interviews.cancelSetup();
 }
 
 QTEST_MAIN(TestSettingsUiView)

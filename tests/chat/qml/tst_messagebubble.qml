@@ -55,6 +55,17 @@ TestCase {
         verify(!TestItems.named(bubble, "copyAnswerButton").visible)
     }
 
+    // The question's text item holds a question only: a hidden copy of a streaming answer there would be
+    // laid out whole again on every delta.
+    function test_answerStaysOutOfTheQuestionText() {
+        const bubble = makeBubble({ responseText: "A streamed answer", streamingAssistantID: "A1" })
+        const question = TestItems.named(bubble, "questionText")
+        verify(!question.visible)
+        compare(question.text, "")
+        bubble.responseText = "A streamed answer that grew"
+        compare(question.text, "")
+    }
+
     function test_contextNoteIsPlainText() {
         const bubble = makeBubble({ responseText: "An answer.", contextNote: "<i>from the screen</i>" })
         const note = TestItems.named(bubble, "contextNote")
