@@ -13,6 +13,7 @@
 #include "assist/HardTimeout.h"
 #include "assist/LiveSearchService.h"
 #include "assist/ServerCapabilities.h"
+#include "home/MeetingHomePlatform.h"
 #include "interview/CloudMeetingDocumentImport.h"
 #include "interview/DesktopMeetingEnvironment.h"
 #include "interview/InterviewCoordinator.h"
@@ -222,6 +223,13 @@ void AppDelegate::installPermissionSetup()
     });
     connect(&m_appState->listening(), &ListeningState::permissionSetupRequested, m_permissionSetup,
             [this](PermissionSetupCard card) { m_permissionSetup->open(PermissionSetupPresentation::repair, card); });
+    // The meetings home reads this machine's permission facts and opens the setup window at meeting audio.
+    new MeetingHomePlatform(
+        m_permissionDiagnostics,
+        [this] {
+            m_permissionSetup->open(PermissionSetupPresentation::repair, PermissionSetupCard::screenAndSystemAudio);
+        },
+        this);
 }
 
 AppDelegate::~AppDelegate()
