@@ -223,9 +223,10 @@ void AppDelegate::installPermissionSetup()
     });
     connect(&m_appState->listening(), &ListeningState::permissionSetupRequested, m_permissionSetup,
             [this](PermissionSetupCard card) { m_permissionSetup->open(PermissionSetupPresentation::repair, card); });
-    // The meetings home reads this machine's permission facts and opens the setup window at meeting audio.
+    // The meetings home runs on the app's clock, reads this machine's permission facts and opens the setup
+    // window at meeting audio.
     new MeetingHomePlatform(
-        m_permissionDiagnostics,
+        m_platform.clock, m_permissionDiagnostics,
         [this] {
             m_permissionSetup->open(PermissionSetupPresentation::repair, PermissionSetupCard::screenAndSystemAudio);
         },

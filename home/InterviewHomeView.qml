@@ -168,7 +168,7 @@ Rectangle {
 
     // Menus opened inside the home (the New meeting control's) are drawn here, above its content.
     OverlayDropdownHost {
-        id: dropdownHost
+        id: homeDropdownHost
         anchors.fill: parent
     }
 
@@ -212,14 +212,16 @@ Rectangle {
     Component {
         id: onboardingPage
         Flickable {
+            id: onboardingScroll
+            contentWidth: width
             contentHeight: onboardingColumn.implicitHeight + 64
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             MeetingOnboarding {
                 id: onboardingColumn
-                x: Math.max(32, (parent.width - width) / 2)
+                width: Math.min(620, onboardingScroll.width - 64)
+                x: (onboardingScroll.width - width) / 2
                 y: 32
-                width: Math.min(620, parent.width - 64)
                 home: model
                 readinessRows: view.readinessRows
             }
@@ -236,7 +238,7 @@ Rectangle {
         ScheduledMeetingsWorkspace {
             home: model
             interview: view.interview
-            dropdownHost: dropdownHost
+            dropdownHost: homeDropdownHost
             calendar: view.calendar
         }
     }

@@ -11,7 +11,7 @@ using namespace MeetingHomeRules;
 
 MeetingHomeModel::MeetingHomeModel(QObject *parent)
     : QObject(parent)
-    , m_clock(&Clock::system())
+    , m_clock(MeetingHomePlatform::shared() ? &MeetingHomePlatform::shared()->clock() : &Clock::system())
     , m_zone(QTimeZone::systemTimeZone())
     , m_platform(MeetingHomePlatform::shared())
 {

@@ -4,9 +4,10 @@ namespace {
 MeetingHomePlatform *sharedPlatform = nullptr;
 }
 
-MeetingHomePlatform::MeetingHomePlatform(PermissionDiagnosticsService *diagnostics,
+MeetingHomePlatform::MeetingHomePlatform(Clock &clock, PermissionDiagnosticsService *diagnostics,
                                          std::function<void()> openPermissionSetup, QObject *parent)
     : QObject(parent)
+    , m_clock(clock)
     , m_diagnostics(diagnostics)
     , m_openPermissionSetup(std::move(openPermissionSetup))
 {

@@ -183,13 +183,20 @@ ColumnLayout {
             color: "orange"
             font.pixelSize: 12
         }
-        ProgressBar {
+        Rectangle {
             objectName: "liveTestLevel"
             Layout.fillWidth: true
-            from: 0
-            to: 1
-            value: onboarding.home.audioLevel
-            palette.highlight: "#34c759"
+            Layout.preferredHeight: 6
+            radius: 3
+            color: Qt.rgba(1, 1, 1, 0.1)
+            Accessible.role: Accessible.ProgressBar
+            Accessible.name: "Audio level"
+            Rectangle {
+                width: parent.width * Math.max(0, Math.min(1, onboarding.home.audioLevel))
+                height: parent.height
+                radius: 3
+                color: "#34c759"
+            }
         }
         QuilletButton {
             objectName: "continueWithoutAudioButton"

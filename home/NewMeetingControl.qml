@@ -19,6 +19,12 @@ Item {
     property bool presented: false
     property int menuGeneration: 0
 
+    function openMenu() {
+        presented = false
+        menuGeneration += 1
+        presented = true
+    }
+
     objectName: "newMeetingControl"
     implicitWidth: button.implicitWidth
     implicitHeight: button.implicitHeight
@@ -78,12 +84,9 @@ Item {
                 }
             }
         }
-        // Each click opens the menu afresh, its first entry active.
-        onClicked: {
-            control.presented = false
-            control.menuGeneration += 1
-            control.presented = true
-        }
+        // Each click opens the menu afresh, its first entry active; a quick second click counts as one.
+        onClicked: control.openMenu()
+        onDoubleClicked: control.openMenu()
     }
 
     OverlayDropdown {

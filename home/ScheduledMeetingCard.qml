@@ -42,7 +42,6 @@ Rectangle {
                 color: OverlayTheme.textPrimary
                 font.pixelSize: card.hasDate ? 13 : 12
                 font.weight: Font.Medium
-                font.features: { "tnum": 1 }
             }
             Text {
                 objectName: "cardBadgeSecondLine"
@@ -84,7 +83,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: OverlayTheme.textSecondary
-                font.pixelSize: 10.5
+                font.pixelSize: 11
                 font.weight: Font.Medium
                 font.letterSpacing: 0.4
                 Accessible.name: "Mode: " + card.modeName
@@ -117,8 +116,8 @@ Rectangle {
                         textFormat: Text.PlainText
                         color: OverlayTheme.textSecondary
                         font.pixelSize: 12
+                        OverlayTooltipArea { anchors.fill: parent; text: "Attached documents" }
                     }
-                    OverlayTooltipArea { anchors.fill: parent; text: "Attached documents" }
                 }
             }
         }

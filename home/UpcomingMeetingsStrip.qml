@@ -61,6 +61,7 @@ Item {
             clip: true
             Row {
                 id: cards
+                objectName: "upcomingCards"
                 spacing: 12
                 Repeater {
                     model: strip.home.strip
