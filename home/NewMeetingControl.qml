@@ -46,7 +46,7 @@ Item {
 
     AbstractButton {
         id: button
-        objectName: "newMeetingButton"
+        objectName: "newMeetingControlButton"
         anchors.fill: parent
         implicitWidth: content.implicitWidth + 16
         implicitHeight: Math.max(28, content.implicitHeight)

@@ -163,7 +163,7 @@ void click(HomeOverlay &overlay, const QString &name)
 // Opens the New meeting menu by a click and chooses its entry `index` with the keyboard.
 void chooseNewMeeting(HomeOverlay &overlay, int index)
 {
-    click(overlay, QStringLiteral("newMeetingButton"));
+    click(overlay, QStringLiteral("newMeetingControlButton"));
     QTRY_VERIFY(overlay.item(QStringLiteral("newMeetingMenu")));
     QQuickItem *menu = overlay.item(QStringLiteral("newMeetingMenu"));
     QTRY_VERIFY(menu->hasActiveFocus());
@@ -248,7 +248,7 @@ void HomeViewTest::newUserOnboardsAndStartsAMeeting()
         [&] { return overlay.interviews.isActive() && overlay.appState.listening().meetingListening(); }));
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
     QTRY_VERIFY(overlay.item(QStringLiteral("meetingStateLabel")));
-    QVERIFY(!overlay.item(QStringLiteral("newMeetingButton")));
+    QVERIFY(!overlay.item(QStringLiteral("newMeetingControlButton")));
     QTRY_VERIFY(overlay.item(QStringLiteral("questionField")));
     overlay.screenshot(QStringLiteral("home-meeting-started"));
 
