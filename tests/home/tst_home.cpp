@@ -307,7 +307,8 @@ void HomeTest::cardsStartEditAndDeleteTheirOwnMeeting()
 {
     HomeFixture f;
     QVERIFY(f.onboarded());
-    const QDateTime tomorrow = f.account.clock.now().addDays(1);
+    const QDate day = f.account.clock.now().toTimeZone(berlin).date().addDays(1);
+    const QDateTime tomorrow(day, QTime(9, 0), berlin); // both on the same local day, whatever the hour now
     const std::optional<QUuid> first = f.schedule("First", tomorrow);
     const std::optional<QUuid> second = f.schedule("Second", tomorrow.addSecs(3600));
     const std::optional<QUuid> undated = f.schedule("Whenever", std::nullopt);
