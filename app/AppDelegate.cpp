@@ -13,6 +13,7 @@
 #include "assist/HardTimeout.h"
 #include "assist/LiveSearchService.h"
 #include "assist/ServerCapabilities.h"
+#include "home/MeetingHomePlatform.h"
 #include "interview/CloudMeetingDocumentImport.h"
 #include "interview/DesktopMeetingEnvironment.h"
 #include "interview/InterviewCoordinator.h"
@@ -238,6 +239,14 @@ void AppDelegate::installPermissionSetup()
         return true;
     });
     m_navigation->setLeaveWorkspace([this] { m_interviews->suspendSetup(); });
+    // The meetings home runs on the app's clock, reads this machine's permission facts and opens the setup
+    // window at meeting audio.
+    new MeetingHomePlatform(
+        m_platform.clock, m_permissionDiagnostics,
+        [this] {
+            m_permissionSetup->open(PermissionSetupPresentation::repair, PermissionSetupCard::screenAndSystemAudio);
+        },
+        this);
 }
 
 AppDelegate::~AppDelegate()

@@ -7,6 +7,7 @@ import Quillet.Overlay
 import Quillet.Chat
 import Quillet.App
 import Quillet.Interview
+import Quillet.Home
 
 // The bordered panel with the assistant's column: window controls, composer, interview notices, the
 // chat panel, quick actions and the toolbar. The chrome rows report their heights by name so the
@@ -71,6 +72,8 @@ Rectangle {
             navigation: panel.navigation
             controller: panel.controller
             windowController: panel.windowController
+            interview: panel.interview
+            dropdownHost: panel.dropdownHost
         }
 
         ComposerRow {
@@ -117,11 +120,23 @@ Rectangle {
                 onSecondaryClicked: kind => panel.viewState.bannerSecondaryRequested(kind)
             }
 
-            // The meeting home takes this place when it exists and no meeting is presented.
-            Item {
-                visible: panel.rows.meetingHomeRow
+            // The meeting home takes this place while no meeting is presented.
+            Loader {
+                objectName: "meetingHomeSlot"
+                active: panel.rows.meetingHomeRow
+                visible: active
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                Layout.minimumHeight: 0
+                Layout.leftMargin: 14
+                Layout.rightMargin: 14
+                Layout.topMargin: 4
+                Layout.bottomMargin: 4
+                sourceComponent: InterviewHomeView {
+                    interview: panel.interview
+                    navigation: panel.navigation
+                    assistantSurface: true
+                }
             }
 
             ColumnLayout {

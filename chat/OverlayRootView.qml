@@ -21,8 +21,8 @@ Item {
     required property InterviewCoordinator interview
     required property color panelFill
     required property OverlayChromeHeights chromeHeights
-    // The meeting home view does not exist yet; its place stays empty.
-    property bool meetingHomeAvailable: false
+    // The meeting home takes the chat panel's place while no meeting is presented.
+    property bool meetingHomeAvailable: true
 
     readonly property alias controller: controller
 

@@ -117,11 +117,8 @@ Rectangle {
     Component {
         id: meetingsPage
         MeetingsPage {
-            appState: workspace.appState
             interview: workspace.interview
             navigation: workspace.navigation
-            layout: workspace.layout
-            onHistoryRequested: workspace.viewState.historyRequested()
         }
     }
 }

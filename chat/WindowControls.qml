@@ -2,9 +2,11 @@ import QtQuick
 import QtQuick.Layouts
 import Quillet.Overlay
 import Quillet.Chat
+import Quillet.Interview
+import Quillet.Home
 
-// The top row of the assistant column and of the workspace: meeting state or back, the drag area,
-// Mini and Hide.
+// The top row of the assistant column and of the workspace: New meeting, meeting state or back, the
+// drag area, Mini and Hide.
 Item {
     id: controls
 
@@ -12,6 +14,9 @@ Item {
     required property OverlayNavigation navigation
     required property OverlayRootController controller
     required property MainWindowController windowController
+    // The assistant column's row offers the New meeting control; the workspace's has neither.
+    property InterviewCoordinator interview: null
+    property Item dropdownHost: null
 
     objectName: "windowControls"
     implicitHeight: row.implicitHeight + 14
@@ -24,6 +29,17 @@ Item {
         anchors.topMargin: 7
         anchors.bottomMargin: 7
         spacing: 12
+
+        Loader {
+            objectName: "newMeetingSlot"
+            active: controls.interview !== null && controls.dropdownHost !== null
+            visible: active && !controls.controller.isExpanded && controls.layout.presentsDashboard
+            sourceComponent: NewMeetingControl {
+                interview: controls.interview
+                dropdownHost: controls.dropdownHost
+                navigation: controls.navigation
+            }
+        }
 
         Row {
             objectName: "meetingStateLabel"

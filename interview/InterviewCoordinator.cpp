@@ -263,6 +263,7 @@ void InterviewCoordinator::dismissEndSuggestion()
 void InterviewCoordinator::acceptWelcome()
 {
     m_welcomeAccepted = true;
+    emit onboardingChanged();
 }
 
 // --- live record and saving

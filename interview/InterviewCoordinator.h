@@ -158,6 +158,7 @@ public:
     QString profileResume() const { return m_profileResume; }
     void setProfile(const QString &role, const QString &resume);
     std::optional<InterviewPreferences> lastInterviewPreferences() const { return m_lastPreferences; }
+    bool welcomeAccepted() const { return m_welcomeAccepted; }
     bool permissionsVerified() const { return m_permissionsVerified; }
     bool livePermissionTestRunning() const { return m_livePermissionTestRunning; }
 
@@ -249,6 +250,8 @@ signals:
     void readinessChanged();
     void documentsChanged();
     void profileChanged();
+    // welcomeAccepted, permissionsVerified or livePermissionTestRunning changed.
+    void onboardingChanged();
     // What the app does with its windows: the overlay forward or hidden, the meetings workspace shown or
     // closed, the assistant dashboard after a meeting was scheduled or ended.
     void bringToFrontRequested();

@@ -54,6 +54,7 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
     m_savedOnboardingVersion.reset();
     m_lastPreferences.reset();
     m_permissionsVerified = false;
+    emit onboardingChanged();
     m_saveFailures.clear();
     emit recordsChanged();
     if (!owner) co_return;

@@ -226,6 +226,7 @@ void InterviewCoordinator::runReadiness(bool firstRun)
     setReadiness(InterviewReadiness());
     setAudioLevel(0);
     m_livePermissionTestRunning = firstRun;
+    emit onboardingChanged();
     runCheck(firstRun, snapshot, token);
 }
 
@@ -345,6 +346,7 @@ void InterviewCoordinator::completeTextOnlySetup()
     m_setup.audioEnabled = false;
     emit setupChanged();
     m_permissionsVerified = true;
+    emit onboardingChanged();
     m_lastPreferences = InterviewPreferences(m_setup);
     saveProfile(true);
 }
@@ -353,6 +355,7 @@ void InterviewCoordinator::completePermissionTest()
 {
     if (!m_readiness.permissionsPassed()) return;
     m_permissionsVerified = true;
+    emit onboardingChanged();
     cancelReadiness();
     saveProfile(true);
 }

@@ -296,8 +296,12 @@ void TestChatView::typedQuestionStreamsWithTheQuestionPinned()
 {
     OverlayFixture overlay;
     overlay.account.settings->setOverlayWidth(640);
+    overlay.account.settings->setRecordingConsentAcknowledged(true);
     QVERIFY(overlay.show());
     QQuickWindow &window = overlay.window();
+    // Questions are typed in a meeting's composer: the home stands in its place before one starts.
+    overlay.appState.listening().toggleListenMode();
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
 
     const QString answer = scriptLongAnswer(overlay.account.cloud, 14, 120);
     QQuickItem *field = overlay.item(QStringLiteral("questionField"));
@@ -347,8 +351,11 @@ void TestChatView::typedQuestionStreamsWithTheQuestionPinned()
 void TestChatView::cutOffAnswerIsRetried()
 {
     OverlayFixture overlay;
+    overlay.account.settings->setRecordingConsentAcknowledged(true);
     QVERIFY(overlay.show());
     QQuickWindow &window = overlay.window();
+    overlay.appState.listening().toggleListenMode();
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
 
     // The stream breaks off after two pieces.
     overlay.account.cloud.script(
@@ -785,13 +792,10 @@ void TestChatView::answerKeyWithoutAMeetingOpensTheMeetingsPage()
     overlay.appState.questions().submitDisplayedQuestion();
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("meetingsPage"))));
-    QTRY_COMPARE(overlay.item(QStringLiteral("meetingsStatus"))->property("text").toString(),
-                 QStringLiteral("Start an interview from Home first."));
+    QCOMPARE(overlay.appState.status(), QStringLiteral("Start an interview from Home first."));
+    // A new account is set up first: the page is the home, at the onboarding's live test.
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("onboardingLiveTest"))));
     saveScreenshot(overlay.window(), QStringLiteral("chat-meetings-page"));
-
-    click(overlay.item(QStringLiteral("meetingsNewMeetingButton")));
-    QVERIFY(overlay.account.advanceUntil([&] { return overlay.appServices.interviews.isActive(); }));
-    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
 }
 
 QTEST_MAIN(TestChatView)

@@ -1,0 +1,336 @@
+#include "AppStateServices.h"
+#include "WavFileCapture.h"
+
+#include "app/AppState.h"
+#include "chat/OverlayRootController.h"
+#include "home/MeetingHomePlatform.h"
+#include "interview/InterviewCoordinator.h"
+#include "overlay/MainWindowController.h"
+#include "overlay/OverlayNavigation.h"
+#include "records/InterviewFileStore.h"
+#include "records/InterviewRepository.h"
+#include "records/MeetingTimeLabels.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool isShown(QQuickItem *item)
+{
+    if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0) return false;
+    for (QQuickItem *level = item; level; level = level->parentItem())
+        if (level->opacity() <= 0) return false;
+    return true;
+}
+
+void collectShown(QQuickItem *root, const QString &name, QList<QQuickItem *> &found)
+{
+    if (root->objectName() == name && isShown(root)) found.append(root);
+    for (QQuickItem *child : root->childItems())
+        collectShown(child, name, found);
+}
+
+// Half a minute of a clear tone, the meeting audio the capture tests hear.
+PCMBuffer tone()
+{
+    PCMBuffer buffer{16000, 1, PCMBuffer::SampleType::float32, {}};
+    QList<float> samples;
+    for (int i = 0; i < 16000 * 30; ++i)
+        samples.append(float(0.2 * std::sin(2 * M_PI * 440 * i / 16000.0)));
+    buffer.data = QByteArray(reinterpret_cast<const char *>(samples.constData()), samples.size() * 4);
+    return buffer;
+}
+
+// The real overlay of a new user over the central state, its meetings in an encrypted store in a
+// temporary folder, wired to the navigation as the app wires them; meeting audio comes from `capture`.
+struct HomeOverlay {
+    AccountFixture account;
+    std::shared_ptr<WavFileCapture> capture = std::make_shared<WavFileCapture>(tone());
+    AppStateServices appServices{account, [this] { return capture; }};
+    AppState appState{appServices.services};
+    MeetingHomePlatform homePlatform{account.clock, nullptr, {}};
+    MainWindowController controller{*account.settings, *account.auth, account.clock};
+    OverlayNavigation navigation{controller, *account.settings};
+    QTemporaryDir folder;
+    QString storeFolder = folder.filePath(QStringLiteral("Interviews"));
+    QByteArray key = QByteArray(32, 'k');
+    InterviewCoordinator &interviews = appServices.interviews;
+
+    HomeOverlay()
+    {
+        account.settings->setRecordingConsentAcknowledged(true);
+        account.settings->setOverlayChatHeight(440); // the user drew the panel taller
+        interviews.setStoreOpener([this] { return std::make_unique<InterviewRepository>(storeFolder, key); });
+        interviews.setCaptureFactory([this] { return capture; });
+        interviews.setHomeVisibleProbe([this] {
+            return navigation.destination() == OverlayNavigation::Destination::Meetings && window().isVisible();
+        });
+        QObject::connect(&interviews, &InterviewCoordinator::homeShowRequested, &navigation,
+                         [this] { navigation.show(OverlayNavigation::Destination::Meetings); });
+        QObject::connect(&interviews, &InterviewCoordinator::homeHideRequested, &navigation, [this] {
+            if (navigation.destination() == OverlayNavigation::Destination::Meetings) navigation.back();
+        });
+        QObject::connect(&interviews, &InterviewCoordinator::dashboardRequested, &navigation,
+                         [this] { navigation.showDashboard(); });
+        controller.setNavigation(&navigation);
+        controller.setInterviews(&interviews, [this] { return interviews.isActive(); });
+        controller.installOverlay(QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Chat/OverlayPanel.qml")), appState);
+    }
+    // A returning user: the profile of an earlier run has the onboarding finished.
+    bool onboardedBefore()
+    {
+        return InterviewFileStore(storeFolder, key)
+            .saveProfile(InterviewSetup{.onboardingVersion = 1}, account.account->userID)
+            .has_value();
+    }
+    bool signInAndShow()
+    {
+        if (!account.signIn() || !account.advanceUntil([this] { return interviews.loaded(); })) return false;
+        auto *rootController = window().findChild<OverlayRootController *>();
+        if (!rootController) return false;
+        QSignalSpy focused(rootController, &OverlayRootController::inputFocusRequested);
+        controller.bringToFront();
+        return QTest::qWaitForWindowExposed(&window()) && (!focused.isEmpty() || focused.wait(10000));
+    }
+    QQuickWindow &window() { return *controller.mainWindow(); }
+    QList<QQuickItem *> shown(const QString &name)
+    {
+        QList<QQuickItem *> found;
+        collectShown(window().contentItem(), name, found);
+        for (QWindow *other : QGuiApplication::topLevelWindows())
+            if (auto *quick = qobject_cast<QQuickWindow *>(other); quick && quick != &window())
+                collectShown(quick->contentItem(), name, found);
+        return found;
+    }
+    QQuickItem *item(const QString &name)
+    {
+        const QList<QQuickItem *> found = shown(name);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    // Plays meeting audio while virtual time passes, until `condition` holds.
+    bool playUntil(const std::function<bool()> &condition)
+    {
+        for (int step = 0; step < 400; ++step) {
+            if (condition()) return true;
+            if (capture->running() && !capture->atEnd()) capture->feed(100);
+            account.clock.advance(100);
+            QCoreApplication::processEvents();
+        }
+        return condition();
+    }
+    void screenshot(const QString &name) { QVERIFY(window().grabWindow().save(screenshotPath(name))); }
+};
+
+// Scrolls the views around the item until it is in sight, as the user would.
+void scrollIntoView(QQuickItem *item)
+{
+    for (QQuickItem *level = item->parentItem(); level; level = level->parentItem()) {
+        if (!level->inherits("QQuickFlickable")) continue;
+        const qreal top = item->mapToItem(level->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y();
+        const qreal room = level->height() - item->height();
+        const qreal maxY = std::max<qreal>(0, level->property("contentHeight").toReal() - level->height());
+        level->setProperty("contentY", std::clamp<qreal>(top - room / 2, 0, maxY));
+    }
+}
+
+void click(QQuickItem *item)
+{
+    QVERIFY2(isShown(item), "the control is not on screen");
+    scrollIntoView(item);
+    QTRY_VERIFY2(item->isEnabled(), "the control stays disabled");
+    QQuickWindow *window = item->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    QTRY_VERIFY(QRectF(0, 0, window->width(), window->height()).contains(centre()));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre().toPoint());
+}
+
+// Waits until an item of that name is on screen (pages fade in), then clicks it.
+void click(HomeOverlay &overlay, const QString &name)
+{
+    QTRY_VERIFY2(overlay.item(name), qPrintable(name));
+    click(overlay.item(name));
+}
+
+// Opens the New meeting menu by a click and chooses its entry `index` with the keyboard.
+void chooseNewMeeting(HomeOverlay &overlay, int index)
+{
+    click(overlay, QStringLiteral("newMeetingControlButton"));
+    QTRY_VERIFY(overlay.item(QStringLiteral("newMeetingMenu")));
+    QQuickItem *menu = overlay.item(QStringLiteral("newMeetingMenu"));
+    QTRY_VERIFY(menu->hasActiveFocus());
+    QCOMPARE(menu->property("activeIndex").toInt(), 0); // every click opens it afresh
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(&overlay.window(), Qt::Key_Down);
+    QTest::keyClick(&overlay.window(), Qt::Key_Return);
+}
+
+QStringList cardTitles(HomeOverlay &overlay, const QString &list)
+{
+    QStringList titles;
+    for (QQuickItem *container : overlay.shown(list))
+        for (QQuickItem *card : container->childItems())
+            if (card->objectName() == QStringLiteral("scheduledMeetingCard") && isShown(card))
+                titles.append(card->property("title").toString());
+    return titles;
+}
+
+QQuickItem *cardButton(HomeOverlay &overlay, const QString &title, const QString &button)
+{
+    for (QQuickItem *card : overlay.shown(QStringLiteral("scheduledMeetingCard")))
+        if (card->property("title").toString() == title) {
+            QList<QQuickItem *> found;
+            collectShown(card, button, found);
+            return found.isEmpty() ? nullptr : found.first();
+        }
+    return nullptr;
+}
+
+} // namespace
+
+// The meetings home in the real overlay on an X display, as a new user meets it: onboarding with the
+// live capture test, a meeting started from the New meeting control through its setup, and scheduled
+// meetings in the upcoming strip and the workspace.
+class HomeViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void newUserOnboardsAndStartsAMeeting();
+    void scheduledMeetingsAreListedEditedAndDeleted();
+};
+
+void HomeViewTest::initTestCase()
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) QSKIP("needs an X display with a window manager");
+}
+
+void HomeViewTest::newUserOnboardsAndStartsAMeeting()
+{
+    HomeOverlay overlay;
+    QVERIFY(overlay.signInAndShow());
+    QVERIFY(overlay.account.settings->stealthFromScreenShare()); // the defaults of a fresh profile
+
+    // Signed in already, the first page is the live test; without a meeting nothing can be typed.
+    QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest")));
+    QVERIFY(!overlay.item(QStringLiteral("onboardingWelcome")));
+    QVERIFY(!overlay.item(QStringLiteral("questionField")));
+    QVERIFY(!overlay.item(QStringLiteral("continueAfterTestButton"))->isEnabled());
+    overlay.screenshot(QStringLiteral("home-onboarding"));
+
+    // The live test hears the meeting audio; then Continue finishes the onboarding.
+    click(overlay, QStringLiteral("runLiveTestButton"));
+    QVERIFY(overlay.playUntil([&] { return overlay.interviews.readiness().audioWorks; }));
+    QVERIFY(!overlay.item(QStringLiteral("continueAfterTestButton"))->isEnabled()); // the check still runs
+    QVERIFY(overlay.playUntil([&] { return !overlay.interviews.checking(); }));
+    click(overlay, QStringLiteral("continueAfterTestButton"));
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.onboardingComplete(); }));
+    QTRY_VERIFY(overlay.item(QStringLiteral("noUpcomingMeetings")));
+    overlay.screenshot(QStringLiteral("home-upcoming-empty"));
+
+    // New meeting → Start now: the setup opens in the meetings workspace; checked, the meeting starts.
+    chooseNewMeeting(overlay, 0);
+    QTRY_VERIFY(overlay.interviews.showSetup());
+    QVERIFY(!overlay.interviews.scheduling());
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
+    click(overlay, QStringLiteral("setupCheckButton"));
+    QVERIFY(overlay.playUntil([&] { return !overlay.interviews.checking(); }));
+    QCOMPARE(overlay.interviews.readinessError(), QString());
+    click(overlay, QStringLiteral("setupStartButton"));
+    QVERIFY(overlay.account.advanceUntil(
+        [&] { return overlay.interviews.isActive() && overlay.appState.listening().meetingListening(); }));
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
+    QTRY_VERIFY(overlay.item(QStringLiteral("meetingStateLabel")));
+    QVERIFY(!overlay.item(QStringLiteral("newMeetingControlButton")));
+    QTRY_VERIFY(overlay.item(QStringLiteral("questionField")));
+    overlay.screenshot(QStringLiteral("home-meeting-started"));
+
+    // The user ends it.
+    click(overlay, QStringLiteral("endMeetingButton"));
+    QTRY_VERIFY(overlay.item(QStringLiteral("confirmEndMeetingButton")));
+    click(overlay, QStringLiteral("confirmEndMeetingButton"));
+    QVERIFY(overlay.account.advanceUntil([&] { return !overlay.interviews.isActive(); }));
+    QVERIFY(overlay.interviews.interviews().first().endedAt.has_value());
+}
+
+void HomeViewTest::scheduledMeetingsAreListedEditedAndDeleted()
+{
+    HomeOverlay overlay;
+    QVERIFY(overlay.onboardedBefore());
+    QVERIFY(overlay.signInAndShow());
+    QTRY_VERIFY(overlay.item(QStringLiteral("noUpcomingMeetings")));
+
+    // Tomorrow at noon here, scheduled in Tokyo's time zone; one without a date; one in three days.
+    const QTimeZone here = QTimeZone::systemTimeZone();
+    const QDate tomorrow = overlay.account.clock.now().toTimeZone(here).date().addDays(1);
+    const QDateTime noon = QDateTime(tomorrow, QTime(12, 0), here).toTimeZone(QTimeZone("Asia/Tokyo"));
+    const auto schedule = [&](const QString &title, std::optional<QDateTime> at, const QString &zone) {
+        chooseNewMeeting(overlay, 1); // Schedule meeting
+        QTRY_VERIFY(overlay.interviews.showSetup() && overlay.interviews.scheduling());
+        InterviewSetup setup = overlay.interviews.setup();
+        setup.meetingTitle = title;
+        setup.scheduledAt = at;
+        if (!zone.isEmpty()) setup.timeZoneID = zone;
+        overlay.interviews.setSetup(setup);
+        click(overlay, QStringLiteral("setupSaveScheduleButton"));
+        QVERIFY(overlay.account.advanceUntil([&] { return !overlay.interviews.showSetup(); }));
+        QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
+        QTRY_VERIFY(!overlay.item(QStringLiteral("overlayWorkspace"))); // faded out, no longer over the panel
+    };
+    schedule(QStringLiteral("Tokyo panel"), noon, QStringLiteral("Asia/Tokyo"));
+    schedule(QStringLiteral("Whenever"), std::nullopt, {});
+    schedule(QStringLiteral("Later this week"), noon.addDays(2), {});
+
+    // The strip: the next two, with the countdown of the virtual clock's now, and "View all".
+    QTRY_COMPARE(cardTitles(overlay, QStringLiteral("upcomingCards")),
+                 (QStringList{QStringLiteral("Tokyo panel"), QStringLiteral("Later this week")}));
+    QList<QQuickItem *> countdowns = overlay.shown(QStringLiteral("cardCountdown"));
+    QVERIFY(!countdowns.isEmpty());
+    QCOMPARE(countdowns.first()->property("text").toString(),
+             MeetingTimeLabels::countdown(noon, overlay.account.clock.now()));
+    overlay.screenshot(QStringLiteral("home-upcoming-strip"));
+
+    // View all opens the workspace: today lists nothing; tomorrow lists the Tokyo meeting by its local day.
+    click(overlay, QStringLiteral("viewAllButton"));
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
+    QTRY_VERIFY(overlay.item(QStringLiteral("scheduledMeetingsWorkspace")));
+    QCOMPARE(overlay.item(QStringLiteral("workspaceDayHeading"))->property("text").toString(), "Today");
+    QVERIFY(overlay.item(QStringLiteral("noMeetingsScheduled")));
+    QCOMPARE(cardTitles(overlay, QStringLiteral("undatedMeetings")), QStringList{QStringLiteral("Whenever")});
+    click(overlay, QStringLiteral("nextDayButton"));
+    QTRY_COMPARE(cardTitles(overlay, QStringLiteral("dayMeetings")), QStringList{QStringLiteral("Tokyo panel")});
+    QTRY_COMPARE(overlay.item(QStringLiteral("overlayWorkspace"))->opacity(), 1.0); // faded in
+    QVERIFY(overlay.item(QStringLiteral("workspaceDayHeading"))->property("text").toString() != "Today");
+    overlay.screenshot(QStringLiteral("home-scheduled-workspace"));
+
+    // Edit opens that meeting's setup to change its schedule; Cancel returns to the workspace.
+    click(cardButton(overlay, QStringLiteral("Tokyo panel"), QStringLiteral("editMeetingButton")));
+    QTRY_VERIFY(overlay.item(QStringLiteral("meetingSetupSlot")));
+    QVERIFY(overlay.interviews.scheduling());
+    QVERIFY(overlay.interviews.isResuming());
+    QCOMPARE(overlay.interviews.setup().meetingTitle, QStringLiteral("Tokyo panel"));
+    click(overlay, QStringLiteral("setupCancelButton"));
+    QTRY_VERIFY(overlay.item(QStringLiteral("scheduledMeetingsWorkspace")));
+
+    // Delete asks, then removes exactly that meeting.
+    click(cardButton(overlay, QStringLiteral("Tokyo panel"), QStringLiteral("deleteMeetingButton")));
+    QTRY_VERIFY(overlay.item(QStringLiteral("confirmDeleteButton")));
+    click(overlay, QStringLiteral("confirmDeleteButton"));
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.interviews().size() == 2; }));
+    QTRY_VERIFY(overlay.item(QStringLiteral("noMeetingsScheduled")));
+    QStringList left;
+    for (const InterviewRecord &record : overlay.interviews.interviews())
+        left.append(record.title());
+    left.sort();
+    QCOMPARE(left, (QStringList{QStringLiteral("Later this week"), QStringLiteral("Whenever")}));
+}
+
+QTEST_MAIN(HomeViewTest)
+#include "tst_home_view.moc"
