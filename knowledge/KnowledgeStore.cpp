@@ -133,6 +133,14 @@ bool KnowledgeStore::needsIndexRepair() const
     });
 }
 
+QList<STTVocabularySources::KnowledgeChunk> KnowledgeStore::vocabularyChunks() const
+{
+    QList<STTVocabularySources::KnowledgeChunk> chunks;
+    for (const KnowledgeChunk &chunk : m_index.chunks.mid(0, 120))
+        chunks.append({chunk.text, chunk.title});
+    return chunks;
+}
+
 // --- Loading and saving ---
 
 void KnowledgeStore::load()

@@ -4,6 +4,7 @@
 #include "knowledge/KnowledgeIndex.h"
 #include "support/CancelToken.h"
 #include "support/Clock.h"
+#include "transcription/STTVocabularySources.h"
 
 #include <QList>
 #include <QObject>
@@ -54,6 +55,8 @@ public:
     // Every chunk in library order.
     QList<KnowledgeChunk> allChunks() const { return m_index.chunks; }
     int chunkCount() const { return int(m_index.chunks.size()); }
+    // What the recognition vocabulary reads when listening starts: the first 120 chunks' texts and titles.
+    QList<STTVocabularySources::KnowledgeChunk> vocabularyChunks() const;
     // Chunks exist and some embedding is missing, not 384 values long, or from another rule.
     bool needsIndexRepair() const;
     std::optional<qint64> embeddingRevision() const { return m_index.embeddingRevision; }
