@@ -103,6 +103,13 @@ KnowledgeStore *KnowledgeStore::shared()
     return sharedStore;
 }
 
+KnowledgeStore *KnowledgeStore::create(QQmlEngine *, QJSEngine *)
+{
+    KnowledgeStore *store = shared();
+    QJSEngine::setObjectOwnership(store, QJSEngine::CppOwnership);
+    return store;
+}
+
 QString KnowledgeStore::defaultLibraryPath()
 {
     return AppPaths::appDataDir() + QStringLiteral("/Knowledge");

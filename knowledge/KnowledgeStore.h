@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QQmlEngine>
 #include <QString>
 #include <QThreadPool>
 
@@ -30,6 +31,8 @@ class QNetworkAccessManager;
 // and a pass computed before the document set changed is never applied (the mutation generation).
 class KnowledgeStore : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString lastImportMessage READ lastImportMessage NOTIFY lastImportMessageChanged)
     Q_PROPERTY(bool lastImportFailed READ lastImportFailed NOTIFY lastImportFailedChanged)
     Q_PROPERTY(bool isIndexing READ isIndexing NOTIFY isIndexingChanged)
@@ -40,12 +43,13 @@ class KnowledgeStore : public QObject {
     Q_PROPERTY(bool needsIndexRepair READ needsIndexRepair NOTIFY chunksChanged)
     Q_PROPERTY(QString loadError READ loadError NOTIFY loadErrorChanged)
 public:
-    explicit KnowledgeStore(const QString &libraryPath = defaultLibraryPath(), Clock &clock = Clock::system(),
-                            QObject *parent = nullptr);
+    // No default folder: QML must take the shared store through create(), never make its own.
+    explicit KnowledgeStore(const QString &libraryPath, Clock &clock = Clock::system(), QObject *parent = nullptr);
     ~KnowledgeStore() override;
 
     // The first store made, or one made on first use with the default folder.
     static KnowledgeStore *shared();
+    static KnowledgeStore *create(QQmlEngine *, QJSEngine *);
     static QString defaultLibraryPath(); // <app data>/Knowledge
     QString libraryPath() const { return m_libraryPath; }
 
