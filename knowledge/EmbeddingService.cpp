@@ -12,11 +12,6 @@ namespace EmbeddingService {
 
 namespace {
 
-bool isWordCharacter(char32_t codePoint)
-{
-    return (U_GET_GC_MASK(UChar32(codePoint)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
-}
-
 QHash<QString, int> termCounts(const QString &text)
 {
     QHash<QString, int> counts;
@@ -38,17 +33,33 @@ QStringList tokenize(const QString &text)
     QStringList tokens;
     const QString lower = Text::lowercased(text);
     QString piece;
+    int codePoints = 0;
+    bool hasMark = false;
     const auto finish = [&] {
-        if (!piece.isEmpty() && Text::graphemeCount(piece) >= 3) tokens.append(piece);
+        // Without combining marks every code point of a word is a character of its own; only words with
+        // marks need the (slower) grapheme count.
+        const bool longEnough = hasMark ? Text::graphemeCount(piece) >= 3 : codePoints >= 3;
+        if (longEnough) tokens.append(piece);
         piece.clear();
+        codePoints = 0;
+        hasMark = false;
     };
     for (const char32_t codePoint : lower.toUcs4()) {
-        if (isWordCharacter(codePoint))
-            piece.append(QString::fromUcs4(&codePoint, 1));
-        else
-            finish();
+        const auto category = U_GET_GC_MASK(UChar32(codePoint));
+        if ((category & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) == 0) {
+            if (!piece.isEmpty()) finish();
+            continue;
+        }
+        hasMark = hasMark || (category & U_GC_M_MASK) != 0;
+        ++codePoints;
+        if (QChar::requiresSurrogates(codePoint)) {
+            piece.append(QChar(QChar::highSurrogate(codePoint)));
+            piece.append(QChar(QChar::lowSurrogate(codePoint)));
+        } else {
+            piece.append(QChar(char16_t(codePoint)));
+        }
     }
-    finish();
+    if (!piece.isEmpty()) finish();
     return tokens;
 }
 
