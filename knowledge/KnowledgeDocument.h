@@ -1,0 +1,22 @@
+#pragma once
+
+#include "knowledge/KnowledgeCategory.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// One imported document of the library.
+struct KnowledgeDocument {
+    QUuid id;
+    QString name;
+    KnowledgeCategory category = KnowledgeCategory::other;
+    QDateTime importedAt;
+    qint64 chunkCount = 0;
+    // The stored copy's absolute path, "catalog:<entry id>" for a preparation guide, or the web address.
+    std::optional<QString> filePath;
+
+    bool operator==(const KnowledgeDocument &) const = default;
+};

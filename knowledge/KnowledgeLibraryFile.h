@@ -1,0 +1,29 @@
+#pragma once
+
+#include "knowledge/KnowledgeIndex.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <expected>
+
+// The library file's one form: compact UTF-8 JSON with every object's keys in ascending order, absent values
+// left out (never null), "/" escaped, dates as seconds since 2001-01-01 UTC, UUIDs upper case, and every
+// number with just enough digits to read back as the same value (embedding values as 32-bit floats). The
+// same library always gives the same bytes.
+namespace KnowledgeLibraryFile {
+
+// Fails only for a value JSON cannot hold (a non-finite number).
+std::expected<QByteArray, QString> encode(const KnowledgeIndex &index);
+
+// All or nothing: any missing required key, wrong type, malformed UUID or unknown category rejects the file.
+// Optional keys may be missing or null; unknown keys are ignored.
+std::expected<KnowledgeIndex, QString> decode(const QByteArray &bytes);
+
+// The same rules for one object, for readers of single records.
+std::expected<KnowledgeDocument, QString> readDocument(const QJsonObject &object);
+std::expected<KnowledgeChunk, QString> readChunk(const QJsonObject &object);
+std::expected<SavedAnswerOverride, QString> readOverride(const QJsonObject &object);
+
+} // namespace KnowledgeLibraryFile
