@@ -4,6 +4,7 @@
 #include "devcloud/AssistRoutes.h"
 #include "devcloud/DocumentRoutes.h"
 #include "devcloud/HealthRoutes.h"
+#include "devcloud/KnowledgeBaseRoutes.h"
 #include "devcloud/STTRoutes.h"
 #include "devcloud/SearchRoutes.h"
 #include "devcloud/UpdateRoutes.h"
@@ -19,6 +20,7 @@ void installStandardRoutes(DevCloudServer &server)
     installSearchRoutes(server);
     installSTTRoutes(server);
     installUpdateRoutes(server);
+    installKnowledgeBaseRoutes(server); // after the accounts too
 }
 
 } // namespace devcloud
