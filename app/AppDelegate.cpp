@@ -104,7 +104,7 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
         },
         platform.clock);
     m_captureSolve = std::make_unique<CaptureSolveServices>(CaptureSolveServices::system(*m_screenCapture));
-    m_knowledge = new KnowledgeStore(KnowledgeStore::defaultFilePath(), platform.clock, this);
+    m_knowledge = new KnowledgeStore(KnowledgeStore::defaultLibraryPath(), platform.clock, this);
     m_revealer = std::make_unique<DesktopFileRevealer>();
     m_appState = new AppState({*m_auth, *m_settings, *m_modes, *m_cloudAssist, *m_liveSearch, *m_capabilities, *m_usage,
                                *m_meeting, *m_interviews, *m_modeFiles, *m_captureSolve, *m_knowledge, m_revealer.get(),

@@ -1,7 +1,7 @@
 #include "devcloud/DocumentTextExtraction.h"
 
-#include <QPdfDocument>
-#include <QPdfSelection>
+#include "support/PdfText.h"
+
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
@@ -33,12 +33,9 @@ std::expected<QString, QString> pdfText(const QByteArray &bytes)
     // QtPdf loads a device in the background; a file loads at once.
     QTemporaryFile file;
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) return std::unexpected(unreadable);
-    QPdfDocument document;
-    if (document.load(file.fileName()) != QPdfDocument::Error::None) return std::unexpected(unreadable);
-    QStringList pages;
-    for (int page = 0; page < document.pageCount(); ++page)
-        pages.append(document.getAllText(page).text());
-    return pages.join(QLatin1Char('\n')).normalized(QString::NormalizationForm_KC);
+    const auto pages = PdfText::pages(file.fileName());
+    if (!pages) return std::unexpected(unreadable);
+    return pages->join(QLatin1Char('\n'));
 }
 
 std::expected<QByteArray, QString> zipEntry(const QByteArray &zip, const char *wanted)

@@ -1,56 +1,157 @@
 #pragma once
 
-#include "knowledge/SavedAnswerOverride.h"
+#include "knowledge/DocumentTextExtractor.h"
+#include "knowledge/KnowledgeIndex.h"
+#include "support/CancelToken.h"
 #include "support/Clock.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
-// The knowledge library's saved answers, kept as JSON in the app's data folder and written atomically on
-// every change. A file that cannot be parsed is kept beside as "<name>.corrupt" before a new one is written;
-// a file that cannot be read is never written over.
+#include <QCoroTask>
+
+#include <expected>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// The one owner of the knowledge library: documents, their chunks with local embeddings and the saved
+// answers, held in memory and written whole to "index.json" in the library folder after every change
+// (atomically, readable by the user alone). Imported files are copied into its "files" folder.
+//
+// A library file that cannot be parsed is kept beside as "index.json.corrupt" before the next write; one
+// that cannot be read is never written over; a save that fails is reported, never announced as saved. The
+// saved answers of earlier versions ("saved-answers.json") move into the library file on first load.
+//
+// Text extraction, chunking and embedding run off the main thread; embedding passes run one at a time,
+// and a pass computed before the document set changed is never applied (the mutation generation).
 class KnowledgeStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString lastImportMessage READ lastImportMessage NOTIFY lastImportMessageChanged)
     Q_PROPERTY(bool lastImportFailed READ lastImportFailed NOTIFY lastImportFailedChanged)
-    Q_PROPERTY(QString loadError READ loadError CONSTANT)
+    Q_PROPERTY(bool isIndexing READ isIndexing NOTIFY isIndexingChanged)
+    Q_PROPERTY(bool importing READ importing NOTIFY importProgressChanged)
+    Q_PROPERTY(double importProgress READ importProgress NOTIFY importProgressChanged)
+    Q_PROPERTY(QString importProgressText READ importProgressText NOTIFY importProgressChanged)
+    Q_PROPERTY(int chunkCount READ chunkCount NOTIFY chunksChanged)
+    Q_PROPERTY(bool needsIndexRepair READ needsIndexRepair NOTIFY chunksChanged)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY loadErrorChanged)
 public:
-    explicit KnowledgeStore(const QString &filePath = defaultFilePath(), Clock &clock = Clock::system(),
+    explicit KnowledgeStore(const QString &libraryPath = defaultLibraryPath(), Clock &clock = Clock::system(),
                             QObject *parent = nullptr);
     ~KnowledgeStore() override;
 
-    // The first store made, or one made on first use with the default file.
+    // The first store made, or one made on first use with the default folder.
     static KnowledgeStore *shared();
-    static QString defaultFilePath(); // <app data>/Knowledge/saved-answers.json
+    static QString defaultLibraryPath(); // <app data>/Knowledge
+    QString libraryPath() const { return m_libraryPath; }
+
+    // Newest import first (equal times keep library order); during an import run new ones come last.
+    QList<KnowledgeDocument> documents() const { return m_documents; }
+    QList<SavedAnswerOverride> overrides() const { return m_index.overrides; }
+    // Every chunk in library order.
+    QList<KnowledgeChunk> allChunks() const { return m_index.chunks; }
+    int chunkCount() const { return int(m_index.chunks.size()); }
+    // Chunks exist and some embedding is missing, not 384 values long, or from another rule.
+    bool needsIndexRepair() const;
+    std::optional<qint64> embeddingRevision() const { return m_index.embeddingRevision; }
 
     QString lastImportMessage() const { return m_lastImportMessage; }
     bool lastImportFailed() const { return m_lastImportFailed; }
-    // Why the saved answers could not be loaded at start; empty when they could (or there were none).
+    bool isIndexing() const { return m_isIndexing; }
+    bool importing() const { return m_importing; }
+    double importProgress() const { return m_importProgress; }
+    QString importProgressText() const { return m_importProgressText; }
+    // Why the library could not be loaded at start; empty when it could (or there was none).
     QString loadError() const { return m_loadError; }
-    QList<SavedAnswerOverride> overrides() const { return m_overrides; }
 
-    // Trims both texts; refuses when either is then empty, else saves a new override first in the list.
-    // The outcome is in lastImportMessage and lastImportFailed.
+    // Saved answers. The outcome is in lastImportMessage and lastImportFailed.
     Q_INVOKABLE void addOverride(const QString &triggerQuestion, const QString &customAnswer);
+    Q_INVOKABLE void removeOverride(const QUuid &id);
+
+    // Imports local files one after another, then re-embeds and saves once. Returns at once.
+    void importURLs(const QStringList &paths, KnowledgeCategory category);
+    QCoro::Task<> importURLsAsync(QStringList paths, KnowledgeCategory category);
+    // Downloads one document from a typed web address. Returns at once.
+    void importFromWebURL(const QString &address, KnowledgeCategory category);
+    QCoro::Task<> importFromWebURLAsync(QString address, KnowledgeCategory category);
+    // Stops a running import after the file being read (imported files stay) or aborts the download.
+    Q_INVOKABLE void cancelImport();
+
+    // Recomputes every chunk's embedding in the background; reaches the file with the next save.
+    Q_INVOKABLE void reindexEmbeddings();
+    QCoro::Task<> reindexEmbeddingsAsync();
+    // Removes the document, its chunks and (for a file import) its stored copy; then re-embeds.
+    Q_INVOKABLE void removeDocument(const QUuid &id);
+    // Deletes the library folder with every document, copy and saved answer, then loads again.
+    Q_INVOKABLE void clearAll();
+
+    // Steps the import flows share, also for importers outside this class (preparation guides).
+    // Chunks the text and appends one document with its chunks; fails with `empty` when no chunk results.
+    // The document's filePath is `storedPath` when given, else `sourceLabel`. Neither saves nor embeds.
+    std::expected<void, DocumentTextExtractor::ExtractError>
+    importText(const QString &name, const QString &text, KnowledgeCategory category, const QUuid &documentId,
+               const std::optional<QString> &storedPath, const std::optional<QString> &sourceLabel);
+    // Copies a file into "files" as "<document id>-<file name>", replacing an older copy of that name.
+    std::expected<QString, QString> copyFileToLibrary(const QString &path, const QUuid &documentId);
+    // Writes the library file; the failure's reason when it could not be written.
+    std::optional<QString> save();
+    // Asks for an upload of the library to the cloud knowledge base (cloudSyncRequested).
+    void scheduleCloudSync();
+    void setStatus(const QString &message, bool failed);
+    void setIndexing(bool indexing);
+    QNetworkAccessManager &network();
 
 signals:
+    void documentsChanged();
+    void overridesChanged();
+    void chunksChanged();
     void lastImportMessageChanged();
     void lastImportFailedChanged();
-    void overridesChanged();
+    void isIndexingChanged();
+    void importProgressChanged();
+    void loadErrorChanged();
+    // An import added documents; whoever holds the cloud client uploads when the user allows it.
+    void cloudSyncRequested();
 
 private:
-    void load();
-    // Empty on success, else why the file could not be written.
-    QString save(const QList<SavedAnswerOverride> &overrides);
-    void setOutcome(const QString &message, bool failed);
+    struct PreparedFile;
+    static std::expected<PreparedFile, DocumentTextExtractor::ExtractError>
+    prepareFile(const QString &path, const QUuid &documentId, KnowledgeCategory category);
 
-    QString m_filePath;
+    void load();
+    void migrateSavedAnswers();
+    void migrateEmbeddingsIfNeeded();
+    void scheduleEmbeddingRebuild();
+    QCoro::Task<> rebuildEmbeddings();
+    // The chunks' embeddings once the document set has stayed the same for a whole pass; nothing when the
+    // store went away meanwhile.
+    QCoro::Task<bool> embedCurrentChunks();
+    void addDocument(const QString &name, const QList<KnowledgeChunk> &chunks, KnowledgeCategory category,
+                     const QUuid &documentId, const std::optional<QString> &filePath);
+    void publishSorted();
+    void publishUnsorted();
+    void setImportProgress(bool importing, double progress, const QString &text);
+    QString indexFilePath() const;
+    QString filesFolderPath() const;
+
+    QString m_libraryPath;
     Clock &m_clock;
-    QList<SavedAnswerOverride> m_overrides;
+    KnowledgeIndex m_index;
+    QList<KnowledgeDocument> m_documents;
+    quint64 m_mutationGeneration = 0;
     QString m_lastImportMessage;
     bool m_lastImportFailed = false;
+    bool m_isIndexing = false;
+    bool m_importing = false;
+    double m_importProgress = 0.0;
+    QString m_importProgressText;
     QString m_loadError;
     bool m_unreadable = false;    // the file exists but could not be read: never write over it
     bool m_keepAsCorrupt = false; // the file could not be parsed: move it aside before the next write
+    CancelToken m_importToken;
+    QThreadPool m_embeddingPool; // one thread: passes never overlap
+    QNetworkAccessManager *m_network = nullptr;
 };

@@ -1,10 +1,10 @@
 #include "transcription/ModeFileTextReader.h"
 
+#include "support/PdfText.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QPdfDocument>
-#include <QPdfSelection>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -15,12 +15,9 @@ namespace {
 
 std::optional<QString> pdfText(const QString &path)
 {
-    QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None) return std::nullopt;
-    QStringList pages;
-    for (int page = 0; page < document.pageCount(); ++page)
-        pages.append(document.getAllText(page).text());
-    return pages.join(QLatin1Char('\n')).normalized(QString::NormalizationForm_KC);
+    const auto pages = PdfText::pages(path);
+    if (!pages) return std::nullopt;
+    return pages->join(QLatin1Char('\n'));
 }
 
 std::optional<QString> plainText(const QString &path)

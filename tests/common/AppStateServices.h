@@ -29,7 +29,7 @@ struct AppStateServices {
         , meeting(*account.auth, *account.settings, account.reachability, account.serviceClock,
                   std::move(captureFactory))
         , interviews(*account.auth, account.serviceClock)
-        , knowledge(modeFilesFolder.filePath("saved-answers.json"), account.serviceClock)
+        , knowledge(modeFilesFolder.filePath("Knowledge"), account.serviceClock)
         , services{
               *account.auth, *account.settings, modes,     cloudAssist, liveSearch, capabilities, usage,
               meeting,       interviews,        modeFiles, screen,      knowledge,  nullptr,      account.serviceClock}

@@ -1,4 +1,7 @@
+#include "knowledge/EmbeddingService.h"
+#include "knowledge/KnowledgeLibraryFile.h"
 #include "knowledge/KnowledgeStore.h"
+#include "support/JsonCoding.h"
 #include "support/VirtualClock.h"
 
 #include "TestEnvironment.h"
@@ -17,8 +20,20 @@ private slots:
     void addOverrideRules_data();
     void addOverrideRules();
     void newestFirstAndPersisted();
-    void corruptFileIsKeptAside();
-    void unreadableFileIsNeverWrittenOver();
+    void removeOverride();
+    void damagedLibraryIsKeptAside();
+    void unreadableLibraryIsNeverWrittenOver();
+    void savedAnswersMoveIntoTheLibrary();
+    void damagedSavedAnswersStayUntouched();
+    void embeddingsAreRebuiltWhenOutdated_data();
+    void embeddingsAreRebuiltWhenOutdated();
+    void importDuringRebuildKeepsNewChunks();
+    void removalDuringReembeddingNeverBringsChunksBack();
+    void removalDeletesOnlyItsOwnCopy_data();
+    void removalDeletesOnlyItsOwnCopy();
+    void copyIntoLibraryNamesByDocument();
+    void clearAllEmptiesEverything();
+    void documentsNewestFirstStable();
     void sharedStoreUsesAppDataFolder();
 };
 
@@ -70,7 +85,7 @@ void KnowledgeTest::addOverrideRules()
     QFETCH(QString, storedAnswer);
     QTemporaryDir dir;
     VirtualClock clock;
-    KnowledgeStore store(dir.filePath("saved-answers.json"), clock);
+    KnowledgeStore store(dir.filePath("Knowledge"), clock);
     QSignalSpy messages(&store, &KnowledgeStore::lastImportMessageChanged);
     store.addOverride(question, answer);
     QCOMPARE(store.lastImportMessage(), message);
@@ -78,7 +93,7 @@ void KnowledgeTest::addOverrideRules()
     QCOMPARE(messages.count(), 1);
     if (failed) {
         QVERIFY(store.overrides().isEmpty());
-        QVERIFY(!QFileInfo::exists(dir.filePath("saved-answers.json")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("Knowledge/index.json")));
         return;
     }
     QCOMPARE(store.overrides().size(), 1);
@@ -87,15 +102,43 @@ void KnowledgeTest::addOverrideRules()
     QCOMPARE(store.overrides().constFirst().createdAt, clock.now());
 }
 
+namespace {
+
+KnowledgeDocument document(const QString &name, double importedAt, std::optional<QString> filePath = {})
+{
+    return {
+        QUuid::createUuid(), name, KnowledgeCategory::notes, JsonCoding::fromReferenceSeconds(importedAt), 1, filePath};
+}
+
+KnowledgeChunk chunkOf(const KnowledgeDocument &owner, const QString &text, std::optional<QList<float>> embedding = {})
+{
+    return {QUuid::createUuid(), owner.id, owner.name, owner.category, owner.name, text, embedding};
+}
+
+void writeLibrary(const QString &folder, const KnowledgeIndex &index)
+{
+    writeFile(folder + "/index.json", *KnowledgeLibraryFile::encode(index));
+}
+
+KnowledgeIndex readLibrary(const QString &folder)
+{
+    const auto index = KnowledgeLibraryFile::decode(readFile(folder + "/index.json"));
+    return index ? *index : KnowledgeIndex{};
+}
+
+} // namespace
+
 void KnowledgeTest::newestFirstAndPersisted()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("Knowledge/saved-answers.json");
+    const QString folder = dir.filePath("Knowledge");
     VirtualClock clock;
     QList<SavedAnswerOverride> saved;
     {
-        KnowledgeStore store(path, clock);
+        KnowledgeStore store(folder, clock);
         QVERIFY(store.loadError().isEmpty());
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(!QFileInfo::exists(folder + "/index.json")); // nothing written before the first change
         store.addOverride("First question", "First answer");
         clock.advance(1500);
         store.addOverride("Second question", "Second answer");
@@ -103,59 +146,287 @@ void KnowledgeTest::newestFirstAndPersisted()
         QCOMPARE(saved.size(), 2);
         QCOMPARE(saved[0].triggerQuestion, "Second question");
         QCOMPARE(saved[1].triggerQuestion, "First question");
-        QVERIFY(saved[0].id != saved[1].id);
     }
-    KnowledgeStore reopened(path, clock);
+    KnowledgeStore reopened(folder, clock);
     QVERIFY(reopened.loadError().isEmpty());
     QCOMPARE(reopened.overrides(), saved);
-    // Identifiers are stored in upper case, times as seconds since 2001.
-    const QJsonObject first =
-        QJsonDocument::fromJson(readFile(path)).object().value("overrides").toArray().first().toObject();
-    QCOMPARE(first.value("id").toString(), first.value("id").toString().toUpper());
-    QVERIFY(first.value("createdAt").isDouble());
-    QVERIFY(!QFileInfo::exists(path + ".corrupt"));
+    QCOMPARE(readLibrary(folder).overrides, saved);
+    QCOMPARE(QFileInfo(folder + "/index.json").permissions() & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
 }
 
-void KnowledgeTest::corruptFileIsKeptAside()
+void KnowledgeTest::removeOverride()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("saved-answers.json");
     VirtualClock clock;
-    for (const QByteArray &damaged :
-         {QByteArray("{\"overrides\": [ {\"id\": "), QByteArray("[1, 2]"),
-          QByteArray("{\"overrides\": [{\"id\": \"not a uuid\", \"triggerQuestion\": \"q\", \"customAnswer\": \"a\", "
-                     "\"createdAt\": 1}]}")}) {
-        writeFile(path, damaged);
-        KnowledgeStore store(path, clock);
-        QVERIFY(store.overrides().isEmpty());
-        QVERIFY(store.loadError().contains("damaged"));
-        QCOMPARE(readFile(path), damaged); // loading alone changes nothing
-
-        store.addOverride("Question", "Answer");
-        QVERIFY(!store.lastImportFailed());
-        KnowledgeStore reopened(path, clock);
-        QVERIFY(reopened.loadError().isEmpty());
-        QCOMPARE(reopened.overrides(), store.overrides());
-    }
-    // Each damaged file is kept, none written over by the next.
-    QCOMPARE(readFile(path + ".corrupt"), QByteArray("{\"overrides\": [ {\"id\": "));
-    QCOMPARE(readFile(path + ".corrupt-2"), QByteArray("[1, 2]"));
-    QVERIFY(readFile(path + ".corrupt-3").contains("not a uuid"));
+    KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    store.addOverride("One", "A");
+    store.addOverride("Two", "B");
+    store.addOverride("Three", "C");
+    store.removeOverride(store.overrides().at(1).id);
+    QCOMPARE(store.lastImportMessage(), "Removed custom answer.");
+    QCOMPARE(store.overrides().size(), 2);
+    QCOMPARE(store.overrides().at(0).triggerQuestion, "Three");
+    QCOMPARE(store.overrides().at(1).triggerQuestion, "One");
+    store.removeOverride(QUuid::createUuid()); // unknown: no error
+    QCOMPARE(store.lastImportMessage(), "Removed custom answer.");
+    QCOMPARE(readLibrary(dir.filePath("Knowledge")).overrides, store.overrides());
 }
 
-void KnowledgeTest::unreadableFileIsNeverWrittenOver()
+void KnowledgeTest::damagedLibraryIsKeptAside()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("saved-answers.json");
-    QVERIFY(QDir().mkpath(path)); // something that exists there but cannot be read as a file
+    const QString folder = dir.filePath("Knowledge");
     VirtualClock clock;
-    KnowledgeStore store(path, clock);
+    const QByteArray damaged = R"({"chunks":[],"documents":[{"name":"only half"}],"overrides":[]})";
+    writeFile(folder + "/index.json", damaged);
+    KnowledgeStore store(folder, clock);
+    QVERIFY(store.documents().isEmpty());
+    QVERIFY(store.loadError().contains("damaged"));
+    QCOMPARE(readFile(folder + "/index.json"), damaged); // loading alone changes nothing
+
+    store.addOverride("Question", "Answer");
+    QVERIFY(!store.lastImportFailed());
+    QCOMPARE(readFile(folder + "/index.json.corrupt"), damaged);
+    KnowledgeStore reopened(folder, clock);
+    QVERIFY(reopened.loadError().isEmpty());
+    QCOMPARE(reopened.overrides(), store.overrides());
+}
+
+void KnowledgeTest::unreadableLibraryIsNeverWrittenOver()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Knowledge");
+    QVERIFY(QDir().mkpath(folder + "/index.json")); // exists, but cannot be read as a file
+    VirtualClock clock;
+    KnowledgeStore store(folder, clock);
     QVERIFY(!store.loadError().isEmpty());
+
     store.addOverride("Question", "Answer");
     QVERIFY(store.lastImportFailed());
     QVERIFY(store.lastImportMessage().startsWith("Could not save custom answer: "));
     QVERIFY(store.overrides().isEmpty());
-    QVERIFY(QFileInfo(path).isDir());
+
+    // An import is kept in memory but never announced as saved.
+    store.importText("Notes", QString(80, 'x'), KnowledgeCategory::notes, QUuid::createUuid(), {}, {});
+    store.removeDocument(store.documents().constFirst().id);
+    QVERIFY(store.lastImportFailed());
+    QVERIFY(store.lastImportMessage().contains("could not be saved"));
+    QVERIFY(QFileInfo(folder + "/index.json").isDir());
+}
+
+void KnowledgeTest::savedAnswersMoveIntoTheLibrary()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Knowledge");
+    const QByteArray old = R"({"version":1,"overrides":[)"
+                           R"({"id":"5a1e0c2b-9d4f-4e7a-8b3c-1f2e3d4c5b6a","triggerQuestion":"Why us?",)"
+                           R"("customAnswer":"Because.","createdAt":12.5},)"
+                           R"({"id":"00000000-0000-4000-8000-00000000000A","triggerQuestion":"Older",)"
+                           R"("customAnswer":"Yes.","createdAt":2}]})";
+    writeFile(folder + "/saved-answers.json", old);
+    VirtualClock clock;
+    KnowledgeStore store(folder, clock);
+    QVERIFY(store.loadError().isEmpty());
+    QCOMPARE(store.overrides().size(), 2);
+    QCOMPARE(store.overrides().at(0).triggerQuestion, "Why us?");
+    QCOMPARE(store.overrides().at(1).createdAt, JsonCoding::fromReferenceSeconds(2));
+    QCOMPARE(readLibrary(folder).overrides, store.overrides());
+    QVERIFY(!QFileInfo::exists(folder + "/saved-answers.json"));
+    QCOMPARE(readFile(folder + "/saved-answers.json.migrated"), old);
+
+    // The next start reads the library file only.
+    KnowledgeStore reopened(folder, clock);
+    QCOMPARE(reopened.overrides(), store.overrides());
+}
+
+void KnowledgeTest::damagedSavedAnswersStayUntouched()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Knowledge");
+    const QByteArray damaged = R"({"overrides":[{"id":"nope"}]})";
+    writeFile(folder + "/saved-answers.json", damaged);
+    VirtualClock clock;
+    KnowledgeStore store(folder, clock);
+    QVERIFY(store.loadError().contains("damaged"));
+    store.addOverride("Question", "Answer");
+    QCOMPARE(readFile(folder + "/saved-answers.json"), damaged);
+}
+
+void KnowledgeTest::embeddingsAreRebuiltWhenOutdated_data()
+{
+    QTest::addColumn<std::optional<qint64>>("revision");
+    QTest::addColumn<int>("shortChunkLength");
+    QTest::newRow("written before embeddings") << std::optional<qint64>() << -1;
+    QTest::newRow("one chunk of 100 values") << std::optional<qint64>(1) << 100;
+}
+
+void KnowledgeTest::embeddingsAreRebuiltWhenOutdated()
+{
+    QFETCH(std::optional<qint64>, revision);
+    QFETCH(int, shortChunkLength);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Knowledge");
+    KnowledgeIndex index;
+    const KnowledgeDocument doc = document("Guide", 10);
+    index.documents = {doc};
+    index.chunks = {chunkOf(doc, "salary salary negotiation", QList<float>(384, 0.5f)),
+                    chunkOf(doc, "system design interviews", QList<float>(384, 0.5f))};
+    if (shortChunkLength >= 0) index.chunks[1].embedding = QList<float>(shortChunkLength, 0.1f);
+    index.embeddingRevision = revision;
+    writeLibrary(folder, index);
+
+    VirtualClock clock;
+    KnowledgeStore store(folder, clock);
+    QVERIFY(store.needsIndexRepair());
+    for (const KnowledgeChunk &chunk : store.allChunks())
+        QVERIFY(!chunk.embedding);
+    QTRY_VERIFY(!store.needsIndexRepair());
+    QVERIFY(!store.isIndexing()); // the rebuild is silent
+    QVERIFY(store.lastImportMessage().isEmpty());
+    // Every chunk is rebuilt, not only the short one.
+    KnowledgeIndex expected = index;
+    for (KnowledgeChunk &chunk : expected.chunks)
+        chunk.embedding.reset();
+    expected.chunks = EmbeddingService::embedChunksOffline(expected.chunks);
+    QCOMPARE(store.allChunks(), expected.chunks);
+    const KnowledgeIndex written = readLibrary(folder);
+    QCOMPARE(written.embeddingRevision, 1);
+    QCOMPARE(written.embeddingDimension, 384);
+    QCOMPARE(written.chunks, expected.chunks);
+}
+
+void KnowledgeTest::importDuringRebuildKeepsNewChunks()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Knowledge");
+    KnowledgeIndex index;
+    const KnowledgeDocument doc = document("Old", 10);
+    index.documents = {doc};
+    index.chunks = {chunkOf(doc, "an older chunk without any embedding yet")};
+    writeLibrary(folder, index);
+    VirtualClock clock;
+    KnowledgeStore store(folder, clock); // the rebuild starts here and waits for the event loop
+    QVERIFY(store.importText("New", "A new document about distributed caches and queues.", KnowledgeCategory::notes,
+                             QUuid::createUuid(), {}, QString("https://example.com/new.md")));
+    QTRY_VERIFY(!store.needsIndexRepair());
+    QCOMPARE(store.chunkCount(), 2);
+    QCOMPARE(readLibrary(folder).chunks.size(), 2);
+    QCOMPARE(store.allChunks(), EmbeddingService::embedChunksOffline(store.allChunks()));
+}
+
+void KnowledgeTest::removalDuringReembeddingNeverBringsChunksBack()
+{
+    QTemporaryDir dir;
+    VirtualClock clock;
+    KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    const QUuid first = QUuid::createUuid();
+    QVERIFY(store.importText("First", "The first document talks about indexes and B-trees.", KnowledgeCategory::notes,
+                             first, {}, QString("https://example.com/a")));
+    QVERIFY(store.importText("Second", "The second document talks about load balancers.", KnowledgeCategory::notes,
+                             QUuid::createUuid(), {}, QString("https://example.com/b")));
+    store.reindexEmbeddings();
+    QVERIFY(store.isIndexing());
+    QCOMPARE(store.lastImportMessage(), QString::fromUtf8("Building semantic index…"));
+    store.removeDocument(first);
+    QCOMPARE(store.lastImportMessage(), "Removed First.");
+    QTRY_VERIFY(!store.isIndexing() && !store.needsIndexRepair());
+    QCOMPARE(store.chunkCount(), 1);
+    QCOMPARE(store.allChunks().constFirst().documentName, "Second");
+    QCOMPARE(store.lastImportMessage(), QString::fromUtf8("Building semantic index…"));
+}
+
+void KnowledgeTest::removalDeletesOnlyItsOwnCopy_data()
+{
+    QTest::addColumn<QString>("where"); // "copy", "outside", "escape", "web"
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("stored copy") << "copy" << true;
+    QTest::newRow("file outside the library") << "outside" << false;
+    QTest::newRow("path leaving files/ by ..") << "escape" << false;
+    QTest::newRow("web address") << "web" << false;
+}
+
+void KnowledgeTest::removalDeletesOnlyItsOwnCopy()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, deleted);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Knowledge");
+    const QString outside = dir.filePath("victim.txt");
+    writeFile(outside, "keep me");
+    VirtualClock clock;
+    KnowledgeStore store(folder, clock);
+    const QUuid id = QUuid::createUuid();
+    QString path = outside;
+    if (where == "copy") path = *store.copyFileToLibrary(outside, id);
+    if (where == "escape") path = folder + "/files/../../victim.txt";
+    if (where == "web") path = "https://example.com/victim.txt";
+    QVERIFY(store.importText("Victim", QString(60, 'v'), KnowledgeCategory::notes, id, path, {}));
+    QVERIFY(store.importText("Other", QString(60, 'o'), KnowledgeCategory::notes, QUuid::createUuid(), {}, {}));
+    store.removeDocument(id);
+    QCOMPARE(store.lastImportMessage(), "Removed Victim.");
+    QCOMPARE(store.documents().size(), 1);
+    QCOMPARE(store.allChunks().size(), 1);
+    QCOMPARE(store.allChunks().constFirst().documentName, "Other");
+    if (where == "copy") QCOMPARE(QFileInfo::exists(path), !deleted);
+    QVERIFY(QFileInfo::exists(outside));
+}
+
+void KnowledgeTest::copyIntoLibraryNamesByDocument()
+{
+    QTemporaryDir dir;
+    VirtualClock clock;
+    KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    const QString source = dir.filePath("in/cv.pdf");
+    writeFile(source, "one");
+    const QUuid id = QUuid::fromString(QStringLiteral("5a1e0c2b-9d4f-4e7a-8b3c-1f2e3d4c5b6a"));
+    const auto first = store.copyFileToLibrary(source, id);
+    QVERIFY(first);
+    QCOMPARE(*first, dir.filePath("Knowledge/files/5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A-cv.pdf"));
+    writeFile(source, "two");
+    QCOMPARE(*store.copyFileToLibrary(source, id), *first);
+    QCOMPARE(readFile(*first), "two");
+    QVERIFY(*store.copyFileToLibrary(source, QUuid::createUuid()) != *first);
+    QCOMPARE(QFileInfo(*first).permissions() & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QVERIFY(!store.copyFileToLibrary(dir.filePath("missing.txt"), id));
+}
+
+void KnowledgeTest::clearAllEmptiesEverything()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Knowledge");
+    VirtualClock clock;
+    KnowledgeStore store(folder, clock);
+    const QString source = dir.filePath("notes.txt");
+    writeFile(source, "text");
+    const QUuid id = QUuid::createUuid();
+    const QString copy = *store.copyFileToLibrary(source, id);
+    QVERIFY(store.importText("Notes", QString(60, 'n'), KnowledgeCategory::notes, id, copy, {}));
+    store.addOverride("Question", "Answer");
+    store.clearAll();
+    QCOMPARE(store.lastImportMessage(), "Knowledge library cleared.");
+    QVERIFY(!store.lastImportFailed());
+    QVERIFY(store.documents().isEmpty());
+    QVERIFY(store.overrides().isEmpty());
+    QCOMPARE(store.chunkCount(), 0);
+    QVERIFY(!QFileInfo::exists(copy));
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY(!QFileInfo::exists(folder + "/index.json"));
+}
+
+void KnowledgeTest::documentsNewestFirstStable()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Knowledge");
+    KnowledgeIndex index;
+    index.documents = {document("A", 10), document("B", 30), document("C", 10), document("D", 20)};
+    writeLibrary(folder, index);
+    VirtualClock clock;
+    KnowledgeStore store(folder, clock);
+    QStringList names;
+    for (const KnowledgeDocument &doc : store.documents())
+        names << doc.name;
+    QCOMPARE(names, QStringList({"B", "D", "A", "C"}));
+    QVERIFY(!store.needsIndexRepair()); // no chunks, nothing to repair
 }
 
 void KnowledgeTest::sharedStoreUsesAppDataFolder()
@@ -165,9 +436,9 @@ void KnowledgeTest::sharedStoreUsesAppDataFolder()
     KnowledgeStore *shared = KnowledgeStore::shared();
     QVERIFY(shared);
     QCOMPARE(KnowledgeStore::shared(), shared);
-    QCOMPARE(KnowledgeStore::defaultFilePath(), environment.dataHome() + "/Quillet/Knowledge/saved-answers.json");
+    QCOMPARE(KnowledgeStore::defaultLibraryPath(), environment.dataHome() + "/Quillet/Knowledge");
     shared->addOverride("Question", "Answer");
-    QVERIFY(QFileInfo::exists(KnowledgeStore::defaultFilePath()));
+    QVERIFY(QFileInfo::exists(KnowledgeStore::defaultLibraryPath() + "/index.json"));
     delete shared;
 }
 

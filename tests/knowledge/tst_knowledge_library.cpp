@@ -1,5 +1,8 @@
+#include "knowledge/EmbeddingService.h"
+#include "knowledge/KnowledgeChunkBuilder.h"
 #include "knowledge/KnowledgeLibraryFile.h"
 #include "support/JsonCoding.h"
+#include "support/Text.h"
 
 #include <QTest>
 
@@ -15,6 +18,15 @@ private slots:
     void rejectsWholeFile_data();
     void rejectsWholeFile();
     void nonFiniteNumberCannotBeWritten();
+    void chunking_data();
+    void chunking();
+    void chunksCarryTheDocument();
+    void tokens_data();
+    void tokens();
+    void buckets_data();
+    void buckets();
+    void workedExample();
+    void vectorsAreUnitOrZero();
 };
 
 namespace {
@@ -167,6 +179,221 @@ void KnowledgeLibraryTest::nonFiniteNumberCannotBeWritten()
     KnowledgeIndex index = sampleLibrary();
     index.chunks[0].embedding->append(std::numeric_limits<float>::quiet_NaN());
     QVERIFY(!KnowledgeLibraryFile::encode(index));
+}
+
+namespace {
+
+// Paragraph text of exactly `length` characters, starting with `mark`.
+QString paragraph(QChar mark, int length)
+{
+    return QString(mark) + QString(length - 1, QLatin1Char('x'));
+}
+
+QString section(const QString &heading, const QString &answer)
+{
+    return QStringLiteral("### ") + heading + QLatin1Char('\n') + answer + QLatin1Char('\n');
+}
+
+const QString longAnswer = QStringLiteral("An answer that is comfortably longer than forty characters.");
+
+} // namespace
+
+void KnowledgeLibraryTest::chunking_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<KnowledgeCategory>("category");
+    QTest::addColumn<QStringList>("titles"); // "·" for the document's name
+    QTest::addColumn<QStringList>("texts");
+
+    const QString p699a = paragraph('a', 699), p699b = paragraph('b', 699), p700 = paragraph('c', 700);
+    QTest::newRow("two paragraphs of 699 make one chunk of 1400")
+        << p699a + "\n\n" + p699b << KnowledgeCategory::notes << QStringList{"·"}
+        << QStringList{p699a + "\n\n" + p699b};
+    QTest::newRow("700 and 699 make two, the second opens with 200 of the first")
+        << p700 + "\n\n" + p699b << KnowledgeCategory::notes << QStringList{"·", "·"}
+        << QStringList{p700, Text::graphemeSuffix(p700, 200) + "\n\n" + p699b};
+    QTest::newRow("CRLF paragraphs split like LF")
+        << QString(p700 + "\r\n\r\n" + p699b) << KnowledgeCategory::notes << QStringList{"·", "·"}
+        << QStringList{p700, Text::graphemeSuffix(p700, 200) + "\n\n" + p699b};
+    const QString p5000 = paragraph('d', 5000);
+    QTest::newRow("one paragraph of 5000 stays whole")
+        << p5000 << KnowledgeCategory::notes << QStringList{"·"} << QStringList{p5000};
+    QTest::newRow("30 characters make nothing")
+        << paragraph('e', 30) << KnowledgeCategory::notes << QStringList{} << QStringList{};
+    QTest::newRow("31 characters make one")
+        << paragraph('e', 31) << KnowledgeCategory::notes << QStringList{"·"} << QStringList{paragraph('e', 31)};
+    const QString spread = "abc" + QString(40, '\n') + "def";
+    QTest::newRow("short pieces fall back to the whole text")
+        << spread << KnowledgeCategory::notes << QStringList{"·"} << QStringList{spread};
+    const QString accented = QString::fromUtf8("e\u0301").repeated(31);
+    QTest::newRow("characters as a reader counts them")
+        << accented << KnowledgeCategory::notes << QStringList{"·"} << QStringList{accented};
+
+    QString five = "# Guide\nIntro text that belongs to no section at all.\n";
+    QStringList headings, answers;
+    for (int i = 1; i <= 5; ++i) {
+        five += section(QStringLiteral("Question %1 \t").arg(i), longAnswer + QString::number(i));
+        headings << QStringLiteral("Question %1").arg(i);
+        answers << longAnswer + QString::number(i);
+    }
+    QTest::newRow("five headings make sections in any category")
+        << five << KnowledgeCategory::notes << headings << answers;
+    QString four;
+    for (int i = 1; i <= 4; ++i)
+        four += section(QStringLiteral("Q%1").arg(i), longAnswer);
+    QTest::newRow("four headings are cut into windows")
+        << four << KnowledgeCategory::notes << QStringList{"·"} << QStringList{four.trimmed()};
+    const QString two = section("One", longAnswer) + section("Two", longAnswer);
+    QTest::newRow("interview Q&A with two sections uses windows")
+        << two << KnowledgeCategory::interviewQA << QStringList{"·"} << QStringList{two.trimmed()};
+    const QString three = section("One", longAnswer) + section("Two", "Short.") + section("Three", longAnswer) +
+                          section("Four", longAnswer + "!");
+    QTest::newRow("a short answer is dropped and opens the next body")
+        << three << KnowledgeCategory::interviewQA << QStringList{"One", "Three", "Four"}
+        << QStringList{longAnswer, "Short.\n" + longAnswer, longAnswer + "!"};
+    const QString indented = section("One", longAnswer) + "  ### not a heading\n" + section("Two", longAnswer) +
+                             "## Part two\n" + section("Three", longAnswer);
+    QTest::newRow("indented heading and ## lines are body text")
+        << indented << KnowledgeCategory::interviewQA << QStringList{"One", "Two", "Three"}
+        << QStringList{longAnswer + "\n  ### not a heading", longAnswer + "\n## Part two", longAnswer};
+}
+
+void KnowledgeLibraryTest::chunking()
+{
+    QFETCH(QString, text);
+    QFETCH(KnowledgeCategory, category);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, texts);
+    const QList<KnowledgeChunk> chunks = KnowledgeChunkBuilder::chunks(text, QUuid::createUuid(), "Doc", category);
+    QStringList gotTitles, gotTexts;
+    for (const KnowledgeChunk &chunk : chunks) {
+        gotTitles << (chunk.title == QStringLiteral("Doc") ? QStringLiteral("·") : chunk.title.value_or("<none>"));
+        gotTexts << chunk.text;
+    }
+    QCOMPARE(gotTitles, titles);
+    QCOMPARE(gotTexts.size(), texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        QCOMPARE(Text::graphemeCount(gotTexts[i]), Text::graphemeCount(texts[i]));
+        QCOMPARE(gotTexts[i], texts[i]);
+    }
+}
+
+void KnowledgeLibraryTest::chunksCarryTheDocument()
+{
+    const QUuid documentId = QUuid::createUuid();
+    const QList<KnowledgeChunk> chunks = KnowledgeChunkBuilder::chunks(
+        paragraph('a', 900) + "\n\n" + paragraph('b', 900), documentId, "Resume 2026", KnowledgeCategory::resume);
+    QCOMPARE(chunks.size(), 2);
+    QVERIFY(chunks[0].id != chunks[1].id);
+    for (const KnowledgeChunk &chunk : chunks) {
+        QCOMPARE(chunk.documentId, documentId);
+        QCOMPARE(chunk.documentName, "Resume 2026");
+        QCOMPARE(chunk.category, KnowledgeCategory::resume);
+        QVERIFY(!chunk.embedding);
+    }
+}
+
+void KnowledgeLibraryTest::tokens_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("tokens");
+    QTest::newRow("case folds") << "Hello, HELLO hello" << QStringList{"hello", "hello", "hello"};
+    QTest::newRow("hyphens split, short pieces drop") << "state-of-the-art" << QStringList{"state", "the", "art"};
+    QTest::newRow("punctuation and numbers") << "Q&A, 2024 and e-mail" << QStringList{"2024", "and", "mail"};
+    QTest::newRow("underscore separates") << "snake_case_name" << QStringList{"snake", "case", "name"};
+    QTest::newRow("combining mark stays in the word")
+        << QString::fromUtf8("Cafe\u0301 au") << QStringList{QString::fromUtf8("cafe\u0301")};
+    QTest::newRow("nothing long enough") << "Q: a b" << QStringList{};
+}
+
+void KnowledgeLibraryTest::tokens()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, tokens);
+    QCOMPARE(EmbeddingService::tokenize(text), tokens);
+}
+
+void KnowledgeLibraryTest::buckets_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<int>("bucket");
+    QTest::newRow("notes") << "notes" << 170;
+    QTest::newRow("salary") << "salary" << 323;
+    QTest::newRow("negotiation") << "negotiation" << 18;
+    QTest::newRow("system") << "system" << 252;
+    QTest::newRow("design") << "design" << 303;
+    QTest::newRow("abc") << "abc" << 75;
+    QTest::newRow("precomposed") << QString::fromUtf8("caf\u00e9") << 137;
+    QTest::newRow("combining") << QString::fromUtf8("cafe\u0301") << 137;
+    QTest::newRow("no bytes") << QString() << 293;
+}
+
+void KnowledgeLibraryTest::buckets()
+{
+    QFETCH(QString, token);
+    QFETCH(int, bucket);
+    QCOMPARE(EmbeddingService::deterministicBucket(token), bucket);
+}
+
+void KnowledgeLibraryTest::workedExample()
+{
+    const QUuid doc = QUuid::createUuid();
+    const QList<KnowledgeChunk> chunks = {
+        {QUuid::createUuid(), doc, "d", KnowledgeCategory::notes, "Notes", "salary salary negotiation", {}},
+        {QUuid::createUuid(), doc, "d", KnowledgeCategory::notes, "Notes", "system design", {}}};
+    const EmbeddingService::Statistics statistics = EmbeddingService::rebuildIDF(chunks);
+    QCOMPARE(statistics.documentCount, 2);
+    QCOMPARE(statistics.idfByTerm.value("notes"), 1.0 + std::log(2.0 / 3.0));
+    QCOMPARE(statistics.idfByTerm.value("salary"), 1.0);
+
+    const QList<KnowledgeChunk> embedded = EmbeddingService::embedChunksOffline(chunks);
+    const QList<float> &first = *embedded[0].embedding;
+    const QList<float> &second = *embedded[1].embedding;
+    QCOMPARE(first.size(), 384);
+    QVERIFY(qAbs(first[170] - 0.2570f) < 1e-4f);
+    QVERIFY(qAbs(first[323] - 0.8644f) < 1e-4f);
+    QVERIFY(qAbs(first[18] - 0.4322f) < 1e-4f);
+    QVERIFY(qAbs(second[170] - 0.3875f) < 1e-4f);
+    QVERIFY(qAbs(second[252] - 0.6518f) < 1e-4f);
+    QVERIFY(qAbs(second[303] - 0.6518f) < 1e-4f);
+    int nonZero = 0;
+    for (const float value : first)
+        nonZero += value != 0.0f;
+    QCOMPARE(nonZero, 3);
+    QCOMPARE(EmbeddingService::embedChunksOffline(chunks), embedded); // deterministic
+
+    // Adding a chunk changes the weights of the others.
+    QList<KnowledgeChunk> more = chunks;
+    more.append({QUuid::createUuid(), doc, "d", KnowledgeCategory::notes, "Other", "salary bands", {}});
+    QVERIFY(EmbeddingService::embedChunksOffline(more)[0].embedding != first);
+}
+
+void KnowledgeLibraryTest::vectorsAreUnitOrZero()
+{
+    QVERIFY(EmbeddingService::embedChunksOffline({}).isEmpty());
+    QCOMPARE(EmbeddingService::rebuildIDF({}).documentCount, 1);
+    const QUuid doc = QUuid::createUuid();
+    const QList<KnowledgeChunk> embedded = EmbeddingService::embedChunksOffline(
+        {{QUuid::createUuid(), doc, "d", KnowledgeCategory::notes, std::nullopt, "Q: a b", {}},
+         {QUuid::createUuid(),
+          doc,
+          "d",
+          KnowledgeCategory::notes,
+          std::nullopt,
+          QString::fromUtf8("A longer text with many different words, ünïcödé ones and numbers 12345"),
+          {}}});
+    QCOMPARE(*embedded[0].embedding, QList<float>(384, 0.0f));
+    double sum = 0;
+    for (const float value : *embedded[1].embedding) {
+        QVERIFY(std::isfinite(value));
+        sum += double(value) * double(value);
+    }
+    QVERIFY(qAbs(sum - 1.0) < 1e-5);
+    // A library of one chunk: every weight is 1 + ln(1/2) and the vector still has unit length.
+    const QList<KnowledgeChunk> single = EmbeddingService::embedChunksOffline(
+        {{QUuid::createUuid(), doc, "d", KnowledgeCategory::notes, std::nullopt, "alpha beta", {}}});
+    const QList<float> &vector = *single[0].embedding;
+    QVERIFY(qAbs(vector[EmbeddingService::deterministicBucket("alpha")] - float(M_SQRT1_2)) < 1e-6f);
 }
 
 QTEST_GUILESS_MAIN(KnowledgeLibraryTest)

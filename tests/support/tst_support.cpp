@@ -665,14 +665,14 @@ void SupportTest::userDataIsPrivate()
 
     UserDefaults defaults(root.path() + "/config/Quillet/defaults.json");
     defaults.setValue(QStringLiteral("email"), QStringLiteral("me@example.com"));
-    KnowledgeStore knowledge(root.path() + "/data/Quillet/saved-answers.json");
+    KnowledgeStore knowledge(root.path() + "/data/Quillet/Knowledge");
     knowledge.addOverride(QStringLiteral("Why here?"), QStringLiteral("Because."));
     const auto exported = MeetingNotesExporter::exportNotes(
         QStringLiteral("Hello"), {}, {}, std::nullopt, MeetingExportFormat::markdown, QDateTime::currentDateTime());
     QVERIFY(exported);
 
     for (const QString &path :
-         {root.path() + "/config/Quillet/defaults.json", root.path() + "/data/Quillet/saved-answers.json", *exported}) {
+         {root.path() + "/config/Quillet/defaults.json", root.path() + "/data/Quillet/Knowledge/index.json", *exported}) {
         QVERIFY2(QFileInfo::exists(path), qPrintable(path));
         QCOMPARE(QFileInfo(path).permissions(), userOnlyFile);
         QCOMPARE(QFileInfo(QFileInfo(path).path()).permissions(), userOnlyFolder);
