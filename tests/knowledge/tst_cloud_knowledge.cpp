@@ -2,10 +2,18 @@
 
 #include "devcloud/KnowledgeBaseRoutes.h"
 #include "knowledge/CloudKnowledgeClient.h"
+#include "knowledge/CloudKnowledgeUploader.h"
+#include "knowledge/CloudLibrarySectionState.h"
+#include "knowledge/KnowledgeStore.h"
 #include "support/JsonCoding.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using devcloud::KnowledgeBaseState;
@@ -39,6 +47,35 @@ template <typename T> QByteArray failureText(const std::expected<T, CloudKnowled
     return result ? QByteArray() : result.error().description().toUtf8();
 }
 
+// The library page's cloud section over a library in a temporary folder, with one client for both.
+struct SectionFixture {
+    explicit SectionFixture(AccountFixture &account)
+        : client(*account.auth, account.network)
+        , section(client, store, *account.auth, *account.settings)
+    {
+    }
+    // One document of three chunks.
+    void addDocument()
+    {
+        const QString text =
+            QStringLiteral("### What is a closure?\nA function with the variables of its scope.\n"
+                           "### What is hoisting?\nDeclarations are registered before code runs.\n"
+                           "### What is the event loop?\nIt runs one task, then every queued microtask, then renders.");
+        QVERIFY(store.importText("JS guide", text, KnowledgeCategory::interviewQA, QUuid::createUuid(), std::nullopt,
+                                 QStringLiteral("catalog:js")));
+    }
+    bool settled()
+    {
+        return QTest::qWaitFor([this] { return !section.cloudKBBusy(); }, 10'000);
+    }
+
+    QTemporaryDir dir;
+    VirtualClock clock;
+    KnowledgeStore store{dir.filePath("Knowledge"), clock};
+    CloudKnowledgeClient client;
+    CloudLibrarySectionState section;
+};
+
 } // namespace
 
 // The cloud copy of the knowledge library, against the stand-in: what an upload sends, how answers are
@@ -54,6 +91,13 @@ private slots:
     void answers();
     void signedOutSendsNothing();
     void tokenStaysOffPlainRemoteAddresses();
+    void sectionLines_data();
+    void sectionLines();
+    void sectionRefusesOverlappingRequests();
+    void syncNeedsChunksNotTheSwitch();
+    void uploadsAfterImportsOnlyWhenAllowed_data();
+    void uploadsAfterImportsOnlyWhenAllowed();
+    void sectionView();
 
 private:
     std::unique_ptr<AccountFixture> m_account;
@@ -284,5 +328,179 @@ void CloudKnowledgeTest::tokenStaysOffPlainRemoteAddresses()
     QCOMPARE(refused.error().description(), "The Quillet Cloud address must use https.");
 }
 
-QTEST_GUILESS_MAIN(CloudKnowledgeTest)
+void CloudKnowledgeTest::sectionLines_data()
+{
+    QTest::addColumn<int>("statsStatus"); // 0: the stand-in's own answer
+    QTest::addColumn<QByteArray>("statsBody");
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<int>("syncStatus");
+    QTest::addColumn<QByteArray>("syncBody");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("refreshFailed");
+
+    const QString countsFailed = QString::fromUtf8("Couldn\u2019t load cloud library status.");
+    QTest::newRow("counts") << 200 << QByteArray(R"({"documents": 3, "chunks": 41})") << false << 0 << QByteArray()
+                            << "Cloud: 3 document(s), 41 section(s)." << false;
+    QTest::newRow("empty cloud copy") << 200 << QByteArray(R"({"documents": 0, "chunks": 0})") << false << 0
+                                      << QByteArray() << "Cloud: 0 document(s), 0 section(s)." << false;
+    QTest::newRow("counts failed") << 500 << QByteArray() << false << 0 << QByteArray() << countsFailed << true;
+    QTest::newRow("unreadable counts") << 200 << QByteArray("{}") << false << 0 << QByteArray() << countsFailed << true;
+    QTest::newRow("upload: the cloud's count")
+        << 0 << QByteArray() << true << 200 << QByteArray(R"({"ok": true, "documents": 3, "chunks": 40})")
+        << "Synced 3 document(s) to cloud." << false;
+    QTest::newRow("failed counts, then an upload: retry stays")
+        << 500 << QByteArray() << true << 0 << QByteArray() << "Synced 1 document(s) to cloud." << true;
+    QTest::newRow("upload refused with a detail")
+        << 0 << QByteArray() << true << 400 << QByteArray(R"({"detail": "Knowledge base is full."})")
+        << "Knowledge base is full." << false;
+    QTest::newRow("upload refused without body")
+        << 0 << QByteArray() << true << 500 << QByteArray() << "Knowledge sync failed" << false;
+}
+
+void CloudKnowledgeTest::sectionLines()
+{
+    QFETCH(int, statsStatus);
+    QFETCH(QByteArray, statsBody);
+    QFETCH(bool, upload);
+    QFETCH(int, syncStatus);
+    QFETCH(QByteArray, syncBody);
+    QFETCH(QString, line);
+    QFETCH(bool, refreshFailed);
+
+    SectionFixture f(*m_account);
+    f.addDocument();
+    if (statsStatus)
+        m_account->cloud.script({.method = "GET", .path = statsPath, .status = statsStatus, .body = statsBody});
+    if (syncStatus)
+        m_account->cloud.script({.method = "POST", .path = syncPath, .status = syncStatus, .body = syncBody});
+    f.section.appeared();
+    QVERIFY(f.settled());
+    QCOMPARE(m_account->cloud.requests("GET", statsPath).size(), 1);
+    if (upload) {
+        QVERIFY(f.section.syncEnabled());
+        f.section.syncToCloud();
+        QVERIFY(f.section.cloudKBBusy());
+        QVERIFY(!f.section.syncEnabled());
+        QVERIFY(f.settled());
+        QCOMPARE(m_account->cloud.requests("POST", syncPath).size(), 1);
+        QCOMPARE(m_account->cloud.requests("GET", statsPath).size(), 1); // counts are not reloaded
+    }
+    QCOMPARE(f.section.cloudKBLine(), line);
+    QCOMPARE(f.section.cloudRefreshFailed(), refreshFailed);
+}
+
+void CloudKnowledgeTest::sectionRefusesOverlappingRequests()
+{
+    SectionFixture f(*m_account);
+    // Leaving the view cancels the count request, which ends like a failure; coming back while it still
+    // runs starts no second one.
+    m_account->cloud.script({.method = "GET", .path = statsPath, .delayMs = 3000});
+    f.section.appeared();
+    QTRY_COMPARE(m_account->cloud.requests("GET", statsPath).size(), 1);
+    f.section.disappeared();
+    f.section.appeared();
+    f.section.refreshCloudStats();
+    QVERIFY(f.settled());
+    QCOMPARE(f.section.cloudKBLine(), QString::fromUtf8("Couldn\u2019t load cloud library status."));
+    QVERIFY(f.section.cloudRefreshFailed());
+    QCOMPARE(m_account->cloud.requests("GET", statsPath).size(), 1);
+
+    // Signed out: the section is gone, keeps its line, and asks for nothing.
+    QSignalSpy shown(&f.section, &CloudLibrarySectionState::shownChanged);
+    QCoro::waitFor(m_account->auth->logout());
+    QVERIFY(!f.section.shown());
+    QVERIFY(shown.count() >= 1);
+    m_account->cloud.clearRequests();
+    f.section.appeared();
+    f.section.refreshCloudStats();
+    QVERIFY(f.settled());
+    QVERIFY(m_account->cloud.requests().isEmpty());
+    QVERIFY(f.section.cloudRefreshFailed());
+}
+
+void CloudKnowledgeTest::syncNeedsChunksNotTheSwitch()
+{
+    SectionFixture f(*m_account);
+    m_account->settings->setUseCloudKnowledge(true);
+    QVERIFY(!f.section.syncEnabled()); // no chunks, whatever the switch says
+    f.section.syncToCloud();
+    QVERIFY(f.settled());
+    QVERIFY(m_account->cloud.requests("POST", syncPath).isEmpty());
+
+    QSignalSpy enabled(&f.section, &CloudLibrarySectionState::syncEnabledChanged);
+    f.addDocument();
+    QVERIFY(enabled.count() >= 1);
+    f.section.setSyncDocumentsToCloud(false);
+    QVERIFY(!m_account->settings->useCloudKnowledge());
+    QVERIFY(f.section.syncEnabled()); // a manual upload works with automatic ones off
+    f.section.syncToCloud();
+    QVERIFY(f.settled());
+    QCOMPARE(f.section.cloudKBLine(), "Synced 1 document(s) to cloud.");
+    QCOMPARE(m_knowledgeBase->chunks.size(), 3);
+}
+
+void CloudKnowledgeTest::uploadsAfterImportsOnlyWhenAllowed_data()
+{
+    QTest::addColumn<bool>("switchOn");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<int>("uploads");
+    QTest::newRow("allowed") << true << true << 1;
+    QTest::newRow("switch off") << false << true << 0;
+    QTest::newRow("signed out") << true << false << 0;
+}
+
+void CloudKnowledgeTest::uploadsAfterImportsOnlyWhenAllowed()
+{
+    QFETCH(bool, switchOn);
+    QFETCH(bool, signedIn);
+    QFETCH(int, uploads);
+    SectionFixture f(*m_account);
+    CloudKnowledgeUploader uploader(f.store, f.client, *m_account->auth, *m_account->settings);
+    m_account->settings->setUseCloudKnowledge(switchOn);
+    if (!signedIn) QCoro::waitFor(m_account->auth->logout());
+    m_account->cloud.clearRequests();
+    f.addDocument();
+    f.store.scheduleCloudSync();
+    if (uploads) QTRY_COMPARE(m_knowledgeBase->uploads, uploads);
+    QTest::qWait(0); // any request would have left by now
+    QCOMPARE(m_account->cloud.requests("POST", syncPath).size(), uploads);
+    QCOMPARE(f.store.lastImportMessage(), QString()); // the outcome never reaches the status line
+}
+
+void CloudKnowledgeTest::sectionView()
+{
+    SectionFixture f(*m_account);
+    f.addDocument();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Quillet.Knowledge\nItem { width: 400; height: 200\n"
+                      "    required property CloudLibrarySectionState cloud\n"
+                      "    CloudLibrarySection { objectName: \"section\"; width: 400; cloud: parent.cloud } }",
+                      QUrl(QStringLiteral("qrc:/tests/CloudSection.qml")));
+    std::unique_ptr<QObject> root(component.createWithInitialProperties({{"cloud", QVariant::fromValue(&f.section)}}));
+    QVERIFY2(root, qPrintable(component.errorString()));
+    auto *section = root->findChild<QQuickItem *>("section");
+    QVERIFY(section);
+
+    // Signed in: the section loads the counts as it comes into view and shows them.
+    QVERIFY(section->property("active").toBool());
+    QTRY_COMPARE(f.section.cloudKBLine(), "Cloud: 0 document(s), 0 section(s).");
+    auto *line = root->findChild<QQuickItem *>("cloudStatusLine");
+    QVERIFY(line);
+    QTRY_COMPARE(line->property("text").toString(), "Cloud: 0 document(s), 0 section(s).");
+    QVERIFY(root->findChild<QQuickItem *>("cloudSyncNowButton")->isEnabled());
+    QVERIFY(!root->findChild<QQuickItem *>("cloudRetryStatusButton")->isVisible());
+
+    // Signing out removes it; signing in again brings it back and loads the counts once more.
+    QCoro::waitFor(m_account->auth->logout());
+    QTRY_VERIFY(!section->property("active").toBool());
+    QVERIFY(!section->property("item").value<QObject *>());
+    m_account->cloud.clearRequests();
+    QVERIFY(m_account->signIn());
+    QTRY_VERIFY(section->property("active").toBool());
+    QTRY_COMPARE(m_account->cloud.requests("GET", statsPath).size(), 1);
+}
+
+QTEST_MAIN(CloudKnowledgeTest)
 #include "tst_cloud_knowledge.moc"
