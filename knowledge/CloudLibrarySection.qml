@@ -6,14 +6,14 @@ import Quillet.Knowledge
 
 // The "Cloud library" section of the library page, present only while the user is signed in. Each time it
 // comes into view it loads the cloud copy's counts; what it shows and allows is decided in
-// CloudLibrarySectionState.
+// CloudLibrarySectionState (the app's own unless a host passes another).
 Loader {
     id: host
 
-    required property CloudLibrarySectionState cloud
+    property CloudLibrarySectionState cloud: CloudLibrarySectionState
 
     objectName: "cloudLibrarySection"
-    active: cloud.shown
+    active: cloud !== null && cloud.shown
     visible: active
 
     sourceComponent: ColumnLayout {

@@ -5,6 +5,12 @@
 #include "knowledge/KnowledgeStore.h"
 #include "settings/SettingsStore.h"
 
+#include <QJSEngine>
+
+namespace {
+CloudLibrarySectionState *sharedState = nullptr;
+}
+
 CloudLibrarySectionState::CloudLibrarySectionState(CloudKnowledgeClient &client, KnowledgeStore &store,
                                                    AuthService &auth, SettingsStore &settings, QObject *parent)
     : QObject(parent)
@@ -13,6 +19,7 @@ CloudLibrarySectionState::CloudLibrarySectionState(CloudKnowledgeClient &client,
     , m_auth(&auth)
     , m_settings(&settings)
 {
+    if (!sharedState) sharedState = this;
     connect(&auth, &AuthService::isAuthenticatedChanged, this, &CloudLibrarySectionState::shownChanged);
     connect(&settings, &SettingsStore::useCloudKnowledgeChanged, this,
             &CloudLibrarySectionState::syncDocumentsToCloudChanged);
@@ -23,6 +30,18 @@ CloudLibrarySectionState::CloudLibrarySectionState(CloudKnowledgeClient &client,
 CloudLibrarySectionState::~CloudLibrarySectionState()
 {
     if (m_appearance) m_appearance->cancel();
+    if (sharedState == this) sharedState = nullptr;
+}
+
+CloudLibrarySectionState *CloudLibrarySectionState::shared()
+{
+    return sharedState;
+}
+
+CloudLibrarySectionState *CloudLibrarySectionState::create(QQmlEngine *, QJSEngine *)
+{
+    if (sharedState) QJSEngine::setObjectOwnership(sharedState, QJSEngine::CppOwnership);
+    return sharedState;
 }
 
 bool CloudLibrarySectionState::shown() const

@@ -14,6 +14,8 @@
 class AuthService;
 class CloudKnowledgeClient;
 class KnowledgeStore;
+class QJSEngine;
+class QQmlEngine;
 class SettingsStore;
 
 // The "Cloud library" section of the library page: the switch for uploads after imports, "Sync now", the
@@ -22,7 +24,7 @@ class SettingsStore;
 class CloudLibrarySectionState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Made by the app with its stores")
+    QML_SINGLETON
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(bool syncDocumentsToCloud READ syncDocumentsToCloud WRITE setSyncDocumentsToCloud NOTIFY
                    syncDocumentsToCloudChanged)
@@ -34,6 +36,10 @@ public:
     CloudLibrarySectionState(CloudKnowledgeClient &client, KnowledgeStore &store, AuthService &auth,
                              SettingsStore &settings, QObject *parent = nullptr);
     ~CloudLibrarySectionState() override;
+
+    // The first section state made (the app's), which QML gets too.
+    static CloudLibrarySectionState *shared();
+    static CloudLibrarySectionState *create(QQmlEngine *, QJSEngine *);
 
     bool shown() const;
     bool syncDocumentsToCloud() const;

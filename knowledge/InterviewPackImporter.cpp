@@ -5,6 +5,7 @@
 #include "transcription/STTVocabularyBuilder.h"
 #include "transcription/STTVocabularyNotifications.h"
 
+#include <QJSEngine>
 #include <QUuid>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 using InterviewKnowledgeCatalog::Source;
 
 namespace {
+
+InterviewPackImporter *sharedImporter = nullptr;
 
 // The guide's text, or the description of why it could not be read.
 std::expected<QString, QString> guideText(const Source &source)
@@ -38,6 +41,23 @@ InterviewPackImporter::InterviewPackImporter(KnowledgeStore &store, QList<Source
     , m_store(&store)
     , m_sources(std::move(sources))
 {
+    if (!sharedImporter) sharedImporter = this;
+}
+
+InterviewPackImporter::~InterviewPackImporter()
+{
+    if (sharedImporter == this) sharedImporter = nullptr;
+}
+
+InterviewPackImporter *InterviewPackImporter::shared()
+{
+    return sharedImporter;
+}
+
+InterviewPackImporter *InterviewPackImporter::create(QQmlEngine *, QJSEngine *)
+{
+    if (sharedImporter) QJSEngine::setObjectOwnership(sharedImporter, QJSEngine::CppOwnership);
+    return sharedImporter;
 }
 
 void InterviewPackImporter::importInterviewPack()
