@@ -475,10 +475,11 @@ void CloudKnowledgeTest::sectionView()
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Quillet.Knowledge\nItem { width: 400; height: 200\n"
-                      "    required property CloudLibrarySectionState cloud\n"
-                      "    CloudLibrarySection { objectName: \"section\"; width: 400; cloud: parent.cloud } }",
+                      "    CloudLibrarySection { objectName: \"section\"; width: 400 } }",
                       QUrl(QStringLiteral("qrc:/tests/CloudSection.qml")));
-    std::unique_ptr<QObject> root(component.createWithInitialProperties({{"cloud", QVariant::fromValue(&f.section)}}));
+    // A host places the section as it is: it takes the app's section state, the first one made.
+    QCOMPARE(CloudLibrarySectionState::shared(), &f.section);
+    std::unique_ptr<QObject> root(component.create());
     QVERIFY2(root, qPrintable(component.errorString()));
     auto *section = root->findChild<QQuickItem *>("section");
     QVERIFY(section);
