@@ -179,15 +179,23 @@ void CloudKnowledgeTest::statsAreReadBack()
     const KnowledgeDocument notes = document("Notes", KnowledgeCategory::notes, 1);
     CloudKnowledgeClient client(*m_account->auth, m_account->network);
     QVERIFY(QCoro::waitFor(client.syncFromLocal({notes}, {chunk(notes, std::nullopt, "Ask about on-call.")})));
-    m_knowledgeBase->retrievalLogs = 7;
 
     const auto stats = QCoro::waitFor(client.fetchStats());
     QVERIFY2(stats, failureText(stats).constData());
-    QCOMPARE(*stats, (CloudKnowledgeClient::Stats{1, 1, 1, 7}));
+    QCOMPARE(*stats, (CloudKnowledgeClient::Stats{1, 1, 1, 0}));
     const QList<RecordedRequest> sent = m_account->cloud.requests("GET", statsPath);
     QCOMPARE(sent.size(), 1);
     QVERIFY(sent[0].header("authorization").startsWith("Bearer "));
     QVERIFY(sent[0].body.isEmpty());
+
+    // The stand-in's control interface presets what the cloud copy holds, as a development run would.
+    QNetworkRequest control(QUrl(m_account->cloud.baseUrl() + "/_devcloud/kb"));
+    control.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    const HttpResult preset = QCoro::waitFor(Http::send(
+        m_account->network, control, "POST", R"({"chunks": [{}, {}, {}], "embedded_chunks": 2, "retrieval_logs": 7})"));
+    QCOMPARE(preset.status, 200);
+    QCOMPARE(QJsonDocument::fromJson(preset.body).object().value("uploads").toInt(), 1);
+    QCOMPARE(*QCoro::waitFor(client.fetchStats()), (CloudKnowledgeClient::Stats{1, 3, 2, 7}));
 }
 
 void CloudKnowledgeTest::answers_data()
