@@ -468,11 +468,14 @@ void CloudKnowledgeTest::uploadsAfterImportsOnlyWhenAllowed()
     if (!signedIn) QCoro::waitFor(m_account->auth->logout());
     m_account->cloud.clearRequests();
     f.addDocument();
-    f.store.scheduleCloudSync();
-    if (uploads) QTRY_COMPARE(m_knowledgeBase->uploads, uploads);
-    QTest::qWait(0); // any request would have left by now
+    QCoro::waitFor(uploader.uploadIfAllowed()); // finishes after its upload, if it makes one
     QCOMPARE(m_account->cloud.requests("POST", syncPath).size(), uploads);
+    QCOMPARE(m_knowledgeBase->chunks.size(), uploads * 3);
     QCOMPARE(f.store.lastImportMessage(), QString()); // the outcome never reaches the status line
+
+    // An import asking for an upload reaches the same decision.
+    f.store.scheduleCloudSync();
+    if (uploads) QTRY_COMPARE(m_account->cloud.requests("POST", syncPath).size(), 2 * uploads);
 }
 
 void CloudKnowledgeTest::sectionView()
