@@ -7,6 +7,7 @@
 #include "account/UsageSessionReporter.h"
 #include "app/ListeningStatusRules.h"
 #include "interview/InterviewCoordinator.h"
+#include "knowledge/KnowledgeStore.h"
 #include "overlay/OverlayUIHelpers.h"
 #include "permissions/PermissionDiagnosticsService.h"
 #include "records/LiveMeetingNotes.h"
@@ -225,6 +226,9 @@ QCoro::Task<> ListeningState::startMeetingWithPermissions()
     if (const auto &record = m_services.interviews.current())
         for (const MeetingDocument &document : record->setup.attachedDocuments())
             sources.meetingDocumentTexts.append(document.text);
+    // The user's library names the projects and tools they will be asked about.
+    sources.useKnowledgeBase = m_services.settings.useKnowledgeBase();
+    sources.knowledgeChunks = m_services.knowledge.vocabularyChunks();
     QStringList paths;
     for (const ModeFileAttachment &file : m_services.modeFiles.files(sources.modeId))
         if (const auto path = m_services.modeFiles.resolvedPath(sources.modeId, file)) paths << *path;

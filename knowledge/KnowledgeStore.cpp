@@ -103,6 +103,13 @@ KnowledgeStore *KnowledgeStore::shared()
     return sharedStore;
 }
 
+KnowledgeStore *KnowledgeStore::create(QQmlEngine *, QJSEngine *)
+{
+    KnowledgeStore *store = shared();
+    QJSEngine::setObjectOwnership(store, QJSEngine::CppOwnership);
+    return store;
+}
+
 QString KnowledgeStore::defaultLibraryPath()
 {
     return AppPaths::appDataDir() + QStringLiteral("/Knowledge");
@@ -131,6 +138,14 @@ bool KnowledgeStore::needsIndexRepair() const
     return std::any_of(m_index.chunks.cbegin(), m_index.chunks.cend(), [](const KnowledgeChunk &chunk) {
         return !chunk.embedding || chunk.embedding->size() != EmbeddingService::dimensions;
     });
+}
+
+QList<STTVocabularySources::KnowledgeChunk> KnowledgeStore::vocabularyChunks() const
+{
+    QList<STTVocabularySources::KnowledgeChunk> chunks;
+    for (const KnowledgeChunk &chunk : m_index.chunks.mid(0, 120))
+        chunks.append({chunk.text, chunk.title});
+    return chunks;
 }
 
 // --- Loading and saving ---

@@ -4,9 +4,11 @@
 #include "knowledge/KnowledgeIndex.h"
 #include "support/CancelToken.h"
 #include "support/Clock.h"
+#include "transcription/STTVocabularySources.h"
 
 #include <QList>
 #include <QObject>
+#include <QQmlEngine>
 #include <QString>
 #include <QThreadPool>
 
@@ -29,6 +31,8 @@ class QNetworkAccessManager;
 // and a pass computed before the document set changed is never applied (the mutation generation).
 class KnowledgeStore : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString lastImportMessage READ lastImportMessage NOTIFY lastImportMessageChanged)
     Q_PROPERTY(bool lastImportFailed READ lastImportFailed NOTIFY lastImportFailedChanged)
     Q_PROPERTY(bool isIndexing READ isIndexing NOTIFY isIndexingChanged)
@@ -39,12 +43,13 @@ class KnowledgeStore : public QObject {
     Q_PROPERTY(bool needsIndexRepair READ needsIndexRepair NOTIFY chunksChanged)
     Q_PROPERTY(QString loadError READ loadError NOTIFY loadErrorChanged)
 public:
-    explicit KnowledgeStore(const QString &libraryPath = defaultLibraryPath(), Clock &clock = Clock::system(),
-                            QObject *parent = nullptr);
+    // No default folder: QML must take the shared store through create(), never make its own.
+    explicit KnowledgeStore(const QString &libraryPath, Clock &clock = Clock::system(), QObject *parent = nullptr);
     ~KnowledgeStore() override;
 
     // The first store made, or one made on first use with the default folder.
     static KnowledgeStore *shared();
+    static KnowledgeStore *create(QQmlEngine *, QJSEngine *);
     static QString defaultLibraryPath(); // <app data>/Knowledge
     QString libraryPath() const { return m_libraryPath; }
 
@@ -54,6 +59,8 @@ public:
     // Every chunk in library order.
     QList<KnowledgeChunk> allChunks() const { return m_index.chunks; }
     int chunkCount() const { return int(m_index.chunks.size()); }
+    // What the recognition vocabulary reads when listening starts: the first 120 chunks' texts and titles.
+    QList<STTVocabularySources::KnowledgeChunk> vocabularyChunks() const;
     // Chunks exist and some embedding is missing, not 384 values long, or from another rule.
     bool needsIndexRepair() const;
     std::optional<qint64> embeddingRevision() const { return m_index.embeddingRevision; }

@@ -30,7 +30,8 @@ Rectangle {
                 readonly property bool selected: modelData.id === control.workspace.selectedTabId
 
                 objectName: "settingsSegment_" + modelData.id
-                width: (row.width - row.spacing * 2) / 3
+                width: (row.width - row.spacing * (control.workspace.segmentTabs.length - 1))
+                       / control.workspace.segmentTabs.length
                 height: 28
                 hoverEnabled: true
                 padding: 0

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Quillet.Knowledge
 import Quillet.Overlay
 import Quillet.Settingsui
 
@@ -66,6 +67,7 @@ Item {
                 case SettingsTab.Account: return accountPage
                 case SettingsTab.Privacy: return privacyPage
                 case SettingsTab.Modes: return modesPage
+                case SettingsTab.Knowledge: return knowledgePage
                 // The meetings home has a page of its own in the overlay; the general and knowledge
                 // pages are shown as the guide.
                 default: return guidePage
@@ -81,6 +83,18 @@ Item {
     Component {
         id: modesPage
         ModesSettingsView {}
+    }
+    Component {
+        id: knowledgePage
+        KnowledgeLibraryView {
+            id: libraryPage
+            Connections {
+                target: libraryPage.library
+                function onDocumentsWanted(title, nameFilters) {
+                    SettingsWindowController.pickKnowledgeDocuments(libraryPage.library, title, nameFilters)
+                }
+            }
+        }
     }
     Component {
         id: accountPage

@@ -1,5 +1,6 @@
 #include "settingsui/SettingsWindowController.h"
 
+
 #include "account/AuthService.h"
 #include "overlay/MainWindowController.h"
 #include "settings/SettingsStore.h"
@@ -98,4 +99,13 @@ bool SettingsWindowController::presentDocumentPicker(const QString &title, const
     });
     m_picker->open();
     return true;
+}
+
+bool SettingsWindowController::pickKnowledgeDocuments(KnowledgeLibraryState *library, const QString &title,
+                                                      const QStringList &nameFilters)
+{
+    const QPointer<KnowledgeLibraryState> page(library);
+    return presentDocumentPicker(title, nameFilters, [page](const QList<QUrl> &files) {
+        if (page) page->importFiles(files);
+    });
 }

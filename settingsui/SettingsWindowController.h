@@ -1,5 +1,7 @@
 #pragma once
 
+#include "knowledge/KnowledgeLibraryState.h"
+
 #include "overlay/OverlayNavigation.h"
 #include "settingsui/SettingsTab.h"
 
@@ -74,6 +76,9 @@ public:
     bool presentDocumentPicker(const QString &title, const QStringList &nameFilters,
                                std::function<void(const QList<QUrl> &)> completion);
     QFileDialog *documentPicker() const { return m_picker; }
+    // The knowledge library's "Add documents…": the chosen files go to that page's import.
+    Q_INVOKABLE bool pickKnowledgeDocuments(KnowledgeLibraryState *library, const QString &title,
+                                            const QStringList &nameFilters);
 
     SettingsStore &settings() const { return m_doors.settings; }
     AuthService &auth() const { return m_doors.auth; }

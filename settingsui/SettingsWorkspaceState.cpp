@@ -86,7 +86,8 @@ QString SettingsWorkspaceState::title() const
 QVariantList SettingsWorkspaceState::segmentTabs() const
 {
     QVariantList tabs;
-    for (const SettingsTab::Tab tab : {SettingsTab::Tab::Assist, SettingsTab::Tab::Privacy, SettingsTab::Tab::Account})
+    for (const SettingsTab::Tab tab :
+         {SettingsTab::Tab::Assist, SettingsTab::Tab::Knowledge, SettingsTab::Tab::Privacy, SettingsTab::Tab::Account})
         tabs.append(QVariant::fromValue(SettingsTabEntry{tab, SettingsTab::rawValue(tab), SettingsTab::title(tab)}));
     return tabs;
 }

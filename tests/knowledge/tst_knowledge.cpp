@@ -1,5 +1,6 @@
 #include "knowledge/EmbeddingService.h"
 #include "knowledge/KnowledgeLibraryFile.h"
+#include "knowledge/KnowledgeLibraryState.h"
 #include "knowledge/KnowledgeStore.h"
 #include "support/JsonCoding.h"
 #include "support/VirtualClock.h"
@@ -35,6 +36,9 @@ private slots:
     void clearAllEmptiesEverything();
     void documentsNewestFirstStable();
     void sharedStoreUsesAppDataFolder();
+    void pageEnablesItsButtons_data();
+    void pageEnablesItsButtons();
+    void pageSavesAnswersAndCounts();
 };
 
 void KnowledgeTest::addOverrideRules_data()
@@ -440,6 +444,85 @@ void KnowledgeTest::sharedStoreUsesAppDataFolder()
     shared->addOverride("Question", "Answer");
     QVERIFY(QFileInfo::exists(KnowledgeStore::defaultLibraryPath() + "/index.json"));
     delete shared;
+}
+
+void KnowledgeTest::pageEnablesItsButtons_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("indexing");
+    QTest::addColumn<bool>("canDownload");
+    QTest::addColumn<bool>("canSave");
+    QTest::newRow("empty fields") << ""
+                                  << ""
+                                  << "" << false << false << false;
+    QTest::newRow("blank address, spaces and tabs") << " \n\t"
+                                                    << "Q"
+                                                    << " \t " << false << false << false;
+    QTest::newRow("any text, the store judges it") << "not a url"
+                                                   << "Q"
+                                                   << "A" << false << true << true;
+    QTest::newRow("indexing holds the download") << "https://example.com"
+                                                 << "Q"
+                                                 << "A" << true << false << true;
+    QTest::newRow("line breaks count as text for saving") << "x"
+                                                          << "\n\n"
+                                                          << "A" << false << true << true;
+}
+
+void KnowledgeTest::pageEnablesItsButtons()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, question);
+    QFETCH(QString, answer);
+    QFETCH(bool, indexing);
+    QFETCH(bool, canDownload);
+    QFETCH(bool, canSave);
+    QTemporaryDir dir;
+    VirtualClock clock;
+    KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    KnowledgeLibraryState page;
+    page.setStore(&store);
+    page.setImportURLString(address);
+    page.setOverrideQuestion(question);
+    page.setOverrideAnswer(answer);
+    store.setIndexing(indexing);
+    QCOMPARE(page.canDownload(), canDownload);
+    QCOMPARE(page.canSaveOverride(), canSave);
+    QCOMPARE(page.canImportPack(), !indexing);
+}
+
+void KnowledgeTest::pageSavesAnswersAndCounts()
+{
+    QTemporaryDir dir;
+    VirtualClock clock;
+    KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    KnowledgeLibraryState page;
+    page.setStore(&store);
+    QCOMPARE(page.countLine(), QString::fromUtf8("0 document(s) · 0 custom answer(s)"));
+    QVERIFY(!page.canClear());
+    QVERIFY(!page.showsRepair());
+
+    // Refused by the store (only line breaks): the fields are emptied all the same.
+    page.setOverrideQuestion("\n\n");
+    page.setOverrideAnswer("An answer");
+    page.saveOverride();
+    QCOMPARE(store.lastImportMessage(), "Need both a question and your preferred answer.");
+    QVERIFY(page.overrideQuestion().isEmpty() && page.overrideAnswer().isEmpty());
+
+    page.setOverrideQuestion("Why us?");
+    page.setOverrideAnswer("Because.");
+    page.saveOverride();
+    QCOMPARE(page.overrideRows().size(), 1);
+    QCOMPARE(page.overrideRows().constFirst().toMap().value("question"), "Why us?");
+    QVERIFY(page.canClear()); // saved answers alone allow clearing
+    QCOMPARE(page.countLine(), QString::fromUtf8("0 document(s) · 1 custom answer(s)"));
+
+    page.setImportCategoryIndex(1);
+    QCOMPARE(page.importCategory(), KnowledgeCategory::interviewQA);
+    page.importFiles({}); // a cancelled chooser changes nothing
+    QCOMPARE(store.lastImportMessage(), QString::fromUtf8("Saved custom answer for: \"Why us?…\""));
 }
 
 QTEST_GUILESS_MAIN(KnowledgeTest)

@@ -252,7 +252,7 @@ void SettingsUiTest::workspaceTakesAndClearsPendingTabs()
     QStringList segments;
     for (const QVariant &entry : workspace.segmentTabs())
         segments << entry.value<SettingsTabEntry>().title;
-    QCOMPARE(segments, QStringList({"Quick guide", "Privacy & Permissions", "Account"}));
+    QCOMPARE(segments, QStringList({"Quick guide", "Knowledge", "Privacy & Permissions", "Account"}));
 
     workspace.setActive(false); // taken off screen: requests are left for the next workspace
     f.settings->setPendingSettingsTab(QStringLiteral("privacy"));

@@ -1,0 +1,333 @@
+#include "devcloud/DevCloudServer.h"
+#include "devcloud/ScriptedReply.h"
+#include "knowledge/DocumentTextExtractor.h"
+#include "knowledge/KnowledgeStore.h"
+#include "knowledge/RemoteDocumentImporter.h"
+#include "support/VirtualClock.h"
+#include "transcription/STTVocabularyBuilder.h"
+#include "transcription/STTVocabularyNotifications.h"
+
+#include "DocumentFiles.h"
+#include "TestEnvironment.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Imports of local files and web documents into the library, through the store as the view drives it.
+class KnowledgeImportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void extraction_data();
+    void extraction();
+    void batchImportsWhatItCan();
+    void batchFailures_data();
+    void batchFailures();
+    void cancelStopsAfterTheCurrentFile();
+    void webImport();
+    void webImportFailures_data();
+    void webImportFailures();
+    void normalizedAddresses_data();
+    void normalizedAddresses();
+    void chunksFeedTheRecognitionVocabulary();
+
+private:
+    QString fixture(const QString &name) const { return m_fixtures.filePath(name); }
+    QTemporaryDir m_fixtures;
+    devcloud::DevCloudServer m_cloud;
+};
+
+namespace {
+
+const QString markdownGuide = QStringLiteral(
+    "# Kubernetes notes\n\nPods are scheduled by the scheduler onto nodes with TypeScript tooling around them.\n\n"
+    "Services give a stable address to a changing set of pods; Ingress routes outside traffic.");
+
+void writePdf(const QString &path, const QStringList &pages)
+{
+    QPdfWriter writer(path);
+    QPainter painter(&writer);
+    QFont font = painter.font();
+    font.setPointSize(12);
+    painter.setFont(font);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0) writer.newPage();
+        if (!pages[i].isEmpty()) painter.drawText(QRect(0, 0, 8000, 2000), Qt::TextWordWrap, pages[i]);
+    }
+}
+
+QString errorOf(const QString &path)
+{
+    const auto text = DocumentTextExtractor::extractText(path);
+    return text ? QStringLiteral("ok: ") + *text : text.error().description();
+}
+
+} // namespace
+
+void KnowledgeImportTest::initTestCase()
+{
+    QVERIFY(m_cloud.listen());
+    writePdf(fixture("guide.PDF"), {QString::fromUtf8("System design: the \uFB01rst rule of caching."), QString(),
+                                    "Second page about queues and backpressure."});
+    writePdf(fixture("scan.pdf"), {QString(), QString()});
+    writeFile(fixture("notes.MARKDOWN"), markdownGuide.toUtf8());
+    writeFile(fixture("plain.txt"), "\xEF\xBB\xBF  Plain text that is long enough to make one chunk.  \n");
+    writeFile(fixture("latin1.txt"), "Caf\xE9 cr\xE8me, na\xEFve r\xE9sum\xE9");
+    writeFile(fixture("blank.txt"), "   \n\n\t  \n");
+    writeFile(fixture("short.md"), "Too short to chunk.");
+    writeFile(fixture("fake.pdf"), "This is not a PDF at all.");
+    writeFile(fixture("README"), "No extension.");
+    writeFile(fixture("letter.docx"), DocumentFiles::docx({"A word-processor file"}));
+}
+
+void KnowledgeImportTest::extraction_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("PDF in capitals, pages joined, ligature unfolded")
+        << "guide.PDF"
+        << "ok: System design: the first rule of caching.\nSecond page about queues and backpressure.";
+    QTest::newRow("markdown in capitals") << "notes.MARKDOWN"
+                                          << "ok: " + markdownGuide;
+    QTest::newRow("text trimmed, byte order mark dropped") << "plain.txt"
+                                                           << "ok: Plain text that is long enough to make one chunk.";
+    QTest::newRow("no extension") << "README"
+                                  << "Unsupported file type. Use PDF, TXT, or Markdown.";
+    QTest::newRow("word processor") << "letter.docx"
+                                    << "Unsupported file type. Use PDF, TXT, or Markdown.";
+    QTest::newRow("not UTF-8") << "latin1.txt"
+                               << QString::fromUtf8(
+                                      "The file “latin1.txt” couldn’t be read because it isn’t UTF-8 text.");
+    QTest::newRow("only blanks") << "blank.txt"
+                                 << "No text found in this document.";
+    QTest::newRow("PDF without a text layer") << "scan.pdf"
+                                              << "No text found in this document.";
+    QTest::newRow("not a PDF") << "fake.pdf"
+                               << "Could not open PDF.";
+    QTest::newRow("missing") << "gone.txt"
+                             << "";
+}
+
+void KnowledgeImportTest::extraction()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    const QString got = errorOf(fixture(file));
+    if (expected.isEmpty())
+        QVERIFY2(got.startsWith(QString::fromUtf8("The file “gone.txt” couldn’t be opened")), qPrintable(got));
+    else
+        QCOMPARE(got, expected);
+}
+
+void KnowledgeImportTest::batchImportsWhatItCan()
+{
+    QTemporaryDir dir;
+    VirtualClock clock;
+    KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    QSignalSpy vocabulary(STTVocabularyNotifications::instance(), &STTVocabularyNotifications::didChange);
+    QSignalSpy sync(&store, &KnowledgeStore::cloudSyncRequested);
+    QList<double> progress;
+    connect(&store, &KnowledgeStore::importProgressChanged, this, [&] {
+        if (store.importing()) progress << store.importProgress();
+    });
+
+    store.importURLs({fixture("guide.PDF"), fixture("letter.docx"), fixture("notes.MARKDOWN")},
+                     KnowledgeCategory::notes);
+    QVERIFY(store.importing()); // returns at once, reading in the background
+    QTRY_VERIFY(!store.importing() && !store.isIndexing() && store.lastImportMessage().startsWith("Imported"));
+
+    const int terms = STTVocabularyBuilder::uniqueTermCount(*DocumentTextExtractor::extractText(fixture("guide.PDF"))) +
+                      STTVocabularyBuilder::uniqueTermCount(markdownGuide);
+    QVERIFY(terms > 0);
+    QCOMPARE(store.lastImportMessage(), QStringLiteral("Imported 2 file(s) — %1 chunks indexed · ~%2 terms added to "
+                                                       "speech recognition.")
+                                            .arg(store.chunkCount())
+                                            .arg(terms));
+    QVERIFY(!store.lastImportFailed());
+    QCOMPARE(progress, (QList<double>{0.0, 1.0 / 3.0, 2.0 / 3.0}));
+    QCOMPARE(vocabulary.count(), 1);
+    QCOMPARE(sync.count(), 1);
+    QCOMPARE(store.documents().size(), 2);
+    QVERIFY(!store.needsIndexRepair());
+    for (const KnowledgeDocument &document : store.documents()) {
+        QVERIFY(document.filePath->startsWith(dir.filePath("Knowledge/files/")));
+        QVERIFY(QFileInfo::exists(*document.filePath));
+        QCOMPARE(document.category, KnowledgeCategory::notes);
+    }
+    QStringList names;
+    for (const KnowledgeDocument &document : store.documents())
+        names << document.name;
+    QCOMPARE(names, QStringList({"guide", "notes"})); // equal import times keep their order
+
+    // Kept on disk: a new store reads the same library.
+    KnowledgeStore reopened(dir.filePath("Knowledge"), clock);
+    QCOMPARE(reopened.allChunks(), store.allChunks());
+}
+
+void KnowledgeImportTest::batchFailures_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing picked") << QStringList{} << "Import failed.";
+    QTest::newRow("first error line only")
+        << QStringList{"letter.docx", "blank.txt"} << "letter.docx: Unsupported file type. Use PDF, TXT, or Markdown.";
+    QTest::newRow("too short to chunk") << QStringList{"short.md"} << "short.md: No text found in this document.";
+}
+
+void KnowledgeImportTest::batchFailures()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    VirtualClock clock;
+    KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    QSignalSpy vocabulary(STTVocabularyNotifications::instance(), &STTVocabularyNotifications::didChange);
+    QSignalSpy sync(&store, &KnowledgeStore::cloudSyncRequested);
+    QStringList paths;
+    for (const QString &file : files)
+        paths << fixture(file);
+    store.importURLs(paths, KnowledgeCategory::resume);
+    QTRY_VERIFY(store.lastImportFailed());
+    QCOMPARE(store.lastImportMessage(), message);
+    QVERIFY(store.documents().isEmpty());
+    QCOMPARE(vocabulary.count(), 0);
+    QCOMPARE(sync.count(), 0);
+    QVERIFY(QFileInfo::exists(dir.filePath("Knowledge/index.json"))); // saved all the same
+}
+
+void KnowledgeImportTest::cancelStopsAfterTheCurrentFile()
+{
+    QTemporaryDir dir;
+    VirtualClock clock;
+    KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    store.importURLs({fixture("notes.MARKDOWN"), fixture("guide.PDF"), fixture("plain.txt")}, KnowledgeCategory::notes);
+    store.cancelImport();
+    QTRY_VERIFY(!store.importing() && !store.isIndexing() && !store.lastImportMessage().isEmpty());
+    QVERIFY2(store.lastImportMessage().startsWith("Imported 1 file(s)"), qPrintable(store.lastImportMessage()));
+    QCOMPARE(store.documents().size(), 1);
+    QCOMPARE(store.documents().constFirst().name, "notes");
+}
+
+void KnowledgeImportTest::webImport()
+{
+    QTemporaryDir dir;
+    VirtualClock clock;
+    KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    m_cloud.clearRequests();
+    m_cloud.script(
+        {.method = "GET", .path = "/guides/system-design.md", .status = 200, .body = markdownGuide.toUtf8()});
+    QSignalSpy vocabulary(STTVocabularyNotifications::instance(), &STTVocabularyNotifications::didChange);
+    const QString address = m_cloud.baseUrl() + "/guides/system-design.md";
+    store.importFromWebURL("  " + address + "\n", KnowledgeCategory::interviewQA);
+    QVERIFY(store.isIndexing());
+    QCOMPARE(store.lastImportMessage(), QString::fromUtf8("Downloading…"));
+    QTRY_VERIFY(!store.isIndexing());
+    QCOMPARE(store.lastImportMessage(),
+             QStringLiteral("Imported from web — %1 chunks indexed · ~%2 terms added to speech recognition.")
+                 .arg(store.chunkCount())
+                 .arg(STTVocabularyBuilder::uniqueTermCount(markdownGuide)));
+    QVERIFY(!store.lastImportFailed());
+    QCOMPARE(vocabulary.count(), 1);
+    const KnowledgeDocument document = store.documents().constFirst();
+    QCOMPARE(document.name, "system-design");
+    QCOMPARE(document.filePath, address);
+    QCOMPARE(document.category, KnowledgeCategory::interviewQA);
+    const auto requests = m_cloud.requests("GET", "/guides/system-design.md");
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.constFirst().header("user-agent"), "Quillet/1.8.2");
+}
+
+void KnowledgeImportTest::webImportFailures_data()
+{
+    QTest::addColumn<QString>("address"); // "/path" is served by the stand-in
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    const QString general = QString::fromUtf8("Couldn’t import from that web page. Check the URL and try again.");
+    const QString invalid = QStringLiteral("Enter a valid http(s) URL.");
+    QTest::newRow("404") << "/missing.md" << 404 << QByteArray("gone") << general;
+    QTest::newRow("not UTF-8") << "/latin1.txt" << 200 << QByteArray("Caf\xE9 cr\xE8me na\xEFve r\xE9sum\xE9 text here")
+                               << general;
+    QTest::newRow("blank body") << "/blank.txt" << 200 << QByteArray(" \n\t ") << general;
+    QTest::newRow("too short for a chunk") << "/short.txt" << 200 << QByteArray("tiny") << general;
+    QTest::newRow("larger than the cap") << "/huge.txt" << 200
+                                         << QByteArray(RemoteDocumentImporter::maxBodyBytes + 1, 'a') << general;
+    QTest::newRow("ftp") << "ftp://example.com/a.md" << 0 << QByteArray() << invalid;
+    QTest::newRow("httpx") << "httpx://example.com/a.md" << 0 << QByteArray() << invalid;
+    QTest::newRow("file") << "file:///etc/passwd" << 0 << QByteArray() << invalid;
+    QTest::newRow("words") << "not an address" << 0 << QByteArray() << invalid;
+}
+
+void KnowledgeImportTest::webImportFailures()
+{
+    QFETCH(QString, address);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    VirtualClock clock;
+    KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    if (address.startsWith('/')) {
+        m_cloud.script({.method = "GET", .path = address, .status = status, .body = body});
+        address = m_cloud.baseUrl() + address;
+    }
+    store.importFromWebURL(address, KnowledgeCategory::notes);
+    QTRY_VERIFY(store.lastImportFailed() && !store.isIndexing());
+    QCOMPARE(store.lastImportMessage(), message);
+    QVERIFY(store.documents().isEmpty());
+}
+
+void KnowledgeImportTest::normalizedAddresses_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("url"); // empty: refused
+    QTest::newRow("GitHub file page") << " https://github.com/acme/guides/blob/main/docs/react.md "
+                                      << "https://raw.githubusercontent.com/acme/guides/main/docs/react.md";
+    QTest::newRow("GitHub over http goes secure") << "http://github.com/acme/guides/blob/main/a.md"
+                                                  << "https://raw.githubusercontent.com/acme/guides/main/a.md";
+    QTest::newRow("plain http stays") << "http://127.0.0.1:8080/a.md"
+                                      << "http://127.0.0.1:8080/a.md";
+    QTest::newRow("no scheme prefers https") << "example.com/notes.md"
+                                             << "https://example.com/notes.md";
+    QTest::newRow("upper-case scheme") << "HTTPS://example.com/a"
+                                       << "https://example.com/a";
+    QTest::newRow("ftp") << "ftp://example.com/a"
+                         << "";
+    QTest::newRow("http-like scheme") << "httpx://example.com/a"
+                                      << "";
+    QTest::newRow("no host") << "https://"
+                             << "";
+    QTest::newRow("empty") << "  "
+                           << "";
+}
+
+void KnowledgeImportTest::normalizedAddresses()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, url);
+    const auto normalized = RemoteDocumentImporter::normalizeURLString(typed);
+    QCOMPARE(normalized ? normalized->toString() : QString(), url);
+}
+
+void KnowledgeImportTest::chunksFeedTheRecognitionVocabulary()
+{
+    QTemporaryDir dir;
+    VirtualClock clock;
+    KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    QVERIFY(store.importText("Stack", "We run Kubernetes clusters with a PostgreSQL primary and `pgbouncer` pools.",
+                             KnowledgeCategory::notes, QUuid::createUuid(), {}, QString("catalog:stack")));
+    STTVocabularySources sources;
+    sources.knowledgeChunks = store.vocabularyChunks();
+    const QStringList terms = STTVocabularyBuilder::build(sources).contextualStrings;
+    QVERIFY2(terms.contains("pgbouncer"), qPrintable(terms.join(", ")));
+    QVERIFY(terms.contains("Kubernetes", Qt::CaseInsensitive));
+    sources.useKnowledgeBase = false;
+    QVERIFY(!STTVocabularyBuilder::build(sources).contextualStrings.contains("pgbouncer"));
+}
+
+QTEST_MAIN(KnowledgeImportTest)
+#include "tst_knowledge_import.moc"

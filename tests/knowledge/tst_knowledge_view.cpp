@@ -1,0 +1,169 @@
+#include "AppStateServices.h"
+#include "TestEnvironment.h"
+#include "WavFileCapture.h"
+
+#include "app/AppState.h"
+#include "chat/OverlayRootController.h"
+#include "knowledge/KnowledgeLibraryState.h"
+#include "knowledge/KnowledgeStore.h"
+#include "overlay/MainWindowController.h"
+#include "overlay/OverlayNavigation.h"
+#include "settingsui/SettingsWindowController.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+bool isShown(QQuickItem *item)
+{
+    if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0) return false;
+    for (QQuickItem *level = item; level; level = level->parentItem())
+        if (level->opacity() <= 0) return false;
+    return true;
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name && isShown(root)) return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name)) return found;
+    return nullptr;
+}
+
+// The real overlay over the central state, signed in to the in-process cloud stand-in, with the settings
+// workspace's controller.
+struct LibraryFixture : AccountFixture {
+    std::shared_ptr<WavFileCapture> capture = std::make_shared<WavFileCapture>(PCMBuffer{});
+    AppStateServices appServices{*this, [this] { return capture; }};
+    AppState appState{appServices.services};
+    MainWindowController window{*settings, *auth, clock};
+    OverlayNavigation navigation{window, *settings};
+    SettingsWindowController controller{{*auth, *settings, navigation, window, {}}, {}};
+
+    LibraryFixture()
+    {
+        window.setNavigation(&navigation);
+        window.setInterviews(&appServices.interviews, [this] { return appServices.interviews.isActive(); });
+        window.installOverlay(QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Chat/OverlayPanel.qml")), appState);
+    }
+    QQuickWindow &panel() { return *window.mainWindow(); }
+    bool show()
+    {
+        auto *rootController = panel().findChild<OverlayRootController *>();
+        if (!rootController) return false;
+        QSignalSpy focused(rootController, &OverlayRootController::inputFocusRequested);
+        window.bringToFront();
+        return QTest::qWaitForWindowExposed(&panel()) && (!focused.isEmpty() || focused.wait(10000));
+    }
+    QQuickItem *item(const QString &name) { return findItem(panel().contentItem(), name); }
+    QString text(const QString &name)
+    {
+        QQuickItem *found = item(name);
+        return found ? found->property("text").toString() : QString();
+    }
+};
+
+void click(QQuickItem *item)
+{
+    QVERIFY2(isShown(item), "the control is not on screen");
+    QTRY_VERIFY2(item->isEnabled(), "the control stays disabled");
+    QQuickWindow *window = item->window();
+    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    QTRY_VERIFY(QRectF(0, 0, window->width(), window->height()).contains(centre()));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre().toPoint());
+}
+
+// Scrolls the page so that `item` is in view, as the user would with the wheel.
+void scrollTo(QQuickItem *page, QQuickItem *item)
+{
+    QVERIFY(page && item);
+    auto *content = page->property("contentItem").value<QQuickItem *>();
+    const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+    const qreal bottom = std::max(0.0, page->property("contentHeight").toReal() - page->height());
+    page->setProperty("contentY", std::clamp(top - 40, 0.0, bottom));
+}
+
+} // namespace
+
+// The knowledge library's page in the settings workspace of the real overlay, on an X display.
+class TestKnowledgeView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void importSaveAndRemoveFromThePage();
+};
+
+void TestKnowledgeView::initTestCase()
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) QSKIP("needs an X display with a window manager");
+}
+
+void TestKnowledgeView::importSaveAndRemoveFromThePage()
+{
+    LibraryFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(f.show());
+    QTemporaryDir files;
+    const QString guide = files.filePath("system-design.md");
+    writeFile(guide, "# System design\n\nCaches sit in front of the database and absorb repeated reads.\n\n"
+                     "Queues decouple producers from consumers and smooth out bursts of traffic.");
+
+    click(f.item(QStringLiteral("settingsButton")));
+    QTRY_VERIFY(f.item(QStringLiteral("settingsSegment_knowledge")));
+    click(f.item(QStringLiteral("settingsSegment_knowledge")));
+    QTRY_VERIFY(f.item(QStringLiteral("knowledgeLibrary")));
+    QCOMPARE(f.text(QStringLiteral("knowledgeCountLine")), QString::fromUtf8("0 document(s) · 0 custom answer(s)"));
+    QVERIFY(!f.item(QStringLiteral("clearLibraryButton"))->isEnabled());
+    QVERIFY(!f.item(QStringLiteral("downloadImportButton"))->isEnabled());
+    QVERIFY(!f.item(QStringLiteral("repairIndexButton")));
+
+    // "Add documents…" opens the chooser over the workspace; the chosen file is imported as its category.
+    click(f.item(QStringLiteral("addDocumentsButton")));
+    QTRY_VERIFY(f.controller.documentPicker() && f.controller.documentPicker()->isVisible());
+    // Cancelling the chooser changes nothing.
+    QMetaObject::invokeMethod(f.controller.documentPicker(), "reject");
+    QTRY_VERIFY(!f.controller.documentPicker() || !f.controller.documentPicker()->isVisible());
+    QCOMPARE(f.text(QStringLiteral("knowledgeCountLine")), QString::fromUtf8("0 document(s) · 0 custom answer(s)"));
+    // The chooser's answer goes to the page's import, as its completion hands it over.
+    auto *library = f.item(QStringLiteral("knowledgeLibrary"))->property("library").value<KnowledgeLibraryState *>();
+    QVERIFY(library);
+    library->importFiles({QUrl::fromLocalFile(guide)});
+    KnowledgeStore &store = f.appServices.knowledge;
+    QTRY_VERIFY2(f.text(QStringLiteral("knowledgeStatusLine")).startsWith(QStringLiteral("Imported 1 file(s)")),
+                 qPrintable(f.text(QStringLiteral("knowledgeStatusLine"))));
+    QCOMPARE(library->store(), &store);
+    QCOMPARE(store.documents().size(), 1);
+    QCOMPARE(store.documents().constFirst().category, KnowledgeCategory::resume);
+    QTRY_VERIFY(f.item(QStringLiteral("removeDocument_system-design")));
+    QCOMPARE(f.text(QStringLiteral("knowledgeCountLine")), QString::fromUtf8("1 document(s) · 0 custom answer(s)"));
+
+    // A custom answer typed into the page.
+    f.item(QStringLiteral("overrideQuestionFieldInput"))->setProperty("text", "Why this team?");
+    f.item(QStringLiteral("overrideAnswerFieldInput"))->setProperty("text", "Because it builds what I use.");
+    scrollTo(f.item(QStringLiteral("knowledgeLibrary")), f.item(QStringLiteral("saveOverrideButton")));
+    click(f.item(QStringLiteral("saveOverrideButton")));
+    QTRY_COMPARE(store.overrides().size(), 1);
+    QCOMPARE(f.text(QStringLiteral("overrideQuestionFieldInput")), QString());
+    QTRY_COMPARE(f.text(QStringLiteral("knowledgeCountLine")), QString::fromUtf8("1 document(s) · 1 custom answer(s)"));
+    scrollTo(f.item(QStringLiteral("knowledgeLibrary")), f.item(QStringLiteral("addDocumentsButton")));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.panel()));
+    QVERIFY(f.panel().grabWindow().save(screenshotPath(QStringLiteral("knowledge-library-imported"))));
+
+    scrollTo(f.item(QStringLiteral("knowledgeLibrary")), f.item(QStringLiteral("removeDocument_system-design")));
+    click(f.item(QStringLiteral("removeDocument_system-design")));
+    QTRY_VERIFY(store.documents().isEmpty());
+    QTRY_VERIFY(!f.item(QStringLiteral("removeDocument_system-design")));
+    QCOMPARE(f.text(QStringLiteral("knowledgeStatusLine")), QStringLiteral("Removed system-design."));
+}
+
+QTEST_MAIN(TestKnowledgeView)
+#include "tst_knowledge_view.moc"
