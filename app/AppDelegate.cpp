@@ -19,6 +19,10 @@
 #include "interview/InterviewCoordinator.h"
 #include "interview/MeetingAppWatcher.h"
 #include "interview/PaplayTestSound.h"
+#include "knowledge/CloudKnowledgeClient.h"
+#include "knowledge/CloudKnowledgeUploader.h"
+#include "knowledge/CloudLibrarySectionState.h"
+#include "knowledge/InterviewPackImporter.h"
 #include "knowledge/KnowledgeStore.h"
 #include "meetingsetup/MeetingSetupFormState.h"
 #include "meetingsetup/MeetingSetupWindowController.h"
@@ -108,6 +112,12 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
         platform.clock);
     m_captureSolve = std::make_unique<CaptureSolveServices>(CaptureSolveServices::system(*m_screenCapture));
     m_knowledge = new KnowledgeStore(KnowledgeStore::defaultLibraryPath(), platform.clock, this);
+    // The library's cloud copy (uploads after imports, the library page's cloud section) and the interview
+    // preparation pack; the page reaches the last two as QML singletons.
+    m_cloudKnowledge = std::make_unique<CloudKnowledgeClient>(*m_auth, platform.network);
+    new CloudKnowledgeUploader(*m_knowledge, *m_cloudKnowledge, *m_auth, *m_settings, this);
+    new CloudLibrarySectionState(*m_cloudKnowledge, *m_knowledge, *m_auth, *m_settings, this);
+    new InterviewPackImporter(*m_knowledge, InterviewKnowledgeCatalog::sources(), this);
     m_revealer = std::make_unique<DesktopFileRevealer>();
     m_appState = new AppState({*m_auth, *m_settings, *m_modes, *m_cloudAssist, *m_liveSearch, *m_capabilities, *m_usage,
                                *m_meeting, *m_interviews, *m_modeFiles, *m_captureSolve, *m_knowledge, m_revealer.get(),

@@ -13,6 +13,7 @@ class APIKeysStorage;
 struct CaptureSolveServices;
 class FileRevealer;
 class KnowledgeStore;
+class CloudKnowledgeClient;
 class ScreenCaptureService;
 class AppShortcuts;
 class AppShortcutTarget;
@@ -149,6 +150,7 @@ private:
     std::unique_ptr<ScreenCaptureService> m_screenCapture;
     std::unique_ptr<CaptureSolveServices> m_captureSolve;
     KnowledgeStore *m_knowledge = nullptr;
+    std::unique_ptr<CloudKnowledgeClient> m_cloudKnowledge;
     std::unique_ptr<FileRevealer> m_revealer;
     std::unique_ptr<AppShortcutTarget> m_shortcutTarget;
     AppShortcuts *m_shortcuts = nullptr;

@@ -4,6 +4,7 @@
 #include "devcloud/AssistRoutes.h"
 #include "devcloud/DocumentRoutes.h"
 #include "devcloud/HealthRoutes.h"
+#include "devcloud/KnowledgeBaseRoutes.h"
 #include "devcloud/STTRoutes.h"
 #include "devcloud/SearchRoutes.h"
 #include "devcloud/SummaryRoutes.h"
@@ -21,6 +22,7 @@ void installStandardRoutes(DevCloudServer &server)
     installSTTRoutes(server);
     installUpdateRoutes(server);
     installSummaryRoutes(server); // after the accounts: it checks their tokens
+    installKnowledgeBaseRoutes(server); // after the accounts too
 }
 
 } // namespace devcloud
