@@ -186,9 +186,16 @@ void KnowledgeLibraryState::repair()
     if (m_store && canRepair()) m_store->reindexEmbeddings();
 }
 
+void KnowledgeLibraryState::setPackImporter(InterviewPackImporter *importer)
+{
+    if (m_packImporter == importer) return;
+    m_packImporter = importer;
+    emit packImporterChanged();
+}
+
 void KnowledgeLibraryState::importInterviewPack()
 {
-    if (canImportPack()) emit interviewPackRequested();
+    if (canImportPack() && m_packImporter) m_packImporter->importInterviewPack();
 }
 
 void KnowledgeLibraryState::download()

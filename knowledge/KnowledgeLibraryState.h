@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/AuthService.h"
+#include "knowledge/InterviewPackImporter.h"
 #include "knowledge/KnowledgeCategory.h"
 #include "knowledge/KnowledgeStore.h"
 #include "settings/SettingsStore.h"
@@ -22,6 +23,7 @@ class KnowledgeLibraryState : public QObject {
     Q_PROPERTY(KnowledgeStore *store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(SettingsStore *settings READ settings WRITE setSettings NOTIFY settingsChanged)
     Q_PROPERTY(AuthService *auth READ auth WRITE setAuth NOTIFY authChanged)
+    Q_PROPERTY(InterviewPackImporter *packImporter READ packImporter WRITE setPackImporter NOTIFY packImporterChanged)
 
     Q_PROPERTY(QStringList categoryLabels READ categoryLabels CONSTANT)
     Q_PROPERTY(int importCategoryIndex READ importCategoryIndex WRITE setImportCategoryIndex NOTIFY fieldsChanged)
@@ -51,6 +53,8 @@ public:
     void setSettings(SettingsStore *settings);
     AuthService *auth() const { return m_auth; }
     void setAuth(AuthService *auth);
+    InterviewPackImporter *packImporter() const { return m_packImporter; }
+    void setPackImporter(InterviewPackImporter *importer);
 
     QStringList categoryLabels() const;
     int importCategoryIndex() const { return int(KnowledgeCategories::all().indexOf(m_importCategory)); }
@@ -96,12 +100,13 @@ signals:
     void libraryChanged();
     void documentsWanted(const QString &title, const QStringList &nameFilters);
     // The preparation pack's import flow lives with the pack; whoever hosts the page connects it.
-    void interviewPackRequested();
+    void packImporterChanged();
 
 private:
     QPointer<KnowledgeStore> m_store;
     QPointer<SettingsStore> m_settings;
     QPointer<AuthService> m_auth;
+    QPointer<InterviewPackImporter> m_packImporter;
     KnowledgeCategory m_importCategory = KnowledgeCategory::resume;
     QString m_importURLString;
     QString m_overrideQuestion;

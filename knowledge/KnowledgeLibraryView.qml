@@ -25,6 +25,7 @@ Flickable {
         store: KnowledgeStore
         settings: SettingsStore
         auth: AuthService
+        packImporter: InterviewPackImporter
     }
 
     component Caption: Text {

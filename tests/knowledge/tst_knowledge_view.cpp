@@ -4,6 +4,9 @@
 
 #include "app/AppState.h"
 #include "chat/OverlayRootController.h"
+#include "knowledge/CloudKnowledgeClient.h"
+#include "knowledge/CloudLibrarySectionState.h"
+#include "knowledge/InterviewPackImporter.h"
 #include "knowledge/KnowledgeLibraryState.h"
 #include "knowledge/KnowledgeStore.h"
 #include "overlay/MainWindowController.h"
@@ -48,6 +51,10 @@ struct LibraryFixture : AccountFixture {
     MainWindowController window{*settings, *auth, clock};
     OverlayNavigation navigation{window, *settings};
     SettingsWindowController controller{{*auth, *settings, navigation, window, {}}, {}};
+    // The page's cloud section and pack button read the app's singletons.
+    CloudKnowledgeClient cloudKnowledge{*auth, network};
+    CloudLibrarySectionState cloudSection{cloudKnowledge, appServices.knowledge, *auth, *settings};
+    InterviewPackImporter packImporter{appServices.knowledge};
 
     LibraryFixture()
     {
@@ -163,6 +170,13 @@ void TestKnowledgeView::importSaveAndRemoveFromThePage()
     QTRY_VERIFY(store.documents().isEmpty());
     QTRY_VERIFY(!f.item(QStringLiteral("removeDocument_system-design")));
     QCOMPARE(f.text(QStringLiteral("knowledgeStatusLine")), QStringLiteral("Removed system-design."));
+
+    // "Import interview pack" adds every bundled guide, once.
+    scrollTo(f.item(QStringLiteral("knowledgeLibrary")), f.item(QStringLiteral("importInterviewPackButton")));
+    click(f.item(QStringLiteral("importInterviewPackButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(store.documents().size(), InterviewKnowledgeCatalog::sources().size(), 30000);
+    QTRY_VERIFY2(!f.text(QStringLiteral("knowledgeStatusLine")).isEmpty(), "the pack import says nothing");
+    QVERIFY(f.panel().grabWindow().save(screenshotPath(QStringLiteral("knowledge-library-pack"))));
 }
 
 QTEST_MAIN(TestKnowledgeView)
