@@ -21,7 +21,7 @@ void installStandardRoutes(DevCloudServer &server)
     installSearchRoutes(server);
     installSTTRoutes(server);
     installUpdateRoutes(server);
-    installSummaryRoutes(server); // after the accounts: it checks their tokens
+    installSummaryRoutes(server);       // after the accounts: it checks their tokens
     installKnowledgeBaseRoutes(server); // after the accounts too
 }
 

@@ -750,10 +750,9 @@ QCoro::Task<> InterviewCoordinator::downloadRecord(Record record)
         co_return;
     }
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    const auto written = downloads.isEmpty()
-                             ? std::expected<QString, RecordExportError>(
-                                   std::unexpected(RecordExportError{u"No Downloads folder is set"_s}))
-                             : HistoryMeetingExporter::exportRecord(record, downloads);
+    const auto written = downloads.isEmpty() ? std::expected<QString, RecordExportError>(
+                                                   std::unexpected(RecordExportError{u"No Downloads folder is set"_s}))
+                                             : HistoryMeetingExporter::exportRecord(record, downloads);
     if (!written) {
         setStorageError(u"Download failed: "_s + written.error().description());
         co_return;

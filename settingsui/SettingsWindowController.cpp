@@ -1,6 +1,5 @@
 #include "settingsui/SettingsWindowController.h"
 
-
 #include "account/AuthService.h"
 #include "overlay/MainWindowController.h"
 #include "settings/SettingsStore.h"

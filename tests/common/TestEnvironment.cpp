@@ -17,9 +17,9 @@ void TestEnvironment::apply() const
     qputenv("XDG_CONFIG_HOME", configHome().toUtf8());
     qputenv("XDG_DATA_HOME", dataHome().toUtf8());
     qputenv("XDG_RUNTIME_DIR", runtimeDir().toUtf8());
-    writeFile(configHome() + QStringLiteral("/user-dirs.dirs"),
-              "XDG_DOCUMENTS_DIR=\"" + documentsDir().toUtf8() + "\"\nXDG_DOWNLOAD_DIR=\"" +
-                  downloadsDir().toUtf8() + "\"\n");
+    writeFile(configHome() + QStringLiteral("/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"" + documentsDir().toUtf8() +
+                                                                    "\"\nXDG_DOWNLOAD_DIR=\"" +
+                                                                    downloadsDir().toUtf8() + "\"\n");
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

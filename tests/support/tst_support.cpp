@@ -671,8 +671,8 @@ void SupportTest::userDataIsPrivate()
         QStringLiteral("Hello"), {}, {}, std::nullopt, MeetingExportFormat::markdown, QDateTime::currentDateTime());
     QVERIFY(exported);
 
-    for (const QString &path :
-         {root.path() + "/config/Quillet/defaults.json", root.path() + "/data/Quillet/Knowledge/index.json", *exported}) {
+    for (const QString &path : {root.path() + "/config/Quillet/defaults.json",
+                                root.path() + "/data/Quillet/Knowledge/index.json", *exported}) {
         QVERIFY2(QFileInfo::exists(path), qPrintable(path));
         QCOMPARE(QFileInfo(path).permissions(), userOnlyFile);
         QCOMPARE(QFileInfo(QFileInfo(path).path()).permissions(), userOnlyFolder);
