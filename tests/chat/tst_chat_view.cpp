@@ -1,5 +1,6 @@
 #include "AccountFixture.h"
 #include "AppStateServices.h"
+#include "QuickItems.h"
 #include "TestEnvironment.h"
 #include "WavFileCapture.h"
 
@@ -32,28 +33,10 @@
 
 namespace {
 
-bool isShown(QQuickItem *item);
-
-QQuickItem *findItem(QQuickItem *root, const QString &name, bool shownOnly)
-{
-    if (root->objectName() == name && (!shownOnly || isShown(root))) return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name, shownOnly)) return found;
-    return nullptr;
-}
-
 QQuickItem *findItem(QQuickItem *root, const QString &name)
 {
     if (QQuickItem *shown = findItem(root, name, true)) return shown;
     return findItem(root, name, false);
-}
-
-// Every shown item of that name, in scene order.
-void collectShown(QQuickItem *root, const QString &name, QList<QQuickItem *> &found)
-{
-    if (root->objectName() == name && isShown(root)) found.append(root);
-    for (QQuickItem *child : root->childItems())
-        collectShown(child, name, found);
 }
 
 // The real overlay over the central state, signed in to the in-process cloud stand-in.
@@ -113,29 +96,6 @@ struct OverlayFixture {
     // The presentation state the overlay's views share.
     QVariant viewValue(const char *name) { return window().findChild<OverlayViewState *>()->property(name); }
 };
-
-// Visible, not faded out by any of its ancestors, and with an area.
-bool isShown(QQuickItem *item)
-{
-    if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0) return false;
-    for (QQuickItem *level = item; level; level = level->parentItem())
-        if (level->opacity() <= 0) return false;
-    return true;
-}
-
-// Clicks the centre of an item, in whichever window shows it.
-void click(QQuickItem *item)
-{
-    QVERIFY2(isShown(item), "the control is not on screen");
-    QTRY_VERIFY2(item->isEnabled(), "the control stays disabled");
-    QQuickWindow *window = item->window();
-    QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
-    // After a resize the layout follows within a frame or two.
-    QTRY_VERIFY(QRectF(0, 0, window->width(), window->height()).contains(centre()));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre().toPoint());
-}
 
 void saveScreenshot(QQuickWindow &window, const QString &name)
 {

@@ -1,4 +1,5 @@
 #include "AppStateServices.h"
+#include "QuickItems.h"
 #include "TestEnvironment.h"
 #include "WavFileCapture.h"
 
@@ -25,22 +26,6 @@
 #include <memory>
 
 namespace {
-
-bool isShown(QQuickItem *item)
-{
-    if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0) return false;
-    for (QQuickItem *level = item; level; level = level->parentItem())
-        if (level->opacity() <= 0) return false;
-    return true;
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name && isShown(root)) return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name)) return found;
-    return nullptr;
-}
 
 // The real overlay over the central state, signed in to the in-process cloud stand-in, with the settings
 // workspace's controller.
@@ -71,23 +56,13 @@ struct LibraryFixture : AccountFixture {
         window.bringToFront();
         return QTest::qWaitForWindowExposed(&panel()) && (!focused.isEmpty() || focused.wait(10000));
     }
-    QQuickItem *item(const QString &name) { return findItem(panel().contentItem(), name); }
+    QQuickItem *item(const QString &name) { return findItem(panel().contentItem(), name, true); }
     QString text(const QString &name)
     {
         QQuickItem *found = item(name);
         return found ? found->property("text").toString() : QString();
     }
 };
-
-void click(QQuickItem *item)
-{
-    QVERIFY2(isShown(item), "the control is not on screen");
-    QTRY_VERIFY2(item->isEnabled(), "the control stays disabled");
-    QQuickWindow *window = item->window();
-    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
-    QTRY_VERIFY(QRectF(0, 0, window->width(), window->height()).contains(centre()));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre().toPoint());
-}
 
 // Scrolls the page so that `item` is in view, as the user would with the wheel.
 void scrollTo(QQuickItem *page, QQuickItem *item)

@@ -1,5 +1,6 @@
 #include "../permissions/FakePermissionProbe.h"
 #include "AppStateServices.h"
+#include "QuickItems.h"
 #include "WavFileCapture.h"
 
 #include "app/AppState.h"
@@ -29,23 +30,6 @@
 #include <memory>
 
 namespace {
-
-// Visible, not faded out by any of its ancestors, and with an area.
-bool isShown(QQuickItem *item)
-{
-    if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0) return false;
-    for (QQuickItem *level = item; level; level = level->parentItem())
-        if (level->opacity() <= 0) return false;
-    return true;
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name, bool shownOnly)
-{
-    if (root->objectName() == name && (!shownOnly || isShown(root))) return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name, shownOnly)) return found;
-    return nullptr;
-}
 
 // The real overlay over the central state, signed in to the in-process cloud stand-in, with the settings
 // workspace's controller, an updater on the stand-in's signed feed and diagnostics from a fake probe. The
@@ -92,17 +76,6 @@ struct WorkspaceFixture : AccountFixture {
         return findItem(window.contentItem(), name, false);
     }
 };
-
-void click(QQuickItem *item)
-{
-    QVERIFY2(isShown(item), "the control is not on screen");
-    QTRY_VERIFY2(item->isEnabled(), "the control stays disabled");
-    QQuickWindow *window = item->window();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
-    QTRY_VERIFY(QRectF(0, 0, window->width(), window->height()).contains(centre()));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre().toPoint());
-}
 
 void saveScreenshot(QQuickWindow &window, const QString &name)
 {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointF>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRectF>
+#include <QString>
+#include <QTest>
+
+// Finding and clicking the items of a real Qt Quick scene the way a user meets them.
+
+// Visible, not faded out by any of its ancestors, and with an area.
+inline bool isShown(QQuickItem *item)
+{
+    if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0) return false;
+    for (QQuickItem *level = item; level; level = level->parentItem())
+        if (level->opacity() <= 0) return false;
+    return true;
+}
+
+// The first item of that name in scene order; with `shownOnly`, the first one shown.
+inline QQuickItem *findItem(QQuickItem *root, const QString &name, bool shownOnly)
+{
+    if (root->objectName() == name && (!shownOnly || isShown(root))) return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name, shownOnly)) return found;
+    return nullptr;
+}
+
+// Every shown item of that name, in scene order.
+inline void collectShown(QQuickItem *root, const QString &name, QList<QQuickItem *> &found)
+{
+    if (root->objectName() == name && isShown(root)) found.append(root);
+    for (QQuickItem *child : root->childItems())
+        collectShown(child, name, found);
+}
+
+// Clicks the centre of an item in whichever window shows it, once it is enabled and its layout has put
+// it inside that window (after a resize the layout follows within a frame or two).
+inline void click(QQuickItem *item)
+{
+    QVERIFY2(isShown(item), "the control is not on screen");
+    QTRY_VERIFY2(item->isEnabled(), "the control stays disabled");
+    QQuickWindow *window = item->window();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    QTRY_VERIFY(QRectF(0, 0, window->width(), window->height()).contains(centre()));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre().toPoint());
+}
