@@ -24,8 +24,8 @@
 #include "knowledge/CloudLibrarySectionState.h"
 #include "knowledge/InterviewPackImporter.h"
 #include "knowledge/KnowledgeStore.h"
+#include "meetingsetup/MeetingSetupController.h"
 #include "meetingsetup/MeetingSetupFormState.h"
-#include "meetingsetup/MeetingSetupWindowController.h"
 #include "overlay/AppShortcuts.h"
 #include "overlay/HotKeyManager.h"
 #include "overlay/MainWindowController.h"
@@ -208,11 +208,13 @@ void AppDelegate::wireInterviews()
     });
     connect(m_interviews, &InterviewCoordinator::dashboardRequested, m_navigation,
             [this] { m_navigation->showDashboard(); });
-    // The setup form in a window of its own, shown while the coordinator presents a setup.
+    // The setup form the overlay's meetings workspace shows while the coordinator presents a setup; its
+    // document chooser is attached to the overlay's window.
     m_meetingSetupForm = new MeetingSetupFormState(*m_interviews, m_platform.defaults, m_platform.clock, this);
     m_meetingSetupForm->setGrantsMissingProbe(
         [this] { return m_permissionDiagnostics && !m_permissionDiagnostics->diagnostics().screenRecordingPreflight; });
-    m_meetingSetup = new MeetingSetupWindowController(*m_interviews, *m_meetingSetupForm, this);
+    m_meetingSetup = new MeetingSetupController(
+        *m_interviews, *m_meetingSetupForm, [this]() -> QWindow * { return m_mainWindow->mainWindow(); }, this);
 }
 
 void AppDelegate::installPermissionSetup()

@@ -29,7 +29,7 @@ class InterviewCoordinator;
 class MeetingDocumentImport;
 class MeetingEnvironment;
 class MeetingSetupFormState;
-class MeetingSetupWindowController;
+class MeetingSetupController;
 class TestSoundPlayer;
 class LiveSearchService;
 class MeetingTranscriptionService;
@@ -91,7 +91,7 @@ public:
     ModeStore &modes() const { return *m_modes; }
     AuthService &auth() const { return *m_auth; }
     InterviewCoordinator &interviews() const { return *m_interviews; }
-    MeetingSetupWindowController &meetingSetup() const { return *m_meetingSetup; }
+    MeetingSetupController &meetingSetup() const { return *m_meetingSetup; }
     BrowserAuthService &browserSignIn() const { return *m_browserSignIn; }
     UpdateController &updates() const { return *m_updates; }
     UpdateSessionGate &updateGate() const { return *m_updateGate; }
@@ -166,7 +166,7 @@ private:
     std::unique_ptr<PermissionActions> m_permissionActions;
     PermissionSetupWindowController *m_permissionSetup = nullptr;
     MeetingSetupFormState *m_meetingSetupForm = nullptr;
-    MeetingSetupWindowController *m_meetingSetup = nullptr;
+    MeetingSetupController *m_meetingSetup = nullptr;
     SettingsWindowController *m_settingsWindow = nullptr;
     bool m_didFinishLaunching = false;
     bool m_globalHotKeyInstalled = false;

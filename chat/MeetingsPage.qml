@@ -2,10 +2,16 @@ import QtQuick
 import Quillet.Overlay
 import Quillet.Interview
 import Quillet.Home
+import Quillet.Meetingsetup
 
-// The workspace's meetings page: the meetings home by itself, with the scheduled meetings workspace or
-// the setup of the meeting being prepared.
+// The workspace's meetings page: the meetings home by itself, with the scheduled meetings workspace or,
+// in place of its content, the app's meeting setup form.
 InterviewHomeView {
     objectName: "meetingsPage"
     assistantSurface: false
+    setupSheet: Component {
+        MeetingSetupForm {
+            form: MeetingSetupFormState
+        }
+    }
 }

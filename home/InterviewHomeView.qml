@@ -12,8 +12,9 @@ import Quillet.Home
 // resume and delete confirmations. The overlay's chat panel hosts it as the assistant surface; the
 // workspace's meetings page as the full workspace.
 // API: interview, navigation, assistantSurface, embedded (false adds the header and a minimum size);
-// the places that other views fill: `setupSheet` (the meeting setup form, given `home` and `interview`),
-// `readinessRows` (the onboarding's readiness checklist) and `calendar` (the workspace's month calendar).
+// the places that other views fill: `setupSheet` (the meeting setup form, which replaces the content while
+// a setup shows; the assistant surface keeps its strip and has none), `readinessRows` (the onboarding's
+// readiness checklist) and `calendar` (the workspace's month calendar).
 Rectangle {
     id: view
 
@@ -21,7 +22,7 @@ Rectangle {
     required property OverlayNavigation navigation
     property bool assistantSurface: false
     property bool embedded: true
-    property Component setupSheet: defaultSetup
+    property Component setupSheet: null
     property Component readinessRows: null
     property Component calendar: null
     readonly property MeetingHomeModel home: model
@@ -240,17 +241,6 @@ Rectangle {
             interview: view.interview
             dropdownHost: homeDropdownHost
             calendar: view.calendar
-        }
-    }
-    Component {
-        id: defaultSetup
-        Item {
-            MeetingSetupSlot {
-                x: 32
-                y: 32
-                width: parent.width - 64
-                home: model
-            }
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "settings/AssistMode.h"
 #include "support/Clock.h"
 
+#include <QJSEngine>
 #include <QLocale>
 #include <QPointer>
 #include <QTimeZone>
@@ -16,7 +17,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr qint64 defaultLeadSeconds = 3600;
-}
+MeetingSetupFormState *sharedState = nullptr;
+} // namespace
 
 MeetingSetupFormState::MeetingSetupFormState(InterviewCoordinator &interviews, UserDefaults &defaults, Clock &clock,
                                              QObject *parent)
@@ -26,6 +28,7 @@ MeetingSetupFormState::MeetingSetupFormState(InterviewCoordinator &interviews, U
     , m_zoneChooser(new MeetingTimeZoneChooserModel(defaults, this))
     , m_readinessRows(new ReadinessRowsState(interviews, this))
 {
+    if (!sharedState) sharedState = this;
     for (const auto signal : {&InterviewCoordinator::setupChanged, &InterviewCoordinator::readinessChanged,
                               &InterviewCoordinator::documentsChanged, &InterviewCoordinator::transitioningChanged,
                               &InterviewCoordinator::storageErrorChanged})
@@ -36,6 +39,22 @@ MeetingSetupFormState::MeetingSetupFormState(InterviewCoordinator &interviews, U
     });
     connect(m_zoneChooser, &MeetingTimeZoneChooserModel::chosen, this, &MeetingSetupFormState::setTimeZone);
     syncZoneChooser();
+}
+
+MeetingSetupFormState::~MeetingSetupFormState()
+{
+    if (sharedState == this) sharedState = nullptr;
+}
+
+MeetingSetupFormState *MeetingSetupFormState::shared()
+{
+    return sharedState;
+}
+
+MeetingSetupFormState *MeetingSetupFormState::create(QQmlEngine *, QJSEngine *)
+{
+    if (sharedState) QJSEngine::setObjectOwnership(sharedState, QJSEngine::CppOwnership);
+    return sharedState;
 }
 
 void MeetingSetupFormState::edit(const std::function<void(InterviewSetup &)> &change)

@@ -14,6 +14,8 @@
 
 class Clock;
 class InterviewCoordinator;
+class QJSEngine;
+class QQmlEngine;
 class UserDefaults;
 
 // The meeting setup form over the coordinator's setup: every edit is made to the setup the coordinator
@@ -22,7 +24,7 @@ class UserDefaults;
 class MeetingSetupFormState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Made by the setup window")
+    QML_SINGLETON
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool scheduling READ scheduling NOTIFY changed)
     Q_PROPERTY(QString meetingTitle READ meetingTitle WRITE setMeetingTitle NOTIFY changed)
@@ -64,6 +66,11 @@ public:
 
     MeetingSetupFormState(InterviewCoordinator &interviews, UserDefaults &defaults, Clock &clock,
                           QObject *parent = nullptr);
+    ~MeetingSetupFormState() override;
+
+    // The first form state made (the app's), which QML gets too.
+    static MeetingSetupFormState *shared();
+    static MeetingSetupFormState *create(QQmlEngine *, QJSEngine *);
 
     void setDocumentPicker(DocumentPicker picker) { m_picker = std::move(picker); }
     // True when a grant the readiness check relies on is missing (read when the app becomes active).

@@ -5,6 +5,7 @@
 #include "chat/OverlayRootController.h"
 #include "home/MeetingHomePlatform.h"
 #include "interview/InterviewCoordinator.h"
+#include "meetingsetup/MeetingSetupFormState.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
 #include "records/InterviewFileStore.h"
@@ -57,12 +58,14 @@ struct HomeOverlay {
     AppStateServices appServices{account, [this] { return capture; }};
     AppState appState{appServices.services};
     MeetingHomePlatform homePlatform{account.clock, nullptr, {}};
+    InterviewCoordinator &interviews = appServices.interviews;
+    // The app's setup form, which the meetings workspace shows; made before the overlay that reads it.
+    MeetingSetupFormState setupForm{interviews, *account.defaults, account.clock};
     MainWindowController controller{*account.settings, *account.auth, account.clock};
     OverlayNavigation navigation{controller, *account.settings};
     QTemporaryDir folder;
     QString storeFolder = folder.filePath(QStringLiteral("Interviews"));
     QByteArray key = QByteArray(32, 'k');
-    InterviewCoordinator &interviews = appServices.interviews;
 
     HomeOverlay()
     {
@@ -240,10 +243,10 @@ void HomeViewTest::newUserOnboardsAndStartsAMeeting()
     QTRY_VERIFY(overlay.interviews.showSetup());
     QVERIFY(!overlay.interviews.scheduling());
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
-    click(overlay, QStringLiteral("setupCheckButton"));
+    click(overlay, QStringLiteral("checkReadiness"));
     QVERIFY(overlay.playUntil([&] { return !overlay.interviews.checking(); }));
     QCOMPARE(overlay.interviews.readinessError(), QString());
-    click(overlay, QStringLiteral("setupStartButton"));
+    click(overlay, QStringLiteral("startMeeting"));
     QVERIFY(overlay.account.advanceUntil(
         [&] { return overlay.interviews.isActive() && overlay.appState.listening().meetingListening(); }));
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
@@ -279,7 +282,7 @@ void HomeViewTest::scheduledMeetingsAreListedEditedAndDeleted()
         setup.scheduledAt = at;
         if (!zone.isEmpty()) setup.timeZoneID = zone;
         overlay.interviews.setSetup(setup);
-        click(overlay, QStringLiteral("setupSaveScheduleButton"));
+        click(overlay, QStringLiteral("saveMeeting"));
         QVERIFY(overlay.account.advanceUntil([&] { return !overlay.interviews.showSetup(); }));
         QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
         QTRY_VERIFY(!overlay.item(QStringLiteral("overlayWorkspace"))); // faded out, no longer over the panel
@@ -312,11 +315,12 @@ void HomeViewTest::scheduledMeetingsAreListedEditedAndDeleted()
 
     // Edit opens that meeting's setup to change its schedule; Cancel returns to the workspace.
     click(cardButton(overlay, QStringLiteral("Tokyo panel"), QStringLiteral("editMeetingButton")));
-    QTRY_VERIFY(overlay.item(QStringLiteral("meetingSetupSlot")));
+    QTRY_COMPARE(overlay.item(QStringLiteral("setupTitle"))->property("text").toString(),
+                 QStringLiteral("Edit \u2018Tokyo panel\u2019"));
     QVERIFY(overlay.interviews.scheduling());
     QVERIFY(overlay.interviews.isResuming());
     QCOMPARE(overlay.interviews.setup().meetingTitle, QStringLiteral("Tokyo panel"));
-    click(overlay, QStringLiteral("setupCancelButton"));
+    click(overlay, QStringLiteral("headerCancel"));
     QTRY_VERIFY(overlay.item(QStringLiteral("scheduledMeetingsWorkspace")));
 
     // Delete asks, then removes exactly that meeting.

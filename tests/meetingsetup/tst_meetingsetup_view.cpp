@@ -1,10 +1,15 @@
 #include "../interview/InterviewFakes.h"
 
+#include "AppStateServices.h"
 #include "TestEnvironment.h"
 
+#include "app/AppState.h"
+#include "chat/OverlayRootController.h"
 #include "meetingsetup/MeetingMonthCalendarModel.h"
+#include "meetingsetup/MeetingSetupController.h"
 #include "meetingsetup/MeetingSetupFormState.h"
-#include "meetingsetup/MeetingSetupWindowController.h"
+#include "overlay/MainWindowController.h"
+#include "overlay/OverlayNavigation.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -12,20 +17,21 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
-// The meeting setup window on screen: scheduling in another zone through the calendar, the time and the
-// zone chooser, changing and deleting that meeting, starting one after the readiness check, and the
-// calendar's keys.
+// The meeting setup form in the overlay's meetings workspace: scheduling in another zone through the
+// calendar, the time and the zone chooser, changing and deleting that meeting, starting one after the
+// readiness check, attaching documents through the chooser, and the calendar's keys.
 class MeetingSetupViewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void scheduleEditDeleteAndStart();
-    void closingTheWindowKeepsTheDraft();
     void attachingThroughTheChooser();
     void calendarKeys_data();
     void calendarKeys();
@@ -109,29 +115,78 @@ void saveScreenshot(QQuickWindow *window, const QString &name, QQuickItem *part 
     QVERIFY(image.save(screenshotPath(name)));
 }
 
-struct SheetFixture : MeetingFixture {
+// The real overlay over the central state, wired to the navigation as the app wires it, with the app's
+// setup form state and controller; meeting audio and document reading are scripted.
+struct SetupOverlay {
+    AccountFixture account;
     std::shared_ptr<ScriptedCapture> capture = std::make_shared<ScriptedCapture>();
+    AppStateServices appServices{account};
+    AppState appState{appServices.services};
+    InterviewCoordinator &interviews = appServices.interviews;
+    QTemporaryDir folder;
+    QString storeFolder = folder.filePath(u"Interviews"_s);
+    QByteArray key = QByteArray(32, 'k');
+    FakeEnvironment environment;
     ScriptedImport import;
     UserDefaults defaults{folder.filePath(u"defaults.json"_s)};
+    // Made before the overlay, which reads them until it goes.
     MeetingSetupFormState form{interviews, defaults, account.clock};
-    MeetingSetupWindowController sheet{interviews, form};
+    MeetingSetupController setup{interviews, form, [this]() -> QWindow * { return controller.mainWindow(); }};
+    MainWindowController controller{*account.settings, *account.auth, account.clock};
+    OverlayNavigation navigation{controller, *account.settings};
 
-    SheetFixture()
+    SetupOverlay()
     {
+        interviews.setStoreOpener([this] { return std::make_unique<InterviewRepository>(storeFolder, key); });
+        interviews.setEnvironment(&environment);
         interviews.setCaptureFactory([this] { return capture; });
         interviews.setDocumentImport(&import);
+        QObject::connect(&interviews, &InterviewCoordinator::homeShowRequested, &navigation,
+                         [this] { navigation.show(OverlayNavigation::Destination::Meetings); });
+        QObject::connect(&interviews, &InterviewCoordinator::homeHideRequested, &navigation, [this] {
+            if (navigation.destination() == OverlayNavigation::Destination::Meetings) navigation.back();
+        });
+        navigation.setLeaveWorkspace([this] { interviews.suspendSetup(); });
+        controller.setNavigation(&navigation);
+        controller.setInterviews(&interviews, [this] { return interviews.isActive(); });
+        controller.installOverlay(QUrl(u"qrc:/qt/qml/Quillet/Chat/OverlayPanel.qml"_s), appState);
     }
-    bool onboarded() { return storeProfile(InterviewSetup{.onboardingVersion = 1}, u"user-1"_s) && signIn(); }
-    QQuickWindow *window() const { return sheet.window(); }
-    bool sheetShown() const { return window() && window()->isVisible(); }
+    InterviewFileStore files() const { return InterviewFileStore(storeFolder, key); }
+    bool settle(const std::function<bool()> &condition) { return account.advanceUntil(condition, 100); }
+    bool idle()
+    {
+        return settle([this] { return !interviews.transitioning() && !interviews.hasUnsavedMeetings(); });
+    }
+    // A returning user, signed in, with the overlay in front.
+    bool onboarded()
+    {
+        if (!files().saveProfile(InterviewSetup{.onboardingVersion = 1}, u"user-1"_s).has_value()) return false;
+        if (!account.signIn() || !account.advanceUntil([this] { return interviews.loaded(); })) return false;
+        auto *rootController = window()->findChild<OverlayRootController *>();
+        if (!rootController) return false;
+        QSignalSpy focused(rootController, &OverlayRootController::inputFocusRequested);
+        controller.bringToFront();
+        return QTest::qWaitForWindowExposed(window()) && (!focused.isEmpty() || focused.wait(10000));
+    }
+    QQuickWindow *window() const { return controller.mainWindow(); }
     QQuickItem *item(const QString &name) const { return shown(window(), name); }
+    // The form fills the workspace's meetings page.
+    bool sheetShown() const
+    {
+        return navigation.destination() == OverlayNavigation::Destination::Meetings && item(u"setupTitle"_s);
+    }
 };
 
 } // namespace
 
+void MeetingSetupViewTest::initTestCase()
+{
+    if (QGuiApplication::platformName() != u"xcb"_s) QSKIP("needs an X display with a window manager");
+}
+
 void MeetingSetupViewTest::scheduleEditDeleteAndStart()
 {
-    SheetFixture f;
+    SetupOverlay f;
     QVERIFY(f.onboarded());
     const QTimeZone tokyo("Asia/Tokyo");
     QVERIFY(QTimeZone::systemTimeZone().offsetFromUtc(f.account.clock.now()) !=
@@ -224,26 +279,9 @@ void MeetingSetupViewTest::scheduleEditDeleteAndStart()
     QTRY_VERIFY(!f.sheetShown());
 }
 
-void MeetingSetupViewTest::closingTheWindowKeepsTheDraft()
-{
-    SheetFixture f;
-    QVERIFY(f.onboarded());
-    f.interviews.requestSetup(std::nullopt, true);
-    QTRY_VERIFY(f.sheetShown());
-    QVERIFY(QTest::qWaitForWindowExposed(f.window()));
-    click(f.item(u"meetingName"_s));
-    typeText(f.window(), u"Retro"_s);
-    QTRY_COMPARE(f.form.meetingTitle(), u"Retro"_s);
-    f.window()->close();
-    QTRY_VERIFY(!f.interviews.showSetup());
-    f.interviews.requestSetup(std::nullopt, true);
-    QTRY_VERIFY(f.sheetShown());
-    QCOMPARE(f.form.meetingTitle(), u"Retro"_s);
-}
-
 void MeetingSetupViewTest::attachingThroughTheChooser()
 {
-    SheetFixture f;
+    SetupOverlay f;
     QVERIFY(f.onboarded());
     QTemporaryDir files;
     const QString notes = files.filePath(u"notes.md"_s);
@@ -252,18 +290,18 @@ void MeetingSetupViewTest::attachingThroughTheChooser()
     QTRY_VERIFY(f.sheetShown());
     QVERIFY(QTest::qWaitForWindowExposed(f.window()));
     click(f.item(u"attachDocuments"_s));
-    QTRY_VERIFY(f.sheet.documentPicker() && f.sheet.documentPicker()->isVisible());
-    QCOMPARE(f.sheet.documentPicker()->windowTitle(), u"Add meeting documents"_s);
+    QTRY_VERIFY(f.setup.documentPicker() && f.setup.documentPicker()->isVisible());
+    QCOMPARE(f.setup.documentPicker()->windowTitle(), u"Add meeting documents"_s);
 
     // Cancelled: nothing is read.
-    f.sheet.documentPicker()->reject();
-    QTRY_VERIFY(!f.sheet.documentPicker());
+    f.setup.documentPicker()->reject();
+    QTRY_VERIFY(!f.setup.documentPicker());
     QVERIFY(!f.interviews.importingDocuments());
 
     // Chosen: the file is read and listed with a remove button.
     click(f.item(u"attachDocuments"_s));
-    QTRY_VERIFY(f.sheet.documentPicker() && f.sheet.documentPicker()->isVisible());
-    QFileDialog *picker = f.sheet.documentPicker();
+    QTRY_VERIFY(f.setup.documentPicker() && f.setup.documentPicker()->isVisible());
+    QFileDialog *picker = f.setup.documentPicker();
     // Typed into the chooser's name field, as a user would.
     picker->setDirectory(files.path());
     QLineEdit *name = picker->findChild<QLineEdit *>(u"fileNameEdit"_s);

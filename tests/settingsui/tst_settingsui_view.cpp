@@ -8,6 +8,7 @@
 #include "chat/OverlayRootController.h"
 #include "devcloud/UpdateRoutes.h"
 #include "interview/InterviewCoordinator.h"
+#include "meetingsetup/MeetingSetupFormState.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
 #include "permissions/PermissionDiagnosticsService.h"
@@ -38,6 +39,7 @@ struct WorkspaceFixture : AccountFixture {
     std::shared_ptr<WavFileCapture> capture = std::make_shared<WavFileCapture>(PCMBuffer{});
     AppStateServices appServices{*this, [this] { return capture; }};
     AppState appState{appServices.services};
+    MeetingSetupFormState setupForm{appServices.interviews, *defaults, clock}; // the form the meetings page shows
     devcloud::UpdateFeedState *feed = cloud.findChild<devcloud::UpdateFeedState *>();
     UpdateController updater{network, clock, [this] { return QUrl(cloud.baseUrl() + "/updates/feed.json"); },
                              QVersionNumber::fromString(QStringLiteral(QUILLET_VERSION)),
