@@ -200,16 +200,6 @@ double MeetingHomeModel::audioLevel() const
     return m_interview ? m_interview->audioLevel() : 0.0;
 }
 
-bool MeetingHomeModel::scheduling() const
-{
-    return m_interview && m_interview->scheduling();
-}
-
-bool MeetingHomeModel::canStart() const
-{
-    return m_interview && m_interview->canStart();
-}
-
 std::optional<InterviewRecord> MeetingHomeModel::record(const QString &id) const
 {
     const QUuid uuid(id);
@@ -353,26 +343,4 @@ void MeetingHomeModel::returnToMeeting()
 void MeetingHomeModel::moveSelectedDay(int days)
 {
     setSelectedDate(m_selectedDate.addDays(days));
-}
-
-// --- the open setup
-
-void MeetingHomeModel::checkReadiness()
-{
-    if (m_interview) m_interview->runReadiness(false);
-}
-
-void MeetingHomeModel::startChecked()
-{
-    if (m_interview) m_interview->start();
-}
-
-void MeetingHomeModel::saveSchedule()
-{
-    if (m_interview) m_interview->saveScheduledMeeting();
-}
-
-void MeetingHomeModel::cancelSetup()
-{
-    if (m_interview) m_interview->cancelSetup();
 }

@@ -60,8 +60,6 @@ class MeetingHomeModel : public QObject {
     Q_PROPERTY(QString permissionFact READ permissionFact NOTIFY stateChanged)
     Q_PROPERTY(double audioLevel READ audioLevel NOTIFY audioLevelChanged)
 
-    Q_PROPERTY(bool scheduling READ scheduling NOTIFY stateChanged)
-    Q_PROPERTY(bool canStart READ canStart NOTIFY stateChanged)
 public:
     static constexpr qint64 countdownIntervalMs = 60'000;
 
@@ -107,8 +105,6 @@ public:
     QString readinessError() const;
     QString permissionFact() const;
     double audioLevel() const;
-    bool scheduling() const;
-    bool canStart() const;
 
     // Onboarding.
     Q_INVOKABLE void acceptWelcome();
@@ -134,11 +130,6 @@ public:
     Q_INVOKABLE void showWorkspace();
     Q_INVOKABLE void returnToMeeting();
     Q_INVOKABLE void moveSelectedDay(int days);
-    // The open setup, for the setup form's place.
-    Q_INVOKABLE void checkReadiness();
-    Q_INVOKABLE void startChecked();
-    Q_INVOKABLE void saveSchedule();
-    Q_INVOKABLE void cancelSetup();
 
 signals:
     void inputsChanged();

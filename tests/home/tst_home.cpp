@@ -324,14 +324,14 @@ void HomeTest::cardsStartEditAndDeleteTheirOwnMeeting()
     QVERIFY(f.interviews.isResuming());
     QCOMPARE(f.interviews.setup().meetingTitle, "Second");
     QCOMPARE(f.home.content(), Content::Setup);
-    f.home.cancelSetup();
+    f.interviews.cancelSetup();
     QCOMPARE(f.home.content(), Content::Workspace);
 
     // Start opens it to check and start now.
     f.home.startMeeting(first->toString());
     QVERIFY(f.interviews.showSetup());
     QVERIFY(!f.interviews.scheduling());
-    f.home.cancelSetup();
+    f.interviews.cancelSetup();
 
     // Delete asks first; confirming deletes exactly that one, from the lists and the store.
     f.home.requestDelete(second->toString());
