@@ -255,12 +255,26 @@ void HomeViewTest::newUserOnboardsAndStartsAMeeting()
     QTRY_VERIFY(overlay.item(QStringLiteral("questionField")));
     overlay.screenshot(QStringLiteral("home-meeting-started"));
 
-    // The user ends it.
+    // What the meeting hears is recorded; the listen toggle pauses it and resumes it.
+    overlay.interviews.ingest(QStringLiteral("Tell me about a project you led."));
+    click(overlay, QStringLiteral("listenButton"));
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.paused(); }));
+    click(overlay, QStringLiteral("listenButton"));
+    QVERIFY(overlay.account.advanceUntil(
+        [&] { return !overlay.interviews.paused() && overlay.appState.listening().meetingListening(); }));
+
+    // The user ends it; it is kept, and History lists it.
+    const QUuid meetingID(overlay.interviews.liveMeetingId());
     click(overlay, QStringLiteral("endMeetingButton"));
     QTRY_VERIFY(overlay.item(QStringLiteral("confirmEndMeetingButton")));
     click(overlay, QStringLiteral("confirmEndMeetingButton"));
     QVERIFY(overlay.account.advanceUntil([&] { return !overlay.interviews.isActive(); }));
-    QVERIFY(overlay.interviews.interviews().first().endedAt.has_value());
+    const auto stored =
+        InterviewFileStore(overlay.storeFolder, overlay.key).load(meetingID, overlay.account.account->userID);
+    QVERIFY(stored && stored->endedAt);
+    QVERIFY(stored->fullTranscript().contains(QStringLiteral("Tell me about a project you led.")));
+    click(overlay, QStringLiteral("historyButton"));
+    QTRY_COMPARE(overlay.shown(QStringLiteral("historyRow")).size(), 1);
 }
 
 void HomeViewTest::scheduledMeetingsAreListedEditedAndDeleted()
