@@ -1,4 +1,5 @@
 #include "AppStateServices.h"
+#include "QuickItems.h"
 #include "WavFileCapture.h"
 
 #include "app/AppState.h"
@@ -23,21 +24,6 @@
 #include <cmath>
 
 namespace {
-
-bool isShown(QQuickItem *item)
-{
-    if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0) return false;
-    for (QQuickItem *level = item; level; level = level->parentItem())
-        if (level->opacity() <= 0) return false;
-    return true;
-}
-
-void collectShown(QQuickItem *root, const QString &name, QList<QQuickItem *> &found)
-{
-    if (root->objectName() == name && isShown(root)) found.append(root);
-    for (QQuickItem *child : root->childItems())
-        collectShown(child, name, found);
-}
 
 // Half a minute of a clear tone, the meeting audio the capture tests hear.
 PCMBuffer tone()
@@ -144,7 +130,7 @@ void scrollIntoView(QQuickItem *item)
     }
 }
 
-void click(QQuickItem *item)
+void clickInView(QQuickItem *item)
 {
     QVERIFY2(isShown(item), "the control is not on screen");
     scrollIntoView(item);
@@ -157,16 +143,16 @@ void click(QQuickItem *item)
 }
 
 // Waits until an item of that name is on screen (pages fade in), then clicks it.
-void click(HomeOverlay &overlay, const QString &name)
+void clickInView(HomeOverlay &overlay, const QString &name)
 {
     QTRY_VERIFY2(overlay.item(name), qPrintable(name));
-    click(overlay.item(name));
+    clickInView(overlay.item(name));
 }
 
 // Opens the New meeting menu by a click and chooses its entry `index` with the keyboard.
 void chooseNewMeeting(HomeOverlay &overlay, int index)
 {
-    click(overlay, QStringLiteral("newMeetingControlButton"));
+    clickInView(overlay, QStringLiteral("newMeetingControlButton"));
     QTRY_VERIFY(overlay.item(QStringLiteral("newMeetingMenu")));
     QQuickItem *menu = overlay.item(QStringLiteral("newMeetingMenu"));
     QTRY_VERIFY(menu->hasActiveFocus());
@@ -229,11 +215,11 @@ void HomeViewTest::newUserOnboardsAndStartsAMeeting()
     overlay.screenshot(QStringLiteral("home-onboarding"));
 
     // The live test hears the meeting audio; then Continue finishes the onboarding.
-    click(overlay, QStringLiteral("runLiveTestButton"));
+    clickInView(overlay, QStringLiteral("runLiveTestButton"));
     QVERIFY(overlay.playUntil([&] { return overlay.interviews.readiness().audioWorks; }));
     QVERIFY(!overlay.item(QStringLiteral("continueAfterTestButton"))->isEnabled()); // the check still runs
     QVERIFY(overlay.playUntil([&] { return !overlay.interviews.checking(); }));
-    click(overlay, QStringLiteral("continueAfterTestButton"));
+    clickInView(overlay, QStringLiteral("continueAfterTestButton"));
     QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.onboardingComplete(); }));
     QTRY_VERIFY(overlay.item(QStringLiteral("noUpcomingMeetings")));
     overlay.screenshot(QStringLiteral("home-upcoming-empty"));
@@ -243,10 +229,10 @@ void HomeViewTest::newUserOnboardsAndStartsAMeeting()
     QTRY_VERIFY(overlay.interviews.showSetup());
     QVERIFY(!overlay.interviews.scheduling());
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
-    click(overlay, QStringLiteral("checkReadiness"));
+    clickInView(overlay, QStringLiteral("checkReadiness"));
     QVERIFY(overlay.playUntil([&] { return !overlay.interviews.checking(); }));
     QCOMPARE(overlay.interviews.readinessError(), QString());
-    click(overlay, QStringLiteral("startMeeting"));
+    clickInView(overlay, QStringLiteral("startMeeting"));
     QVERIFY(overlay.account.advanceUntil(
         [&] { return overlay.interviews.isActive() && overlay.appState.listening().meetingListening(); }));
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
@@ -257,23 +243,23 @@ void HomeViewTest::newUserOnboardsAndStartsAMeeting()
 
     // What the meeting hears is recorded; the listen toggle pauses it and resumes it.
     overlay.interviews.ingest(QStringLiteral("Tell me about a project you led."));
-    click(overlay, QStringLiteral("listenButton"));
+    clickInView(overlay, QStringLiteral("listenButton"));
     QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.paused(); }));
-    click(overlay, QStringLiteral("listenButton"));
+    clickInView(overlay, QStringLiteral("listenButton"));
     QVERIFY(overlay.account.advanceUntil(
         [&] { return !overlay.interviews.paused() && overlay.appState.listening().meetingListening(); }));
 
     // The user ends it; it is kept, and History lists it.
     const QUuid meetingID(overlay.interviews.liveMeetingId());
-    click(overlay, QStringLiteral("endMeetingButton"));
+    clickInView(overlay, QStringLiteral("endMeetingButton"));
     QTRY_VERIFY(overlay.item(QStringLiteral("confirmEndMeetingButton")));
-    click(overlay, QStringLiteral("confirmEndMeetingButton"));
+    clickInView(overlay, QStringLiteral("confirmEndMeetingButton"));
     QVERIFY(overlay.account.advanceUntil([&] { return !overlay.interviews.isActive(); }));
     const auto stored =
         InterviewFileStore(overlay.storeFolder, overlay.key).load(meetingID, overlay.account.account->userID);
     QVERIFY(stored && stored->endedAt);
     QVERIFY(stored->fullTranscript().contains(QStringLiteral("Tell me about a project you led.")));
-    click(overlay, QStringLiteral("historyButton"));
+    clickInView(overlay, QStringLiteral("historyButton"));
     QTRY_COMPARE(overlay.shown(QStringLiteral("historyRow")).size(), 1);
 }
 
@@ -296,7 +282,7 @@ void HomeViewTest::scheduledMeetingsAreListedEditedAndDeleted()
         setup.scheduledAt = at;
         if (!zone.isEmpty()) setup.timeZoneID = zone;
         overlay.interviews.setSetup(setup);
-        click(overlay, QStringLiteral("saveMeeting"));
+        clickInView(overlay, QStringLiteral("saveMeeting"));
         QVERIFY(overlay.account.advanceUntil([&] { return !overlay.interviews.showSetup(); }));
         QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
         QTRY_VERIFY(!overlay.item(QStringLiteral("overlayWorkspace"))); // faded out, no longer over the panel
@@ -315,32 +301,32 @@ void HomeViewTest::scheduledMeetingsAreListedEditedAndDeleted()
     overlay.screenshot(QStringLiteral("home-upcoming-strip"));
 
     // View all opens the workspace: today lists nothing; tomorrow lists the Tokyo meeting by its local day.
-    click(overlay, QStringLiteral("viewAllButton"));
+    clickInView(overlay, QStringLiteral("viewAllButton"));
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
     QTRY_VERIFY(overlay.item(QStringLiteral("scheduledMeetingsWorkspace")));
     QCOMPARE(overlay.item(QStringLiteral("workspaceDayHeading"))->property("text").toString(), "Today");
     QVERIFY(overlay.item(QStringLiteral("noMeetingsScheduled")));
     QCOMPARE(cardTitles(overlay, QStringLiteral("undatedMeetings")), QStringList{QStringLiteral("Whenever")});
-    click(overlay, QStringLiteral("nextDayButton"));
+    clickInView(overlay, QStringLiteral("nextDayButton"));
     QTRY_COMPARE(cardTitles(overlay, QStringLiteral("dayMeetings")), QStringList{QStringLiteral("Tokyo panel")});
     QTRY_COMPARE(overlay.item(QStringLiteral("overlayWorkspace"))->opacity(), 1.0); // faded in
     QVERIFY(overlay.item(QStringLiteral("workspaceDayHeading"))->property("text").toString() != "Today");
     overlay.screenshot(QStringLiteral("home-scheduled-workspace"));
 
     // Edit opens that meeting's setup to change its schedule; Cancel returns to the workspace.
-    click(cardButton(overlay, QStringLiteral("Tokyo panel"), QStringLiteral("editMeetingButton")));
+    clickInView(cardButton(overlay, QStringLiteral("Tokyo panel"), QStringLiteral("editMeetingButton")));
     QTRY_COMPARE(overlay.item(QStringLiteral("setupTitle"))->property("text").toString(),
                  QStringLiteral("Edit \u2018Tokyo panel\u2019"));
     QVERIFY(overlay.interviews.scheduling());
     QVERIFY(overlay.interviews.isResuming());
     QCOMPARE(overlay.interviews.setup().meetingTitle, QStringLiteral("Tokyo panel"));
-    click(overlay, QStringLiteral("headerCancel"));
+    clickInView(overlay, QStringLiteral("headerCancel"));
     QTRY_VERIFY(overlay.item(QStringLiteral("scheduledMeetingsWorkspace")));
 
     // Delete asks, then removes exactly that meeting.
-    click(cardButton(overlay, QStringLiteral("Tokyo panel"), QStringLiteral("deleteMeetingButton")));
+    clickInView(cardButton(overlay, QStringLiteral("Tokyo panel"), QStringLiteral("deleteMeetingButton")));
     QTRY_VERIFY(overlay.item(QStringLiteral("confirmDeleteButton")));
-    click(overlay, QStringLiteral("confirmDeleteButton"));
+    clickInView(overlay, QStringLiteral("confirmDeleteButton"));
     QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.interviews().size() == 2; }));
     QTRY_VERIFY(overlay.item(QStringLiteral("noMeetingsScheduled")));
     QStringList left;

@@ -1,6 +1,7 @@
 #include "../interview/InterviewFakes.h"
 
 #include "AppStateServices.h"
+#include "QuickItems.h"
 #include "TestEnvironment.h"
 
 #include "app/AppState.h"
@@ -39,25 +40,9 @@ private slots:
 
 namespace {
 
-bool isShown(QQuickItem *item)
-{
-    if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0) return false;
-    for (QQuickItem *level = item; level; level = level->parentItem())
-        if (level->opacity() <= 0) return false;
-    return true;
-}
-
-QQuickItem *findShown(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name && isShown(root)) return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findShown(child, name)) return found;
-    return nullptr;
-}
-
 QQuickItem *shown(QQuickWindow *window, const QString &name)
 {
-    return window ? findShown(window->contentItem(), name) : nullptr;
+    return window ? findItem(window->contentItem(), name, true) : nullptr;
 }
 
 // Scrolls the form so that the item is in view, as a user would before clicking it.
@@ -75,7 +60,7 @@ void scrollIntoView(QQuickItem *item)
     }
 }
 
-void click(QQuickItem *item)
+void clickInView(QQuickItem *item)
 {
     QVERIFY2(isShown(item), "the control is not on screen");
     QTRY_VERIFY2(item->isEnabled(), "the control stays disabled");
@@ -98,7 +83,7 @@ void typeText(QWindow *window, const QString &text)
 // Types a number into a spin box and confirms it, as a user edits the hour or the minute.
 void typeNumber(QQuickItem *spinBox, int value)
 {
-    click(spinBox);
+    clickInView(spinBox);
     QQuickWindow *window = spinBox->window();
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     typeText(window, QString::number(value));
@@ -198,29 +183,29 @@ void MeetingSetupViewTest::scheduleEditDeleteAndStart()
     QVERIFY(QTest::qWaitForWindowExposed(f.window()));
     QCOMPARE(f.item(u"setupTitle"_s)->property("text").toString(), u"Schedule meeting"_s);
     QVERIFY(!f.item(u"checkReadiness"_s)); // no footer while scheduling
-    click(f.item(u"meetingName"_s));
+    clickInView(f.item(u"meetingName"_s));
     typeText(f.window(), u"Design review"_s);
     QTRY_COMPARE(f.form.meetingTitle(), u"Design review"_s);
-    click(f.item(u"setDateAndTime"_s));
+    clickInView(f.item(u"setDateAndTime"_s));
     QTRY_VERIFY(f.form.hasDate());
 
     QTRY_VERIFY(f.item(u"timeZoneButton"_s));
-    click(f.item(u"timeZoneButton"_s));
+    clickInView(f.item(u"timeZoneButton"_s));
     QTRY_VERIFY(f.item(u"timeZoneSearch"_s));
-    click(f.item(u"timeZoneSearch"_s));
+    clickInView(f.item(u"timeZoneSearch"_s));
     typeText(f.window(), u"tokyo"_s);
     QTRY_VERIFY(f.item(u"zone-Asia/Tokyo"_s));
     saveScreenshot(f.window(), u"meetingsetup-zone-chooser"_s);
-    click(f.item(u"zone-Asia/Tokyo"_s));
+    clickInView(f.item(u"zone-Asia/Tokyo"_s));
     QTRY_COMPARE(f.form.timeZoneID(), u"Asia/Tokyo"_s);
     QTRY_VERIFY(!f.item(u"timeZoneChooser"_s)); // choosing closes the chooser
     QCOMPARE(f.item(u"timeZoneOffset"_s)->property("text").toString(), u"GMT+09:00"_s);
 
     const QDate tomorrow = f.account.clock.now().toTimeZone(tokyo).date().addDays(1);
     const QString dayName = u"day-"_s + tomorrow.toString(Qt::ISODate);
-    if (!f.item(dayName)) click(f.item(u"nextMonth"_s));
+    if (!f.item(dayName)) clickInView(f.item(u"nextMonth"_s));
     QTRY_VERIFY(f.item(dayName));
-    click(f.item(dayName));
+    clickInView(f.item(dayName));
     QTRY_COMPARE(f.form.scheduledDay(), tomorrow.toString(Qt::ISODate));
     typeNumber(f.item(u"meetingHour"_s), 9);
     QTRY_COMPARE(f.form.hour(), 9);
@@ -230,7 +215,7 @@ void MeetingSetupViewTest::scheduleEditDeleteAndStart()
     saveScreenshot(f.window(), u"meetingsetup-form"_s);
     saveScreenshot(f.window(), u"meetingsetup-calendar"_s, f.item(u"meetingDateCalendar"_s));
 
-    click(f.item(u"saveMeeting"_s));
+    clickInView(f.item(u"saveMeeting"_s));
     QVERIFY(f.settle([&] { return !f.interviews.showSetup() && !f.interviews.transitioning(); }));
     QTRY_VERIFY(!f.sheetShown());
     QCOMPARE(f.interviews.interviews().size(), 1);
@@ -248,7 +233,7 @@ void MeetingSetupViewTest::scheduleEditDeleteAndStart()
     typeNumber(f.item(u"meetingMinute"_s), 45);
     QTRY_COMPARE(f.form.minute(), 45);
     QCOMPARE(f.item(u"saveMeeting"_s)->property("text").toString(), u"Save changes"_s);
-    click(f.item(u"saveMeeting"_s));
+    clickInView(f.item(u"saveMeeting"_s));
     QVERIFY(f.settle([&] { return !f.interviews.showSetup() && !f.interviews.transitioning(); }));
     QCOMPARE(f.interviews.interviews().size(), 1);
     const InterviewRecord edited = f.interviews.interviews().first();
@@ -267,14 +252,14 @@ void MeetingSetupViewTest::scheduleEditDeleteAndStart()
     QTRY_VERIFY(f.sheetShown());
     QTRY_COMPARE(f.item(u"audioReadinessStatus"_s)->property("text").toString(), u"Waiting"_s);
     QVERIFY(!f.item(u"startMeeting"_s)->isEnabled());
-    click(f.item(u"checkReadiness"_s));
+    clickInView(f.item(u"checkReadiness"_s));
     QVERIFY(f.settle([&] { return f.form.readyToStart(); }));
     QTRY_VERIFY(f.item(u"readyToStart"_s));
     QTRY_COMPARE(f.item(u"audioReadinessStatus"_s)->property("text").toString(), u"Passed"_s);
     QCOMPARE(f.item(u"audioDetectionLine"_s)->property("text").toString(), u"Audio detected"_s);
     saveScreenshot(f.window(), u"meetingsetup-readiness"_s);
     saveScreenshot(f.window(), u"meetingsetup-readiness-rows"_s, f.item(u"readinessRows"_s));
-    click(f.item(u"startMeeting"_s));
+    clickInView(f.item(u"startMeeting"_s));
     QVERIFY(f.settle([&] { return f.interviews.isActive() && !f.interviews.transitioning(); }));
     QTRY_VERIFY(!f.sheetShown());
 }
@@ -289,7 +274,7 @@ void MeetingSetupViewTest::attachingThroughTheChooser()
     f.interviews.requestSetup(std::nullopt, false);
     QTRY_VERIFY(f.sheetShown());
     QVERIFY(QTest::qWaitForWindowExposed(f.window()));
-    click(f.item(u"attachDocuments"_s));
+    clickInView(f.item(u"attachDocuments"_s));
     QTRY_VERIFY(f.setup.documentPicker() && f.setup.documentPicker()->isVisible());
     QCOMPARE(f.setup.documentPicker()->windowTitle(), u"Add meeting documents"_s);
 
@@ -299,7 +284,7 @@ void MeetingSetupViewTest::attachingThroughTheChooser()
     QVERIFY(!f.interviews.importingDocuments());
 
     // Chosen: the file is read and listed with a remove button.
-    click(f.item(u"attachDocuments"_s));
+    clickInView(f.item(u"attachDocuments"_s));
     QTRY_VERIFY(f.setup.documentPicker() && f.setup.documentPicker()->isVisible());
     QFileDialog *picker = f.setup.documentPicker();
     // Typed into the chooser's name field, as a user would.
@@ -314,7 +299,7 @@ void MeetingSetupViewTest::attachingThroughTheChooser()
     QTRY_COMPARE(f.item(u"attachDocuments"_s)->property("text").toString(), u"Reading documents\u2026"_s);
     f.import.finish();
     QTRY_VERIFY(f.item(u"removeDocument-notes.md"_s));
-    click(f.item(u"removeDocument-notes.md"_s));
+    clickInView(f.item(u"removeDocument-notes.md"_s));
     QTRY_VERIFY(f.form.documents().isEmpty());
 }
 
@@ -376,12 +361,12 @@ void MeetingSetupViewTest::calendarKeys()
     auto *model = window->findChild<MeetingMonthCalendarModel *>();
     QVERIFY(model);
     if (focused) {
-        click(findShown(window->contentItem(), u"day-2026-03-14"_s));
-        QTRY_VERIFY(findShown(window->contentItem(), u"calendarGrid"_s)->hasActiveFocus());
+        clickInView(findItem(window->contentItem(), u"day-2026-03-14"_s, true));
+        QTRY_VERIFY(findItem(window->contentItem(), u"calendarGrid"_s, true)->hasActiveFocus());
     }
     for (const QString &step : steps.split(u' ')) {
         if (step == u"next") {
-            click(findShown(window->contentItem(), u"nextMonth"_s));
+            clickInView(findItem(window->contentItem(), u"nextMonth"_s, true));
             continue;
         }
         const bool ctrl = step.startsWith(u"Ctrl+"_s);
