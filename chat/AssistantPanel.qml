@@ -8,6 +8,7 @@ import Quillet.Chat
 import Quillet.App
 import Quillet.Interview
 import Quillet.Home
+import Quillet.Meetingsetup
 
 // The bordered panel with the assistant's column: window controls, composer, interview notices, the
 // chat panel, quick actions and the toolbar. The chrome rows report their heights by name so the
@@ -136,6 +137,11 @@ Rectangle {
                     interview: panel.interview
                     navigation: panel.navigation
                     assistantSurface: true
+                    readinessRows: Component {
+                        ReadinessRows {
+                            rows: MeetingSetupFormState.readinessRows
+                        }
+                    }
                 }
             }
 

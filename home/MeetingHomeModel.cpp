@@ -90,6 +90,18 @@ void MeetingHomeModel::setSelectedDate(const QDateTime &date)
     refresh();
 }
 
+QString MeetingHomeModel::selectedDay() const
+{
+    return m_selectedDate.toTimeZone(m_zone).date().toString(Qt::ISODate);
+}
+
+void MeetingHomeModel::setSelectedDay(const QString &isoDay)
+{
+    const QDate day = QDate::fromString(isoDay, Qt::ISODate);
+    // Noon stays inside the day whatever a daylight-saving change does to its edges.
+    if (day.isValid() && isoDay != selectedDay()) setSelectedDate(QDateTime(day, QTime(12, 0), m_zone));
+}
+
 void MeetingHomeModel::refresh()
 {
     QList<InterviewRecord> upcoming;

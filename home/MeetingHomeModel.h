@@ -34,6 +34,8 @@ class MeetingHomeModel : public QObject {
     Q_PROPERTY(OverlayNavigation *navigation MEMBER m_navigation NOTIFY inputsChanged)
     Q_PROPERTY(bool assistantSurface READ assistantSurface WRITE setAssistantSurface NOTIFY inputsChanged)
     Q_PROPERTY(QDateTime selectedDate READ selectedDate WRITE setSelectedDate NOTIFY stateChanged)
+    // The selected day in the home's time zone as an ISO date, as the month calendar reads and writes it.
+    Q_PROPERTY(QString selectedDay READ selectedDay WRITE setSelectedDay NOTIFY stateChanged)
 
     Q_PROPERTY(MeetingHomeRules::Content content READ content NOTIFY stateChanged)
     Q_PROPERTY(MeetingHomeRules::OnboardingPage onboardingPage READ onboardingPage NOTIFY stateChanged)
@@ -78,6 +80,8 @@ public:
     bool assistantSurface() const { return m_assistantSurface; }
     void setAssistantSurface(bool assistantSurface);
     QDateTime selectedDate() const { return m_selectedDate; }
+    QString selectedDay() const;
+    void setSelectedDay(const QString &isoDay);
     void setSelectedDate(const QDateTime &date);
 
     MeetingHomeRules::Content content() const;

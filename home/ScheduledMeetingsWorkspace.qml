@@ -7,7 +7,7 @@ import Quillet.Home
 
 // The meetings workspace's home: the header with the selected day and the New meeting control, the
 // scheduled meetings of that day and those without a date, beside the month calendar.
-// API: `calendar` (Component): the month calendar, given `selectedDate` and `scheduledDates` and
+// API: `calendar` (Component): the month calendar, given `selectedDate` (an ISO day) and `scheduledDates` and
 // expected to write the chosen day back into `selectedDate`; without one, a day stepper stands in.
 Item {
     id: workspace
@@ -147,7 +147,7 @@ Item {
                 sourceComponent: workspace.calendar ? workspace.calendar : dayStepper
                 onLoaded: {
                     if (item.selectedDate !== undefined && workspace.calendar) {
-                        item.selectedDate = Qt.binding(() => workspace.home.selectedDate)
+                        item.selectedDate = Qt.binding(() => workspace.home.selectedDay)
                         item.scheduledDates = Qt.binding(() => workspace.home.scheduledDates)
                     }
                 }
@@ -155,7 +155,7 @@ Item {
                     target: workspace.calendar ? calendarSlot.item : null
                     ignoreUnknownSignals: true
                     function onSelectedDateChanged() {
-                        workspace.home.selectedDate = calendarSlot.item.selectedDate
+                        workspace.home.selectedDay = calendarSlot.item.selectedDate
                     }
                 }
             }

@@ -307,7 +307,11 @@ void HomeViewTest::scheduledMeetingsAreListedEditedAndDeleted()
     QCOMPARE(overlay.item(QStringLiteral("workspaceDayHeading"))->property("text").toString(), "Today");
     QVERIFY(overlay.item(QStringLiteral("noMeetingsScheduled")));
     QCOMPARE(cardTitles(overlay, QStringLiteral("undatedMeetings")), QStringList{QStringLiteral("Whenever")});
-    clickInView(overlay, QStringLiteral("nextDayButton"));
+    // Tomorrow is picked on the month calendar, which marks the days with meetings.
+    QTRY_VERIFY(overlay.item(QStringLiteral("scheduled-meetings-calendar")));
+    const QString tomorrowCell = QStringLiteral("day-") + tomorrow.toString(Qt::ISODate);
+    if (!overlay.item(tomorrowCell)) clickInView(overlay, QStringLiteral("nextMonth"));
+    clickInView(overlay, tomorrowCell);
     QTRY_COMPARE(cardTitles(overlay, QStringLiteral("dayMeetings")), QStringList{QStringLiteral("Tokyo panel")});
     QTRY_COMPARE(overlay.item(QStringLiteral("overlayWorkspace"))->opacity(), 1.0); // faded in
     QVERIFY(overlay.item(QStringLiteral("workspaceDayHeading"))->property("text").toString() != "Today");
