@@ -3,12 +3,12 @@
 #include "account/AuthService.h"
 #include "platform/NetworkReachability.h"
 #include "support/Clock.h"
+#include "support/EventLoopPass.h"
 #include "support/Text.h"
 #include "transcription/InterviewAudioLevel.h"
 #include "transcription/TranscriptSegments.h"
 
 #include <QMutex>
-#include <QPromise>
 #include <QRandomGenerator>
 
 #include <QCoroFuture>
@@ -260,12 +260,7 @@ QCoro::Task<> MeetingTranscriptionService::stopAndWait()
     }
     // Let every line and transcript queued so far reach the listeners first: a call queued behind them
     // runs after them.
-    auto barrier = std::make_shared<QPromise<void>>();
-    QFuture<void> queuedCallsRan = barrier->future();
-    barrier->start();
-    QMetaObject::invokeMethod(
-        this, [barrier] { barrier->finish(); }, Qt::QueuedConnection);
-    co_await queuedCallsRan;
+    co_await EventLoopPass::queuedCallsRan(this);
     if (!self) co_return;
     stop();
     if (auto pending = m_captureStop) co_await *pending;
