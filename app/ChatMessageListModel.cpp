@@ -1,5 +1,7 @@
 #include "app/ChatMessageListModel.h"
 
+#include "records/ContextNoteText.h"
+
 namespace {
 
 bool sameEntry(const ChatMessage &a, const ChatMessage &b)
@@ -12,15 +14,23 @@ bool sameEntry(const ChatMessage &a, const ChatMessage &b)
 
 } // namespace
 
+ChatMessageListModel::Entry ChatMessageListModel::entryOf(const ChatMessage &message)
+{
+    // As ChatMessage::responseText() and contextNote() say, from one split.
+    const ContextNoteText::Split split = ContextNoteText::split(message.text);
+    return {message, split.response, message.savedContextNote.value_or(split.note.value_or(QString()))};
+}
+
 int ChatMessageListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_messages.size());
+    return parent.isValid() ? 0 : int(m_entries.size());
 }
 
 QVariant ChatMessageListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_messages.size()) return {};
-    const ChatMessage &message = m_messages.at(index.row());
+    if (!index.isValid() || index.row() >= m_entries.size()) return {};
+    const Entry &entry = m_entries.at(index.row());
+    const ChatMessage &message = entry.message;
     switch (role) {
     case MessageIdRole:
         return message.id.toString(QUuid::WithoutBraces);
@@ -29,9 +39,9 @@ QVariant ChatMessageListModel::data(const QModelIndex &index, int role) const
     case TextRole:
         return message.text;
     case ResponseTextRole:
-        return message.responseText();
+        return entry.response;
     case ContextNoteRole:
-        return message.contextNote().value_or(QString());
+        return entry.note;
     case HasCodingPayloadRole:
         return message.codingPayload.has_value();
     case CodingPayloadRole:
@@ -67,29 +77,32 @@ QHash<int, QByteArray> ChatMessageListModel::roleNames() const
 void ChatMessageListModel::sync(const QList<ChatMessage> &messages)
 {
     // The common changes, cheaply: rows appended at the end, removed from the end, or edited in place.
-    const qsizetype common = std::min(m_messages.size(), messages.size());
+    const qsizetype common = std::min(m_entries.size(), messages.size());
     bool sameIds = true;
     for (qsizetype i = 0; i < common && sameIds; ++i)
-        sameIds = m_messages.at(i).id == messages.at(i).id;
+        sameIds = m_entries.at(i).message.id == messages.at(i).id;
     if (!sameIds) {
         beginResetModel();
-        m_messages = messages;
+        m_entries.clear();
+        for (const ChatMessage &message : messages)
+            m_entries.append(entryOf(message));
         endResetModel();
         return;
     }
-    if (messages.size() < m_messages.size()) {
-        beginRemoveRows({}, int(messages.size()), int(m_messages.size() - 1));
-        m_messages.resize(messages.size());
+    if (messages.size() < m_entries.size()) {
+        beginRemoveRows({}, int(messages.size()), int(m_entries.size() - 1));
+        m_entries.resize(messages.size());
         endRemoveRows();
     }
     for (qsizetype i = 0; i < common; ++i) {
-        if (sameEntry(m_messages.at(i), messages.at(i))) continue;
-        m_messages[i] = messages.at(i);
+        if (sameEntry(m_entries.at(i).message, messages.at(i))) continue;
+        m_entries[i] = entryOf(messages.at(i));
         emit dataChanged(index(int(i)), index(int(i)));
     }
-    if (messages.size() > m_messages.size()) {
-        beginInsertRows({}, int(m_messages.size()), int(messages.size() - 1));
-        m_messages.append(messages.mid(m_messages.size()));
+    if (messages.size() > m_entries.size()) {
+        beginInsertRows({}, int(m_entries.size()), int(messages.size() - 1));
+        for (qsizetype i = m_entries.size(); i < messages.size(); ++i)
+            m_entries.append(entryOf(messages.at(i)));
         endInsertRows();
     }
 }

@@ -6,7 +6,9 @@
 #include <QList>
 
 // The chat as a list model for the views. It mirrors the central state's message list: entries are
-// matched by id, so a streamed answer growing or a message appended touches only its own row.
+// matched by id, so a streamed answer growing or a message appended touches only its own row. The
+// answer proper and the context note are split from a message's text once per change, not once per
+// role read.
 class ChatMessageListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -33,5 +35,12 @@ public:
     void sync(const QList<ChatMessage> &messages);
 
 private:
-    QList<ChatMessage> m_messages;
+    struct Entry {
+        ChatMessage message;
+        QString response;
+        QString note;
+    };
+    static Entry entryOf(const ChatMessage &message);
+
+    QList<Entry> m_entries;
 };

@@ -1,8 +1,9 @@
 // Time to re-render a 10 kB answer: per streamed delta (as the streaming view does on every update) and
 // when finished, with the render caches cold and warm. The goal is well under one 16 ms frame.
 // Then the cost of one streamed delta as the answer grows to 100 kB and 1 MB, with and without code
-// blocks, in the body model and in the chat's message bubble (it must stay flat), and parsing hostile
-// 1 MB answers (it must stay linear).
+// blocks, in the body model and in the chat's message bubble inside a scroll view as the chat shows it,
+// with the answer's start in view (the question pinned) and with its end in view (it must stay flat),
+// and parsing hostile 1 MB answers (it must stay linear).
 #include "rendering/AnswerBodyModel.h"
 #include "rendering/CodeHighlightCache.h"
 #include "rendering/MessageMarkdownParser.h"
@@ -214,7 +215,9 @@ int main(int argc, char *argv[])
 
     // One streamed delta of 24 characters as the answer grows, for an answer of prose and code blocks and
     // for one of prose alone (lists and paragraphs, no fence): the body model alone, then the chat's
-    // message bubble (the view the overlay streams into) with one frame drawn.
+    // message bubble in a scroll view of the overlay's size, with one frame drawn. In view is either the
+    // answer's start (the question stays pinned while the answer streams below) or its end (after
+    // "Scroll to latest", the view kept at the bottom).
     {
         QString proseSection;
         for (int i = 0; i < 8; ++i)
@@ -225,8 +228,41 @@ int main(int argc, char *argv[])
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQuickWindow window;
-        window.resize(560, 1200);
-        QQmlComponent bubbleComponent(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Chat/MessageBubble.qml")));
+        window.resize(560, 600);
+        QQmlComponent chatComponent(&engine);
+        chatComponent.setData(R"(
+            import QtQuick
+            import Quillet.Chat
+            Flickable {
+                id: flick
+                property bool followsEnd: false
+                property alias bubble: bubble
+                width: 544
+                height: 560
+                contentWidth: width
+                contentHeight: bubble.height + 16
+                contentY: followsEnd ? Math.max(0, contentHeight - height) : 0
+                clip: true
+                MessageBubble {
+                    id: bubble
+                    y: 8
+                    width: 528
+                    viewport: flick
+                    index: 0
+                    messageId: "answer"
+                    isUser: false
+                    text: ""
+                    responseText: ""
+                    contextNote: ""
+                    hasCodingPayload: false
+                    codingPayload: undefined
+                    repairAvailable: false
+                    repairDismissed: false
+                    incomplete: false
+                    streamingAssistantID: "answer"
+                }
+            })",
+                              QUrl(QStringLiteral("qrc:/bench/Chat.qml")));
         for (const auto &[kind, section] : kinds) {
             for (const qsizetype size : {qsizetype(10'000), qsizetype(100'000), qsizetype(1'000'000)}) {
                 const QString whole = repeatedTo(section, size + 20 * deltaSize);
@@ -236,42 +272,44 @@ int main(int argc, char *argv[])
                 body.setUseHighlightedCode(false);
                 body.setText(whole.left(size - deltaSize));
                 body.setText(whole.left(size));
-                auto *bubble = qobject_cast<QQuickItem *>(
-                    bubbleComponent.createWithInitialProperties({{"index", 0},
-                                                                 {"messageId", "answer"},
-                                                                 {"isUser", false},
-                                                                 {"text", whole.left(size - deltaSize)},
-                                                                 {"responseText", whole.left(size - deltaSize)},
-                                                                 {"contextNote", QString()},
-                                                                 {"hasCodingPayload", false},
-                                                                 {"codingPayload", QVariant()},
-                                                                 {"repairAvailable", false},
-                                                                 {"repairDismissed", false},
-                                                                 {"incomplete", false},
-                                                                 {"streamingAssistantID", "answer"}}));
-                if (!bubble) {
-                    std::fprintf(stderr, "%s\n", qPrintable(bubbleComponent.errorString()));
-                    return 1;
-                }
-                bubble->setParentItem(window.contentItem());
-                bubble->setWidth(528);
-                bubble->setProperty("responseText", whole.left(size));
-                window.show();
-                window.grabWindow();
                 QList<double> models;
-                QList<double> frames;
                 for (int i = 1; i <= 20; ++i) {
                     const QString prefix = whole.left(size + i * deltaSize);
                     models.append(timeOnce([&] { body.setText(prefix); }));
-                    frames.append(timeOnce([&] {
-                        bubble->setProperty("responseText", prefix);
-                        window.grabWindow();
-                    }));
                 }
                 const QByteArray label = QByteArray::number(size / 1000) + " kB " + kind;
                 printRow(("delta at " + label + ": parse + prose + view models").constData(), statsOf(models));
-                printRow(("delta at " + label + ": + message bubble + one frame").constData(), statsOf(frames));
-                delete bubble;
+
+                for (const bool followsEnd : {false, true}) {
+                    auto *chat = qobject_cast<QQuickItem *>(chatComponent.create());
+                    if (!chat) {
+                        std::fprintf(stderr, "%s\n", qPrintable(chatComponent.errorString()));
+                        return 1;
+                    }
+                    QObject *bubble = chat->property("bubble").value<QObject *>();
+                    chat->setParentItem(window.contentItem());
+                    chat->setProperty("followsEnd", followsEnd);
+                    window.show();
+                    // Each delta as the app's event loop runs it: the text set, queued work done, a frame.
+                    const auto deliver = [&](const QString &text) {
+                        bubble->setProperty("responseText", text);
+                        QCoreApplication::processEvents();
+                        window.grabWindow();
+                        QCoreApplication::processEvents();
+                    };
+                    deliver(whole.left(size - deltaSize));
+                    deliver(whole.left(size));
+                    QList<double> frames;
+                    for (int i = 1; i <= 20; ++i) {
+                        const QString prefix = whole.left(size + i * deltaSize);
+                        frames.append(timeOnce([&] { deliver(prefix); }));
+                    }
+                    printRow(("delta at " + label +
+                              (followsEnd ? ": + bubble, end in view, frame" : ": + bubble, start in view, frame"))
+                                 .constData(),
+                             statsOf(frames));
+                    delete chat;
+                }
             }
         }
     }

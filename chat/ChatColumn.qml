@@ -116,6 +116,7 @@ Item {
                 MessageBubble {
                     width: chatContent.width
                     visible: index >= column.firstVisible
+                    viewport: flick
                     isLoading: column.appState.chat.isLoading
                     streamingAssistantID: column.appState.chat.streamingAssistantID
                     latestAnswerId: summary.latestAnswerId

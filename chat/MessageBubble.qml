@@ -28,6 +28,8 @@ Item {
     property bool usesScreen: false
     property bool lastAssistViewedScreen: false
     property bool supportsRevision: false
+    // The chat's scroll view: a long answer makes items only for the rows it shows.
+    property Flickable viewport: null
 
     readonly property bool isStreaming: !isUser && messageId.length > 0 && messageId === streamingAssistantID
     readonly property bool isLatestAnswer: !isUser && messageId.length > 0 && messageId === latestAnswerId
@@ -134,6 +136,7 @@ Item {
             sourceComponent: StreamingAssistantMessageView {
                 objectName: "streamingAnswer"
                 text: bubble.responseText
+                viewport: bubble.viewport
             }
         }
 
@@ -147,6 +150,7 @@ Item {
                 payload: bubble.codingPayload
                 opaqueBackground: true
                 isStreaming: bubble.facts.content === MessageBubbleModel.StructuredStreaming
+                viewport: bubble.viewport
             }
         }
 
@@ -158,6 +162,7 @@ Item {
                 objectName: "finishedAnswer"
                 text: bubble.responseText
                 alignment: Qt.AlignLeft
+                viewport: bubble.viewport
             }
         }
 

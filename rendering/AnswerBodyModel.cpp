@@ -89,10 +89,10 @@ ProseLines AnswerBodyModel::resolvedProseLines(const QString &text)
     return lines;
 }
 
-QList<AnswerBodyModel::Entry> AnswerBodyModel::entries() const
+QList<AnswerBodyModel::Entry> AnswerBodyModel::entries(qsizetype firstSegment) const
 {
     QList<Entry> result;
-    for (qsizetype position = 0; position < m_parse.segments.size(); ++position) {
+    for (qsizetype position = firstSegment; position < m_parse.segments.size(); ++position) {
         const MessageSegment &segment = m_parse.segments.at(position);
         if (segment.isCode()) {
             const bool incomplete = m_showIncompleteCode && position == 0;
@@ -140,16 +140,24 @@ void AnswerBodyModel::showGrowingProse(ProseLinesModel &prose, const MessageSegm
 
 void AnswerBodyModel::refresh(qsizetype unchangedSegments)
 {
-    const QList<Entry> wanted = entries();
+    // The rows of unchanged segments lead; looking back from the end finds the first other one at once
+    // while an answer streams.
+    qsizetype settled = m_rows.size();
+    while (settled > 0 && m_rows.at(settled - 1).position >= unchangedSegments)
+        --settled;
+    const QList<Entry> wanted = entries(unchangedSegments);
     // Rows keep their blocks while their kinds stay; from the first row whose kind changes on, the rows
     // are made anew, so a view never sees a block of the other kind in its place.
-    qsizetype kept = 0;
-    while (kept < std::min(m_rows.size(), wanted.size()) && m_rows.at(kept).kind == wanted.at(kept).kind)
+    qsizetype kept = settled;
+    while (kept < std::min(m_rows.size(), settled + wanted.size()) &&
+           m_rows.at(kept).kind == wanted.at(kept - settled).kind)
         ++kept;
-    for (qsizetype row = 0; row < kept; ++row) {
-        if (wanted.at(row).position >= unchangedSegments) fill(m_rows.at(row).block, wanted.at(row));
-        if (m_rows.at(row).opacity != wanted.at(row).opacity) {
-            m_rows[row].opacity = wanted.at(row).opacity;
+    for (qsizetype row = settled; row < kept; ++row) {
+        const Entry &entry = wanted.at(row - settled);
+        m_rows[row].position = entry.position;
+        fill(m_rows.at(row).block, entry);
+        if (m_rows.at(row).opacity != entry.opacity) {
+            m_rows[row].opacity = entry.opacity;
             emit dataChanged(index(int(row)), index(int(row)), {BlockOpacityRole});
         }
     }
@@ -161,13 +169,13 @@ void AnswerBodyModel::refresh(qsizetype unchangedSegments)
         m_rows.resize(kept);
         endRemoveRows();
     }
-    if (wanted.size() > kept) {
-        beginInsertRows({}, int(kept), int(wanted.size() - 1));
-        for (qsizetype row = kept; row < wanted.size(); ++row) {
-            const Entry &entry = wanted.at(row);
+    if (settled + wanted.size() > kept) {
+        beginInsertRows({}, int(kept), int(settled + wanted.size() - 1));
+        for (qsizetype row = kept; row < settled + wanted.size(); ++row) {
+            const Entry &entry = wanted.at(row - settled);
             QObject *block = makeBlock(entry.kind);
             fill(block, entry);
-            m_rows.append({entry.kind, entry.opacity, block});
+            m_rows.append({entry.kind, entry.opacity, block, entry.position});
         }
         endInsertRows();
     }

@@ -78,14 +78,17 @@ private:
         Kind kind;
         qreal opacity;
         QObject *block;
+        qsizetype position; // of its segment
     };
 
-    QList<Entry> entries() const;
+    // The rows due for the segments from `firstSegment` on.
+    QList<Entry> entries(qsizetype firstSegment) const;
     QObject *makeBlock(Kind kind);
     void fill(QObject *block, const Entry &entry);
     // The prose running to the end of a growing text, rendered on from its last settled line.
     void showGrowingProse(ProseLinesModel &prose, const MessageSegment &segment);
-    // Rows of the first `unchangedSegments` segments keep what they show.
+    // Rows of the first `unchangedSegments` segments keep what they show and are not looked at again:
+    // a streamed delta touches only the rows at the answer's end.
     void refresh(qsizetype unchangedSegments = 0);
 
     CodeHighlightCache &m_codes;

@@ -7,6 +7,8 @@ Item {
 
     property string text
     property int alignment: Qt.AlignLeft
+    // The scroll view the answer is shown in, if any: only the rows it shows are made.
+    property Flickable viewport: null
 
     implicitHeight: body.implicitHeight
 
@@ -22,5 +24,6 @@ Item {
         anchors.left: answer.alignedTrailing ? undefined : parent.left
         anchors.right: answer.alignedTrailing ? parent.right : undefined
         body: answer
+        viewport: root.viewport
     }
 }

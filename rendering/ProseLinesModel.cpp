@@ -161,6 +161,8 @@ QVariant ProseLinesModel::data(const QModelIndex &index, int role) const
         return line.isBullet ? line.listDepth * bulletIndentPerDepth : 0.0;
     case TopGapRole:
         return row.continued ? lineSpacing : gap(line.gapBefore);
+    case TextLengthRole:
+        return line.attributed.plainText().size();
     default:
         return {};
     }

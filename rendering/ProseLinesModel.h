@@ -21,7 +21,7 @@ class ProseLinesModel : public QAbstractListModel {
     // Rich text adds the spacing below the last line too; the view takes that back off each row.
     Q_PROPERTY(qreal lineSpacing MEMBER lineSpacing CONSTANT)
 public:
-    enum Role { HtmlRole = Qt::UserRole + 1, BulletRole, IndentRole, TopGapRole, HangsRole };
+    enum Role { HtmlRole = Qt::UserRole + 1, BulletRole, IndentRole, TopGapRole, HangsRole, TextLengthRole };
 
     static constexpr qreal bulletIndentPerDepth = 22;
     static constexpr qreal lineSpacing = 6;

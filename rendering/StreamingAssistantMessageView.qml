@@ -6,6 +6,8 @@ Item {
     id: root
 
     property string text
+    // The scroll view the answer is shown in, if any: only the rows it shows are made.
+    property Flickable viewport: null
 
     implicitHeight: body.implicitHeight
 
@@ -19,5 +21,6 @@ Item {
         id: body
         width: root.width
         body: answer
+        viewport: root.viewport
     }
 }

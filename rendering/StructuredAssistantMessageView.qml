@@ -8,6 +8,8 @@ Column {
     property codingPayload payload
     property bool opaqueBackground: false
     property bool isStreaming: false
+    // The scroll view the answer is shown in, if any: only the rows it shows are made.
+    property Flickable viewport: null
 
     spacing: 10
 
@@ -32,6 +34,7 @@ Column {
             y: 10
             width: parent.width - 20
             body: answer.codeBody
+            viewport: root.viewport
         }
     }
 
@@ -40,5 +43,6 @@ Column {
         visible: answer.hasProse
         width: root.width
         body: answer.proseBody
+        viewport: root.viewport
     }
 }

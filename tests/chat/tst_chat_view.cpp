@@ -204,6 +204,7 @@ private slots:
     void initTestCase();
     void miniFromTheWorkspaceEndsAsThePill();
     void typedQuestionStreamsWithTheQuestionPinned();
+    void longAnswerKeepsOnlyItsVisibleRowsInTheScene();
     void cutOffAnswerIsRetried();
     void historyOpensFromTheToolbar();
     void endedMeetingsAreListedAndTheChosenOneDeleted();
@@ -306,6 +307,83 @@ void TestChatView::typedQuestionStreamsWithTheQuestionPinned()
     const qsizetype asked = overlay.account.cloud.requests("POST", "/v1/assist").size();
     QVERIFY(QMetaObject::invokeMethod(latest, "revise", Q_ARG(QVariant, QStringLiteral("regenerate"))));
     QTRY_COMPARE_WITH_TIMEOUT(overlay.account.cloud.requests("POST", "/v1/assist").size(), asked + 1, 10000);
+}
+
+namespace {
+
+// How many items of that name the scene holds, shown or not.
+int countItems(QQuickItem *root, const QString &name)
+{
+    int count = root->objectName() == name ? 1 : 0;
+    for (QQuickItem *child : root->childItems())
+        count += countItems(child, name);
+    return count;
+}
+
+} // namespace
+
+void TestChatView::longAnswerKeepsOnlyItsVisibleRowsInTheScene()
+{
+    OverlayFixture overlay;
+    overlay.account.settings->setRecordingConsentAcknowledged(true);
+    QVERIFY(overlay.show());
+    QQuickWindow &window = overlay.window();
+    overlay.appState.listening().toggleListenMode();
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
+
+    // Some 900 kB of paragraphs, lists and code blocks in 90 pieces, some 15,000 rows in all.
+    QString piece;
+    for (int i = 0; piece.size() < 10'000; ++i)
+        piece += QStringLiteral("Step %1 keeps a **running total** and returns early on `[]`.\n- validate the input\n"
+                                "  - copy before changing\n\n```py\ntotal = step(%1)\n```\n")
+                     .arg(i);
+    QList<devcloud::ScriptedEvent> events;
+    QString answer;
+    for (int i = 0; i < 90; ++i) {
+        answer += piece;
+        events.append({delta(piece), 20});
+    }
+    const QString ending = QStringLiteral("That is the whole answer.");
+    answer += ending;
+    events.append({delta(ending), 20});
+    events.append({finalEvent(answer), 20});
+    events.append({"[DONE]", 0});
+    overlay.account.cloud.script({.method = "POST", .path = QStringLiteral("/v1/assist"), .events = events});
+
+    click(overlay.item(QStringLiteral("questionField")));
+    typeText(window, QStringLiteral("Walk me through it"));
+    QTest::keyClick(&window, Qt::Key_Return);
+
+    // While the answer streams and once it is finished, the scene holds only the rows near the view.
+    const auto rowItems = [&] {
+        return countItems(window.contentItem(), QStringLiteral("proseRow")) +
+               countItems(window.contentItem(), QStringLiteral("codeBlock"));
+    };
+    constexpr int fewRows = 120;
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.item(QStringLiteral("streamingAnswer")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.item(QStringLiteral("streamingAnswer"))->height() > 100'000, 20000);
+    QVERIFY(rowItems() > 0);
+    QVERIFY2(rowItems() < fewRows, qPrintable(QString::number(rowItems())));
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.appState.chat().streamingAssistantIDText().isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.item(QStringLiteral("finishedAnswer")), 20000);
+    QTRY_VERIFY(rowItems() > 0);
+    QVERIFY2(rowItems() < fewRows, qPrintable(QString::number(rowItems())));
+    QVERIFY(qAbs(overlay.viewValue("latestQuestionTop").toReal() - 8) < 2);
+
+    // "Scroll to latest" brings the end into view: the last row is made there, the first ones are gone.
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("scrollToLatestButton"))));
+    click(overlay.item(QStringLiteral("scrollToLatestButton")));
+    QTRY_VERIFY(!overlay.viewValue("showScrollToBottom").toBool());
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    const auto lastLineShown = [&] {
+        QList<QQuickItem *> lines = overlay.shownItems(QStringLiteral("proseLine"));
+        return std::any_of(lines.cbegin(), lines.cend(), [&](QQuickItem *line) {
+            return line->property("text").toString().contains(ending) && sceneRect(flick).intersects(sceneRect(line));
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(lastLineShown(), 10000);
+    QVERIFY2(rowItems() < fewRows, qPrintable(QString::number(rowItems())));
+    saveScreenshot(window, QStringLiteral("chat-long-answer-end"));
 }
 
 void TestChatView::cutOffAnswerIsRetried()

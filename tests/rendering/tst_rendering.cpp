@@ -3,6 +3,7 @@
 #include "overlay/OverlayTheme.h"
 #include "platform/Clipboard.h"
 #include "rendering/AnswerBodyModel.h"
+#include "rendering/AnswerRowsModel.h"
 #include "rendering/CodeBlockModel.h"
 #include "rendering/CodeHighlightCache.h"
 #include "rendering/CodingPayload.h"
@@ -15,10 +16,12 @@
 #include "rendering/RichTextMarkup.h"
 #include "rendering/StructuredAnswerModel.h"
 #include "rendering/SyntaxHighlighter.h"
+#include "rendering/VisibleRowsModel.h"
 #include "support/VirtualClock.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTextDocumentFragment>
 
@@ -120,6 +123,8 @@ private slots:
     void proseRowsGeometry();
     void longLineGrowsInItsLastRow();
     void streamedProseTouchesOnlyItsEnd();
+    void answerRowsFollowTheStream();
+    void visibleRowsFollowTheWindow();
     void structuredAnswer();
 };
 
@@ -1081,6 +1086,126 @@ void RenderingTest::streamedProseTouchesOnlyItsEnd()
     QVERIFY(bodyRemoved.isEmpty() && bodyReset.isEmpty());
     QCOMPARE(describe(lines->lines()), describe(ProseMarkdownRenderer::proseLines(answer)));
     QVERIFY(prose.keys().size() <= 1); // the first text, before it was seen to grow
+}
+
+namespace {
+
+// Each flat row as kind, gap above its block and text (prose as shown, code as it is).
+QStringList describeRows(const AnswerRowsModel &rows)
+{
+    QStringList described;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QModelIndex index = rows.index(row);
+        const auto *code = qobject_cast<CodeBlockModel *>(index.data(AnswerRowsModel::BlockRole).value<QObject *>());
+        const QString text =
+            code ? code->code()
+                 : QTextDocumentFragment::fromHtml(index.data(AnswerRowsModel::HtmlRole).toString()).toPlainText();
+        described << index.data(AnswerRowsModel::KindRole).toString() + u'|' +
+                         QString::number(index.data(AnswerRowsModel::BlockGapRole).toReal()) + u'|' + text;
+    }
+    return described;
+}
+
+} // namespace
+
+void RenderingTest::answerRowsFollowTheStream()
+{
+    QString answer;
+    for (int i = 0; answer.size() < 6'000; ++i)
+        answer += QStringLiteral(
+                      "Step %1 keeps a **total**.\n- check `x`\n  - deeper\n\n```py\nx = %1\nprint(x)\n```\nThen:\n")
+                      .arg(i);
+    CodeHighlightCache codes;
+    ProseLineCache prose;
+    AnswerBodyModel body(codes, prose);
+    body.setUseHighlightedCode(false);
+    AnswerRowsModel rows;
+    rows.setBody(&body);
+    QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+    for (qsizetype end = 24; end < answer.size() + 24; end += 24) {
+        const int before = rows.rowCount();
+        QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+        body.setText(answer.left(end));
+        // A delta touches the rows at the answer's end only: the last row or two, and what it adds.
+        int changedRows = 0;
+        for (const QList<QVariant> &signal : std::as_const(changed)) {
+            QVERIFY2(signal.at(0).toModelIndex().row() >= before - 2, qPrintable(answer.left(end)));
+            changedRows += signal.at(1).toModelIndex().row() - signal.at(0).toModelIndex().row() + 1;
+        }
+        QVERIFY(changedRows <= 2);
+        for (const QList<QVariant> &signal : std::as_const(inserted))
+            QVERIFY(signal.at(1).toInt() >= before - 1);
+        for (const QList<QVariant> &signal : std::as_const(removed))
+            QVERIFY(signal.at(1).toInt() >= before - 2);
+    }
+    QVERIFY(reset.isEmpty());
+
+    // What the rows show at the end is what a body given the whole text at once shows.
+    AnswerBodyModel whole(codes, prose);
+    whole.setUseHighlightedCode(false);
+    whole.setText(answer);
+    AnswerRowsModel wholeRows;
+    wholeRows.setBody(&whole);
+    QCOMPARE(describeRows(rows), describeRows(wholeRows));
+    QVERIFY(describeRows(rows).contains(QStringLiteral("code|12|x = 3\nprint(x)")));
+    QVERIFY(describeRows(rows).first().startsWith(QStringLiteral("prose|0|Step 0")));
+}
+
+void RenderingTest::visibleRowsFollowTheWindow()
+{
+    // 100 rows estimated 20 high; the visible part from 1000 to 1400.
+    QStandardItemModel source;
+    source.setItemRoleNames({{Qt::UserRole, "estimatedHeight"}});
+    const auto addRows = [&source](int count) {
+        for (int i = 0; i < count; ++i) {
+            auto *item = new QStandardItem;
+            item->setData(20.0, Qt::UserRole);
+            source.appendRow(item);
+        }
+    };
+    addRows(100);
+    VisibleRowsModel visible;
+    visible.setSource(&source);
+    QCOMPARE(visible.rowCount(), 100); // unbounded: every row
+    visible.setWindowTop(1000);
+    visible.setWindowBottom(1400);
+    visible.setBounded(true);
+    const auto held = [&visible] { return std::pair{visible.firstRow(), visible.rowCount()}; };
+    const auto rowY = [&visible](int row) { return visible.index(row).data(VisibleRowsModel::RowYRole).toReal(); };
+    // Rows within 200 of the visible part: from 800 to 1600.
+    QCOMPARE(held(), std::pair(40, 40));
+    QCOMPARE(rowY(0), 800.0);
+    QCOMPARE(visible.contentHeight(), 2000.0);
+
+    // A row laid out 100 higher than its estimate moves the rows after it; the window settles on the rows
+    // now in view.
+    QSignalSpy moved(&visible, &QAbstractItemModel::dataChanged);
+    visible.setRowHeight(10, 120);
+    QCOMPARE(rowY(0), 900.0);
+    QCOMPARE(visible.contentHeight(), 2100.0);
+    QVERIFY(!moved.isEmpty());
+    QTRY_COMPARE(held(), std::pair(35, 40));
+    QCOMPARE(rowY(0), 800.0);
+
+    // Rows added far below the view are not made; rows removed above it move the held ones up.
+    QSignalSpy inserted(&visible, &QAbstractItemModel::rowsInserted);
+    addRows(50);
+    QVERIFY(inserted.isEmpty());
+    QCOMPARE(visible.contentHeight(), 3100.0);
+    source.removeRows(0, 5);
+    QTRY_COMPARE(held(), std::pair(35, 40));
+    QCOMPARE(visible.index(0).data(VisibleRowsModel::SourceRowRole).toInt(), 35);
+    QCOMPARE(rowY(0), 800.0);
+    QCOMPARE(visible.contentHeight(), 3000.0);
+
+    // Scrolled to the end, the last rows are held; unbounded again, all of them.
+    visible.setWindowTop(2600);
+    visible.setWindowBottom(3000);
+    QTRY_COMPARE(held(), std::pair(115, 30));
+    visible.setBounded(false);
+    QCOMPARE(visible.rowCount(), source.rowCount());
 }
 
 void RenderingTest::proseRowsGeometry()

@@ -147,7 +147,7 @@ void RenderingViewsTest::finishedAnswer()
     QCOMPARE(itemNamed(shortBlock, QStringLiteral("codeBody"))->height(), 19.0 + 24);
 
     // Prose: the first bullet after the paragraph, and the depth-two bullet indented by 44.
-    QQuickItem *prose = itemNamed(view, QStringLiteral("proseView"));
+    QQuickItem *prose = itemNamed(view, QStringLiteral("answerBody"));
     QList<QQuickItem *> markers = itemsNamed(prose, QStringLiteral("bulletMarker"));
     markers.removeIf([](QQuickItem *marker) { return !marker->isVisible(); });
     QCOMPARE(markers.size(), 3);
