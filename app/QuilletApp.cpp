@@ -7,6 +7,8 @@
 #include "platform/IncomingUrl.h"
 #include "platform/LibsecretStore.h"
 #include "platform/NetworkReachability.h"
+#include "platform/OpenGLRendererProbe.h"
+#include "platform/SceneGraphChoice.h"
 #include "platform/SingleInstance.h"
 #include "platform/UnixSignalWatcher.h"
 #include "platform/UserDefaults.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QNetworkAccessManager>
+#include <QQuickWindow>
 
 #include <cstdio>
 
@@ -84,6 +87,14 @@ int main(int argc, char *argv[], const Options &options)
         break;
     case SingleInstance::Role::primary:
         break;
+    }
+
+    // Before the first window: where OpenGL would only be a software rasteriser, Qt Quick draws in software.
+    if (SceneGraphChoice::choose(SceneGraphChoice::Environment::fromProcess(), [] {
+            return OpenGLRendererProbe::rendererFrom(OpenGLRendererProbe::currentFacts());
+        }) == SceneGraphChoice::SceneGraph::software) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        qCInfo(lcApp) << "drawing with the software scene graph: OpenGL here is a software rasteriser";
     }
 
     UserDefaults defaults(UserDefaults::defaultFilePath());

@@ -16,12 +16,14 @@
 #include "app/AppState.h"
 #include "devcloud/AssistRoutes.h"
 #include "devcloud/STTRoutes.h"
+#include "records/LiveMeetingNotes.h"
 #include "rendering/AnswerBodyModel.h"
 #include "rendering/CodeHighlightCache.h"
 #include "rendering/ProseLineCache.h"
 #include "settings/SettingsStore.h"
 #include "support/Clock.h"
 #include "transcription/SileroGate.h"
+#include "transcription/SileroVAD.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -90,12 +92,14 @@ std::optional<PCMBuffer> desktopSpeech(const QString &folder, int seconds)
     return speech;
 }
 
-// The central state over a signed-in account, with the system clock, a timing network access and a
-// capture that plays `audio` in real time once listening has started.
+// The central state over a signed-in account, with a timing network access and a capture that plays
+// `audio` in real time once listening has started. The services run on the system clock, or on the
+// account's virtual clock when `time` says so (a meeting's hours pass at once, its timers still fire).
+enum class Time { system, virtualMeeting };
 struct Road {
     QElapsedTimer clock;
     bench::TimingNetwork network{clock};
-    AccountFixture account{AccountFixture::Options{&Clock::system(), &network}};
+    AccountFixture account;
     std::shared_ptr<WavFileCapture> capture;
     AppStateServices services{account, [this] { return capture; }};
     AppState state{services.services};
@@ -103,8 +107,9 @@ struct Road {
     devcloud::AssistState *assist = account.cloud.findChild<devcloud::AssistState *>();
     std::unique_ptr<bench::OwnThread> standIn;
 
-    explicit Road(PCMBuffer audio)
-        : capture(std::make_shared<WavFileCapture>(std::move(audio)))
+    explicit Road(PCMBuffer audio, Time time = Time::system)
+        : account(AccountFixture::Options{time == Time::system ? &Clock::system() : nullptr, &network})
+        , capture(std::make_shared<WavFileCapture>(std::move(audio)))
     {
         clock.start();
         network.onlyPath = QStringLiteral("/v1/assist");
@@ -122,9 +127,11 @@ struct Road {
         assist->deltaIntervalMs = 0;
         standIn = std::make_unique<bench::OwnThread>(account.cloud);
         state.listening().toggleListenMode();
-        if (!QTest::qWaitFor(
-                [this] { return state.listening().meetingListening() && state.listening().systemAudioActive(); },
-                20000))
+        const auto listening = [this] {
+            return state.listening().meetingListening() && state.listening().systemAudioActive();
+        };
+        if (!(&account.serviceClock == &account.clock ? account.advanceUntil(listening)
+                                                      : QTest::qWaitFor(listening, 20000)))
             return false;
         capture->playInRealTime();
         return true;
@@ -431,11 +438,17 @@ devcloud::ScriptedReply answerOfUsualLength(const QString &topic)
 
 int runMeeting(int minutes)
 {
-    Road road(PCMBuffer{48000, 2, PCMBuffer::SampleType::int16, {}});
+    // Meeting time is virtual: every line moves it 4 s on, so the live notes' ticks fire as in a real
+    // meeting and batches of the transcript become notes; the answers stream from the stand-in for real.
+    Road road(PCMBuffer{48000, 2, PCMBuffer::SampleType::int16, {}}, Time::virtualMeeting);
     if (!road.startListening(0, {})) qFatal("listening did not start");
+    // The voice model loads in the background as listening starts: "before" counts it loaded.
+    SileroVAD::load();
+    LiveMeetingNotes &notes = *road.state.liveNotes();
     const qint64 before = bench::residentKiB();
-    const int lines = minutes * 60 / 4;   // one line every 4 s
-    const int questionEvery = 2 * 60 / 4; // a question every 2 minutes
+    const int lineEveryMs = 4000;
+    const int lines = minutes * 60 * 1000 / lineEveryMs;
+    const int questionEvery = 2 * 60 * 1000 / lineEveryMs; // a question every 2 minutes
     road.standIn->run([&] {
         for (int n = 1; n <= lines / questionEvery; ++n)
             road.account.cloud.script(answerOfUsualLength(topics.at(n % topics.size())));
@@ -452,7 +465,11 @@ int runMeeting(int minutes)
     QElapsedTimer fed;
     fed.start();
     int answers = 0;
+    qint64 peak = before;
     for (int n = 1; n <= lines; ++n) {
+        road.account.clock.advance(lineEveryMs);
+        // A batch of notes under way is answered before the meeting goes on.
+        if (!QTest::qWaitFor([&] { return !notes.isGenerating(); }, 10000)) qFatal("the notes did not come back");
         if (n % questionEvery != 0) {
             road.state.questions().handleCommittedTranscriptLine(
                 QStringLiteral("%1 That was in week %2.").arg(remarks.at(n % remarks.size())).arg(n));
@@ -469,21 +486,36 @@ int runMeeting(int minutes)
                 10000))
             qFatal("question %d was not answered", n / questionEvery);
         ++answers;
+        // The stand-in records every request it serves; that record is the harness's, not the app's.
+        road.standIn->run([&] { road.account.cloud.clearRequests(); });
+        peak = std::max(peak, bench::residentKiB());
     }
     QTest::qWait(500);
     const qint64 after = bench::residentKiB();
+    peak = std::max(peak, after);
     std::printf("meeting: %d minutes, %d lines and %d answered questions fed in %.1f s (chat: %d entries, the last "
-                "answer %lld characters); resident %.1f MB -> %.1f MB\n",
+                "answer %lld characters; notes: %d, transcript kept %lld characters; still listening: %s); "
+                "resident %.1f MB -> %.1f MB (peak %.1f MB)\n",
                 minutes, lines, answers, double(fed.elapsed()) / 1000.0, road.state.chat().messageCount(),
-                qlonglong(road.state.chat().lastAnswerText().size()), double(before) / 1024.0, double(after) / 1024.0);
+                qlonglong(road.state.chat().lastAnswerText().size()), notes.count(), qlonglong(notes.lineChars()),
+                road.state.listening().meetingListening() ? "yes" : "no", double(before) / 1024.0,
+                double(after) / 1024.0, double(peak) / 1024.0);
+    const double grownMB = double(after - before) / 1024.0;
     bench::tableRow(
-        QStringLiteral("(c) resident memory after a %1-minute meeting (in-process)").arg(minutes),
-        QStringLiteral("%1 MB -> %2 MB").arg(double(before) / 1024.0, 0, 'f', 1).arg(double(after) / 1024.0, 0, 'f', 1),
-        "< 100 MB",
-        QStringLiteral("%1 committed lines, %2 questions answered (1 kB of Markdown each); before "
-                       "= listening, nothing said yet")
+        QStringLiteral("(c) growth over a %1 meeting (in-process)")
+            .arg(minutes % 60 == 0 ? QStringLiteral("%1-hour").arg(minutes / 60)
+                                   : QStringLiteral("%1-minute").arg(minutes)),
+        QStringLiteral("%1%2 MB (%3 MB -> %4 MB)")
+            .arg(grownMB >= 0 ? "+" : "")
+            .arg(grownMB, 0, 'f', 1)
+            .arg(double(before) / 1024.0, 0, 'f', 1)
+            .arg(double(after) / 1024.0, 0, 'f', 1),
+        "<= 10 MB",
+        QStringLiteral("%1 committed lines, %2 questions answered (1 kB of Markdown each), %3 notes from the "
+                       "transcript; before = listening, nothing said yet")
             .arg(lines)
-            .arg(answers));
+            .arg(answers)
+            .arg(notes.count()));
     return 0;
 }
 

@@ -1,5 +1,7 @@
 // The speech gate's cost per 32 ms window, model run included, and the capture-to-frame path
 // (conversion from 48 kHz stereo, gate, spool) as a share of one core in real time.
+#include "BenchSupport.h"
+
 #include "transcription/PCMConverter.h"
 #include "transcription/STTAudioSpool.h"
 #include "transcription/STTTrace.h"
@@ -15,13 +17,19 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    SileroGate gate = SileroGate::make();
-    std::printf("gate: %s\n", gate.usesModel() ? "voice-activity model" : "loudness fallback (model not loaded)");
-
-    const int windows = 3000;
-    QList<float> window(SileroGate::windowSamples);
+    // The model's load (its first window waits for it) and what it adds to the resident memory.
+    const qint64 residentBefore = bench::residentKiB();
     QElapsedTimer timer;
     timer.start();
+    SileroGate gate = SileroGate::make();
+    QList<float> window(SileroGate::windowSamples, 0.0f);
+    gate.process(window, 0);
+    std::printf("gate: %s; loaded in %.1f ms, resident memory +%.1f MB\n",
+                gate.usesModel() ? "voice-activity model" : "loudness fallback (model not loaded)",
+                double(timer.nsecsElapsed()) / 1e6, double(bench::residentKiB() - residentBefore) / 1024.0);
+
+    const int windows = 3000;
+    timer.restart();
     for (int w = 0; w < windows; ++w) {
         for (int i = 0; i < window.size(); ++i)
             window[i] = float(0.3 * std::sin(2 * M_PI * 220 * (w * 512 + i) / 16000.0));

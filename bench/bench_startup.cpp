@@ -5,8 +5,9 @@
 //   environment): until the overlay "quillet-main" is shown.
 // "Shown" is read through the test build's inspection socket, polled every 2 ms: visible (show() done)
 // and exposed (the display server has mapped it). The last signed-in launch of each series then starts
-// listening (the session's PulseAudio, nothing playing) and reads the memory once more.
-// Usage: bench_startup [launches]   (default 5)
+// listening (the session's PulseAudio, read speech playing into it) and reads the memory once more, with
+// where it goes by mapping (/proc/<pid>/smaps).
+// Usage: bench_startup [launches] [--app <another build's quillet-inspectable>]   (default 5 launches)
 // Prints its details and "@row" lines for bench/run.sh's table.
 
 #include "AppProcess.h"
@@ -16,9 +17,16 @@
 #include "devcloud/DevCloudServer.h"
 #include "devcloud/StandardRoutes.h"
 
+#include "SpeechRecordings.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdio>
@@ -35,7 +43,90 @@ struct Launch {
     double cpuMs = 0; // the app's CPU time until then, its live threads summed
     qint64 shownKiB = -1;
     qint64 settledKiB = -1;
-    qint64 listeningKiB = -1; // after listening for `settleMs`, when asked to listen
+    qint64 listeningKiB = -1; // after listening for `listenMs`, when asked to listen
+    QString settledBreakdown, listeningBreakdown;
+};
+
+// Resident memory by what is mapped, in KiB, from /proc/<pid>/smaps.
+QString breakdownOf(qint64 pid)
+{
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly)) return QStringLiteral("unreadable");
+    const auto kind = [](const QByteArray &path) -> QString {
+        const QByteArray file = path.mid(path.lastIndexOf('/') + 1);
+        if (path.isEmpty() || path == "[heap]") return QStringLiteral("heap and anonymous");
+        if (path.startsWith('[')) return QStringLiteral("stacks and kernel");
+        if (file.startsWith("libQt6Qml") || file.startsWith("libQt6Quick")) return QStringLiteral("Qt Quick and QML");
+        if (file.startsWith("libQt6")) return QStringLiteral("other Qt libraries");
+        if (file.startsWith("libLLVM") || file.startsWith("libgallium") || file.contains("_dri.so") ||
+            file.startsWith("libGL") || file.startsWith("libEGL") || file.startsWith("libglapi") ||
+            file.startsWith("libgbm") || file.startsWith("libdrm") || file.startsWith("libvulkan"))
+            return QStringLiteral("Mesa and LLVM");
+        if (file.startsWith("libonnxruntime")) return QStringLiteral("onnxruntime");
+        if (file.startsWith("libicu")) return QStringLiteral("ICU");
+        if (file.startsWith("quillet")) return QStringLiteral("our executable");
+        // The inspectable build carries the cloud stand-in's speech recogniser; the shipped app does not.
+        if (file.startsWith("libpocketsphinx") || file.startsWith("libsphinxbase") || file.startsWith("libblas") ||
+            file.startsWith("liblapack") || file.startsWith("libgfortran") || file.startsWith("libquadmath") ||
+            file.startsWith("libQt6Test"))
+            return QStringLiteral("test build only");
+        if (path.startsWith("/SYSV") || path.startsWith("/dev/shm") || path.startsWith("/memfd"))
+            return QStringLiteral("shared images");
+        if (file.contains(".so")) return QStringLiteral("other libraries");
+        return QStringLiteral("fonts and other files");
+    };
+    QMap<QString, qint64> kib;
+    QString current;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        if (line.isEmpty()) continue;
+        if (line.at(0) >= 'A' && line.at(0) <= 'Z' && line.contains(':')) {
+            if (line.startsWith("Rss:")) kib[current] += line.mid(4).trimmed().split(' ').first().toLongLong();
+            continue;
+        }
+        // A mapping's header: range, permissions, offset, device, inode, then the path if any.
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        current = kind(fields.size() > 5 ? fields.mid(5).join(' ') : QByteArray());
+    }
+    QList<std::pair<qint64, QString>> sorted;
+    for (auto it = kib.cbegin(); it != kib.cend(); ++it)
+        sorted.append({it.value(), it.key()});
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    QStringList parts;
+    for (const auto &[size, name] : sorted)
+        parts << QStringLiteral("%1 %2 MB").arg(name).arg(double(size) / 1024.0, 0, 'f', 1);
+    return parts.join(QStringLiteral(", "));
+}
+
+// Read speech played into the session's default output, one recording after another, as long as
+// keepPlaying() is called.
+class SpeechPlayer {
+public:
+    SpeechPlayer()
+        : m_paplay(QStandardPaths::findExecutable(QStringLiteral("paplay")))
+        , m_files(QDir(SpeechRecordings::folder()).entryList({QStringLiteral("*.wav")}, QDir::Files))
+    {
+        keepPlaying();
+    }
+    ~SpeechPlayer()
+    {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool available() const { return !m_paplay.isEmpty() && !m_files.isEmpty(); }
+    void keepPlaying()
+    {
+        if (!available() || m_process.state() != QProcess::NotRunning) return;
+        m_process.start(m_paplay, {QStringLiteral("--latency-msec=20"), SpeechRecordings::folder() + QLatin1Char('/') +
+                                                                            m_files.at(m_next++ % m_files.size())});
+        m_process.waitForStarted(5000);
+    }
+
+private:
+    QString m_paplay;
+    QStringList m_files;
+    qsizetype m_next = 0;
+    QProcess m_process;
 };
 
 QJsonObject windowOf(const QJsonObject &state, const QString &name)
@@ -56,13 +147,24 @@ QString graphicsOf(qint64 pid)
     return QStringLiteral("the software scene graph, no OpenGL");
 }
 
-QString sceneGraph;
+// How the scene graph is chosen in a series: by the app (nothing set), or by the user through Qt's
+// environment.
+struct Graph {
+    QString variable; // empty: nothing set
+    QString value;
+};
+Graph graph;
+QString appExecutable;                        // another build's quillet-inspectable, when comparing builds
 std::function<qsizetype()> refreshesAnswered; // token refreshes the stand-in has answered so far
 
 void prepare(AppProcess &app)
 {
     app.useDisplayAndTestBrowser();
-    app.setEnvironment("QT_QUICK_BACKEND", sceneGraph);
+    if (!appExecutable.isEmpty()) app.setExecutable(appExecutable);
+    // An empty value is no choice, for Qt as for the app.
+    for (const char *variable : {"QT_QUICK_BACKEND", "QMLSCENE_DEVICE", "QSG_RHI_BACKEND"})
+        app.setEnvironment(QString::fromLatin1(variable),
+                           graph.variable == QLatin1String(variable) ? graph.value : QString());
 }
 
 bool listening(const AppProcess &app)
@@ -72,9 +174,9 @@ bool listening(const AppProcess &app)
 }
 
 // Launches the app and waits until one of `windows` is exposed; `settleMs` later reads its memory again,
-// and with `listen` starts listening and reads it after another `settleMs`.
+// and with `listen` starts listening, plays speech and reads it after `listenMs`.
 std::optional<Launch> launch(AppProcess &app, const QString &cloudUrl, const QStringList &windows, int settleMs,
-                             bool listen)
+                             int listenMs, bool listen)
 {
     prepare(app);
     QElapsedTimer clock;
@@ -82,6 +184,7 @@ std::optional<Launch> launch(AppProcess &app, const QString &cloudUrl, const QSt
     const qsizetype refreshesBefore = refreshesAnswered();
     if (!app.start({QStringLiteral("--cloud-url"), cloudUrl})) return std::nullopt;
     Launch result;
+    const qint64 pid = app.process().processId();
     while (clock.elapsed() < 20000) {
         const QJsonObject state = app.state();
         for (const QString &name : windows) {
@@ -91,20 +194,29 @@ std::optional<Launch> launch(AppProcess &app, const QString &cloudUrl, const QSt
             if (result.visibleMs < 0) result.visibleMs = double(clock.nsecsElapsed()) / 1e6;
             if (window.value("exposed").toBool()) {
                 result.exposedMs = double(clock.nsecsElapsed()) / 1e6;
-                result.shownKiB = bench::residentKiB(app.process().processId());
-                result.graphics = graphicsOf(app.process().processId());
-                for (const bench::ThreadTime &thread : bench::threadTimes(app.process().processId()))
+                result.shownKiB = bench::residentKiB(pid);
+                result.graphics = graphicsOf(pid);
+                for (const bench::ThreadTime &thread : bench::threadTimes(pid))
                     result.cpuMs += double(thread.ns) / 1e6;
                 QThread::msleep(settleMs);
-                result.settledKiB = bench::residentKiB(app.process().processId());
+                result.settledKiB = bench::residentKiB(pid);
+                if (settleMs > 0) result.settledBreakdown = breakdownOf(pid);
                 if (listen && app.invoke("acknowledgeRecordingConsentAndStart")) {
                     QElapsedTimer waited;
                     waited.start();
                     while (waited.elapsed() < 10000 && !listening(app))
                         QThread::msleep(50);
                     if (listening(app)) {
-                        QThread::msleep(settleMs);
-                        result.listeningKiB = bench::residentKiB(app.process().processId());
+                        SpeechPlayer speech;
+                        QElapsedTimer played;
+                        played.start();
+                        while (played.elapsed() < listenMs) {
+                            speech.keepPlaying();
+                            QThread::msleep(50);
+                        }
+                        result.listeningKiB = bench::residentKiB(pid);
+                        result.listeningBreakdown = breakdownOf(pid);
+                        result.graphics = graphicsOf(pid);
                     }
                 }
                 // Quit only once the launch's token refresh has been answered and stored: a quit while it
@@ -147,25 +259,33 @@ struct Series {
     QList<double> shownMB, settledMB, listeningMB;
     QStringList windows;
     QString graphics;
+    QString settledBreakdown, listeningBreakdown;
 };
 
-// Launches the app `launches` times after one launch that warms the disk cache.
+// Launches the app `launches` times after one launch that warms the disk cache; the last one settles and,
+// with `listen`, listens.
 Series launchSeries(const TestEnvironment &environment, const QString &url, const QStringList &windows, int launches,
-                    int settleMs, bool listen)
+                    int settleMs, int listenMs, bool listen)
 {
     Series series;
     for (int n = 0; n <= launches; ++n) {
         AppProcess process(environment);
         const bool last = n == launches;
-        const auto shown = launch(process, url, windows, last ? settleMs : 0, last && listen);
+        const auto shown = launch(process, url, windows, last ? settleMs : 0, listenMs, last && listen);
         if (!shown) qFatal("no window was shown within 20 s");
         if (n == 0) continue;
         series.visible << shown->visibleMs;
         series.exposed << shown->exposedMs;
         series.cpuMs << shown->cpuMs;
         series.shownMB << double(shown->shownKiB) / 1024.0;
-        if (settleMs > 0 && last) series.settledMB << double(shown->settledKiB) / 1024.0;
-        if (shown->listeningKiB > 0) series.listeningMB << double(shown->listeningKiB) / 1024.0;
+        if (settleMs > 0 && last) {
+            series.settledMB << double(shown->settledKiB) / 1024.0;
+            series.settledBreakdown = shown->settledBreakdown;
+        }
+        if (shown->listeningKiB > 0) {
+            series.listeningMB << double(shown->listeningKiB) / 1024.0;
+            series.listeningBreakdown = shown->listeningBreakdown;
+        }
         series.windows << shown->window;
         series.graphics = shown->graphics;
     }
@@ -174,15 +294,14 @@ Series launchSeries(const TestEnvironment &environment, const QString &url, cons
 
 QString label()
 {
-    return sceneGraph.isEmpty() ? QStringLiteral("default scene graph")
-                                : QStringLiteral("QT_QUICK_BACKEND=") + sceneGraph;
+    return graph.variable.isEmpty() ? QStringLiteral("default scene graph") : graph.variable + u'=' + graph.value;
 }
 
 void report(const char *what, const QString &expected, const Series &series, int settleMs)
 {
     const bench::Spread visible = bench::spreadOf(series.visible);
     const bench::Spread exposed = bench::spreadOf(series.exposed);
-    std::printf("%-22s %-10s %lld launches: visible %.0f ms (max %.0f), exposed %.0f ms (max %.0f); resident "
+    std::printf("%-26s %-10s %lld launches: visible %.0f ms (max %.0f), exposed %.0f ms (max %.0f); resident "
                 "%.1f MB",
                 qPrintable(label()), what, qlonglong(exposed.count), visible.median, visible.max, exposed.median,
                 exposed.max, bench::spreadOf(series.shownMB).median);
@@ -193,7 +312,7 @@ void report(const char *what, const QString &expected, const Series &series, int
     const bool asExpected = series.windows.count(expected) == series.windows.size();
     bench::tableRow(
         QStringLiteral("(d) start-up to %1 shown, %2 (%3)").arg(expected, QLatin1String(what), label()),
-        QStringLiteral("%1 ms (max %2)").arg(exposed.median, 0, 'f', 0).arg(exposed.max, 0, 'f', 0), "< 500 ms",
+        QStringLiteral("%1 ms (max %2)").arg(exposed.median, 0, 'f', 0).arg(exposed.max, 0, 'f', 0), "<= 300 ms",
         (asExpected ? QString() : QStringLiteral("NOT the expected window: %1; ").arg(series.windows.join(','))) +
             QStringLiteral("launch -> window exposed on X (visible after %1 ms; the app's CPU time until then %2 "
                            "ms); median of %3; drawn with %4")
@@ -208,14 +327,21 @@ void report(const char *what, const QString &expected, const Series &series, int
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int launches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    QStringList arguments = app.arguments().mid(1);
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--app")); at >= 0 && at + 1 < arguments.size()) {
+        appExecutable = QFileInfo(arguments.at(at + 1)).absoluteFilePath();
+        arguments.remove(at, 2);
+    }
+    const int launches = arguments.isEmpty() ? 5 : std::max(1, arguments.first().toInt());
     const int settleMs = 3000;
+    const int listenMs = 8000;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        bench::tableRow("(d) start-up to the window shown", "skipped", "< 500 ms",
+        bench::tableRow("(d) start-up to the window shown", "skipped", "<= 300 ms",
                         "no X display: run under scripts/lib/test-session.sh (bench/run.sh does)");
-        bench::tableRow("(c) resident memory of the real app after start", "skipped", "< 100 MB", "no X display");
+        bench::tableRow("(c) resident memory of the real app after start", "skipped", "<= 100 MB", "no X display");
         return 0;
     }
+    if (!appExecutable.isEmpty()) std::printf("app: %s\n", qPrintable(appExecutable));
     devcloud::DevCloudServer cloud;
     devcloud::installStandardRoutes(cloud);
     if (!cloud.listen()) qFatal("the stand-in did not listen");
@@ -227,31 +353,38 @@ int main(int argc, char **argv)
         return count;
     };
 
-    // As the app runs by default, then with the software scene graph for comparison. Signed out first:
-    // the session's keyring keeps the sign-in for every later launch.
-    const QList<QString> graphs = {QString(), QStringLiteral("software")};
+    // As the app runs by default, then with the scene graph named by the user: Qt's software one, and
+    // OpenGL (here Mesa's software rasteriser). Signed out first: the session's keyring keeps the sign-in for
+    // every later launch.
+    const QList<Graph> graphs = {{},
+                                 {QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software")},
+                                 {QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl")}};
     TestEnvironment home;
-    for (const QString &graph : graphs) {
-        sceneGraph = graph;
+    for (const Graph &chosen : graphs) {
+        graph = chosen;
         report("signed out", "quillet-welcome",
-               launchSeries(home, url, {"quillet-welcome", "quillet-main"}, launches, 0, false), 0);
+               launchSeries(home, url, {"quillet-welcome", "quillet-main"}, launches, 0, 0, false), 0);
     }
-    sceneGraph.clear();
+    graph = {};
     if (!signIn(url, home)) {
-        bench::tableRow("(d) start-up to quillet-main shown, signed in", "skipped", "< 500 ms",
+        bench::tableRow("(d) start-up to quillet-main shown, signed in", "skipped", "<= 300 ms",
                         "the sign-in through the browser stand-in did not finish");
         return 0;
     }
-    for (const QString &graph : graphs) {
-        sceneGraph = graph;
-        const Series series = launchSeries(home, url, {"quillet-main", "quillet-welcome"}, launches, settleMs, true);
+    for (const Graph &chosen : graphs) {
+        graph = chosen;
+        const Series series =
+            launchSeries(home, url, {"quillet-main", "quillet-welcome"}, launches, settleMs, listenMs, true);
         report("signed in", "quillet-main", series, settleMs);
+        std::printf("  after %d s: %s\n", settleMs / 1000, qPrintable(series.settledBreakdown));
+        if (!series.listeningBreakdown.isEmpty())
+            std::printf("  listening: %s\n", qPrintable(series.listeningBreakdown));
         bench::tableRow(QStringLiteral("(c) resident memory of the real app after start (%1)").arg(label()),
                         QStringLiteral("%1 MB (%2 MB after %3 s)")
                             .arg(bench::spreadOf(series.shownMB).median, 0, 'f', 1)
                             .arg(bench::spreadOf(series.settledMB).median, 0, 'f', 1)
                             .arg(settleMs / 1000),
-                        "< 100 MB",
+                        "",
                         QStringLiteral("quillet-inspectable signed in, %1 shown, not listening; VmRSS of the "
                                        "child; drawn with %2")
                             .arg(series.windows.value(0), series.graphics));
@@ -260,12 +393,12 @@ int main(int argc, char **argv)
             series.listeningMB.isEmpty()
                 ? QStringLiteral("skipped")
                 : QStringLiteral("%1 MB").arg(bench::spreadOf(series.listeningMB).median, 0, 'f', 1),
-            "< 100 MB",
+            "<= 100 MB",
             series.listeningMB.isEmpty()
                 ? QStringLiteral("listening did not start (no PulseAudio in this session?)")
-                : QStringLiteral("%1 s after listening started on the session's PulseAudio (nothing playing), voice "
-                                 "model loaded; VmRSS of the child; drawn with %2")
-                      .arg(settleMs / 1000)
+                : QStringLiteral("after %1 s of listening to read speech on the session's PulseAudio, voice model "
+                                 "loaded; VmRSS of the child; drawn with %2")
+                      .arg(listenMs / 1000)
                       .arg(series.graphics));
     }
     return 0;

@@ -38,6 +38,8 @@ run() {
 run latency bench_main_road latency
 run listening bench_main_road listening
 run meeting bench_main_road meeting
+# Memory growth over a long meeting: two hours of transcript, answers and notes.
+run meeting2h bench_main_road meeting 120
 run startup bench_startup
 run spoken bench_spoken_line
 
@@ -45,7 +47,7 @@ echo
 echo "Quillet main road, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 {
     printf 'Row\tMeasured\tGoal\tNote\n'
-    for name in latency spoken listening meeting startup; do
+    for name in latency spoken listening meeting meeting2h startup; do
         grep -h '^@row' "$logs/$name.log" | cut -f2-
     done
 } | awk -F'\t' '

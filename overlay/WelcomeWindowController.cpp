@@ -17,14 +17,22 @@ WelcomeWindowController::WelcomeWindowController(AuthService &auth, MainWindowCo
     , m_windowController(windowController)
     , m_navigation(navigation)
     , m_siteUrl(std::move(siteUrl))
-    , m_engine(new QQmlEngine(this))
 {
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
 WelcomeWindowController::~WelcomeWindowController()
 {
     delete m_window;
+}
+
+QQmlEngine &WelcomeWindowController::engine()
+{
+    // Made with the window: most launches never show it, and an engine costs start-up time and memory.
+    if (!m_engine) {
+        m_engine = new QQmlEngine(this);
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+    return *m_engine;
 }
 
 QSizeF WelcomeWindowController::contentSize(std::optional<QSizeF> visibleArea)
@@ -65,7 +73,7 @@ void WelcomeWindowController::show()
     if (m_auth.isAuthenticated()) return;
     m_windowController.hideOverlay();
     if (!m_window) {
-        QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Overlay/WelcomeWindow.qml")));
+        QQmlComponent component(&engine(), QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Overlay/WelcomeWindow.qml")));
         QObject *root = component.createWithInitialProperties({{QStringLiteral("siteUrl"), m_siteUrl}});
         m_window = qobject_cast<QQuickWindow *>(root);
         if (!m_window) {

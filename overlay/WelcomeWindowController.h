@@ -37,6 +37,7 @@ public:
 
 private:
     void signedInChanged(bool signedIn);
+    QQmlEngine &engine();
 
     AuthService &m_auth;
     MainWindowController &m_windowController;

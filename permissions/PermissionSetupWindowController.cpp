@@ -21,15 +21,23 @@ const QString PermissionSetupWindowController::declinedKey = QStringLiteral("per
 PermissionSetupWindowController::PermissionSetupWindowController(Doors doors, QObject *parent)
     : QObject(parent)
     , m_doors(std::move(doors))
-    , m_engine(new QQmlEngine(this))
 {
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
 PermissionSetupWindowController::~PermissionSetupWindowController()
 {
     if (m_window) m_window->removeEventFilter(this);
     delete m_window;
+}
+
+QQmlEngine &PermissionSetupWindowController::engine()
+{
+    // Made with the window: most launches never show it, and an engine costs start-up time and memory.
+    if (!m_engine) {
+        m_engine = new QQmlEngine(this);
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+    return *m_engine;
 }
 
 bool PermissionSetupWindowController::declined() const
@@ -101,7 +109,7 @@ void PermissionSetupWindowController::open(PermissionSetupPresentation presentat
                                            m_doors.restartShortcutObserver,
                                            [this](PermissionSetupExitReason reason) { finish(reason); }};
     auto *model = new PermissionSetupModel(modelDoors, presentation, focusCard, this);
-    QQmlComponent component(m_engine,
+    QQmlComponent component(&engine(),
                             QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Permissions/PermissionSetupWindow.qml")));
     QObject *root = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
     auto *window = qobject_cast<QQuickWindow *>(root);

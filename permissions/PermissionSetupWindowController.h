@@ -76,6 +76,7 @@ protected:
 
 private:
     void handleWillClose();
+    QQmlEngine &engine();
 
     Doors m_doors;
     QQmlEngine *m_engine = nullptr;

@@ -1,13 +1,11 @@
 #include "screen/OCRService.h"
 
 #include "screen/OCRLineOrder.h"
+#include "screen/TesseractLibrary.h"
 #include "support/Logging.h"
 #include "support/PoolJob.h"
 
 #include <QCoroFuture>
-
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
 
 #include <memory>
 
@@ -38,35 +36,41 @@ std::expected<OCRStructuredResult, OCRError> recognize(const QImage &image)
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return std::unexpected(OCRError{OCRError::Kind::emptyImage});
 
-    tesseract::TessBaseAPI engine;
-    if (engine.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) {
+    const TesseractLibrary *tess = TesseractLibrary::get();
+    if (!tess) return std::unexpected(OCRError{OCRError::Kind::engineUnavailable});
+    const std::unique_ptr<TessBaseAPI, decltype(tess->destroy)> engine(tess->create(), tess->destroy);
+    if (!engine || tess->init(engine.get(), nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) {
         qCWarning(lcScreen) << "Tesseract could not load its English data";
         return std::unexpected(OCRError{OCRError::Kind::engineUnavailable});
     }
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    engine.SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
+    tess->setImage(engine.get(), gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
     // Screens show about 96 logical pixels per inch; without a resolution Tesseract guesses and warns.
-    engine.SetSourceResolution(int(96 * std::max<qreal>(1.0, image.devicePixelRatio())));
-    if (engine.Recognize(nullptr) != 0) {
-        engine.End();
+    tess->setSourceResolution(engine.get(), int(96 * std::max<qreal>(1.0, image.devicePixelRatio())));
+    if (tess->recognize(engine.get(), nullptr) != 0) {
+        tess->end(engine.get());
         return std::unexpected(OCRError{OCRError::Kind::recognitionFailed});
     }
 
     QList<RecognizedLine> found;
-    const std::unique_ptr<tesseract::ResultIterator> line(engine.GetIterator());
-    if (line && !line->Empty(tesseract::RIL_TEXTLINE)) {
+    const std::unique_ptr<TessResultIterator, decltype(tess->deleteIterator)> line(tess->iterator(engine.get()),
+                                                                                   tess->deleteIterator);
+    // An empty page gives an iterator without text; its first line reads as null.
+    if (line) {
         do {
-            const std::unique_ptr<char[]> utf8(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            const std::unique_ptr<char, decltype(tess->deleteText)> utf8(
+                tess->text(line.get(), tesseract::RIL_TEXTLINE), tess->deleteText);
+            if (!utf8) continue;
             QString text = QString::fromUtf8(utf8.get());
             while (text.endsWith(QLatin1Char('\n')))
                 text.chop(1);
             if (text.trimmed().isEmpty()) continue;
             int left = 0, top = 0, right = 0, bottom = 0;
-            line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+            tess->boundingBox(tess->pageIterator(line.get()), tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
             found.append({text, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
-        } while (line->Next(tesseract::RIL_TEXTLINE));
+        } while (tess->next(line.get(), tesseract::RIL_TEXTLINE));
     }
-    engine.End();
+    tess->end(engine.get());
 
     OCRStructuredResult result;
     result.lines = OCRLineOrder::readingOrder(found, gray.height());

@@ -34,7 +34,8 @@ public:
     };
 
     SileroGate(float threshold, Probability probability, bool usesModel = false);
-    // The model's gate when the voice-activity model loads, else the loudness gate.
+    // The model's gate when the voice-activity model is shipped (it loads in the background), else the
+    // loudness gate.
     static SileroGate make();
 
     bool usesModel() const { return m_usesModel; }

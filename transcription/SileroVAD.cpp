@@ -1,33 +1,139 @@
 #include "transcription/SileroVAD.h"
 
-#include <QFile>
+#include <QLoggingCategory>
+#include <QResource>
 
 #include <onnxruntime_cxx_api.h>
 
 #include <cstring>
+#include <malloc.h>
+#include <mutex>
 
-std::unique_ptr<SileroVAD> SileroVAD::load()
+struct SileroVAD::Model {
+    Ort::Env env;
+    Ort::Session session;
+};
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcTranscription, "com.quillet.app.transcription")
+
+// The runtime's set-up, measured with the model: one global pool of one thread (no per-session threads,
+// the caller runs the graph) that never spins. The memory arena and memory patterns were measured too:
+// turning them off changed neither the resident figure nor the time per window, so the defaults stay.
+Ort::ThreadingOptions threading()
 {
-    QFile file(QString::fromLatin1(resourcePath));
-    if (!file.open(QIODevice::ReadOnly)) return nullptr;
-    const QByteArray model = file.readAll();
+    Ort::ThreadingOptions options;
+    options.SetGlobalIntraOpNumThreads(1);
+    options.SetGlobalInterOpNumThreads(1);
+    options.SetGlobalSpinControl(0);
+    return options;
+}
+
+Ort::SessionOptions sessionOptions()
+{
+    Ort::SessionOptions options;
+    options.DisablePerSessionThreads();
+    options.SetIntraOpNumThreads(1);
+    options.SetInterOpNumThreads(1);
+    options.AddConfigEntry("session.intra_op.allow_spinning", "0");
+    options.AddConfigEntry("session.inter_op.allow_spinning", "0");
+    return options;
+}
+
+std::shared_ptr<SileroVAD::Model> loadModel()
+{
+    // Read from the resource in place when it is stored uncompressed.
+    QResource resource(QString::fromLatin1(SileroVAD::resourcePath));
+    const QByteArray bytes =
+        resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
+            : resource.uncompressedData();
+    if (bytes.isEmpty()) return nullptr;
     try {
-        std::unique_ptr<SileroVAD> vad(new SileroVAD);
-        vad->m_env = std::make_unique<Ort::Env>(ORT_LOGGING_LEVEL_WARNING, "quillet-vad");
-        Ort::SessionOptions options;
-        options.SetIntraOpNumThreads(1);
-        vad->m_session = std::make_unique<Ort::Session>(*vad->m_env, model.constData(), size_t(model.size()), options);
-        return vad;
-    } catch (const Ort::Exception &) {
+        Ort::Env env(threading(), ORT_LOGGING_LEVEL_WARNING, "quillet-vad");
+        Ort::Session session(env, bytes.constData(), size_t(bytes.size()), sessionOptions());
+        auto model = std::make_shared<SileroVAD::Model>(std::move(env), std::move(session));
+        // Building the session leaves about 6 MB of freed heap behind: hand it back.
+        malloc_trim(0);
+        return model;
+    } catch (const Ort::Exception &error) {
+        qCWarning(lcTranscription) << "the voice-activity model did not load:" << error.what();
         return nullptr;
     }
 }
 
-SileroVAD::~SileroVAD() = default;
+// The one model every instance shares while any is open.
+struct SharedModel {
+    std::mutex lock;
+    std::shared_future<std::shared_ptr<SileroVAD::Model>> model;
+    int users = 0;
+    bool failed = false;
+};
+
+SharedModel &shared()
+{
+    static SharedModel instance;
+    return instance;
+}
+
+} // namespace
+
+SileroVAD::SileroVAD(std::shared_future<std::shared_ptr<Model>> model)
+    : m_model(std::move(model))
+{
+}
+
+std::unique_ptr<SileroVAD> SileroVAD::open()
+{
+    SharedModel &state = shared();
+    const std::lock_guard locker(state.lock);
+    if (state.failed || !QResource(QString::fromLatin1(resourcePath)).isValid()) return nullptr;
+    if (!state.model.valid()) state.model = std::async(std::launch::async, &loadModel).share();
+    ++state.users;
+    return std::unique_ptr<SileroVAD>(new SileroVAD(state.model));
+}
+
+std::unique_ptr<SileroVAD> SileroVAD::load()
+{
+    auto vad = open();
+    if (!vad || !vad->loaded()) return nullptr;
+    return vad;
+}
+
+SileroVAD::~SileroVAD()
+{
+    std::shared_future<std::shared_ptr<Model>> last;
+    {
+        SharedModel &state = shared();
+        const std::lock_guard locker(state.lock);
+        if (--state.users == 0) std::swap(last, state.model);
+    }
+    m_model = {};
+    if (last.valid()) {
+        // The last user: the model goes (once its load has finished) and its heap goes back to the system.
+        last = {};
+        malloc_trim(0);
+    }
+}
+
+bool SileroVAD::loaded()
+{
+    if (m_ready) return true;
+    const std::shared_ptr<Model> &model = m_model.get();
+    if (!model) {
+        SharedModel &state = shared();
+        const std::lock_guard locker(state.lock);
+        state.failed = true;
+        return false;
+    }
+    m_ready = model.get();
+    return true;
+}
 
 float SileroVAD::probability(const QList<float> &frame576)
 {
-    if (frame576.size() != 576) return 0.0f;
+    if (frame576.size() != 576 || !loaded()) return 0.0f;
     try {
         const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
         const std::array<int64_t, 2> inputShape{1, 576};
@@ -41,8 +147,9 @@ float SileroVAD::probability(const QList<float> &frame576)
                                          Ort::Value::CreateTensor<int64_t>(memory, &sampleRate, 1, nullptr, 0)};
         const std::array<const char *, 3> inputNames{"input", "state", "sr"};
         const std::array<const char *, 2> outputNames{"output", "stateN"};
-        std::vector<Ort::Value> outputs = m_session->Run(Ort::RunOptions{nullptr}, inputNames.data(), inputs.data(),
-                                                         inputs.size(), outputNames.data(), outputNames.size());
+        std::vector<Ort::Value> outputs =
+            m_ready->session.Run(Ort::RunOptions{nullptr}, inputNames.data(), inputs.data(), inputs.size(),
+                                 outputNames.data(), outputNames.size());
         if (outputs.size() != 2) return 0.0f;
         if (outputs[1].GetTensorTypeAndShapeInfo().GetElementCount() == m_state.size())
             std::memcpy(m_state.data(), outputs[1].GetTensorData<float>(), m_state.size() * sizeof(float));

@@ -3,30 +3,34 @@
 #include <QList>
 
 #include <array>
+#include <future>
 #include <memory>
 
-namespace Ort {
-struct Env;
-struct Session;
-} // namespace Ort
-
 // The voice-activity model over onnxruntime: one speech probability per 32 ms window (with 64 samples
-// of context), its recurrent state carried from window to window.
+// of context), its recurrent state carried from window to window. Every instance shares one loaded model,
+// which is loaded on a worker thread when the first instance opens it and freed when the last one goes.
 class SileroVAD {
 public:
     static constexpr auto resourcePath = ":/models/silero-vad-v5.onnx";
 
-    // Absent when the model resource is missing or onnxruntime cannot load it.
+    // Starts loading the shared model, or joins the load under way, without waiting for it. Absent when
+    // the model resource is missing or this process already failed to load it.
+    static std::unique_ptr<SileroVAD> open();
+    // As open(), then waits for the model: absent when onnxruntime cannot load it.
     static std::unique_ptr<SileroVAD> load();
     ~SileroVAD();
 
-    // 0 for a list that is not 576 samples long and on any failed run.
+    // Waits for the load under way; true when the model is ready to run.
+    bool loaded();
+    // 0 for a list that is not 576 samples long, while the model is not loaded, and on any failed run.
     float probability(const QList<float> &frame576);
 
-private:
-    SileroVAD() = default;
+    struct Model;
 
-    std::unique_ptr<Ort::Env> m_env;
-    std::unique_ptr<Ort::Session> m_session;
+private:
+    explicit SileroVAD(std::shared_future<std::shared_ptr<Model>> model);
+
+    std::shared_future<std::shared_ptr<Model>> m_model;
+    Model *m_ready = nullptr; // once the load has finished well
     std::array<float, 256> m_state{};
 };
