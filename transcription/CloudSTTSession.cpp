@@ -165,13 +165,18 @@ bool CloudSTTSession::isOpen() const
     return m_open && m_socket;
 }
 
-void CloudSTTSession::sendFrameData(const QByteArray &frame)
+bool CloudSTTSession::sendFrameData(const QByteArray &frame)
 {
-    if (!isOpen()) return;
+    if (!isOpen()) return false;
+    // A socket that received the service's close is still flushing: it takes no frame, and its close,
+    // with the service's code, is reported when it has gone.
+    if (m_socket->state() != QAbstractSocket::ConnectedState) return false;
     if (m_socket->sendBinaryMessage(frame) != frame.size()) {
         m_trace.recordLaneFailed(STTTraceReason::sendError, std::nullopt);
         notifyDisconnect(std::nullopt);
+        return false;
     }
+    return true;
 }
 
 void CloudSTTSession::handleEnvelope(const QByteArray &utf8)

@@ -56,7 +56,8 @@ public:
                                                           std::function<void()> onConnected,
                                                           DisconnectHandler onDisconnect);
     bool isOpen() const;
-    void sendFrameData(const QByteArray &frame); // nothing without an open socket
+    // False when the frame did not go out: no open socket, or the socket refused it (it is closing).
+    bool sendFrameData(const QByteArray &frame);
     // Sends the end of the stream, waits up to 3 s for the service to confirm it, then stops.
     QCoro::Task<> finishAndStop();
     void stop();

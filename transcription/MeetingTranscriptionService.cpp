@@ -4,14 +4,20 @@
 #include "platform/NetworkReachability.h"
 #include "support/Clock.h"
 #include "support/EventLoopPass.h"
+#include "support/FrameChecksum.h"
 #include "support/Text.h"
 #include "transcription/InterviewAudioLevel.h"
 #include "transcription/TranscriptSegments.h"
 
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QRandomGenerator>
 
 #include <QCoroFuture>
+
+// One line per speech frame sent, with its sequence number and checksum, for matching against what the
+// service received. Off unless asked for.
+Q_LOGGING_CATEGORY(lcSpeechFrames, "com.quillet.app.speechFrames", QtWarningMsg)
 
 namespace {
 
@@ -322,8 +328,18 @@ void MeetingTranscriptionService::pumpSpool()
 {
     // Frames wait in the spool until a socket is open: taken earlier they would be lost.
     if (m_isStopping || !m_spool || !m_session || !m_session->isOpen()) return;
-    while (auto frame = m_spool->dequeueSendable(nowMs()))
-        m_session->sendFrameData(frame->pcm);
+    while (auto frame = m_spool->dequeueSendable(nowMs())) {
+        if (!m_session->sendFrameData(frame->pcm)) {
+            // The socket is closing: the frame waits for the next connection instead of being lost.
+            m_spool->putBack(std::move(*frame));
+            return;
+        }
+        if (lcSpeechFrames().isDebugEnabled())
+            qCDebug(lcSpeechFrames).noquote() << QStringLiteral("sent frame %1 checksum %2 stream %3")
+                                                     .arg(frame->captureSeq)
+                                                     .arg(frameChecksum(frame->pcm))
+                                                     .arg(m_session->streamEpoch());
+    }
     if (m_drainCall != 0) return;
     if (const auto next = m_spool->nextEligibleAtMs()) {
         const quint64 now = nowMs();
