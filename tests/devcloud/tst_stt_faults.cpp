@@ -172,9 +172,11 @@ void STTFaultsTest::dropAndNextConnectionFaults()
     control("stt_fault", {});
     QWebSocket dropped;
     QSignalSpy droppedDown(&dropped, &QWebSocket::disconnected);
+    QSignalSpy failed(&dropped, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error));
     QVERIFY(openClient(dropped) || !droppedDown.isEmpty());
     QVERIFY(droppedDown.size() == 1 || droppedDown.wait(waitMs));
-    QCOMPARE(int(dropped.closeCode()), int(QWebSocketProtocol::CloseCodeAbnormalDisconnection));
+    QCOMPARE(failed.size(), 1); // the connection went away: no close frame came
+    QCOMPARE(failed.first().first().value<QAbstractSocket::SocketError>(), QAbstractSocket::RemoteHostClosedError);
 
     // A schedule: closed after a time, with the code asked for.
     QWebSocket timed;
