@@ -38,11 +38,14 @@ STTFaults::STTFaults(DevCloudServer &server, STTStreamState &stream)
     connect(&stream, &STTStreamState::frameArrived, this, &STTFaults::frameReceived);
 }
 
+bool STTFaults::Open::isOpen() const
+{
+    return !faulted && socket && socket->state() == QAbstractSocket::ConnectedState;
+}
+
 int STTFaults::openConnections() const
 {
-    return int(std::count_if(m_open.begin(), m_open.end(), [](const Open &open) {
-        return open.socket && open.socket->state() == QAbstractSocket::ConnectedState;
-    }));
+    return int(std::count_if(m_open.begin(), m_open.end(), [](const Open &open) { return open.isOpen(); }));
 }
 
 void STTFaults::inject(const Fault &fault)
@@ -53,7 +56,7 @@ void STTFaults::inject(const Fault &fault)
         return;
     }
     for (Open &open : m_open)
-        arm(open, fault);
+        if (open.isOpen()) arm(open, fault);
 }
 
 void STTFaults::opened(QWebSocket *socket, qsizetype)
@@ -90,8 +93,11 @@ void STTFaults::frameReceived(QWebSocket *socket, const QByteArray &frame)
 void STTFaults::carryOut(QWebSocket *socket, const Fault &fault)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
-    for (Open &open : m_open)
-        if (open.socket == socket) open.framesLeft = -1;
+    for (Open &open : m_open) {
+        if (open.socket != socket) continue;
+        open.framesLeft = -1;
+        open.faulted = true;
+    }
     ++m_injected;
     QTcpSocket *transport = transportOf(socket);
     if (fault.closeCode) {

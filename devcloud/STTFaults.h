@@ -33,6 +33,7 @@ public:
 
     // Applies to every open connection, or to the next one to open when none is.
     void inject(const Fault &fault);
+    // Connections that are up and not already being closed by a fault.
     int openConnections() const;
     STTFrameLedger &ledger() { return m_ledger; }
     const STTFrameLedger &ledger() const { return m_ledger; }
@@ -47,6 +48,8 @@ private:
         qsizetype connection = 0;
         int framesLeft = -1; // frames until the armed fault; -1: none armed
         std::optional<Fault> armed;
+        bool faulted = false; // closing or gone: no longer counts as open
+        bool isOpen() const;
     };
 
     void opened(QWebSocket *socket, qsizetype connection);

@@ -403,6 +403,7 @@ int main(int argc, char *argv[])
             waitUntil([&] { return faults->injected() > before + 1; }, 20000);
         }
         figures.faults += faults->injected() - before;
+        const qsizetype connectionsAfterFault = faults->ledger().connectionCount();
         bool survived = false;
         if (planned.terminal) {
             // Recovery ends: the status says so, and no further connection is tried until the next start.
@@ -413,7 +414,9 @@ int main(int argc, char *argv[])
             status.arm(false);
             app.invoke("acknowledgeRecordingConsentAndStart"); // the user starts listening again
         } else {
-            survived = waitUntil(connected, 30000);
+            // Back only once a new connection carries the stream and the status says so.
+            survived = waitUntil(
+                [&] { return faults->ledger().connectionCount() > connectionsAfterFault && connected(); }, 30000);
         }
         status.arm(false);
         if (survived)
@@ -453,8 +456,7 @@ int main(int argc, char *argv[])
         const QString marker = QStringLiteral("MARK%1Q").arg(++answerNumber);
         markers.append(marker);
         script(marker);
-        const int pendingBefore = int(cloud.pendingScripts());
-        Q_UNUSED(pendingBefore);
+        const qsizetype samplesBefore = sampler.samples().size();
         app.type("questionField", QStringLiteral("Question %1: how did the rollout go?").arg(answerNumber));
         waitUntil([&] { return inspector.property("isLoading").toBool(); }, 5000);
         if (during) during();
@@ -464,7 +466,10 @@ int main(int argc, char *argv[])
             ++figures.survived;
         else
             figures.failures.append(QStringLiteral("answer \"%1\" never ended").arg(label));
-        say(QStringLiteral("  %1 %2").arg(ended ? QStringLiteral("ok    ") : QStringLiteral("FAILED"), label));
+        const QList<double> window = sampler.samples().mid(samplesBefore);
+        say(QStringLiteral("  %1 %2 (inspection max %3 ms)")
+                .arg(ended ? QStringLiteral("ok    ") : QStringLiteral("FAILED"), label)
+                .arg(window.isEmpty() ? 0.0 : *std::max_element(window.begin(), window.end()), 0, 'f', 1));
         cloud.clearScripts();
         QTest::qWait(300);
     };
