@@ -209,7 +209,9 @@ public:
     {
         m_armed = on;
         m_lyingSince.invalidate();
+        if (on) m_seen.clear();
     }
+    bool seen(const QString &text) const { return m_seen.contains(text); }
     int stuck() const { return m_stuck; }
     QString last() const { return m_last; }
     QString refresh()
@@ -223,6 +225,7 @@ private:
     {
         const QString status = refresh();
         if (!m_armed) return;
+        m_seen.insert(status);
         const bool open = m_faults.openConnections() > 0;
         const bool lies = (status == listening && !open) || ((status == reconnecting || status == gaveUp) && open);
         if (!lies) {
@@ -246,6 +249,7 @@ private:
     QElapsedTimer m_lyingSince;
     int m_stuck = 0;
     QString m_last;
+    QSet<QString> m_seen;
 };
 
 struct SpeechFault {
@@ -272,7 +276,10 @@ QList<SpeechFault> speechFaultPlan(int count)
             next.fault.afterFrames = 1 + int(random.bounded(30));
             if (which < 3) {
                 next.fault.closeCode = terminal.at(which);
-            } else { // 4401, and 4401 again on the new ticket's connection
+            } else {
+                // 4401, and 4401 again as soon as the new ticket's connection opens: the opening counts as a
+                // successful reconnect, so the second is a first again and is retried.
+                next.terminal = false;
                 next.fault.closeCode = 4401;
                 next.atReconnect = STTFaults::Fault{.closeCode = 4401};
             }
@@ -304,18 +311,32 @@ QList<SpeechFault> speechFaultPlan(int count)
     return plan;
 }
 
-// The app's own record of the frames it sent, in order: one checksum per "sent frame" log line.
+// The app's own record of the frames it sent, in order: one checksum per "sent frame" log line, less the
+// frames it took back unwritten when a connection went ("returned frame").
 QList<quint32> sentChecksums(const QString &logPath)
 {
     QFile log(logPath);
-    QList<quint32> sent;
-    if (!log.open(QIODevice::ReadOnly)) return sent;
-    static const QRegularExpression line(QStringLiteral("sent frame (\\d+) checksum (\\d+) stream (\\d+)"));
+    QList<std::pair<quint64, quint32>> sent;
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    static const QRegularExpression sentLine(QStringLiteral("sent frame (\\d+) checksum (\\d+) stream (\\d+)"));
+    static const QRegularExpression returnedLine(QStringLiteral("returned frame (\\d+)"));
     while (!log.atEnd()) {
         const QString text = QString::fromUtf8(log.readLine());
-        if (const auto match = line.match(text); match.hasMatch()) sent.append(match.captured(2).toUInt());
+        if (const auto match = sentLine.match(text); match.hasMatch()) {
+            sent.append({match.captured(1).toULongLong(), match.captured(2).toUInt()});
+        } else if (const auto back = returnedLine.match(text); back.hasMatch()) {
+            const quint64 seq = back.captured(1).toULongLong();
+            for (qsizetype i = sent.size() - 1; i >= 0; --i)
+                if (sent.at(i).first == seq) {
+                    sent.removeAt(i);
+                    break;
+                }
+        }
     }
-    return sent;
+    QList<quint32> checksums;
+    for (const auto &[seq, checksum] : sent)
+        checksums.append(checksum);
+    return checksums;
 }
 
 } // namespace
@@ -382,6 +403,7 @@ int main(int argc, char *argv[])
 
     // Part one: the speech-to-text connection, dropped and closed.
     say(QStringLiteral("speech-to-text faults:"));
+    QList<std::pair<qsizetype, QString>> faultAt; // frames received when each fault was carried out
     for (const SpeechFault &planned : speechFaultPlan(speechFaults)) {
         if (!waitUntil(connected, 30000)) {
             figures.failures.append(
@@ -403,16 +425,23 @@ int main(int argc, char *argv[])
             waitUntil([&] { return faults->injected() > before + 1; }, 20000);
         }
         figures.faults += faults->injected() - before;
+        faultAt.append({faults->ledger().frameCount(), planned.label});
         const qsizetype connectionsAfterFault = faults->ledger().connectionCount();
         bool survived = false;
         if (planned.terminal) {
-            // Recovery ends: the status says so, and no further connection is tried until the next start.
+            // Recovery ends: the status says so, the meeting's audio pauses with that warning, and no further
+            // connection is tried until the user resumes.
             const qsizetype connections = faults->ledger().connectionCount();
-            survived = waitUntil([&] { return status.last() == gaveUp && faults->openConnections() == 0; }, 15000);
+            survived = waitUntil([&] { return status.seen(gaveUp) && faults->openConnections() == 0; }, 15000);
             QTest::qWait(1500);
-            survived = survived && faults->ledger().connectionCount() == connections && status.refresh() == gaveUp;
+            const QJsonObject meeting =
+                QJsonDocument::fromJson(inspector.ask("state")).object().value("interviews").toObject();
+            survived = survived && faults->ledger().connectionCount() == connections &&
+                       meeting.value("paused").toBool() && meeting.value("warning").toString().contains(gaveUp);
             status.arm(false);
-            app.invoke("acknowledgeRecordingConsentAndStart"); // the user starts listening again
+            const qsizetype beforeResume = faults->ledger().connectionCount();
+            app.invoke("toggleListenMode"); // the user resumes the meeting's audio
+            waitUntil([&] { return faults->ledger().connectionCount() > beforeResume && connected(); }, 30000);
         } else {
             // Back only once a new connection carries the stream and the status says so.
             survived = waitUntil(
@@ -592,11 +621,11 @@ int main(int argc, char *argv[])
     say(QStringLiteral("run time: %1 s").arg(runTime.elapsed() / 1000));
     for (const QString &failure : figures.failures)
         say(QStringLiteral("failure: ") + failure);
-    if (!frames.lostAt.isEmpty()) {
-        QStringList at;
-        for (qsizetype seq : frames.lostAt)
-            at.append(QString::number(seq));
-        say(QStringLiteral("lost at (app's order): ") + at.join(u' '));
+    for (qsizetype seq : frames.lostAt) {
+        QString near = QStringLiteral("before the first fault");
+        for (const auto &[received, label] : faultAt)
+            if (received <= seq) near = label;
+        say(QStringLiteral("lost frame %1 (app's order), after \"%2\"").arg(seq).arg(near));
     }
 
     app.invoke("auth.signOut"); // leaves the session's keyring as it was
