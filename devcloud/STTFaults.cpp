@@ -3,6 +3,7 @@
 #include "devcloud/DevCloudServer.h"
 #include "devcloud/STTRoutes.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QTcpSocket>
 #include <QTimer>
@@ -111,9 +112,13 @@ void STTFaults::carryOut(QWebSocket *socket, const Fault &fault)
             QTimer::singleShot(closeHandshakeMs, socket, [socket] { socket->abort(); });
         }
     } else {
-        // What has already reached this side is read first; then the connection is gone without a word.
-        if (transport) transport->waitForReadyRead(0);
-        socket->abort();
+        // What has already reached this side is read first (after the frame being handled now; the socket
+        // hands its input on through a queued call), then the connection is gone without a word.
+        QTimer::singleShot(0, socket, [socket, transport = QPointer<QTcpSocket>(transport)] {
+            if (transport) transport->waitForReadyRead(0);
+            QCoreApplication::sendPostedEvents(socket, QEvent::MetaCall);
+            socket->abort();
+        });
     }
     emit faultCarriedOut(fault.closeCode);
 }

@@ -593,6 +593,10 @@ int main(int argc, char *argv[])
         60000);
     QTest::qWait(3000);
     const QList<quint32> sent = sentChecksums(appLog);
+    // The app's log (its frame lines among them) stays beside the harness for a closer look.
+    const QString keptLog = QCoreApplication::applicationDirPath() + QStringLiteral("/fault-injection-app.log");
+    QFile::remove(keptLog);
+    QFile::copy(appLog, keptLog);
     const STTFrameLedger::Comparison frames = faults->ledger().compare(sent);
 
     const auto latencyLine = [](const QList<double> &samples) {
