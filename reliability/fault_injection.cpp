@@ -339,6 +339,26 @@ QList<quint32> sentChecksums(const QString &logPath)
     return checksums;
 }
 
+// Frames the app's spool let go without sending: gaps in its sequence numbers (which start again at every
+// start of listening). The spool keeps the newest 8 s, so a stream that is down more than it is up loses
+// the oldest audio by design.
+qsizetype spoolDrops(const QString &logPath)
+{
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly)) return 0;
+    static const QRegularExpression sentLine(QStringLiteral("sent frame (\\d+) checksum"));
+    std::optional<quint64> last;
+    qsizetype dropped = 0;
+    while (!log.atEnd()) {
+        const auto match = sentLine.match(QString::fromUtf8(log.readLine()));
+        if (!match.hasMatch()) continue;
+        const quint64 seq = match.captured(1).toULongLong();
+        if (last && seq > *last + 1) dropped += qsizetype(seq - *last - 1);
+        last = seq;
+    }
+    return dropped;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -618,6 +638,7 @@ int main(int argc, char *argv[])
     say(QStringLiteral("frames lost = %1").arg(frames.lost));
     say(QStringLiteral("frames duplicated = %1").arg(frames.duplicated));
     say(QStringLiteral("frames never sent but received = %1").arg(frames.unexpected));
+    say(QStringLiteral("frames the spool let go unsent (newest 8 s kept, by design) = %1").arg(spoolDrops(appLog)));
     say(QStringLiteral("status lies over 1 s = %1").arg(figures.stuckStatus));
     say(QStringLiteral("mixed answers = %1 (of %2 answers)").arg(figures.mixed).arg(figures.answers));
     say(QStringLiteral("inspection latency, speech faults: %1").arg(latencyLine(speechLatency)));

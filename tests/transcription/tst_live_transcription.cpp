@@ -801,14 +801,15 @@ void LiveTranscriptionTest::serviceCloseMidSpeech_data()
 {
     QTest::addColumn<int>("closeCode");
     QTest::addColumn<bool>("recovers");
+    QTest::newRow("dropped without a close frame") << 0 << true;
     QTest::newRow("the service's own transient code") << 4000 << true;
     QTest::newRow("internal error") << 1011 << true;
     QTest::newRow("rate limited: terminal") << 4429 << false;
 }
 
-// The service closes the stream while speech is flowing. Frames the socket no longer takes once the close
-// has come wait for the next connection, and the close is reported with the service's code, not as a
-// failed send.
+// The service closes or drops the stream while speech is flowing. Frames the socket no longer takes once
+// the close has come, or had not written when the connection went, wait for the next connection; the
+// close is reported with the service's code, not as a failed send.
 void LiveTranscriptionTest::serviceCloseMidSpeech()
 {
     QFETCH(int, closeCode);
@@ -822,7 +823,7 @@ void LiveTranscriptionTest::serviceCloseMidSpeech()
     QVERIFY(faults);
     f.service->start({}, f.heard.listeners());
     QVERIFY(f.waitFor([&] { return f.service->isConnected(); }));
-    faults->inject({.closeCode = closeCode, .afterFrames = 20});
+    faults->inject({.closeCode = closeCode ? std::optional(closeCode) : std::nullopt, .afterFrames = 20});
     f.play(100000);
     QCOMPARE(faults->injected(), 1);
     const QList<QByteArray> expected = gatedFrames(f.capture->chunks(), f.capture->chunks().size());
