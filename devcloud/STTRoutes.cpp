@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QUuid>
 #include <QWebSocket>
 
@@ -64,6 +65,7 @@ void STTStreamState::accept(QWebSocket *socket, const RecordedRequest &upgrade, 
     }
     const qsizetype index = connections.size();
     connections.append(Connection{upgrade, {}, false});
+    emit connectionOpened(socket, index);
     if (recognise) {
         recogniseFrames(socket, index);
         return;
@@ -88,10 +90,12 @@ void STTStreamState::sendFinal(QWebSocket *socket, const QString &text)
 void STTStreamState::recogniseFrames(QWebSocket *socket, qsizetype connection)
 {
     auto *stream = new RecognizerStream(*clock, utteranceIdleMs, socket); // goes with its connection
-    connect(socket, &QWebSocket::binaryMessageReceived, stream, [this, stream, connection](const QByteArray &frame) {
-        connections[connection].frames.append(frame);
-        stream->feed(frame);
-    });
+    connect(socket, &QWebSocket::binaryMessageReceived, stream,
+            [this, socket, stream, connection](const QByteArray &frame) {
+                connections[connection].frames.append(frame);
+                stream->feed(frame);
+                emit frameArrived(socket, frame);
+            });
     connect(socket, &QWebSocket::textMessageReceived, stream, [this, stream, connection](const QString &text) {
         if (QJsonDocument::fromJson(text.toUtf8()).object().value("type").toString() != QLatin1String("finish")) return;
         connections[connection].finished = true;
@@ -114,6 +118,7 @@ void STTStreamState::recogniseFrames(QWebSocket *socket, qsizetype connection)
 void STTStreamState::receiveFrame(QWebSocket *socket, qsizetype connection, const QByteArray &frame)
 {
     connections[connection].frames.append(frame);
+    const auto arrived = qScopeGuard([&] { emit frameArrived(socket, frame); }); // after this frame's answer
     if (framesPerFinal <= 0) return;
     ++m_framesSinceFinal;
     if (m_framesSinceFinal == framesPerFinal / 2 && framesPerFinal > 1) {

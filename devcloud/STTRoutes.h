@@ -44,6 +44,9 @@ signals:
     void finalSent(const QString &text);
     // A recognised connection has decoded every frame it received and, after a pause, ended its utterance.
     void recogniserFlushed();
+    // Fault injection and the frame ledger follow each connection and frame from here.
+    void connectionOpened(QWebSocket *socket, qsizetype connection);
+    void frameArrived(QWebSocket *socket, const QByteArray &frame);
 
 private:
     friend STTStreamState *installSTTRoutes(DevCloudServer &server);

@@ -5,6 +5,7 @@
 #include "devcloud/DocumentRoutes.h"
 #include "devcloud/HealthRoutes.h"
 #include "devcloud/KnowledgeBaseRoutes.h"
+#include "devcloud/STTFaults.h"
 #include "devcloud/STTRoutes.h"
 #include "devcloud/SearchRoutes.h"
 #include "devcloud/SummaryRoutes.h"
@@ -20,6 +21,7 @@ void installStandardRoutes(DevCloudServer &server)
     installDocumentRoutes(server); // after the accounts too
     installSearchRoutes(server);
     installSTTRoutes(server);
+    installSTTFaultRoutes(server); // after the stream it acts on
     installUpdateRoutes(server);
     installSummaryRoutes(server);       // after the accounts: it checks their tokens
     installKnowledgeBaseRoutes(server); // after the accounts too

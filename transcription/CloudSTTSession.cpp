@@ -138,6 +138,9 @@ QCoro::Task<std::expected<void, CloudSTTError>> CloudSTTSession::start(Options o
     connect(socket, &QWebSocket::connected, this, [this, socket] {
         if (socket != m_socket) return;
         m_open = true;
+        connect(socket, &QWebSocket::bytesWritten, this, [this, socket](qint64 written) {
+            if (socket == m_socket) frameBytesWritten(written);
+        });
         m_trace.recordConnected(m_streamEpoch);
         if (m_onConnected) m_onConnected();
     });
@@ -165,12 +168,35 @@ bool CloudSTTSession::isOpen() const
     return m_open && m_socket;
 }
 
-void CloudSTTSession::sendFrameData(const QByteArray &frame)
+bool CloudSTTSession::sendFrameData(const QByteArray &frame)
 {
-    if (!isOpen()) return;
+    if (!isOpen()) return false;
+    // A socket that received the service's close is still flushing: it takes no frame, and its close,
+    // with the service's code, is reported when it has gone.
+    if (m_socket->state() != QAbstractSocket::ConnectedState) return false;
     if (m_socket->sendBinaryMessage(frame) != frame.size()) {
         m_trace.recordLaneFailed(STTTraceReason::sendError, std::nullopt);
         notifyDisconnect(std::nullopt);
+        return false;
+    }
+    m_unwritten.push_back(wireSize(frame.size()));
+    return true;
+}
+
+qint64 CloudSTTSession::wireSize(qint64 payload)
+{
+    // A client's frame: two header bytes, the extended length, the four-byte mask, the payload.
+    const qint64 extended = payload < 126 ? 0 : payload <= 0xFFFF ? 2 : 8;
+    return 2 + extended + 4 + payload;
+}
+
+void CloudSTTSession::frameBytesWritten(qint64 written)
+{
+    while (written > 0 && !m_unwritten.empty()) {
+        const qint64 taken = std::min(written, m_unwritten.front());
+        m_unwritten.front() -= taken;
+        written -= taken;
+        if (m_unwritten.front() == 0) m_unwritten.pop_front();
     }
 }
 

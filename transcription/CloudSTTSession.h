@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <deque>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -56,7 +57,11 @@ public:
                                                           std::function<void()> onConnected,
                                                           DisconnectHandler onDisconnect);
     bool isOpen() const;
-    void sendFrameData(const QByteArray &frame); // nothing without an open socket
+    // False when the frame did not go out: no open socket, or the socket refused it (it is closing).
+    bool sendFrameData(const QByteArray &frame);
+    // How many of the frames sent last had not fully left for the network when the connection went: they
+    // never reached the service.
+    qsizetype unwrittenFrameCount() const { return qsizetype(m_unwritten.size()); }
     // Sends the end of the stream, waits up to 3 s for the service to confirm it, then stops.
     QCoro::Task<> finishAndStop();
     void stop();
@@ -75,6 +80,8 @@ signals:
 private:
     void handleEnvelope(const QByteArray &utf8);
     void handleClosed();
+    void frameBytesWritten(qint64 written);
+    static qint64 wireSize(qint64 payload);
     void notifyDisconnect(std::optional<int> closeCode);
     void resolveFinish();
 
@@ -91,6 +98,7 @@ private:
     bool m_finishing = false;
     bool m_socketErrored = false;
     quint64 m_finishTimeout = 0;
+    std::deque<qint64> m_unwritten; // bytes still to write of each frame handed to the socket, oldest first
     int m_streamEpoch = 0;
     static inline int s_nextStreamEpoch = 1;
 };

@@ -4,18 +4,26 @@
 #include "platform/NetworkReachability.h"
 #include "support/Clock.h"
 #include "support/EventLoopPass.h"
+#include "support/FrameChecksum.h"
 #include "support/Text.h"
 #include "transcription/InterviewAudioLevel.h"
 #include "transcription/TranscriptSegments.h"
 
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QRandomGenerator>
 
 #include <QCoroFuture>
 
+// One line per speech frame sent, with its sequence number and checksum, for matching against what the
+// service received. Off unless asked for.
+Q_LOGGING_CATEGORY(lcSpeechFrames, "com.quillet.app.speechFrames", QtWarningMsg)
+
 namespace {
 
 const QString listeningStatus = QStringLiteral("Listening — meeting audio.");
+// More than a connection can hold unwritten: about eight seconds of frames.
+constexpr std::size_t recentlySentCap = 256;
 
 // A rebuild that failed and will be tried again is no reason to pause the meeting: the text names the
 // outage without the words that mean a lost capture.
@@ -115,6 +123,7 @@ void MeetingTranscriptionService::beginCapture()
     resetTranscriptState();
 
     m_spool = std::make_shared<STTAudioSpool>(spoolCapMs, spoolDrainRate, STTTrace::shared());
+    m_recentlySent.clear();
     auto path = std::make_shared<CapturePath>();
     path->spool = m_spool;
     path->clock = &m_clock;
@@ -305,6 +314,20 @@ void MeetingTranscriptionService::dropSession()
     m_session.release()->deleteLater();
 }
 
+// Frames still waiting in the socket when the connection went never reached the service: they go back to
+// the head of the spool, in order, for the next connection.
+void MeetingTranscriptionService::reclaimUnwrittenFrames()
+{
+    const qsizetype unwritten = m_session ? m_session->unwrittenFrameCount() : 0;
+    for (qsizetype i = 0; i < unwritten && !m_recentlySent.empty() && m_spool; ++i) {
+        STTAudioSpool::Frame frame = std::move(m_recentlySent.back());
+        m_recentlySent.pop_back();
+        qCDebug(lcSpeechFrames).noquote() << QStringLiteral("returned frame %1").arg(frame.captureSeq);
+        m_spool->putBack(std::move(frame));
+    }
+    m_recentlySent.clear();
+}
+
 void MeetingTranscriptionService::handleSessionConnected(CloudSTTSession *session)
 {
     if (m_isStopping || session != m_session.get()) return;
@@ -322,8 +345,20 @@ void MeetingTranscriptionService::pumpSpool()
 {
     // Frames wait in the spool until a socket is open: taken earlier they would be lost.
     if (m_isStopping || !m_spool || !m_session || !m_session->isOpen()) return;
-    while (auto frame = m_spool->dequeueSendable(nowMs()))
-        m_session->sendFrameData(frame->pcm);
+    while (auto frame = m_spool->dequeueSendable(nowMs())) {
+        if (!m_session->sendFrameData(frame->pcm)) {
+            // The socket is closing: the frame waits for the next connection instead of being lost.
+            m_spool->putBack(std::move(*frame));
+            return;
+        }
+        m_recentlySent.push_back(*frame);
+        if (m_recentlySent.size() > recentlySentCap) m_recentlySent.pop_front();
+        if (lcSpeechFrames().isDebugEnabled())
+            qCDebug(lcSpeechFrames).noquote() << QStringLiteral("sent frame %1 checksum %2 stream %3")
+                                                     .arg(frame->captureSeq)
+                                                     .arg(frameChecksum(frame->pcm))
+                                                     .arg(m_session->streamEpoch());
+    }
     if (m_drainCall != 0) return;
     if (const auto next = m_spool->nextEligibleAtMs()) {
         const quint64 now = nowMs();
@@ -344,6 +379,7 @@ void MeetingTranscriptionService::handleDisconnect(CloudSTTSession *session, boo
     m_recoveryPartial.freeze(m_systemPartial);
     m_systemPartial.clear();
     publishTranscript();
+    reclaimUnwrittenFrames();
     dropSession();
     if (m_watchdogCall) m_clock.cancel(std::exchange(m_watchdogCall, 0));
     if (!m_failedAtMs) {

@@ -17,6 +17,7 @@
 #include <QCoroTask>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -87,6 +88,7 @@ private:
     QCoro::Task<> runReconnect(quint64 delayMs, quint64 generation);
     void giveUpRecovery();
     void dropSession();
+    void reclaimUnwrittenFrames();
 
     struct CapturePath;
     void detachCapturePath();
@@ -127,6 +129,7 @@ private:
     // Conversion, gate and spool of the current capture; the capture's delivery thread works on it.
     std::shared_ptr<CapturePath> m_path;
     std::shared_ptr<STTAudioSpool> m_spool;
+    std::deque<STTAudioSpool::Frame> m_recentlySent; // the last frames handed to the session, oldest first
     bool m_gateUsesModel = false;
 
     quint64 m_drainCall = 0;

@@ -41,6 +41,13 @@ std::optional<STTAudioSpool::Frame> STTAudioSpool::dequeueSendable(quint64 nowMs
     return frame;
 }
 
+void STTAudioSpool::putBack(Frame frame)
+{
+    QMutexLocker lock(&m_lock);
+    m_bufferedMs += frame.durationMs;
+    m_frames.push_front(std::move(frame));
+}
+
 quint64 STTAudioSpool::backlogMs() const
 {
     QMutexLocker lock(&m_lock);

@@ -24,6 +24,8 @@ public:
 
     void enqueue(const QByteArray &pcm, quint64 nowMs);
     std::optional<Frame> dequeueSendable(quint64 nowMs);
+    // A frame taken that could not be sent goes back to the head, ahead of everything queued after it.
+    void putBack(Frame frame);
     quint64 backlogMs() const;
     std::optional<quint64> nextEligibleAtMs() const;
 

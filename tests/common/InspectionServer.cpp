@@ -3,10 +3,12 @@
 #include "account/AuthService.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "app/ChatSession.h"
 #include "interview/InterviewCoordinator.h"
 #include "platform/UpdateController.h"
 #include "platform/X11WindowHints.h"
 
+#include <QAbstractItemModel>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -134,6 +136,40 @@ bool grab(const QString &objectName, const QString &path)
     return false;
 }
 
+// One property of the central state or a concern it owns, read alone (the whole state can be large).
+QJsonObject oneProperty(const QByteArray &name)
+{
+    QJsonObject found;
+    if (AppDelegate *delegate = AppDelegate::current()) {
+        AppState &appState = delegate->appState();
+        QList<QObject *> owners = appStateParts(appState);
+        owners.prepend(&appState);
+        for (const QObject *owner : owners)
+            if (const int index = owner->metaObject()->indexOfProperty(name.constData()); index >= 0)
+                found.insert(QString::fromLatin1(name),
+                             QJsonValue::fromVariant(owner->metaObject()->property(index).read(owner)));
+    }
+    return found;
+}
+
+// Every chat entry: who wrote it and its whole text.
+QJsonArray chatEntries()
+{
+    QJsonArray entries;
+    AppDelegate *delegate = AppDelegate::current();
+    if (!delegate) return entries;
+    const QAbstractItemModel *model = delegate->appState().chat().messageList();
+    const QHash<int, QByteArray> roles = model->roleNames();
+    const int isUser = roles.key("isUser");
+    const int text = roles.key("text");
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        entries.append(QJsonObject{{"isUser", model->data(index, isUser).toBool()},
+                                   {"text", model->data(index, text).toString()}});
+    }
+    return entries;
+}
+
 } // namespace
 
 InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
@@ -151,6 +187,12 @@ InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
                     const QByteArray line = socket->readLine().trimmed();
                     if (line == "state")
                         socket->write(QJsonDocument(snapshot()).toJson(QJsonDocument::Compact) + '\n');
+                    else if (line == "ping") // answered by the event loop: how responsive the app is
+                        socket->write("pong\n");
+                    else if (line.startsWith("property "))
+                        socket->write(QJsonDocument(oneProperty(line.mid(9))).toJson(QJsonDocument::Compact) + '\n');
+                    else if (line == "chat")
+                        socket->write(QJsonDocument(chatEntries()).toJson(QJsonDocument::Compact) + '\n');
                     else if (line.startsWith("click "))
                         socket->write(click(QString::fromUtf8(line.mid(6))) ? "ok\n" : "missing\n");
                     else if (line.startsWith("type ")) {

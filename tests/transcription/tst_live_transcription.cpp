@@ -1,6 +1,7 @@
 #include "AccountFixture.h"
 #include "WavFileCapture.h"
 
+#include "devcloud/STTFaults.h"
 #include "devcloud/STTRoutes.h"
 #include "transcription/CloudSTTSession.h"
 #include "transcription/MeetingApplication.h"
@@ -155,6 +156,8 @@ private slots:
     void sessionStoppedWhileFetchingTicketOpensNoSocket();
     void streamsSpeechAndCommitsRemoteLines();
     void outageSpoolsAndResumesWithEveryFrameOnce();
+    void serviceCloseMidSpeech_data();
+    void serviceCloseMidSpeech();
     void longOutageGivesUp();
     void audioLevelAtMostEveryQuarterSecond();
     void terminalCloseGivesUpAtOnce();
@@ -791,6 +794,51 @@ void LiveTranscriptionTest::outageSpoolsAndResumesWithEveryFrameOnce()
     QVERIFY(f.stt->connections.size() >= 2);
     QCOMPARE(f.heard.statuses.last(), listening);
     QVERIFY(!f.heard.statuses.contains(gaveUp));
+    f.service->stop();
+}
+
+void LiveTranscriptionTest::serviceCloseMidSpeech_data()
+{
+    QTest::addColumn<int>("closeCode");
+    QTest::addColumn<bool>("recovers");
+    QTest::newRow("dropped without a close frame") << 0 << true;
+    QTest::newRow("the service's own transient code") << 4000 << true;
+    QTest::newRow("internal error") << 1011 << true;
+    QTest::newRow("rate limited: terminal") << 4429 << false;
+}
+
+// The service closes or drops the stream while speech is flowing. Frames the socket no longer takes once
+// the close has come, or had not written when the connection went, wait for the next connection; the
+// close is reported with the service's code, not as a failed send.
+void LiveTranscriptionTest::serviceCloseMidSpeech()
+{
+    QFETCH(int, closeCode);
+    QFETCH(bool, recovers);
+    QTemporaryDir folder;
+    const auto audio = speechFixture(folder.path());
+    if (!audio) QSKIP("espeak-ng is not available to make the speech fixture");
+    StreamFixture f;
+    QVERIFY(f.prepare(*audio));
+    auto *faults = f.account.cloud.findChild<devcloud::STTFaults *>();
+    QVERIFY(faults);
+    f.service->start({}, f.heard.listeners());
+    QVERIFY(f.waitFor([&] { return f.service->isConnected(); }));
+    faults->inject({.closeCode = closeCode ? std::optional(closeCode) : std::nullopt, .afterFrames = 20});
+    f.play(100000);
+    QCOMPARE(faults->injected(), 1);
+    const QList<QByteArray> expected = gatedFrames(f.capture->chunks(), f.capture->chunks().size());
+    if (recovers) {
+        QVERIFY(f.waitFor([&] { return f.stt->allFrames().size() >= expected.size(); }));
+        QTest::qWait(20);
+        QCOMPARE(f.stt->allFrames(), expected); // every frame once, in order, across the two connections
+        QCOMPARE(f.stt->connections.size(), 2);
+        QCOMPARE(f.heard.statuses.last(), listening);
+    } else {
+        QVERIFY(f.waitFor([&] { return f.heard.statuses.contains(gaveUp); }));
+        QVERIFY(!f.heard.statuses.contains(reconnecting));
+        QCOMPARE(f.stt->connections.size(), 1);
+        QCOMPARE(f.stt->allFrames(), expected.mid(0, f.stt->allFrames().size()));
+    }
     f.service->stop();
 }
 
