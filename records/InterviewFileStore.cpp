@@ -76,6 +76,18 @@ struct HistoryIndex {
     }
 };
 
+void markOutdated(const QString &indexPath)
+{
+    // The listing trusts an index no record file is newer than, but file times advance in clock ticks of
+    // a few milliseconds: a journal appended in the tick its index was written would not look newer. Dating the
+    // index back to the epoch first makes any change that follows newer, so a process killed before the
+    // index is written again leaves an index the next listing rebuilds instead of showing the record as
+    // it was. The index's content stays, for updateIndex to extend.
+    const QByteArray path = QFile::encodeName(indexPath);
+    const struct timespec epoch[2] = {{0, UTIME_OMIT}, {0, 0}};
+    if (::utimensat(AT_FDCWD, path.constData(), epoch, 0) != 0 && errno != ENOENT) QFile::remove(indexPath);
+}
+
 void sortNewestFirst(QList<InterviewRecord> &records)
 {
     std::stable_sort(records.begin(), records.end(),
@@ -192,7 +204,7 @@ std::expected<InterviewFileStore::Written, Error> InterviewFileStore::save(const
     }
     InterviewRecord stored = record;
     stored.storageGeneration = previous ? previous->storageGeneration.value_or(0) + 1 : 1;
-    markIndexOutdated(record.ownerID);
+    markOutdated(indexPath(record.ownerID));
 
     if (!previous) {
         // A journal left from a removed record of this id must never be replayed over the new snapshot.
@@ -221,18 +233,6 @@ std::expected<InterviewFileStore::Written, Error> InterviewFileStore::save(const
     return Written{stored, updateIndex(stored)};
 }
 
-void InterviewFileStore::markIndexOutdated(const QString &ownerID)
-{
-    // The listing trusts an index no record file is newer than, but file times here tick in steps of
-    // milliseconds: a journal appended in the tick its index was written would look older. Dating the
-    // index back to the epoch first makes any change that follows newer, so a process killed before the
-    // index is written again leaves an index the next listing rebuilds instead of showing the record as
-    // it was. The index's content stays, for updateIndex to extend.
-    const QByteArray path = QFile::encodeName(indexPath(ownerID));
-    const struct timespec epoch[2] = {{0, UTIME_OMIT}, {0, 0}};
-    if (::utimensat(AT_FDCWD, path.constData(), epoch, 0) != 0 && errno != ENOENT) QFile::remove(indexPath(ownerID));
-}
-
 std::optional<Error> InterviewFileStore::updateIndex(const InterviewRecord &record)
 {
     std::optional<HistoryIndex> index;
@@ -258,7 +258,7 @@ std::expected<InterviewFileStore::Written, Error> InterviewFileStore::compact(co
     auto record = loadRecord(id);
     if (!record) return std::unexpected(record.error());
     if (record->ownerID != ownerID) return std::unexpected(invalidRecord());
-    markIndexOutdated(ownerID);
+    markOutdated(indexPath(ownerID));
     if (auto written = writeSnapshot(*record); !written) return std::unexpected(written.error());
     QFile::remove(journalPath(id));
     m_mustFold.remove(id);

@@ -58,8 +58,6 @@ public:
 
 private:
     std::expected<InterviewRecord, Error> loadRecord(const QUuid &id);
-    // Makes the owner's index look older than any record file written after it (see the .cpp).
-    void markIndexOutdated(const QString &ownerID);
     std::optional<Error> updateIndex(const InterviewRecord &record);
     std::expected<QByteArray, Error> readSealed(const QString &path);
     std::expected<void, Error> writeSealed(const QByteArray &json, const QString &path);

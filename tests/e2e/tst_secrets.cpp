@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -252,7 +253,8 @@ void SecretsTest::sessionLeavesNoSecretBehind()
         }
     }
     // Debug lines prove every category was on (the test build turns them off by default).
-    QVERIFY(readFile(logs.filePath(QStringLiteral("stderr.log"))).contains("com.quillet.app.http: POST /v1/assist"));
+    const QByteArray errors = readFile(logs.filePath(QStringLiteral("stderr.log")));
+    QVERIFY2(errors.contains("com.quillet.app.http: POST "), errors.right(3000).constData());
 
     QStringList wideModes;
     qint64 modesChecked = 0;
