@@ -14,5 +14,5 @@ if [ ! -f "$build_dir/build.ninja" ]; then
 fi
 cmake --build "$build_dir" --target quillet-crash-consistency >/dev/null
 
-echo "crash consistency on $(hostname), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores"
+echo "crash consistency on $(hostname), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores available"
 exec "$build_dir/reliability/quillet-crash-consistency" --trials "$trials" "$@"
