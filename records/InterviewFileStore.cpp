@@ -15,6 +15,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -73,6 +75,18 @@ struct HistoryIndex {
         return index;
     }
 };
+
+void markOutdated(const QString &indexPath)
+{
+    // The listing trusts an index no record file is newer than, but file times advance in clock ticks of
+    // a few milliseconds: a journal appended in the tick its index was written would not look newer. Dating the
+    // index back to the epoch first makes any change that follows newer, so a process killed before the
+    // index is written again leaves an index the next listing rebuilds instead of showing the record as
+    // it was. The index's content stays, for updateIndex to extend.
+    const QByteArray path = QFile::encodeName(indexPath);
+    const struct timespec epoch[2] = {{0, UTIME_OMIT}, {0, 0}};
+    if (::utimensat(AT_FDCWD, path.constData(), epoch, 0) != 0 && errno != ENOENT) QFile::remove(indexPath);
+}
 
 void sortNewestFirst(QList<InterviewRecord> &records)
 {
@@ -190,6 +204,7 @@ std::expected<InterviewFileStore::Written, Error> InterviewFileStore::save(const
     }
     InterviewRecord stored = record;
     stored.storageGeneration = previous ? previous->storageGeneration.value_or(0) + 1 : 1;
+    markOutdated(indexPath(record.ownerID));
 
     if (!previous) {
         // A journal left from a removed record of this id must never be replayed over the new snapshot.
@@ -243,6 +258,7 @@ std::expected<InterviewFileStore::Written, Error> InterviewFileStore::compact(co
     auto record = loadRecord(id);
     if (!record) return std::unexpected(record.error());
     if (record->ownerID != ownerID) return std::unexpected(invalidRecord());
+    markOutdated(indexPath(ownerID));
     if (auto written = writeSnapshot(*record); !written) return std::unexpected(written.error());
     QFile::remove(journalPath(id));
     m_mustFold.remove(id);

@@ -10,7 +10,7 @@
 #include <QThread>
 
 // A process killed in the middle of its saves leaves a record that reopens at its last completed save or the
-// one before, never a corrupt one; the next run goes on from there.
+// one before, never a corrupt one, and History lists it as it reopens; the next run goes on from there.
 class InterviewCrashTest : public QObject {
     Q_OBJECT
 private slots:
@@ -62,6 +62,15 @@ void InterviewCrashTest::killedWhileSaving()
         expected.detailsLoaded = true;
         QVERIFY2(*loaded == expected,
                  qPrintable(QStringLiteral("trial %1: content of generation %2").arg(done).arg(generation)));
+        // History lists it from the owner's index, which a kill between the record's write and the index's
+        // must not leave trusted and one save behind.
+        const auto listing = store.loadAll(QStringLiteral("crash-owner"), false);
+        QVERIFY(listing && listing->records.size() == 1);
+        QVERIFY2(listing->records.first().transcriptLineCount == generation,
+                 qPrintable(QStringLiteral("trial %1: History lists %2 lines, the record holds %3")
+                                .arg(done)
+                                .arg(listing->records.first().transcriptLineCount.value_or(-1))
+                                .arg(generation)));
         known = generation;
     }
     qInfo("%d trials, %lld saves", done, static_cast<long long>(known));
