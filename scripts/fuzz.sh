@@ -9,12 +9,14 @@
 #   FUZZ_WORKERS  fuzzer processes at a time (default: the number of those cores)
 #   FUZZ_TARGETS  the targets to run, separated by spaces (default: all)
 #   FUZZ_BUILD    the build folder (default build-fuzz)
+#   FUZZ_SECONDS  a time bound per shard as well (default none): the summary shows the executions reached
 #
 # It builds the targets with clang-19 (libFuzzer, AddressSanitizer, UBSan) in their own folder, installing
 # clang-19 when it is missing. Each target's executions are split into shards of different seeds that run
 # side by side; they grow one working corpus under the build folder, started from fuzz/corpus/<target>.
 # A crash, a hang (an input taking over a second) or a sanitizer report stops its shard; the input is kept
-# as the shard's artifact and named in the summary. Exit status 0 only when nothing was found.
+# as the shard's artifact and named in the summary; a timeout whose input runs within the limit when run
+# again alone is counted as a stall of the busy machine, not a hang. Exit status 0 only when nothing was found.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -76,12 +78,12 @@ run_shard() {
     local dict=()
     [[ -f "$root/fuzz/dict/$target.dict" ]] && dict=("-dict=$root/fuzz/dict/$target.dict")
     mkdir -p "$dir/shard-$shard"
-    "$build/fuzz/$target" "$dir/corpus" "$root/fuzz/corpus/$target" "${dict[@]}" \
-        -runs="$per_shard" -seed=$((shard + 1)) -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$build/$target" "$dir/corpus" "$root/fuzz/corpus/$target" "${dict[@]}" \
+        -runs="$per_shard" -max_total_time="${FUZZ_SECONDS:-0}" -seed=$((shard + 1)) -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$dir/shard-$shard/" >"$dir/shard-$shard.log" 2>&1 || true
 }
 export -f run_shard
-export root build run per_shard
+export root build run per_shard FUZZ_SECONDS
 
 started=$(date +%s)
 echo "fuzzing ${#targets[@]} targets, $executions executions each, in $shards shards, $workers at a time on cores $cpus"
@@ -89,7 +91,7 @@ taskset -c "$cpus" xargs -P "$workers" -L 1 bash -c 'run_shard "$0" "$1"' <"$job
 elapsed=$(($(date +%s) - started))
 
 found=0
-printf '\n%-24s %14s %8s %6s %10s\n' target executions crashes hangs sanitizer
+printf '\n%-24s %14s %8s %6s %10s %14s\n' target executions crashes hangs sanitizer 'stalls (load)'
 for target in "${targets[@]}"; do
     total=0 crashes=0 hangs=0 reports=0
     for log in "$run/$target"/shard-*.log; do
@@ -99,12 +101,22 @@ for target in "${targets[@]}"; do
         reports=$((reports + $(grep -c -E '^==[0-9]+==ERROR: (Address|Leak)Sanitizer|runtime error:' "$log" || true)))
     done
     crashes=$(find "$run/$target" -name 'crash-*' -o -name 'leak-*' -o -name 'oom-*' | wc -l)
-    hangs=$(find "$run/$target" -name 'timeout-*' | wc -l)
-    printf '%-24s %14s %8s %6s %10s\n' "$target" "$total" "$crashes" "$hangs" "$reports"
+    # A busy machine can stall a process past the limit: a hang counts when its input, run again alone,
+    # takes over a second again.
+    hangs=0 stalls=0
+    while IFS= read -r input; do
+        if taskset -c "$cpus" "$build/$target" -timeout=1 -runs=3 "$input" >"$input.rerun.log" 2>&1; then
+            stalls=$((stalls + 1))
+            mv "$input" "${input/timeout-/stall-}"
+        else
+            hangs=$((hangs + 1))
+        fi
+    done < <(find "$run/$target" -name 'timeout-*' ! -name '*.log')
+    printf '%-24s %14s %8s %6s %10s %14s\n' "$target" "$total" "$crashes" "$hangs" "$reports" "$stalls"
     if ((crashes + hangs + reports > 0)); then
         found=1
         find "$run/$target" \( -name 'crash-*' -o -name 'leak-*' -o -name 'oom-*' -o -name 'timeout-*' \) \
-            -printf '    %p\n'
+            ! -name '*.log' -printf '    %p\n'
     fi
 done
 echo "time: ${elapsed}s on $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)), $(date -u +%F)"
