@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (const auto stored = CodingPayload::decode(document.object())) (void)stored->segments();
         return 0;
     }
-    if (const auto payload = CodingPayload::fromMarkdown(QString::fromUtf8(bytes))) checkPayload(*payload, bytes.size());
+    if (const auto payload = CodingPayload::fromMarkdown(QString::fromUtf8(bytes)))
+        checkPayload(*payload, bytes.size());
     return 0;
 }

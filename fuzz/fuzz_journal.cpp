@@ -30,9 +30,8 @@ void checkFrames(const QByteArray &data, const InterviewJournal::Frames &frames)
         framed += header + body;
     }
     fuzzCheck(framed == data.left(frames.validLength), "the frames are exactly the file's whole frames");
-    fuzzCheck(data.size() - frames.validLength < 4 ||
-                  qFromBigEndian<quint32>(data.constData() + frames.validLength) >
-                      quint32(data.size() - frames.validLength - 4),
+    fuzzCheck(data.size() - frames.validLength < 4 || qFromBigEndian<quint32>(data.constData() + frames.validLength) >
+                                                          quint32(data.size() - frames.validLength - 4),
               "only a torn frame follows the whole ones");
 }
 

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzzCheck(reread.has_value(), "a written library reads back");
     const auto rewritten = KnowledgeLibraryFile::encode(*reread);
     fuzzCheck(rewritten && *rewritten == *written, "the same library always gives the same bytes");
-    fuzzCheck(reread->documents.size() == library->documents.size() && reread->chunks.size() == library->chunks.size() &&
+    fuzzCheck(reread->documents.size() == library->documents.size() &&
+                  reread->chunks.size() == library->chunks.size() &&
                   reread->overrides.size() == library->overrides.size(),
               "a written library keeps every item");
     return 0;
