@@ -1,5 +1,6 @@
 #include "records/InterviewFileStore.h"
 
+#include "records/InterviewHistoryIndex.h"
 #include "records/InterviewJournal.h"
 #include "records/InterviewRecordPatch.h"
 #include "records/RecordJson.h"
@@ -49,32 +50,7 @@ std::expected<QJsonObject, Error> parseObject(const QByteArray &json)
     return document.object();
 }
 
-struct HistoryIndex {
-    QList<InterviewRecord> records;
-    QSet<QString> fileIDs;
-    qint64 unreadableCount = 0;
-
-    QJsonObject toJson() const
-    {
-        QStringList ids(fileIDs.begin(), fileIDs.end());
-        ids.sort();
-        return {{"records"_L1, RecordJson::array(records)},
-                {"fileIDs"_L1, QJsonArray::fromStringList(ids)},
-                {"unreadableCount"_L1, double(unreadableCount)}};
-    }
-    static std::optional<HistoryIndex> fromJson(const QJsonObject &object)
-    {
-        RecordJson::Reader read(object);
-        HistoryIndex index;
-        const auto records = RecordJson::list<InterviewRecord>(read.array("records"_L1), InterviewRecord::fromJson);
-        const auto ids = JsonCoding::stringArray(object.value("fileIDs"_L1));
-        index.unreadableCount = read.integer("unreadableCount"_L1);
-        if (!read.ok() || !records || !ids) return std::nullopt;
-        index.records = *records;
-        index.fileIDs = QSet<QString>(ids->begin(), ids->end());
-        return index;
-    }
-};
+using HistoryIndex = InterviewHistoryIndex;
 
 void markOutdated(const QString &indexPath)
 {

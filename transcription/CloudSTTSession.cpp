@@ -200,40 +200,55 @@ void CloudSTTSession::frameBytesWritten(qint64 written)
     }
 }
 
-void CloudSTTSession::handleEnvelope(const QByteArray &utf8)
+std::optional<CloudSTTSession::ServerMessage> CloudSTTSession::decodeMessage(const QByteArray &utf8)
 {
     const QJsonDocument document = QJsonDocument::fromJson(utf8);
-    if (!document.isObject()) return;
+    if (!document.isObject()) return std::nullopt;
     const QJsonObject message = document.object();
-    if (message.value(QLatin1String("error")).isString()) {
+    if (message.value(QLatin1String("error")).isString()) return ServerMessage{ServerMessage::Kind::error};
+    const QJsonValue type = message.value(QLatin1String("type"));
+    if (!type.isString()) return std::nullopt;
+    const QString kind = type.toString();
+    if (kind == QLatin1String("info")) return ServerMessage{ServerMessage::Kind::info, infoCode(message)};
+    if (kind == QLatin1String("finished")) return ServerMessage{ServerMessage::Kind::finished};
+    if (kind != QLatin1String("partial") && kind != QLatin1String("final")) return std::nullopt;
+    ServerMessage transcript{ServerMessage::Kind::transcript};
+    transcript.text = message.value(QLatin1String("text")).toString().trimmed();
+    if (transcript.text.isEmpty()) return std::nullopt;
+    transcript.isFinal = kind == QLatin1String("final");
+    if (transcript.isFinal) {
+        const QJsonValue id = message.value(QLatin1String("segment_id"));
+        transcript.segmentId =
+            STTTrace::sanitizedSegmentId(id.isString() ? std::optional(id.toString()) : std::nullopt);
+    }
+    return transcript;
+}
+
+void CloudSTTSession::handleEnvelope(const QByteArray &utf8)
+{
+    const auto message = decodeMessage(utf8);
+    if (!message) return;
+    switch (message->kind) {
+    case ServerMessage::Kind::error:
         m_trace.recordLaneFailed(STTTraceReason::serverError, std::nullopt);
         notifyDisconnect(std::nullopt);
         return;
-    }
-    const QJsonValue type = message.value(QLatin1String("type"));
-    if (!type.isString()) return;
-    const QString kind = type.toString();
-    if (kind == QLatin1String("info")) {
-        m_trace.recordInfo(infoCode(message));
-    } else if (kind == QLatin1String("finished")) {
+    case ServerMessage::Kind::info:
+        m_trace.recordInfo(message->info);
+        return;
+    case ServerMessage::Kind::finished:
         resolveFinish();
-    } else if (kind == QLatin1String("partial") || kind == QLatin1String("final")) {
-        const QString text = message.value(QLatin1String("text")).toString().trimmed();
-        if (text.isEmpty()) return;
-        const bool isFinal = kind == QLatin1String("final");
-        std::optional<QString> segmentId;
-        if (isFinal) {
-            const QJsonValue id = message.value(QLatin1String("segment_id"));
-            segmentId = STTTrace::sanitizedSegmentId(id.isString() ? std::optional(id.toString()) : std::nullopt);
-        }
-        QPointer self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self, text, isFinal, segmentId] {
-                if (self && self->m_onTranscript) self->m_onTranscript(text, isFinal, segmentId);
-            },
-            Qt::QueuedConnection);
+        return;
+    case ServerMessage::Kind::transcript:
+        break;
     }
+    QPointer self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, text = message->text, isFinal = message->isFinal, segmentId = message->segmentId] {
+            if (self && self->m_onTranscript) self->m_onTranscript(text, isFinal, segmentId);
+        },
+        Qt::QueuedConnection);
 }
 
 void CloudSTTSession::handleClosed()

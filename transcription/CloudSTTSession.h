@@ -74,6 +74,18 @@ public:
                                                         const Options &options);
     static STTTraceInfoCode infoCode(const QJsonObject &message);
 
+    // One message of the service, as the session acts on it.
+    struct ServerMessage {
+        enum class Kind { error, info, finished, transcript };
+        Kind kind = Kind::error;
+        STTTraceInfoCode info = STTTraceInfoCode::unknown; // Kind::info
+        QString text;                                      // Kind::transcript: trimmed, never empty
+        bool isFinal = false;
+        std::optional<QString> segmentId; // a final transcript's id, when it is a well-formed one
+    };
+    // Nothing for bytes that are no JSON object, or a message the session ignores.
+    static std::optional<ServerMessage> decodeMessage(const QByteArray &utf8);
+
 signals:
     void finishResolved();
 

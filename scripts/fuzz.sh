@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Runs every fuzz target under fuzz/ for a number of executions (default 10,000,000 each) and prints, per
+# target, the executions done and the crashes, hangs and sanitizer reports found.
+#
+#   scripts/fuzz.sh [executions]
+#
+# Environment:
+#   FUZZ_CPUS     the cores the fuzzers run on (taskset list, default 0-5)
+#   FUZZ_WORKERS  fuzzer processes at a time (default: the number of those cores)
+#   FUZZ_TARGETS  the targets to run, separated by spaces (default: all)
+#   FUZZ_BUILD    the build folder (default build-fuzz)
+#   FUZZ_SECONDS  a time bound per shard as well (default none): the summary shows the executions reached
+#
+# It builds the targets with clang-19 (libFuzzer, AddressSanitizer, UBSan) in their own folder, installing
+# clang-19 when it is missing. Each target's executions are split into shards of different seeds that run
+# side by side; they grow one working corpus under the build folder, started from fuzz/corpus/<target>.
+# A crash, a hang (an input taking over a second) or a sanitizer report stops its shard; the input is kept
+# as the shard's artifact and named in the summary; a timeout whose input runs within the limit when run
+# again alone is counted as a stall of the busy machine, not a hang. Exit status 0 only when nothing was found.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+executions="${1:-10000000}"
+cpus="${FUZZ_CPUS:-0-5}"
+build="${FUZZ_BUILD:-$root/build-fuzz}"
+[[ "$build" = /* ]] || build="$root/$build"
+
+count_cpus() {
+    local n=0 part
+    IFS=',' read -ra parts <<<"$1"
+    for part in "${parts[@]}"; do
+        if [[ "$part" == *-* ]]; then n=$((n + ${part#*-} - ${part%-*} + 1)); else n=$((n + 1)); fi
+    done
+    echo "$n"
+}
+workers="${FUZZ_WORKERS:-$(count_cpus "$cpus")}"
+
+if ! command -v clang++-19 >/dev/null || [[ ! -d /usr/lib/llvm-19/lib/clang/19/lib/linux ]] ||
+    ! ls /usr/lib/llvm-19/lib/clang/19/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+    sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo="sudo"
+    # Debian 12 has clang-19 in bookworm-updates; older clangs cannot build libstdc++ 12's std::expected.
+    $sudo apt-get update
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y clang-19 libclang-rt-19-dev llvm-19
+fi
+
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+    # Debug keeps Qt's own assertions (container bounds) on; -O1 keeps the fuzzers fast.
+    CC=clang-19 CXX=clang++-19 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" -DQUILLET_BUILD_FUZZERS=ON \
+        -DQUILLET_BUILD_TESTS=OFF -DQUILLET_BUILD_BENCHMARKS=OFF
+fi
+taskset -c "$cpus" cmake --build "$build" --target quillet_fuzzers -j2
+
+targets=(${FUZZ_TARGETS:-$(cd "$root/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//')})
+shards="$workers"
+per_shard=$(((executions + shards - 1) / shards))
+run="$build/fuzz-run"
+rm -rf "$run"
+mkdir -p "$run"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1:allocator_may_return_null=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-19/bin/llvm-symbolizer
+export QT_LOGGING_RULES="com.quillet.*=false"
+export QT_QPA_PLATFORM=offscreen
+
+jobs="$run/jobs.txt"
+for target in "${targets[@]}"; do
+    mkdir -p "$run/$target/corpus"
+    for ((shard = 0; shard < shards; ++shard)); do
+        echo "$target $shard" >>"$jobs"
+    done
+done
+
+run_shard() {
+    local target="$1" shard="$2" dir="$run/$1"
+    local dict=()
+    [[ -f "$root/fuzz/dict/$target.dict" ]] && dict=("-dict=$root/fuzz/dict/$target.dict")
+    mkdir -p "$dir/shard-$shard"
+    "$build/$target" "$dir/corpus" "$root/fuzz/corpus/$target" "${dict[@]}" \
+        -runs="$per_shard" -max_total_time="${FUZZ_SECONDS:-0}" -seed=$((shard + 1)) -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$dir/shard-$shard/" >"$dir/shard-$shard.log" 2>&1 || true
+}
+export -f run_shard
+export root build run per_shard FUZZ_SECONDS
+
+started=$(date +%s)
+echo "fuzzing ${#targets[@]} targets, $executions executions each, in $shards shards, $workers at a time on cores $cpus"
+taskset -c "$cpus" xargs -P "$workers" -L 1 bash -c 'run_shard "$0" "$1"' <"$jobs"
+elapsed=$(($(date +%s) - started))
+
+found=0
+printf '\n%-24s %14s %8s %6s %10s %14s\n' target executions crashes hangs sanitizer 'stalls (load)'
+for target in "${targets[@]}"; do
+    total=0 crashes=0 hangs=0 reports=0
+    for log in "$run/$target"/shard-*.log; do
+        done_runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
+        [[ -n "$done_runs" ]] || done_runs=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#' || true)
+        total=$((total + ${done_runs:-0}))
+        reports=$((reports + $(grep -c -E '^==[0-9]+==ERROR: (Address|Leak)Sanitizer|runtime error:' "$log" || true)))
+    done
+    crashes=$(find "$run/$target" -name 'crash-*' -o -name 'leak-*' -o -name 'oom-*' | wc -l)
+    # A busy machine can stall a process past the limit: a hang counts when its input, run again alone,
+    # takes over a second again.
+    hangs=0 stalls=0
+    while IFS= read -r input; do
+        if taskset -c "$cpus" "$build/$target" -timeout=1 -runs=3 "$input" >"$input.rerun.log" 2>&1; then
+            stalls=$((stalls + 1))
+            mv "$input" "${input/timeout-/stall-}"
+        else
+            hangs=$((hangs + 1))
+        fi
+    done < <(find "$run/$target" -name 'timeout-*' ! -name '*.log')
+    printf '%-24s %14s %8s %6s %10s %14s\n' "$target" "$total" "$crashes" "$hangs" "$reports" "$stalls"
+    if ((crashes + hangs + reports > 0)); then
+        found=1
+        find "$run/$target" \( -name 'crash-*' -o -name 'leak-*' -o -name 'oom-*' -o -name 'timeout-*' \) \
+            ! -name '*.log' -printf '    %p\n'
+    fi
+done
+echo "time: ${elapsed}s on $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)), $(date -u +%F)"
+exit "$found"
