@@ -168,6 +168,9 @@ bool DevCloudServer::takeUpgrade(HttpConnection *connection, const RecordedReque
 void DevCloudServer::acceptWebSockets()
 {
     while (QWebSocket *socket = m_webSocketServer->nextPendingConnection()) {
+        // The web socket server does not own what it hands out: one still open when the stand-in goes would
+        // never be freed.
+        socket->setParent(this);
         connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
         // Entries of sockets that never completed the handshake are stale: drop them along the way.
         for (auto it = m_pendingUpgrades.begin(); it != m_pendingUpgrades.end();)

@@ -3,12 +3,11 @@
 #include "account/AuthService.h"
 #include "support/Http.h"
 #include "support/JsonCoding.h"
+#include "support/SignalOrDestroyed.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
-
-#include <QCoroSignal>
 
 #include <cmath>
 
@@ -164,7 +163,10 @@ CloudKnowledgeClient::send(QString path, QByteArray verb, QByteArray body, Cance
                          *oversized = true;
                          target->abort();
                      });
-    if (!reply->isFinished()) co_await qCoro(reply.data(), &QNetworkReply::finished);
+    if (!reply->isFinished()) {
+        SignalOrDestroyed finished(reply.data(), &QNetworkReply::finished);
+        co_await finished;
+    }
     if (!reply) co_return failure(Kind::transport, QStringLiteral("Operation canceled"));
     reply->deleteLater();
     if (*oversized) co_return failure(Kind::invalidAnswer, oversizedAnswer);

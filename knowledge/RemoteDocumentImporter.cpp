@@ -1,5 +1,6 @@
 #include "knowledge/RemoteDocumentImporter.h"
 
+#include "support/SignalOrDestroyed.h"
 #include "support/Text.h"
 
 #include <QFileInfo>
@@ -7,8 +8,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QStringDecoder>
-
-#include <QCoroSignal>
 
 namespace RemoteDocumentImporter {
 
@@ -72,7 +71,10 @@ QCoro::Task<std::expected<Downloaded, ImportError>> downloadText(QNetworkAccessM
             reply->abort();
         }
     });
-    if (!reply->isFinished()) co_await qCoro(reply.data(), &QNetworkReply::finished);
+    if (!reply->isFinished()) {
+        SignalOrDestroyed finished(reply.data(), &QNetworkReply::finished);
+        co_await finished;
+    }
     if (!reply || token.isCancelled()) co_return Failure(ImportError{ImportError::Kind::cancelled, {}});
     reply->deleteLater();
     if (tooLarge)

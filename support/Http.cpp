@@ -1,12 +1,11 @@
 #include "support/Http.h"
 
 #include "support/Logging.h"
+#include "support/SignalOrDestroyed.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
-
-#include <QCoroSignal>
 
 #include <QPointer>
 
@@ -137,7 +136,10 @@ QCoro::Task<HttpResult> send(QNetworkAccessManager &network, QNetworkRequest req
     // The manager owns its replies and may delete this one first (when it goes away itself).
     const QPointer<QNetworkReply> reply = start(network, request, verb, body);
     token.abortOnCancel(reply);
-    if (!reply->isFinished()) co_await qCoro(reply.data(), &QNetworkReply::finished);
+    if (!reply->isFinished()) {
+        SignalOrDestroyed finished(reply.data(), &QNetworkReply::finished);
+        co_await finished;
+    }
     if (!reply) {
         result.error = QNetworkReply::OperationCanceledError;
         result.errorText = QStringLiteral("Operation canceled");

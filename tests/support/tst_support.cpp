@@ -21,6 +21,7 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -76,6 +77,7 @@ private slots:
     void privateFilesUnderTheUsualUmask();
     void httpLogShowsPathAndStatusNeverSecrets_data();
     void httpLogShowsPathAndStatusNeverSecrets();
+    void requestEndsWhenItsManagerGoesFirst();
     void userDataIsPrivate();
 };
 
@@ -738,6 +740,28 @@ void SupportTest::httpLogShowsPathAndStatusNeverSecrets()
     QVERIFY2(line.endsWith(" ms"), qPrintable(line));
     QVERIFY2(!line.contains("secret"), qPrintable(line));
     QVERIFY2(!line.contains("?"), qPrintable(line));
+}
+
+// At quit the network manager goes while requests still wait for their answer: it deletes their replies, and
+// the waiting coroutines must end then and there (no event loop runs after), not stay suspended for good.
+void SupportTest::requestEndsWhenItsManagerGoesFirst()
+{
+    QTcpServer silent; // takes the connection and never answers
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    auto network = std::make_unique<QNetworkAccessManager>();
+    std::optional<HttpResult> outcome;
+    const auto request = [](QNetworkAccessManager &network, QUrl url,
+                            std::optional<HttpResult> &outcome) -> QCoro::Task<> {
+        outcome = co_await Http::send(network, QNetworkRequest(url), "GET");
+    };
+    request(*network, QUrl(QStringLiteral("http://127.0.0.1:%1/v1/slow").arg(silent.serverPort())), outcome);
+    QTRY_VERIFY(silent.hasPendingConnections());
+    QVERIFY(!outcome);
+
+    network.reset();
+    QVERIFY(outcome);
+    QCOMPARE(outcome->error, QNetworkReply::OperationCanceledError);
+    QVERIFY(!outcome->isHttp());
 }
 
 QTEST_GUILESS_MAIN(SupportTest)
