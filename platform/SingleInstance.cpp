@@ -11,6 +11,10 @@
 
 namespace {
 constexpr int forwardTimeoutMs = 3000;
+// The running copy reads the message and answers from its event loop, which a loaded machine or a busy
+// moment (a window being drawn, a store being written) can hold up for seconds: the message is taken
+// even so, and a copy that left too soon would report it refused.
+constexpr int acknowledgementTimeoutMs = 20000;
 const QByteArray acknowledgement = "ok\n";
 } // namespace
 
@@ -59,7 +63,7 @@ SingleInstance::Delivery SingleInstance::forward(const QByteArray &message) cons
     socket.write(message + '\n');
     if (!socket.waitForBytesWritten(forwardTimeoutMs)) return Delivery::refused;
     while (socket.bytesAvailable() < acknowledgement.size()) {
-        if (!socket.waitForReadyRead(forwardTimeoutMs)) return Delivery::refused;
+        if (!socket.waitForReadyRead(acknowledgementTimeoutMs)) return Delivery::refused;
     }
     return socket.readAll().startsWith(acknowledgement) ? Delivery::delivered : Delivery::refused;
 }

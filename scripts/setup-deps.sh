@@ -24,6 +24,7 @@ packages=(
     pocketsphinx-testdata
     libarchive-dev
     python3 python3-cryptography
+    stress-ng
     clang-format
 )
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -292,7 +292,7 @@ void AppTest::secondCopyForwardsUrlAndExits()
     AppProcess primary(environment);
     QVERIFY(primary.start());
     QTRY_COMPARE_WITH_TIMEOUT(primary.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."),
-                              20000);
+                              60000);
     // Signed out, the welcome window offers sign-in and the overlay stays hidden.
     const auto window = [&primary](const QString &name) {
         const QJsonArray windows = primary.state().value("windows").toArray();
@@ -320,7 +320,7 @@ void AppTest::terminationSignalQuitsCleanly()
     TestEnvironment environment;
     AppProcess app(environment);
     QVERIFY(app.start());
-    QTRY_VERIFY_WITH_TIMEOUT(!app.status().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app.status().isEmpty(), 60000);
     ::kill(pid_t(app.process().processId()), SIGTERM);
     QVERIFY(app.process().waitForFinished(10000));
     QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
@@ -329,7 +329,7 @@ void AppTest::terminationSignalQuitsCleanly()
     // The socket of the copy that quit does not stop the next copy from becoming the running one.
     AppProcess next(environment);
     QVERIFY(next.start());
-    QTRY_VERIFY_WITH_TIMEOUT(!next.status().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!next.status().isEmpty(), 60000);
 }
 
 void AppTest::signsInThroughTheBrowser()
@@ -343,13 +343,13 @@ void AppTest::signsInThroughTheBrowser()
     AppProcess app(environment);
     app.useDisplayAndTestBrowser();
     QVERIFY(app.start({"--cloud-url", cloud.baseUrl()}));
-    QTRY_COMPARE_WITH_TIMEOUT(app.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."), 60000);
 
     // The sign-in button opens the page in the browser, the page sends the browser back to
     // quillet://auth/callback, a second copy hands that link over, and the code becomes tokens.
     QVERIFY(app.click("signInButton"));
     QTRY_COMPARE_WITH_TIMEOUT(app.status(),
-                              QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter."), 20000);
+                              QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter."), 60000);
     // The link's code, or the poll when it won the race, brought the tokens.
     QVERIFY(!cloud.requests("POST", "/v1/auth/mac/token").isEmpty() ||
             !cloud.requests("POST", "/v1/auth/mac/complete").isEmpty());
@@ -396,12 +396,16 @@ void AppTest::quitDuringTokenRefreshKeepsTheSignIn()
     }
     // The rotated token was stored before the app went: the third launch is still signed in.
     account->refreshAnswerDelayMs = 0;
+    const qsizetype devicesBefore = cloud.requests("POST", "/v1/auth/device").size();
     AppProcess third(environment);
     QVERIFY(launch(third));
     QTRY_COMPARE_WITH_TIMEOUT(cloud.requests("POST", "/v1/auth/refresh").size(), 2, 20000);
-    QTest::qWait(1000); // a refused token would sign the app out as soon as its answer arrives
-    QCOMPARE(third.status(), StealthPresence::statusHint(true)); // signed in, stealth on: the launch says so
-    QVERIFY(third.invoke("auth.signOut"));                       // the shared secret service as it was found
+    // The launch registers the device only once the refreshed tokens were taken; a refused token would have
+    // signed the app out instead.
+    QTRY_VERIFY_WITH_TIMEOUT(cloud.requests("POST", "/v1/auth/device").size() > devicesBefore, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(third.status(), StealthPresence::statusHint(true), 20000); // signed in, stealth on
+    QCOMPARE(cloud.requests("POST", "/v1/auth/refresh").size(), 2);
+    QVERIFY(third.invoke("auth.signOut")); // the shared secret service as it was found
     QTRY_COMPARE_WITH_TIMEOUT(third.status(), AppProcess::signedOutStatus, 20000);
 }
 
@@ -459,7 +463,7 @@ void AppTest::launchWithoutSystemWideShortcutSaysSo()
     app.setEnvironment("DISPLAY", QString()); // no X server: Ctrl+Return can be observed only inside the app
     app.setEnvironment("QT_QPA_PLATFORM", "offscreen");
     QVERIFY(app.start());
-    QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppDelegate::globalHotKeyHint, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppDelegate::globalHotKeyHint, 60000);
 }
 
 void AppTest::terminationInAMeetingEndsTheUsageSession()

@@ -199,9 +199,9 @@ void UpdateTest::everyEndingLowersTheOverlayAgain()
         gate.prepareForManualCheck();
         reply(signer.feed(current), 1000);
         reply(signer.feed(current));
-        updates.checkForUpdates(true);
+        QCoro::Task<> replaced = updates.checkForUpdates(true);
         QCoro::waitFor(updates.checkForUpdates(false));
-        QTest::qWait(1200); // the replaced check's answer would have come by now
+        QTRY_VERIFY_WITH_TIMEOUT(replaced.isReady(), 20000); // the replaced check had its late answer and ended
     } else {
         if (ending == "up to date") reply(signer.feed(current));
         if (ending == "network failure") cloud.script({.method = "GET", .path = "/updates/feed.json", .drop = true});

@@ -36,8 +36,9 @@ void AppProcess::setEnvironment(const QString &name, const QString &value)
 
 bool AppProcess::signInThroughBrowser()
 {
-    return QTest::qWaitFor([this] { return status() == signedOutStatus; }, 20000) && click("signInButton") &&
-           QTest::qWaitFor([this] { return status() == readyStatus; }, 20000);
+    // A launch on a loaded machine (its windows and scenes built, its stores opened) can take tens of seconds.
+    return QTest::qWaitFor([this] { return status() == signedOutStatus; }, 60000) && click("signInButton") &&
+           QTest::qWaitFor([this] { return status() == readyStatus; }, 60000);
 }
 
 void AppProcess::useDisplayAndTestBrowser()
@@ -54,15 +55,24 @@ bool AppProcess::start(const QStringList &arguments)
 }
 
 namespace {
+// A busy app on a loaded machine may take seconds to answer; a command once sent is carried out, so it is
+// waited for rather than sent again. Without a listening socket (not started yet, or gone) it fails at once.
+// The wait runs this thread's event loop: the cloud stand-in a test runs here keeps answering the app
+// meanwhile, where a blocking wait would hold up both for as long as the app takes.
+constexpr int answerLimitMs = 60'000;
+
 QByteArray ask(const QString &socketPath, const QByteArray &command)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(1000)) return {};
+    const auto connecting = [&socket] { return socket.state() == QLocalSocket::ConnectingState; };
+    if (!QTest::qWaitFor([&] { return !connecting(); }, answerLimitMs) ||
+        socket.state() != QLocalSocket::ConnectedState)
+        return {};
     socket.write(command + '\n');
-    while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(2000)) return {};
-    return socket.readLine();
+    (void)QTest::qWaitFor([&socket] { return socket.canReadLine() || socket.state() != QLocalSocket::ConnectedState; },
+                          answerLimitMs);
+    return socket.canReadLine() ? socket.readLine() : QByteArray();
 }
 } // namespace
 

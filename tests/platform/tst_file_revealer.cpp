@@ -2,6 +2,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -18,6 +21,8 @@ public slots:
         Q_UNUSED(startupId);
         shownItems += uris;
     }
+    // Answers nothing but the call: a test's marker that the answers before it were delivered.
+    void Ping() {}
 };
 
 const QString service = QStringLiteral("org.freedesktop.FileManager1");
@@ -53,7 +58,13 @@ void FileRevealerTest::fileManagerSelectsTheFile()
     });
     revealer.reveal(QStringLiteral("/tmp/Quillet notes/meeting-2026-12-17T05:42:07Z.md"));
     QTRY_COMPARE(manager.shownItems, QStringList{"file:///tmp/Quillet%20notes/meeting-2026-12-17T05:42:07Z.md"});
-    QTest::qWait(50);
+    // The file manager answered the revealer before this ping: once the ping's answer is delivered, the
+    // revealer has had its answer too, and a failed one would have opened the folder.
+    QDBusPendingCallWatcher ping(bus.asyncCall(QDBusMessage::createMethodCall(
+        service, QStringLiteral("/org/freedesktop/FileManager1"), service, QStringLiteral("Ping"))));
+    QSignalSpy answered(&ping, &QDBusPendingCallWatcher::finished); // in the order the answers came
+    QTRY_COMPARE(answered.size(), 1);
+    QVERIFY(!ping.isError());
     QVERIFY(opened.isEmpty());
     bus.unregisterService(service);
     bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));

@@ -141,7 +141,7 @@ void SingleInstanceTest::actionReachesTheRunningApp()
     TestEnvironment environment;
     AppProcess primary(environment);
     QVERIFY(primary.start());
-    QTRY_COMPARE_WITH_TIMEOUT(primary.status(), AppProcess::signedOutStatus, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(primary.status(), AppProcess::signedOutStatus, 60000);
     QCOMPARE(storedStealth(environment).value_or(true), true);
 
     const auto runAction = [&](const QString &name) {
@@ -161,7 +161,7 @@ void SingleInstanceTest::actionWithNothingRunningStartsTheApp()
     TestEnvironment environment;
     AppProcess app(environment);
     QVERIFY(app.start({QStringLiteral("--action"), QStringLiteral("toggle-stealth")}));
-    QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppProcess::signedOutStatus, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppProcess::signedOutStatus, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(storedStealth(environment) == false, 10000); // carried out once launched
     QCOMPARE(app.process().state(), QProcess::Running);
 }

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# A long meeting on the real audio pipeline: the app listens to read speech looping into the test
+# session's null sink and answers a typed question now and then, while its memory, open files, threads,
+# speech-stream reconnects and interview journal are sampled every minute. Prints the figures; exits
+# non-zero when a goal is missed (memory flat within 20 MB after the first ten minutes, files and threads
+# flat, no reconnect storm, the journal folding at its size limit).
+# Usage: scripts/soak.sh [minutes]    (default 180)
+#   QUILLET_BUILD_DIR  the build holding reliability/soak_meeting (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+minutes="${1:-180}"
+[[ "$minutes" =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [minutes]" >&2; exit 2; }
+build_dir="${QUILLET_BUILD_DIR:-build}"
+harness="$build_dir/reliability/soak_meeting"
+[ -x "$harness" ] || { echo "soak: build $harness first (cmake --build $build_dir --target soak_meeting)" >&2; exit 2; }
+echo "soak: $minutes minutes on $(uname -n), started $(date -u +%FT%TZ)"
+exec scripts/lib/test-session.sh "$harness" "$minutes"
