@@ -4,6 +4,7 @@
 #include "platform/NetworkReachability.h"
 #include "support/Clock.h"
 #include "support/EventLoopPass.h"
+#include "support/SpscRing.h"
 #include "support/Text.h"
 #include "transcription/InterviewAudioLevel.h"
 #include "transcription/TranscriptSegments.h"
@@ -12,6 +13,9 @@
 #include <QRandomGenerator>
 
 #include <QCoroFuture>
+
+#include <array>
+#include <cstring>
 
 namespace {
 
@@ -29,14 +33,22 @@ QString retryingStatus(const CaptureError &error)
 } // namespace
 
 // Everything the capture's delivery thread touches. Once detached (live false), buffers of that capture
-// produce nothing and no call reaches the service any more.
+// produce nothing and no call reaches the service any more. Speech frames cross to the main thread's
+// spool through a lock-free ring: the delivery thread neither allocates for them nor waits for a lock the
+// main thread holds.
 struct MeetingTranscriptionService::CapturePath {
+    struct CapturedFrame {
+        quint64 capturedAtMs = 0;
+        std::array<char, frameBytes> pcm;
+    };
+
     QUuid id = QUuid::createUuid();
     QMutex lock;
     bool live = true;
     PCMConverter converter;
     SileroGate gate = SileroGate::make();
-    std::shared_ptr<STTAudioSpool> spool;
+    // As many frames as the spool keeps: only a main thread stalled that long loses any.
+    SpscRing<CapturedFrame> frames{qsizetype(spoolCapMs * 32 / frameBytes)};
     Clock *clock = nullptr;
     std::function<void(std::function<void()>)> post; // runs on the main thread, later
     std::atomic<bool> pumpQueued = false;
@@ -62,8 +74,12 @@ struct MeetingTranscriptionService::CapturePath {
         if (!converted || converted->isEmpty()) return;
         const SileroGate::Output out = gate.process(*converted, now);
         if (out.framesToSend.isEmpty()) return;
-        for (const QByteArray &frame : out.framesToSend)
-            spool->enqueue(frame, now);
+        CapturedFrame captured;
+        captured.capturedAtMs = now;
+        for (const QByteArray &frame : out.framesToSend) {
+            std::memcpy(captured.pcm.data(), frame.constData(), std::min<size_t>(frame.size(), frameBytes));
+            frames.push(captured); // a full ring counts the frame as lost; the main thread reports it
+        }
         if (!pumpQueued.exchange(true))
             post([this, service] {
                 pumpQueued = false;
@@ -116,7 +132,6 @@ void MeetingTranscriptionService::beginCapture()
 
     m_spool = std::make_shared<STTAudioSpool>(spoolCapMs, spoolDrainRate, STTTrace::shared());
     auto path = std::make_shared<CapturePath>();
-    path->spool = m_spool;
     path->clock = &m_clock;
     path->onLevel = m_listeners.onAudioLevel;
     path->post = [this, id = path->id](std::function<void()> action) {
@@ -247,6 +262,7 @@ QCoro::Task<> MeetingTranscriptionService::stopAndWait()
         co_await capture->stop();
         if (!self) co_return;
     }
+    takeCapturedFrames();
     const quint64 drainStart = nowMs();
     while (!m_isStopping && m_spool && m_spool->backlogMs() > 0 && nowMs() - drainStart < 1000) {
         pumpSpool();
@@ -318,8 +334,20 @@ void MeetingTranscriptionService::handleSessionConnected(CloudSTTSession *sessio
     pumpSpool();
 }
 
+void MeetingTranscriptionService::takeCapturedFrames()
+{
+    if (!m_path || !m_spool) return;
+    CapturePath::CapturedFrame captured;
+    while (m_path->frames.pop(captured))
+        m_spool->enqueue(QByteArray(captured.pcm.data(), frameBytes), captured.capturedAtMs);
+    if (const quint64 lost = m_path->frames.takeOverruns())
+        STTTrace::shared().record(STTTraceEvent::Kind::spoolOverflow,
+                                  [&](STTTraceEvent &e) { e.durationMs = lost * frameBytes / 32; });
+}
+
 void MeetingTranscriptionService::pumpSpool()
 {
+    takeCapturedFrames();
     // Frames wait in the spool until a socket is open: taken earlier they would be lost.
     if (m_isStopping || !m_spool || !m_session || !m_session->isOpen()) return;
     while (auto frame = m_spool->dequeueSendable(nowMs()))
