@@ -49,7 +49,7 @@ void AppProcess::useDisplayAndTestBrowser()
 
 bool AppProcess::start(const QStringList &arguments)
 {
-    m_process.start(QStringLiteral(QUILLET_INSPECTABLE_EXECUTABLE), arguments);
+    m_process.start(m_executable, arguments);
     return m_process.waitForStarted(10000);
 }
 

@@ -25,6 +25,8 @@ public:
     // signed it in (needs useDisplayAndTestBrowser()).
     bool signInThroughBrowser();
     bool start(const QStringList &arguments = {});
+    // Runs another build's inspectable app (a timing harness comparing two builds); this build's by default.
+    void setExecutable(const QString &path) { m_executable = path; }
     // The app's state, or an empty object while it does not answer.
     QJsonObject state() const;
     QString status() const { return state().value("appState").toObject().value("status").toString(); }
@@ -39,5 +41,6 @@ public:
 private:
     QProcessEnvironment m_environment;
     QString m_inspectSocket;
+    QString m_executable = QStringLiteral(QUILLET_INSPECTABLE_EXECUTABLE);
     QProcess m_process;
 };
