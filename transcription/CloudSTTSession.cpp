@@ -171,11 +171,7 @@ void CloudSTTSession::sendFrameData(const QByteArray &frame)
     if (m_socket->sendBinaryMessage(frame) != frame.size()) {
         m_trace.recordLaneFailed(STTTraceReason::sendError, std::nullopt);
         notifyDisconnect(std::nullopt);
-        return;
     }
-    // Written out now: left to the socket's write notification, every frame would cost the main thread
-    // another pass of its event loop.
-    m_socket->flush();
 }
 
 void CloudSTTSession::handleEnvelope(const QByteArray &utf8)
