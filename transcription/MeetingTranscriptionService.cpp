@@ -34,8 +34,8 @@ QString retryingStatus(const CaptureError &error)
 
 // Everything the capture's delivery thread touches. Once detached (live false), buffers of that capture
 // produce nothing and no call reaches the service any more. Speech frames cross to the main thread's
-// spool through a lock-free ring: the delivery thread neither allocates for them nor waits for a lock the
-// main thread holds.
+// spool through a lock-free ring of fixed slots: the delivery thread never waits for a lock the main
+// thread holds while it sends.
 struct MeetingTranscriptionService::CapturePath {
     struct CapturedFrame {
         quint64 capturedAtMs = 0;
