@@ -56,6 +56,7 @@ public:
         return [this](const PCMBuffer &buffer) {
             QMutexLocker locker(&m_lock);
             m_formats.insert({buffer.sampleRate, buffer.channels});
+            m_shortestMs = std::min(m_shortestMs, double(buffer.frameCount()) * 1000.0 / buffer.sampleRate);
             const auto converted = m_converter.convert(buffer);
             if (!converted) return;
             m_samples.append(*converted);
@@ -90,11 +91,16 @@ public:
         QMutexLocker locker(&m_lock);
         return m_speech;
     }
-    // The rates and channel counts of the buffers delivered.
+    // The rates and channel counts of the buffers delivered, and the shortest buffer's length.
     QSet<std::pair<int, int>> formats() const
     {
         QMutexLocker locker(&m_lock);
         return m_formats;
+    }
+    double shortestBufferMs() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_shortestMs;
     }
 
 private:
@@ -104,6 +110,7 @@ private:
     QList<float> m_samples;
     QList<bool> m_speech;
     QSet<std::pair<int, int>> m_formats;
+    double m_shortestMs = 1e9;
     int m_framesSent = 0;
     QList<STTGateEdge> m_edges;
 };
@@ -369,8 +376,10 @@ void PulseCaptureTest::monitorCaptureGatesSpeechAndHoldsSilence()
 
     QVERIFY(rms(recording.samples(before)) > 0.01);
     verifyGatedUtterance(recording);
-    // The output plays 48 kHz stereo; the server hands it over downmixed, at its own rate.
+    // The output plays 48 kHz stereo; the server hands it over downmixed, at its own rate, and the capture
+    // passes it on a gate window (32 ms) at a time however small the server's blocks.
     QCOMPARE(recording.formats(), (QSet<std::pair<int, int>>{{48000, 1}}));
+    QVERIFY2(recording.shortestBufferMs() >= 32, qPrintable(QString::number(recording.shortestBufferMs())));
 }
 
 void PulseCaptureTest::applicationCaptureHearsOnlyItsApplication()
