@@ -635,14 +635,20 @@ void SupportTest::spscRingHandsOverEveryItemAcrossThreads()
         for (quint32 n = 0; n < count;) {
             Item item;
             item.words.fill(n);
-            if (ring.push(item)) ++n;
+            if (ring.push(item))
+                ++n;
+            else
+                std::this_thread::yield(); // on one core the consumer must get to run
         }
     });
     quint32 expected = 0;
     qint64 firstWrong = -1;
     Item item;
     while (expected < count) { // drained to the end even after a fault, so the producer can finish
-        if (!ring.pop(item)) continue;
+        if (!ring.pop(item)) {
+            std::this_thread::yield();
+            continue;
+        }
         const bool whole = std::ranges::all_of(item.words, [expected](quint32 w) { return w == expected; });
         if (!whole && firstWrong < 0) firstWrong = expected;
         ++expected;
