@@ -106,10 +106,18 @@ int main(int argc, char **argv)
 
     // First the capture alone (a consumer that only counts), then the whole pipeline.
     qint64 bytesOnly = 0;
-    const auto alone = listen(speech, seconds, [&bytesOnly](const PCMBuffer &b) { bytesOnly += b.data.size(); });
+    qint64 buffers = 0;
+    PCMBuffer format;
+    const auto alone = listen(speech, seconds, [&](const PCMBuffer &b) {
+        bytesOnly += b.data.size();
+        ++buffers;
+        format = {b.sampleRate, b.channels, b.sampleType, {}};
+    });
     if (!alone) return 1;
     std::printf("%-40s %10.2f %% of one core (%.3f s CPU in %.1f s, %.1f MB delivered)\n", "capture alone",
                 alone->cpu / alone->elapsed * 100, alone->cpu, alone->elapsed, double(bytesOnly) / 1e6);
+    std::printf("%-40s %d Hz, %d channel(s), %.1f buffers a second\n", "delivered", format.sampleRate, format.channels,
+                double(buffers) / alone->elapsed);
 
     Pipeline pipeline;
     pipeline.clock.start();

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 int main(int argc, char **argv)
 {
@@ -61,5 +62,16 @@ int main(int argc, char **argv)
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     std::printf("%-40s %10.2f %% of one core (60 s of audio in %.2f s)\n", "capture-to-frame path",
                 seconds / 60.0 * 100, seconds);
+
+    // The converter alone on the same audio, in CPU time (when the server does not resample for us).
+    PCMConverter alone;
+    timespec t0{};
+    timespec t1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+    for (int b = 0; b < buffers; ++b)
+        alone.convert(buffer);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    const double cpu = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) / 1e9;
+    std::printf("%-40s %10.3f %% of one core (48 kHz stereo to 16 kHz mono)\n", "converter alone", cpu / 60.0 * 100);
     return 0;
 }

@@ -8,6 +8,7 @@ script="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$(dirname "$script")/.."
 build_dir="${QUILLET_BUILD_DIR:-build}"
 targets=(bench_main_road bench_startup bench_spoken_line quillet quillet-inspectable)
+targets+=(bench_listening_cpu) # CPU while listening on the real audio server, run below
 
 if [ -z "${QUILLET_BENCH_BUILT:-}" ]; then
     [ -f "$build_dir/build.ninja" ] || cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -42,6 +43,11 @@ run meeting bench_main_road meeting
 run meeting2h bench_main_road meeting 120
 run startup bench_startup
 run spoken bench_spoken_line
+
+# CPU while listening on the real audio server: the real app's CPU plus the server's extra CPU over
+# playing the same speech with nothing recording. Its row joins the in-process CPU row in the table.
+run listening_server bench_listening_cpu
+grep -h '^@row' "$logs/listening_server.log" >>"$logs/listening.log" || true
 
 echo
 echo "Quillet main road, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')), load average $(cut -d' ' -f1-3 /proc/loadavg)"

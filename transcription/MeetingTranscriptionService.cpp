@@ -5,6 +5,7 @@
 #include "support/Clock.h"
 #include "support/EventLoopPass.h"
 #include "support/FrameChecksum.h"
+#include "support/SpscRing.h"
 #include "support/Text.h"
 #include "transcription/InterviewAudioLevel.h"
 #include "transcription/TranscriptSegments.h"
@@ -14,6 +15,9 @@
 #include <QRandomGenerator>
 
 #include <QCoroFuture>
+
+#include <array>
+#include <cstring>
 
 // One line per speech frame sent, with its sequence number and checksum, for matching against what the
 // service received. Off unless asked for.
@@ -37,14 +41,22 @@ QString retryingStatus(const CaptureError &error)
 } // namespace
 
 // Everything the capture's delivery thread touches. Once detached (live false), buffers of that capture
-// produce nothing and no call reaches the service any more.
+// produce nothing and no call reaches the service any more. Speech frames cross to the main thread's
+// spool through a lock-free ring of fixed slots: the delivery thread never waits for a lock the main
+// thread holds while it sends.
 struct MeetingTranscriptionService::CapturePath {
+    struct CapturedFrame {
+        quint64 capturedAtMs = 0;
+        std::array<char, frameBytes> pcm;
+    };
+
     QUuid id = QUuid::createUuid();
     QMutex lock;
     bool live = true;
     PCMConverter converter;
     SileroGate gate = SileroGate::make();
-    std::shared_ptr<STTAudioSpool> spool;
+    // As many frames as the spool keeps: only a main thread stalled that long loses any.
+    SpscRing<CapturedFrame> frames{qsizetype(spoolCapMs * 32 / frameBytes)};
     Clock *clock = nullptr;
     std::function<void(std::function<void()>)> post; // runs on the main thread, later
     std::atomic<bool> pumpQueued = false;
@@ -70,8 +82,12 @@ struct MeetingTranscriptionService::CapturePath {
         if (!converted || converted->isEmpty()) return;
         const SileroGate::Output out = gate.process(*converted, now);
         if (out.framesToSend.isEmpty()) return;
-        for (const QByteArray &frame : out.framesToSend)
-            spool->enqueue(frame, now);
+        CapturedFrame captured;
+        captured.capturedAtMs = now;
+        for (const QByteArray &frame : out.framesToSend) {
+            std::memcpy(captured.pcm.data(), frame.constData(), std::min<size_t>(frame.size(), frameBytes));
+            frames.push(captured); // a full ring counts the frame as lost; the main thread reports it
+        }
         if (!pumpQueued.exchange(true))
             post([this, service] {
                 pumpQueued = false;
@@ -125,7 +141,6 @@ void MeetingTranscriptionService::beginCapture()
     m_spool = std::make_shared<STTAudioSpool>(spoolCapMs, spoolDrainRate, STTTrace::shared());
     m_recentlySent.clear();
     auto path = std::make_shared<CapturePath>();
-    path->spool = m_spool;
     path->clock = &m_clock;
     path->onLevel = m_listeners.onAudioLevel;
     path->post = [this, id = path->id](std::function<void()> action) {
@@ -256,6 +271,7 @@ QCoro::Task<> MeetingTranscriptionService::stopAndWait()
         co_await capture->stop();
         if (!self) co_return;
     }
+    takeCapturedFrames();
     const quint64 drainStart = nowMs();
     while (!m_isStopping && m_spool && m_spool->backlogMs() > 0 && nowMs() - drainStart < 1000) {
         pumpSpool();
@@ -341,8 +357,20 @@ void MeetingTranscriptionService::handleSessionConnected(CloudSTTSession *sessio
     pumpSpool();
 }
 
+void MeetingTranscriptionService::takeCapturedFrames()
+{
+    if (!m_path || !m_spool) return;
+    CapturePath::CapturedFrame captured;
+    while (m_path->frames.pop(captured))
+        m_spool->enqueue(QByteArray(captured.pcm.data(), frameBytes), captured.capturedAtMs);
+    if (const quint64 lost = m_path->frames.takeOverruns())
+        STTTrace::shared().record(STTTraceEvent::Kind::spoolOverflow,
+                                  [&](STTTraceEvent &e) { e.durationMs = lost * frameBytes / 32; });
+}
+
 void MeetingTranscriptionService::pumpSpool()
 {
+    takeCapturedFrames();
     // Frames wait in the spool until a socket is open: taken earlier they would be lost.
     if (m_isStopping || !m_spool || !m_session || !m_session->isOpen()) return;
     while (auto frame = m_spool->dequeueSendable(nowMs())) {

@@ -54,6 +54,7 @@ public:
     static constexpr quint64 spoolCapMs = 8000;
     static constexpr double spoolDrainRate = 1.25;
     static constexpr quint64 levelIntervalMs = 250;
+    static constexpr size_t frameBytes = 1024; // one speech frame: 512 16-bit samples, 32 ms
 
     MeetingTranscriptionService(AuthService &auth, SettingsStore &settings, NetworkReachability &reachability,
                                 Clock &clock, SystemAudioCaptureFactory captureFactory, QObject *parent = nullptr);
@@ -93,6 +94,7 @@ private:
     struct CapturePath;
     void detachCapturePath();
     bool captureIsCurrent(const QUuid &id) const;
+    void takeCapturedFrames(); // from the capture's ring into the spool
     void pumpSpool();
     QCoro::Task<> runCaptureStart(std::shared_ptr<SystemAudioCapturing> capture, std::shared_ptr<CapturePath> path);
     static QCoro::Task<> stopCapture(std::shared_ptr<SystemAudioCapturing> capture,
@@ -126,7 +128,8 @@ private:
     std::shared_ptr<SystemAudioCapturing> m_capture;
     std::shared_ptr<QCoro::Task<>> m_captureStop;
 
-    // Conversion, gate and spool of the current capture; the capture's delivery thread works on it.
+    // Conversion and gate of the current capture, which the capture's delivery thread works on, and the
+    // spool its frames are taken into on the main thread.
     std::shared_ptr<CapturePath> m_path;
     std::shared_ptr<STTAudioSpool> m_spool;
     std::deque<STTAudioSpool::Frame> m_recentlySent; // the last frames handed to the session, oldest first

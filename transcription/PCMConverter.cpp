@@ -7,12 +7,13 @@
 
 namespace {
 
-// Mono float in -1...1; not-a-number samples become silence rather than full-scale clicks.
-QList<float> downmix(const PCMBuffer &buffer)
+// Mono float in -1...1 into `mono`; not-a-number samples become silence rather than full-scale clicks.
+void downmix(const PCMBuffer &buffer, QList<float> &mono)
 {
     const qsizetype frames = buffer.frameCount();
     const int channels = buffer.channels;
-    QList<float> mono(frames);
+    mono.resize(frames);
+    float *out = mono.data();
     const char *bytes = buffer.data.constData();
     for (qsizetype f = 0; f < frames; ++f) {
         float sum = 0;
@@ -29,9 +30,8 @@ QList<float> downmix(const PCMBuffer &buffer)
             }
             sum += x;
         }
-        mono[f] = sum / float(channels);
+        out[f] = sum / float(channels);
     }
-    return mono;
 }
 
 } // namespace
@@ -44,11 +44,11 @@ void PCMConverter::SoxrDeleter::operator()(soxr *s) const
 PCMConverter::PCMConverter() = default;
 PCMConverter::~PCMConverter() = default;
 
-std::optional<QList<float>> PCMConverter::convert(const PCMBuffer &buffer)
+const QList<float> *PCMConverter::convert(const PCMBuffer &buffer)
 {
-    if (buffer.channels <= 0 || buffer.sampleRate <= 0) return std::nullopt;
-    QList<float> mono = downmix(buffer);
-    if (buffer.sampleRate == speechRate) return mono;
+    if (buffer.channels <= 0 || buffer.sampleRate <= 0) return nullptr;
+    downmix(buffer, m_mono);
+    if (buffer.sampleRate == speechRate) return &m_mono;
 
     if (!m_resampler || m_inputRate != buffer.sampleRate) {
         soxr_error_t error = nullptr;
@@ -57,16 +57,17 @@ std::optional<QList<float>> PCMConverter::convert(const PCMBuffer &buffer)
         m_resampler.reset(soxr_create(buffer.sampleRate, speechRate, 1, &error, &io, &quality, nullptr));
         if (error || !m_resampler) {
             m_resampler.reset();
-            return std::nullopt;
+            return nullptr;
         }
         m_inputRate = buffer.sampleRate;
     }
-    const size_t capacity = size_t(double(speechRate) / buffer.sampleRate * double(mono.size())) + 256;
+    const size_t capacity = size_t(double(speechRate) / buffer.sampleRate * double(m_mono.size())) + 256;
     m_output.resize(qsizetype(capacity));
     size_t used = 0;
     size_t produced = 0;
-    if (soxr_process(m_resampler.get(), mono.constData(), size_t(mono.size()), &used, m_output.data(), capacity,
+    if (soxr_process(m_resampler.get(), m_mono.constData(), size_t(m_mono.size()), &used, m_output.data(), capacity,
                      &produced))
-        return std::nullopt;
-    return QList<float>(m_output.constBegin(), m_output.constBegin() + qsizetype(produced));
+        return nullptr;
+    m_output.resize(qsizetype(produced));
+    return &m_output;
 }

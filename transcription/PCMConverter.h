@@ -5,13 +5,13 @@
 #include <QList>
 
 #include <memory>
-#include <optional>
 
 struct soxr;
 
 // Brings captured buffers to the speech format: 16 kHz mono float samples. One converter serves one
 // capture, so the resampler keeps its filter state from buffer to buffer; a change of input rate starts
-// a new resampler.
+// a new resampler. The converter reuses its own sample lists, so the audio thread does not allocate once
+// they have grown to the usual buffer size.
 class PCMConverter {
 public:
     static constexpr int speechRate = 16'000;
@@ -21,8 +21,9 @@ public:
     PCMConverter(const PCMConverter &) = delete;
     PCMConverter &operator=(const PCMConverter &) = delete;
 
-    // Absent when the buffer cannot be read (no channels, unknown rate) or the resampler fails.
-    std::optional<QList<float>> convert(const PCMBuffer &buffer);
+    // The converted samples, valid until the next call; null when the buffer cannot be read (no channels,
+    // unknown rate) or the resampler fails.
+    const QList<float> *convert(const PCMBuffer &buffer);
 
 private:
     struct SoxrDeleter {
@@ -30,5 +31,6 @@ private:
     };
     std::unique_ptr<soxr, SoxrDeleter> m_resampler;
     int m_inputRate = 0;
+    QList<float> m_mono;
     QList<float> m_output;
 };

@@ -11,7 +11,10 @@
 namespace {
 
 constexpr auto streamName = "Quillet meeting audio";
+// The server's transfer size and its source's latency target: small, for low latency.
 constexpr pa_usec_t fragmentUs = 20'000;
+// What the consumer gets at once: one speech-gate window, which the gate waits for anyway.
+constexpr pa_usec_t deliveryUs = 32'000;
 
 } // namespace
 
@@ -159,8 +162,9 @@ std::expected<void, CaptureError> PulseCapture::openStream(const Route &route)
     {
         PulseConnection::Lock lock(*m_connection);
         pa_context *context = m_connection->context();
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, route.source.rate, route.source.channels};
-        if (!pa_sample_spec_valid(&spec)) return std::unexpected(unsupportedFormat());
+        // Mono at the output's own rate: the server downmixes, which is cheap, and the converter resamples.
+        // Asked for 16 kHz, the server's resampler costs it more than the converter costs us.
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, route.source.rate, 1};
         m_stream = pa_stream_new(context, streamName, &spec, nullptr);
         if (!m_stream) return std::unexpected(streamFailed(m_connection->lastError()));
         if (route.monitorStream != PA_INVALID_INDEX &&
@@ -170,8 +174,6 @@ std::expected<void, CaptureError> PulseCapture::openStream(const Route &route)
             return std::unexpected(streamFailed(reason));
         }
         m_mainloop = m_connection->mainloop();
-        m_rate = int(spec.rate);
-        m_channels = spec.channels;
         pa_stream_set_state_callback(m_stream, &PulseCapture::streamStateChanged, this);
         pa_stream_set_read_callback(m_stream, &PulseCapture::streamReadable, this);
 
@@ -196,6 +198,17 @@ std::expected<void, CaptureError> PulseCapture::openStream(const Route &route)
             }
             pa_threaded_mainloop_wait(m_connection->mainloop());
         }
+        // Buffers carry the format the server delivers, whatever was asked.
+        const pa_sample_spec *delivered = pa_stream_get_sample_spec(m_stream);
+        if (!delivered || delivered->format != PA_SAMPLE_FLOAT32NE) {
+            dropStream();
+            return std::unexpected(unsupportedFormat());
+        }
+        m_rate = int(delivered->rate);
+        m_channels = delivered->channels;
+        m_deliveryBytes = qsizetype(pa_usec_to_bytes(deliveryUs, delivered));
+        m_pending.clear();
+        m_pending.reserve(4 * m_deliveryBytes);
         m_streamReady = true;
     }
     QMutexLocker locker(&m_lock);
@@ -251,13 +264,17 @@ void PulseCapture::streamReadable(pa_stream *stream, size_t, void *userdata)
     const void *data = nullptr;
     size_t bytes = 0;
     while (pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
-        if (data && self->m_onPCM) { // no data: a hole in the stream, nothing to deliver
-            const PCMBuffer buffer{self->m_rate, self->m_channels, PCMBuffer::SampleType::float32,
-                                   QByteArray(static_cast<const char *>(data), qsizetype(bytes))};
-            self->m_onPCM(buffer);
-        }
+        // No data: a hole in the stream, nothing to deliver.
+        if (data) self->m_pending.append(static_cast<const char *>(data), qsizetype(bytes));
         pa_stream_drop(stream);
     }
+    // The server sends whatever its output rendered, often a few milliseconds at a time: the consumer
+    // gets the audio once a gate window's worth has gathered, in the buffer kept for it.
+    if (self->m_pending.size() < self->m_deliveryBytes) return;
+    if (self->m_onPCM)
+        self->m_onPCM(PCMBuffer{self->m_rate, self->m_channels, PCMBuffer::SampleType::float32,
+                                QByteArray::fromRawData(self->m_pending.constData(), self->m_pending.size())});
+    self->m_pending.resize(0);
 }
 
 void PulseCapture::postRebuild(const QString &reason, std::optional<qint64> delayMs)

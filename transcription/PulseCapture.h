@@ -12,8 +12,9 @@
 #include <optional>
 
 // What the two libpulse captures share: a connection of their own, a record stream on a monitor source
-// (float samples at the source's rate and channel count, small fragments for low latency, never moved by
-// the server to another source), start, stop and rebuild run one at a time on an operation thread, and a
+// (mono float samples at the source's rate, which the server downmixes to, small fragments for low
+// latency, handed on a speech-gate window at a time, never moved by the server to another source), start,
+// stop and rebuild run one at a time on an operation thread, and a
 // debounced rebuild when a server event may have changed the route; a rebuild that fails (the server
 // went away, the output or the application is gone) is tried again with growing delays until one works
 // or the capture stops, so a restarted audio server is found again. Buffers are delivered on the
@@ -97,6 +98,8 @@ private:
     bool m_streamReady = false;
     int m_rate = 0;
     int m_channels = 0;
+    qsizetype m_deliveryBytes = 0; // what the consumer gets at once: one gate window
+    QByteArray m_pending;          // received, not yet delivered (mainloop thread)
     PCMHandler m_onPCM;
     std::optional<QString> m_lastRebuildFailure;
     int m_retries = 0; // failed rebuilds in a row

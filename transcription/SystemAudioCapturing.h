@@ -26,8 +26,9 @@ struct CaptureError {
 };
 
 // A source of the meeting's system audio. start() begins delivering buffers to onPCM on the backend's
-// own delivery thread; the three callbacks report a rebuild after the output device changed or the
-// audio server went away.
+// own delivery thread; a buffer's samples may be lent for the call only, so a consumer that keeps them
+// copies them. The three callbacks report a rebuild after the output device changed or the audio server
+// went away.
 // stop() may be called repeatedly and without a running capture.
 class SystemAudioCapturing {
 public:

@@ -62,9 +62,9 @@ QString liveTranscriptOf(const AppProcess &app)
 } // namespace
 
 // Real speech played into the desktop's default output reaches the speech-to-text service as the app
-// heard it: through the output's monitor at the server's own rate and channels, the converter, the
-// speech gate, the spool and the web socket. A capture that drops, repeats, clips or mis-resamples audio
-// changes what the recogniser hears.
+// heard it: through the output's monitor (downmixed by the server), the converter, the speech gate, the
+// spool and the web socket. A capture that drops, repeats, clips or mis-resamples audio changes what the
+// recogniser hears.
 class SpeechFidelityTest : public QObject {
     Q_OBJECT
 private slots:

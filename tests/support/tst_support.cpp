@@ -6,6 +6,7 @@
 #include "support/JsonCoding.h"
 #include "support/Logging.h"
 #include "support/PrivateFiles.h"
+#include "support/SpscRing.h"
 #include "support/Text.h"
 #include "support/VirtualClock.h"
 
@@ -27,6 +28,9 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+
+#include <array>
+#include <thread>
 
 class SupportTest : public QObject {
     Q_OBJECT
@@ -74,6 +78,8 @@ private slots:
     void clockTimerRepeatsAndStops();
     void sleepCompletesOrIsCancelled();
     void cancelTokenRunsActionsOnce();
+    void spscRingWrapsAroundAndCountsOverruns();
+    void spscRingHandsOverEveryItemAcrossThreads();
     void privateFilesUnderTheUsualUmask();
     void httpLogShowsPathAndStatusNeverSecrets_data();
     void httpLogShowsPathAndStatusNeverSecrets();
@@ -588,6 +594,70 @@ void SupportTest::sleepCompletesOrIsCancelled()
     std::optional<bool> already;
     auto c = sleepInto(clock, 1000, token, &already);
     QTRY_COMPARE(already, false);
+}
+
+void SupportTest::spscRingWrapsAroundAndCountsOverruns()
+{
+    SpscRing<int> ring(3);
+    int next = 0;
+    int expected = 0;
+    int out = -1;
+    QVERIFY(!ring.pop(out));
+    // Many times round the three slots: order kept, a full ring refuses without overwriting.
+    for (int round = 0; round < 10; ++round) {
+        while (ring.size() < ring.capacity())
+            QVERIFY(ring.push(next++));
+        QVERIFY(!ring.push(-1));
+        QVERIFY(ring.pop(out));
+        QCOMPARE(out, expected++);
+        QVERIFY(ring.push(next++));
+        while (ring.size() > 1) {
+            QVERIFY(ring.pop(out));
+            QCOMPARE(out, expected++);
+        }
+    }
+    QCOMPARE(ring.overruns(), quint64(10));
+    QCOMPARE(ring.takeOverruns(), quint64(10));
+    QCOMPARE(ring.overruns(), quint64(0));
+    QVERIFY(ring.pop(out));
+    QCOMPARE(out, expected++);
+    QCOMPARE(expected, next);
+    QVERIFY(!ring.pop(out));
+}
+
+void SupportTest::spscRingHandsOverEveryItemAcrossThreads()
+{
+    // Items larger than a word: a slot read before its write is complete shows as a torn item.
+    struct Item {
+        std::array<quint32, 32> words;
+    };
+    SpscRing<Item> ring(8);
+    constexpr quint32 count = 200'000;
+    std::thread producer([&ring] {
+        for (quint32 n = 0; n < count;) {
+            Item item;
+            item.words.fill(n);
+            if (ring.push(item))
+                ++n;
+            else
+                std::this_thread::yield(); // on one core the consumer must get to run
+        }
+    });
+    quint32 expected = 0;
+    qint64 firstWrong = -1;
+    Item item;
+    while (expected < count) { // drained to the end even after a fault, so the producer can finish
+        if (!ring.pop(item)) {
+            std::this_thread::yield();
+            continue;
+        }
+        const bool whole = std::ranges::all_of(item.words, [expected](quint32 w) { return w == expected; });
+        if (!whole && firstWrong < 0) firstWrong = expected;
+        ++expected;
+    }
+    producer.join();
+    QVERIFY2(firstWrong < 0, qPrintable(QStringLiteral("item %1 torn or out of order").arg(firstWrong)));
+    QVERIFY(!ring.pop(item));
 }
 
 void SupportTest::cancelTokenRunsActionsOnce()

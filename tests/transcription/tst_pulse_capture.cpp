@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +55,8 @@ public:
     {
         return [this](const PCMBuffer &buffer) {
             QMutexLocker locker(&m_lock);
+            m_formats.insert({buffer.sampleRate, buffer.channels});
+            m_shortestMs = std::min(m_shortestMs, double(buffer.frameCount()) * 1000.0 / buffer.sampleRate);
             const auto converted = m_converter.convert(buffer);
             if (!converted) return;
             m_samples.append(*converted);
@@ -88,6 +91,17 @@ public:
         QMutexLocker locker(&m_lock);
         return m_speech;
     }
+    // The rates and channel counts of the buffers delivered, and the shortest buffer's length.
+    QSet<std::pair<int, int>> formats() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_formats;
+    }
+    double shortestBufferMs() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_shortestMs;
+    }
 
 private:
     mutable QMutex m_lock;
@@ -95,6 +109,8 @@ private:
     std::optional<SileroGate> m_gate;
     QList<float> m_samples;
     QList<bool> m_speech;
+    QSet<std::pair<int, int>> m_formats;
+    double m_shortestMs = 1e9;
     int m_framesSent = 0;
     QList<STTGateEdge> m_edges;
 };
@@ -360,6 +376,10 @@ void PulseCaptureTest::monitorCaptureGatesSpeechAndHoldsSilence()
 
     QVERIFY(rms(recording.samples(before)) > 0.01);
     verifyGatedUtterance(recording);
+    // The output plays 48 kHz stereo; the server hands it over downmixed, at its own rate, and the capture
+    // passes it on a gate window (32 ms) at a time however small the server's blocks.
+    QCOMPARE(recording.formats(), (QSet<std::pair<int, int>>{{48000, 1}}));
+    QVERIFY2(recording.shortestBufferMs() >= 32, qPrintable(QString::number(recording.shortestBufferMs())));
 }
 
 void PulseCaptureTest::applicationCaptureHearsOnlyItsApplication()
@@ -454,6 +474,10 @@ void PulseCaptureTest::monitorCaptureFollowsTheDefaultOutput()
     const qsizetype before = recording.sampleCount();
     play(m_tone, toneApp, QStringLiteral("quillet_other"));
     QTRY_VERIFY_WITH_TIMEOUT(toneAmplitude(recording.samples(before), toneHz) > 0.1, 20'000);
+    // The new output's rate is followed, downmixed to one channel by the server.
+    const QSet<std::pair<int, int>> formats = recording.formats();
+    QVERIFY(formats.contains({44100, 1}));
+    QVERIFY(std::ranges::all_of(formats, [](const std::pair<int, int> &f) { return f.second == 1; }));
 
     // The output goes away: the stream ends with it (never moved to another source) and is rebuilt on
     // the output the server falls back to.
