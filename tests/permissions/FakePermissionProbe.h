@@ -1,9 +1,11 @@
 #pragma once
 
 #include "permissions/PermissionProbe.h"
+#include "support/SignalOrDestroyed.h"
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QPointer>
 
 #include <QCoroSignal>
 
@@ -18,7 +20,13 @@ public:
     QCoro::Task<PermissionFacts> collect() override
     {
         ++calls;
-        if (held) co_await qCoro(this, &FakePermissionProbe::released);
+        if (held) {
+            // A test may end while a collection is held: resume then too, so no frame stays suspended.
+            QPointer self(this);
+            SignalOrDestroyed release(this, &FakePermissionProbe::released);
+            co_await release;
+            if (!self) co_return PermissionFacts{};
+        }
         co_return facts;
     }
     // The held collection resumes on the next event-loop turn.

@@ -19,6 +19,8 @@ namespace {
 
 // Generous: other builds may load the machine while the window manager maps our windows.
 constexpr int exposeTimeoutMs = 15000;
+// A loaded machine can take seconds to draw and grab a frame; the waits end as soon as it shows.
+constexpr int frameWaitMs = 30000;
 
 // Stands for whatever the user has on screen: a framed field of colour with some text.
 class SampleWindow : public QRasterWindow {
@@ -95,7 +97,7 @@ void ScreenUiTest::dragSelectsRegion()
     const auto shownAt = [primary](QPoint local) {
         return QColor(primary->grabWindow(0, local.x(), local.y(), 1, 1).toImage().pixel(0, 0));
     };
-    QTRY_COMPARE(shownAt(QPoint(200, 200)), backdrop);
+    QTRY_COMPARE_WITH_TIMEOUT(shownAt(QPoint(200, 200)), backdrop, frameWaitMs);
 
     QCoro::Task<RegionSelectionResult> picking = RegionSelectionController::selectRegion();
     QVERIFY(RegionSelectionController::isActive());
@@ -109,7 +111,7 @@ void ScreenUiTest::dragSelectsRegion()
     QTest::mouseMove(picker, QPoint(200, 200));
     QTest::mouseMove(picker, QPoint(100, 100));
     // The selection shows the screen undimmed.
-    if (picker->screen() == primary) QTRY_COMPARE(shownAt(QPoint(200, 200)), backdrop);
+    if (picker->screen() == primary) QTRY_COMPARE_WITH_TIMEOUT(shownAt(QPoint(200, 200)), backdrop, frameWaitMs);
     const QImage shot = picker->screen()->grabWindow(0).toImage();
     QVERIFY(shot.save(screenshotPath(QStringLiteral("region-picker"))));
     QTest::mouseRelease(picker, Qt::LeftButton, {}, QPoint(100, 100));
@@ -131,7 +133,8 @@ void ScreenUiTest::hintShowsUntilADragStarts()
     QScreen *screen = sample.screen();
     const QPoint corner = screen->geometry().topLeft();
     const auto pixelAt = [screen](QPoint local) { return QColor(screen->grabWindow(0).toImage().pixel(local)); };
-    QTRY_COMPARE(pixelAt(QPoint(10, 69)), backdrop); // the screen shows the sample before the picker opens
+    QTRY_COMPARE_WITH_TIMEOUT(pixelAt(QPoint(10, 69)), backdrop,
+                              frameWaitMs); // the screen shows the sample before the picker opens
 
     QCoro::Task<RegionSelectionResult> picking = RegionSelectionController::selectRegion();
     QWindow *picker = nullptr;
@@ -152,15 +155,15 @@ void ScreenUiTest::hintShowsUntilADragStarts()
         return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
     };
     const QPoint inPill(screen->geometry().width() / 2, 69);
-    QTRY_VERIFY(near(pixelAt(QPoint(10, 69)), dimmed(backdrop, 0.28)));
-    QTRY_VERIFY(near(pixelAt(inPill), dimmed(dimmed(backdrop, 0.28), 0.72)));
+    QTRY_VERIFY_WITH_TIMEOUT(near(pixelAt(QPoint(10, 69)), dimmed(backdrop, 0.28)), frameWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(near(pixelAt(inPill), dimmed(dimmed(backdrop, 0.28), 0.72)), frameWaitMs);
     QVERIFY(screen->grabWindow(0).save(screenshotPath(QStringLiteral("region-picker-hint"))));
 
     // Once a drag starts on the screen, the selection shows instead of the hint.
     QTest::mousePress(picker, Qt::LeftButton, {}, QPoint(300, 300));
     QTest::mouseMove(picker, QPoint(500, 400));
-    QTRY_VERIFY(near(pixelAt(inPill), dimmed(backdrop, 0.28)));
-    QTRY_VERIFY(near(pixelAt(QPoint(400, 350)), backdrop));
+    QTRY_VERIFY_WITH_TIMEOUT(near(pixelAt(inPill), dimmed(backdrop, 0.28)), frameWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(near(pixelAt(QPoint(400, 350)), backdrop), frameWaitMs);
     QTest::mouseRelease(picker, Qt::LeftButton, {}, QPoint(500, 400));
     const RegionSelectionResult result = QCoro::waitFor(picking);
     QCOMPARE(result.kind, Kind::region);
