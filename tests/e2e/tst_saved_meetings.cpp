@@ -1,4 +1,5 @@
 #include "AppProcess.h"
+#include "SpeechDesktop.h"
 #include "TestEnvironment.h"
 
 #include "devcloud/DevCloudServer.h"
@@ -9,9 +10,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -49,12 +47,8 @@ private slots:
 
 void SavedMeetingsTest::meetingSurvivesARestart()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (scripts/test.sh provides one)");
-    const QString espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
-    const QString paplay = QStandardPaths::findExecutable(QStringLiteral("paplay"));
-    if (espeak.isEmpty() || paplay.isEmpty()) QSKIP("needs espeak-ng and paplay (scripts/setup-deps.sh installs them)");
-    if (QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("info")}) != 0)
-        QSKIP("needs a PulseAudio server (scripts/test.sh starts one)");
+    const SpeechDesktop desktop = SpeechDesktop::find();
+    if (!desktop.missing.isEmpty()) QSKIP(qPrintable(desktop.missing));
 
     devcloud::DevCloudServer cloud;
     devcloud::installStandardRoutes(cloud);
@@ -76,10 +70,7 @@ void SavedMeetingsTest::meetingSurvivesARestart()
         QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("meetingListening").toBool() &&
                                      appStateOf(app).value("systemAudioActive").toBool(),
                                  20000);
-        QTemporaryDir folder;
-        const QString speech = folder.filePath(QStringLiteral("question.wav"));
-        QCOMPARE(QProcess::execute(espeak, {QStringLiteral("-w"), speech, question}), 0);
-        QCOMPARE(QProcess::execute(paplay, {speech}), 0);
+        QVERIFY(desktop.say(question));
         QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("showQuestionDetected").toBool(), 20000);
         QVERIFY(app.invoke("submitDisplayedQuestion"));
         QTRY_VERIFY_WITH_TIMEOUT(!appStateOf(app).value("lastAnswerText").toString().isEmpty() &&

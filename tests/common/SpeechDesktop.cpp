@@ -1,0 +1,27 @@
+#include "SpeechDesktop.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+SpeechDesktop SpeechDesktop::find()
+{
+    SpeechDesktop desktop;
+    desktop.espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
+    desktop.paplay = QStandardPaths::findExecutable(QStringLiteral("paplay"));
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        desktop.missing = QStringLiteral("needs an X display (scripts/test.sh provides one)");
+    else if (desktop.espeak.isEmpty() || desktop.paplay.isEmpty())
+        desktop.missing = QStringLiteral("needs espeak-ng and paplay (scripts/setup-deps.sh installs them)");
+    else if (QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("info")}) != 0)
+        desktop.missing = QStringLiteral("needs a PulseAudio server (scripts/test.sh starts one)");
+    return desktop;
+}
+
+bool SpeechDesktop::say(const QString &text) const
+{
+    QTemporaryDir folder;
+    const QString speech = folder.filePath(QStringLiteral("speech.wav"));
+    return QProcess::execute(espeak, {QStringLiteral("-w"), speech, text}) == 0 &&
+           QProcess::execute(paplay, {speech}) == 0;
+}
