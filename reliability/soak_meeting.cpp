@@ -8,6 +8,7 @@
 #include "AppProcess.h"
 #include "SpeechRecordings.h"
 #include "TestEnvironment.h"
+#include "bench/BenchSupport.h"
 
 #include "devcloud/DevCloudServer.h"
 #include "devcloud/STTRoutes.h"
@@ -57,11 +58,8 @@ struct Sample {
 
 double residentMb(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
+    const qint64 kib = bench::residentKiB(pid);
+    return kib < 0 ? -1 : double(kib) / 1024.0;
 }
 
 int entries(const QString &folder)

@@ -1,8 +1,13 @@
 #include "SpeechDesktop.h"
 
+#include "AppProcess.h"
+
+#include <QJsonObject>
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 SpeechDesktop SpeechDesktop::find()
 {
@@ -24,4 +29,17 @@ bool SpeechDesktop::say(const QString &text) const
     const QString speech = folder.filePath(QStringLiteral("speech.wav"));
     return QProcess::execute(espeak, {QStringLiteral("-w"), speech, text}) == 0 &&
            QProcess::execute(paplay, {speech}) == 0;
+}
+
+void SpeechDesktop::askInAMeeting(AppProcess &app, const QString &question) const
+{
+    const auto appState = [&app] { return app.state().value("appState").toObject(); };
+    QVERIFY(app.invoke("acknowledgeRecordingConsentAndStart"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        appState().value("meetingListening").toBool() && appState().value("systemAudioActive").toBool(), 20000);
+    QVERIFY(say(question));
+    QTRY_VERIFY_WITH_TIMEOUT(appState().value("showQuestionDetected").toBool(), 20000);
+    QVERIFY(app.invoke("submitDisplayedQuestion"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !appState().value("lastAnswerText").toString().isEmpty() && !appState().value("isLoading").toBool(), 20000);
 }

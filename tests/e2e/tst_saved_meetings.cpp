@@ -66,16 +66,8 @@ void SavedMeetingsTest::meetingSurvivesARestart()
         app.useDisplayAndTestBrowser();
         QVERIFY(app.start({"--cloud-url", cloud.baseUrl()}));
         QVERIFY(app.signInThroughBrowser());
-        QVERIFY(app.invoke("acknowledgeRecordingConsentAndStart"));
-        QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("meetingListening").toBool() &&
-                                     appStateOf(app).value("systemAudioActive").toBool(),
-                                 20000);
-        QVERIFY(desktop.say(question));
-        QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("showQuestionDetected").toBool(), 20000);
-        QVERIFY(app.invoke("submitDisplayedQuestion"));
-        QTRY_VERIFY_WITH_TIMEOUT(!appStateOf(app).value("lastAnswerText").toString().isEmpty() &&
-                                     !appStateOf(app).value("isLoading").toBool(),
-                                 20000);
+        desktop.askInAMeeting(app, question);
+        if (QTest::currentTestFailed()) return;
         answer = appStateOf(app).value("lastAnswerText").toString();
         meetingID = app.state().value("interviews").toObject().value("liveMeetingId").toString();
         QVERIFY(!meetingID.isEmpty());

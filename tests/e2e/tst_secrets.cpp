@@ -27,11 +27,6 @@ const QString question = QStringLiteral("What is your greatest strength?");
 // A key the user entered for an outside service: loaded by the app, never to be written or logged.
 const QString serviceKeyAccount = QStringLiteral("openai_api_key");
 
-QJsonObject appStateOf(const AppProcess &app)
-{
-    return app.state().value("appState").toObject();
-}
-
 // One secret in every form it could take in a file, a log line or a process's memory dump: its text as
 // UTF-8 and UTF-16 (both byte orders), and for a binary key its raw bytes and hexadecimal text.
 struct Secret {
@@ -172,16 +167,8 @@ void SecretsTest::sessionLeavesNoSecretBehind()
     QVERIFY(app.signInThroughBrowser());
 
     // A meeting: the interviewer's question is heard and answered.
-    QVERIFY(app.invoke("acknowledgeRecordingConsentAndStart"));
-    QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("meetingListening").toBool() &&
-                                 appStateOf(app).value("systemAudioActive").toBool(),
-                             20000);
-    QVERIFY(desktop.say(question));
-    QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("showQuestionDetected").toBool(), 20000);
-    QVERIFY(app.invoke("submitDisplayedQuestion"));
-    QTRY_VERIFY_WITH_TIMEOUT(!appStateOf(app).value("lastAnswerText").toString().isEmpty() &&
-                                 !appStateOf(app).value("isLoading").toBool(),
-                             20000);
+    desktop.askInAMeeting(app, question);
+    if (QTest::currentTestFailed()) return;
 
     // The meeting's record is downloaded, the meeting ended, and its notes exported as a document.
     const QString meetingID = app.state().value("interviews").toObject().value("liveMeetingId").toString();
