@@ -323,13 +323,15 @@ QCoro::Task<> AppDelegate::runDeferredLaunchTask()
     m_mainWindow->applyStealthFromScreenShare(m_settings->stealthFromScreenShare());
     m_mainWindow->bringToFront();
     const QString statusBefore = m_appState->status();
+    const bool signedInAtLaunch = m_auth->isAuthenticated();
     if (m_settings->useCloudAssist()) co_await m_auth->syncOnLaunch();
     if (!self) co_return;
     // A status written meanwhile (a sign-in link that arrived during the launch) stays on screen.
     if (m_appState->status() == statusBefore) m_appState->refreshStatus();
     m_usage->start(m_appState->chat().assistClientSessionID(), false);
-    // Launch hints, the more pressing last. Signed out, stealth is off in effect: there is nothing to say.
-    if (m_settings->stealthFromScreenShare() && m_auth->isAuthenticated())
+    // Launch hints, the more pressing last. Signed out, stealth is off in effect: there is nothing to say; a
+    // sign-in that finished during the launch keeps its own status on screen.
+    if (m_settings->stealthFromScreenShare() && signedInAtLaunch && m_auth->isAuthenticated())
         m_appState->setStatus(m_mainWindow->stealthStatusHint());
     if (!m_globalHotKeyInstalled) m_appState->setStatus(globalHotKeyHint);
 }
