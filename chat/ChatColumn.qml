@@ -26,9 +26,14 @@ Item {
     readonly property real endMarkerBottom: chatContent.y + tail.y + 1 - flick.contentY
     readonly property real questionTop: latestQuestionItem ? chatContent.y + latestQuestionItem.y - flick.contentY : 0
 
+    // Rows of a long answer far from view have estimated heights until they are made: an animated scroll to the
+    // bottom lands where the end was estimated, so it settles once more on the end measured there.
+    property bool settlingAtBottom: false
+
     function scrollBottom(animated) {
         Qt.callLater(() => {
             chatContent.forceLayout()
+            settlingAtBottom = animated
             scrollTo(Math.max(0, chatContent.y + tail.y + 1 - flick.height), animated)
             viewState.showScrollToBottom = false
         })
@@ -98,6 +103,7 @@ Item {
             property: "contentY"
             duration: 200
             easing.type: Easing.OutQuad
+            onFinished: if (column.settlingAtBottom) column.scrollBottom(false)
         }
 
         Column {
