@@ -16,7 +16,8 @@
 # side by side; they grow one working corpus under the build folder, started from fuzz/corpus/<target>.
 # A crash, a hang (an input taking over a second) or a sanitizer report stops its shard; the input is kept
 # as the shard's artifact and named in the summary; a timeout whose input runs within the limit when run
-# again alone is counted as a stall of the busy machine, not a hang. Exit status 0 only when nothing was found.
+# again alone is counted as a stall of the busy machine, not a hang, and its shard goes on with a new seed.
+# Exit status 0 only when nothing was found.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -56,7 +57,6 @@ targets=(${FUZZ_TARGETS:-$(cd "$root/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//')}
 shards="$workers"
 per_shard=$(((executions + shards - 1) / shards))
 run="$build/fuzz-run"
-rm -rf "$run"
 mkdir -p "$run"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1:allocator_may_return_null=1"
@@ -65,24 +65,52 @@ export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-19/bin/llvm-symbolizer
 export QT_LOGGING_RULES="com.quillet.*=false"
 export QT_QPA_PLATFORM=offscreen
 
-jobs="$run/jobs.txt"
+# Each run starts its targets afresh and leaves the others' results, so runs of different targets may
+# share the build folder side by side.
+jobs="$(mktemp "$run/jobs.XXXXXX")"
+trap 'rm -f "$jobs"' EXIT
 for target in "${targets[@]}"; do
+    rm -rf "${run:?}/$target"
     mkdir -p "$run/$target/corpus"
     for ((shard = 0; shard < shards; ++shard)); do
         echo "$target $shard" >>"$jobs"
     done
 done
 
+# The executions a fuzzer's log reports.
+executed() {
+    local runs
+    runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$1" | tail -1 | grep -o '[0-9]*$' || true)
+    [[ -n "$runs" ]] || runs=$(grep -o '^#[0-9]*' "$1" | tail -1 | tr -d '#' || true)
+    echo "${runs:-0}"
+}
+
+# A shard runs its executions in rounds: a timeout stops the fuzzer, and when its input runs within the
+# limit alone, it was a stall of the busy machine (kept as stall-*): the shard goes on with a new seed.
 run_shard() {
     local target="$1" shard="$2" dir="$run/$1"
-    local dict=()
+    local dict=() left="$per_shard" round=0 started=$SECONDS seconds log timeout
     [[ -f "$root/fuzz/dict/$target.dict" ]] && dict=("-dict=$root/fuzz/dict/$target.dict")
     mkdir -p "$dir/shard-$shard"
-    "$build/$target" "$dir/corpus" "$root/fuzz/corpus/$target" "${dict[@]}" \
-        -runs="$per_shard" -max_total_time="${FUZZ_SECONDS:-0}" -seed=$((shard + 1)) -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$dir/shard-$shard/" >"$dir/shard-$shard.log" 2>&1 || true
+    while ((left > 0)); do
+        seconds=0
+        if [[ -n "${FUZZ_SECONDS:-}" ]]; then
+            seconds=$((FUZZ_SECONDS - (SECONDS - started)))
+            ((seconds > 0)) || break
+        fi
+        log="$dir/shard-$shard.$round.log"
+        "$build/$target" "$dir/corpus" "$root/fuzz/corpus/$target" "${dict[@]}" \
+            -runs="$left" -max_total_time="$seconds" -seed=$((shard + 1 + 1000 * round)) -timeout=1 -rss_limit_mb=2048 \
+            -print_final_stats=1 -artifact_prefix="$dir/shard-$shard/" >"$log" 2>&1 || true
+        left=$((left - $(executed "$log")))
+        timeout=$(find "$dir/shard-$shard" -name 'timeout-*' ! -name '*.log' | head -1)
+        [[ -n "$timeout" ]] || break
+        "$build/$target" -timeout=1 -runs=3 "$timeout" >"$timeout.rerun.log" 2>&1 || break
+        mv "$timeout" "${timeout/timeout-/stall-}"
+        round=$((round + 1))
+    done
 }
-export -f run_shard
+export -f run_shard executed
 export root build run per_shard FUZZ_SECONDS
 
 started=$(date +%s)
@@ -95,15 +123,14 @@ printf '\n%-24s %14s %8s %6s %10s %14s\n' target executions crashes hangs saniti
 for target in "${targets[@]}"; do
     total=0 crashes=0 hangs=0 reports=0
     for log in "$run/$target"/shard-*.log; do
-        done_runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
-        [[ -n "$done_runs" ]] || done_runs=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#' || true)
-        total=$((total + ${done_runs:-0}))
+        total=$((total + $(executed "$log")))
         reports=$((reports + $(grep -c -E '^==[0-9]+==ERROR: (Address|Leak)Sanitizer|runtime error:' "$log" || true)))
     done
     crashes=$(find "$run/$target" -name 'crash-*' -o -name 'leak-*' -o -name 'oom-*' | wc -l)
     # A busy machine can stall a process past the limit: a hang counts when its input, run again alone,
     # takes over a second again.
-    hangs=0 stalls=0
+    hangs=0
+    stalls=$(find "$run/$target" -name 'stall-*' ! -name '*.log' | wc -l)
     while IFS= read -r input; do
         if taskset -c "$cpus" "$build/$target" -timeout=1 -runs=3 "$input" >"$input.rerun.log" 2>&1; then
             stalls=$((stalls + 1))
