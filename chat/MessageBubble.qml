@@ -128,14 +128,18 @@ Item {
             visible: bubble.facts.content === MessageBubbleModel.LoadingRow
         }
 
+        // One view from the first delta to the finished answer: finishing a long answer must not build it again.
         Loader {
             objectName: "answerContent"
             width: parent.width
             active: bubble.facts.content === MessageBubbleModel.StreamingText
+                    || bubble.facts.content === MessageBubbleModel.Markdown
             visible: active
-            sourceComponent: StreamingAssistantMessageView {
-                objectName: "streamingAnswer"
+            sourceComponent: MarkdownMessageView {
+                objectName: streaming ? "streamingAnswer" : "finishedAnswer"
                 text: bubble.responseText
+                streaming: bubble.facts.content === MessageBubbleModel.StreamingText
+                alignment: Qt.AlignLeft
                 viewport: bubble.viewport
             }
         }
@@ -154,17 +158,6 @@ Item {
             }
         }
 
-        Loader {
-            width: parent.width
-            active: bubble.facts.content === MessageBubbleModel.Markdown
-            visible: active
-            sourceComponent: MarkdownMessageView {
-                objectName: "finishedAnswer"
-                text: bubble.responseText
-                alignment: Qt.AlignLeft
-                viewport: bubble.viewport
-            }
-        }
 
         Row {
             objectName: "recoveryRow"

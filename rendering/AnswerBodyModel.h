@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 class CodeHighlightCache;
 class ProseLineCache;
 class ProseLinesModel;
@@ -85,6 +87,14 @@ private:
     QList<Entry> entries(qsizetype firstSegment) const;
     QObject *makeBlock(Kind kind);
     void fill(QObject *block, const Entry &entry);
+    struct CodeToHighlight {
+        QString language;
+        QString code;
+        std::optional<MessageRenderModel::CodeBlock> cached;
+    };
+    // The code rows as the highlighting option asks, without touching the prose rows.
+    void showCode();
+    void highlightInBackground(QList<CodeToHighlight> codes);
     // The prose running to the end of a growing text, rendered on from its last settled line.
     void showGrowingProse(ProseLinesModel &prose, const MessageSegment &segment);
     // Rows of the first `unchangedSegments` segments keep what they show and are not looked at again:
@@ -102,6 +112,7 @@ private:
         qsizetype settledLines = 0;
     } m_growth;
     bool m_growing = false; // the last text set lengthened the one before
+    quint64 m_highlightRound = 0;
     bool m_useHighlightedCode = true;
     bool m_showIncompleteCode = false;
     Qt::Alignment m_alignment = Qt::AlignLeading;

@@ -27,11 +27,21 @@ void CodeBlockModel::showPlain(const QString &language, const QString &code)
 
 void CodeBlockModel::showHighlighted(const MessageRenderModel::CodeBlock &block)
 {
+    showHighlighted(block, htmlRows(block));
+}
+
+void CodeBlockModel::showHighlighted(const MessageRenderModel::CodeBlock &block, const QStringList &rows)
+{
+    show(block.language, block.fullCode, true, rows);
+}
+
+QStringList CodeBlockModel::htmlRows(const MessageRenderModel::CodeBlock &block)
+{
     QStringList rows;
     rows.reserve(block.highlightedLines.size());
     for (const StyledText &line : block.highlightedLines)
         rows.append(RichTextMarkup::html(line));
-    show(block.language, block.fullCode, true, rows);
+    return rows;
 }
 
 void CodeBlockModel::show(const QString &language, const QString &code, bool highlighted, const QStringList &rows)

@@ -43,6 +43,9 @@ public:
     // The plain and the highlighted block are separate views: switching between them starts "Copy" afresh.
     void showPlain(const QString &language, const QString &code);
     void showHighlighted(const MessageRenderModel::CodeBlock &block);
+    // With its rows already made by htmlRows(), which may run on any thread.
+    void showHighlighted(const MessageRenderModel::CodeBlock &block, const QStringList &rows);
+    static QStringList htmlRows(const MessageRenderModel::CodeBlock &block);
 
     Q_INVOKABLE void copy();
 

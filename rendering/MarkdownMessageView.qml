@@ -1,11 +1,13 @@
 import QtQuick
 import Quillet.Rendering
 
-// A finished answer, with highlighted code.
+// An answer: while it streams, its code shows plain; once finished, highlighted. The same view carries
+// the answer from its first delta to its end, so finishing it draws only the code blocks again.
 Item {
     id: root
 
     property string text
+    property bool streaming: false
     property int alignment: Qt.AlignLeft
     // The scroll view the answer is shown in, if any: only the rows it shows are made.
     property Flickable viewport: null
@@ -15,6 +17,7 @@ Item {
     AnswerBodyModel {
         id: answer
         text: root.text
+        useHighlightedCode: !root.streaming
         alignment: root.alignment
     }
 

@@ -24,6 +24,7 @@
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QThreadPool>
 
 using namespace RenderingTestText;
 
@@ -124,6 +125,7 @@ private slots:
     void longLineGrowsInItsLastRow();
     void streamedProseTouchesOnlyItsEnd();
     void answerRowsFollowTheStream();
+    void finishingAStreamedAnswerKeepsItsRows();
     void visibleRowsFollowTheWindow();
     void structuredAnswer();
 };
@@ -1151,6 +1153,67 @@ void RenderingTest::answerRowsFollowTheStream()
     QCOMPARE(describeRows(rows), describeRows(wholeRows));
     QVERIFY(describeRows(rows).contains(QStringLiteral("code|12|x = 3\nprint(x)")));
     QVERIFY(describeRows(rows).first().startsWith(QStringLiteral("prose|0|Step 0")));
+}
+
+void RenderingTest::finishingAStreamedAnswerKeepsItsRows()
+{
+    // More code blocks than the highlight cache holds, and prose still growing at the end.
+    QString answer;
+    for (int i = 0; i < 80; ++i)
+        answer += QStringLiteral("Step %1 keeps a **total**.\n- check `x`\n\n```py\nx = %1\nprint(x)\n```\n").arg(i);
+    answer += QStringLiteral("That is the whole answer, cut off here");
+    CodeHighlightCache codes;
+    ProseLineCache prose;
+    AnswerBodyModel body(codes, prose);
+    body.setUseHighlightedCode(false);
+    AnswerRowsModel rows;
+    rows.setBody(&body);
+    for (qsizetype end = 97; end < answer.size() + 97; end += 97)
+        body.setText(answer.left(end));
+    QList<QObject *> blocks;
+    for (int row = 0; row < body.count(); ++row)
+        blocks.append(body.block(row));
+
+    // Finishing the answer (the stream ends, or it is cut at the size limit) highlights its code and
+    // leaves the rows where they are; the code the cache lacks is highlighted off the main thread.
+    QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+    body.setUseHighlightedCode(true);
+    const auto codeBlocks = [](const AnswerBodyModel &model) {
+        QList<CodeBlockModel *> found;
+        for (int row = 0; row < model.count(); ++row)
+            if (auto *code = qobject_cast<CodeBlockModel *>(model.block(row))) found.append(code);
+        return found;
+    };
+    QCOMPARE(codeBlocks(body).size(), 80);
+    QTRY_VERIFY(std::ranges::all_of(codeBlocks(body), &CodeBlockModel::highlighted));
+    QVERIFY(reset.isEmpty() && inserted.isEmpty() && removed.isEmpty());
+    for (int row = 0; row < body.count(); ++row)
+        QCOMPARE(body.block(row), blocks.at(row));
+
+    // What it shows is what the finished answer built from its whole text shows.
+    CodeHighlightCache wholeCodes;
+    AnswerBodyModel whole(wholeCodes, prose);
+    whole.setText(answer);
+    AnswerRowsModel wholeRows;
+    wholeRows.setBody(&whole);
+    QCOMPARE(describeRows(rows), describeRows(wholeRows));
+    const QList<CodeBlockModel *> settled = codeBlocks(body);
+    const QList<CodeBlockModel *> built = codeBlocks(whole);
+    for (qsizetype i = 0; i < settled.size(); ++i)
+        QCOMPARE(lineTexts(*settled.at(i)), lineTexts(*built.at(i)));
+
+    // Back to streaming before the highlighting came back: the late result is not applied.
+    CodeHighlightCache againCodes;
+    AnswerBodyModel again(againCodes, prose);
+    again.setUseHighlightedCode(false);
+    again.setText(answer);
+    again.setUseHighlightedCode(true);
+    again.setUseHighlightedCode(false);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(std::ranges::none_of(codeBlocks(again), &CodeBlockModel::highlighted));
 }
 
 void RenderingTest::visibleRowsFollowTheWindow()

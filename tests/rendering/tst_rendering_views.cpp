@@ -171,7 +171,7 @@ void RenderingViewsTest::finishedAnswer()
 
 void RenderingViewsTest::streamingAnswer()
 {
-    ViewHarness harness(QStringLiteral("StreamingAssistantMessageView.qml"));
+    ViewHarness harness(QStringLiteral("MarkdownMessageView.qml"), {{QStringLiteral("streaming"), true}});
     QQuickItem *view = harness.view();
     QVERIFY(view);
 
