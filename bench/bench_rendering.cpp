@@ -3,7 +3,8 @@
 // Then the cost of one streamed delta as the answer grows to 100 kB and 1 MB, with and without code
 // blocks, in the body model and in the chat's message bubble inside a scroll view as the chat shows it,
 // with the answer's start in view (the question pinned) and with its end in view (it must stay flat),
-// and parsing hostile 1 MB answers (it must stay linear).
+// then a 1 MB answer streamed in large deltas and settled in the bubble (the worst main thread step), and
+// parsing hostile 1 MB answers (it must stay linear).
 #include "rendering/AnswerBodyModel.h"
 #include "rendering/CodeHighlightCache.h"
 #include "rendering/MessageMarkdownParser.h"
@@ -18,9 +19,12 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+
+#include <time.h>
 
 namespace {
 
@@ -111,6 +115,114 @@ QList<QString> streamedPrefixes(const QString &text)
     return prefixes;
 }
 
+// The main thread's own processor time for one step: on a shared, loaded machine the wall time of a
+// step mostly measures the wait for a core.
+double threadCpuOnce(const std::function<void()> &work)
+{
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1000.0;
+    };
+    const double start = now();
+    work();
+    return now() - start;
+}
+
+// A 1 MB answer in the chat's bubble, as the app's event loop runs it: streamed in 16 deltas of 64 kB,
+// then settled (the stream ends, or the answer is cut at the size limit) in the view that streamed it,
+// against settling it the way the chat did before: a new finished view built from the whole text. The
+// figures are the main thread's processor time per step: the window answers nothing else while one runs.
+int largeAnswerSteps()
+{
+    QString sentences; // what the large answer of the fault-injection run sends: long lines, no line feed
+    for (int i = 0; sentences.size() < 65'536; ++i)
+        sentences += QStringLiteral("MARK %1 ").arg(i) + QString(2048, QLatin1Char('x')) + QStringLiteral(". ");
+    const QList<std::pair<const char *, QString>> kinds{{"code", answerText()}, {"long lines", sentences}};
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    window.resize(560, 600);
+    QQmlComponent chatComponent(&engine);
+    chatComponent.setData(R"(
+        import QtQuick
+        import Quillet.Chat
+        Flickable {
+            id: flick
+            property alias bubble: bubble
+            width: 544
+            height: 560
+            contentWidth: width
+            contentHeight: bubble.height + 16
+            clip: true
+            MessageBubble {
+                id: bubble
+                y: 8
+                width: 528
+                viewport: flick
+                index: 0
+                messageId: "answer"
+                isUser: false
+                text: ""
+                responseText: ""
+                contextNote: ""
+                hasCodingPayload: false
+                codingPayload: undefined
+                repairAvailable: false
+                repairDismissed: false
+                incomplete: false
+                streamingAssistantID: "answer"
+            }
+        })",
+                          QUrl(QStringLiteral("qrc:/bench/Settle.qml")));
+    QQmlComponent finishedView(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Rendering/MarkdownMessageView.qml")));
+    for (const auto &[kind, section] : kinds) {
+        const QString whole = repeatedTo(section, 1'000'000);
+        auto *chat = qobject_cast<QQuickItem *>(chatComponent.create());
+        if (!chat) {
+            std::fprintf(stderr, "%s\n", qPrintable(chatComponent.errorString()));
+            return 1;
+        }
+        QObject *bubble = chat->property("bubble").value<QObject *>();
+        chat->setParentItem(window.contentItem());
+        window.show();
+        const auto step = [&](const std::function<void()> &change) {
+            return threadCpuOnce([&] {
+                change();
+                QCoreApplication::processEvents();
+                window.grabWindow();
+                QCoreApplication::processEvents();
+            });
+        };
+        QList<double> deltas;
+        for (qsizetype end = 65'536; end < whole.size() + 65'536; end += 65'536) {
+            const QString prefix = whole.left(end);
+            deltas.append(step([&] { bubble->setProperty("responseText", prefix); }));
+        }
+        const double settled = step([&] {
+            bubble->setProperty("incomplete", true);
+            bubble->setProperty("streamingAssistantID", QString());
+        });
+        QThreadPool::globalInstance()->waitForDone(); // code highlighted off the main thread
+        const double highlighted = step([] {});
+        QQuickItem *rebuilt = nullptr;
+        chat->setVisible(false);
+        const double built = step([&] {
+            rebuilt = qobject_cast<QQuickItem *>(finishedView.createWithInitialProperties(
+                {{"text", whole}, {"width", 528}, {"viewport", QVariant::fromValue(chat)}}));
+            rebuilt->setParentItem(window.contentItem());
+        });
+        const QByteArray label = QByteArray("1 MB answer, ") + kind;
+        printRow((label + ": 64 kB delta, bubble + frame").constData(), statsOf(deltas));
+        printRow((label + ": settled in place, bubble + frame").constData(), statsOf({settled}));
+        printRow((label + ": its code highlighted, frame").constData(), statsOf({highlighted}));
+        printRow((label + ": a new finished view (before), frame").constData(), statsOf({built}));
+        delete rebuilt;
+        delete chat;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -118,6 +230,11 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
+    // `bench_rendering settle`: only the 1 MB answer's steps.
+    if (app.arguments().contains(QStringLiteral("settle"))) {
+        std::printf("%-58s %9s %9s %9s %9s\n", "scenario (main thread CPU, microseconds)", "mean", "p50", "p95", "max");
+        return largeAnswerSteps();
+    }
 
     const QString text = answerText();
     const QList<QString> prefixes = streamedPrefixes(text);
@@ -148,9 +265,8 @@ int main(int argc, char *argv[])
         QQmlEngine engine;
         QQuickWindow window;
         window.resize(560, 1200);
-        QQmlComponent component(
-            &engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Rendering/StreamingAssistantMessageView.qml")));
-        auto *view = qobject_cast<QQuickItem *>(component.create());
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Rendering/MarkdownMessageView.qml")));
+        auto *view = qobject_cast<QQuickItem *>(component.createWithInitialProperties({{"streaming", true}}));
         if (!view) {
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
             return 1;
@@ -313,6 +429,8 @@ int main(int argc, char *argv[])
             }
         }
     }
+
+    if (largeAnswerSteps() != 0) return 1;
 
     // Hostile answers of 1 MB, parsed once each.
     {
