@@ -10,14 +10,13 @@
 #include "support/Clock.h"
 #include "support/Http.h"
 #include "support/Logging.h"
+#include "support/SignalOrDestroyed.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-
-#include <QCoroSignal>
 
 #include <memory>
 
@@ -33,14 +32,13 @@ class StreamWatch : public QObject {
     Q_OBJECT
 public:
     StreamWatch(QNetworkReply *reply, Clock &clock)
-        : m_idle(clock, this)
+        : m_reply(reply)
+        , m_idle(clock, this)
         , m_total(clock, this)
     {
         connect(reply, &QNetworkReply::metaDataChanged, this, &StreamWatch::wake);
         connect(reply, &QNetworkReply::readyRead, this, &StreamWatch::wake);
         connect(reply, &QNetworkReply::finished, this, &StreamWatch::wake);
-        // The manager deletes its replies when it goes: the reading loop must wake and find it gone.
-        connect(reply, &QObject::destroyed, this, &StreamWatch::wake);
         connect(reply, &QNetworkReply::readyRead, this, [this] { m_idle.start(); });
         const QPointer<QNetworkReply> target(reply);
         const auto expire = [this, target] {
@@ -59,10 +57,14 @@ public:
 
     bool timedOut = false;
 
+    // The manager deletes its replies when it goes, at quit too: the reading loop then wakes at once, inside
+    // the reply's destruction, and finds it gone; a queued wake-up would never run once the event loop is over.
     QCoro::Task<> wait()
     {
+        if (!m_reply) co_return;
         m_armed = true;
-        co_await qCoro(this, &StreamWatch::progressed);
+        SignalOrDestroyed news(this, &StreamWatch::progressed, m_reply.data());
+        co_await news;
     }
 
 signals:
@@ -75,6 +77,7 @@ private:
         emit progressed();
     }
 
+    QPointer<QNetworkReply> m_reply;
     bool m_armed = false;
     ClockTimer m_idle;
     ClockTimer m_total;

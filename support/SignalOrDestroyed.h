@@ -12,11 +12,14 @@
 // destruction resumes at once, inside the sender's destructor, because no event loop may run after it:
 // callers re-check their owner after the await, as after any other. Resumes at once when the sender is
 // already gone. Name it before awaiting: GCC 12 destroys temporaries of a co_await expression twice.
+// `lifetime`, when given, is the object whose destruction ends the wait instead of the sender's (a watcher
+// that relays a reply's signals ends its wait with the reply).
 template <typename Sender, typename Signal> class SignalOrDestroyed {
 public:
-    SignalOrDestroyed(Sender *sender, Signal signal)
+    SignalOrDestroyed(Sender *sender, Signal signal, QObject *lifetime = nullptr)
         : m_sender(sender)
         , m_signal(signal)
+        , m_lifetime(lifetime ? lifetime : sender)
     {
     }
     SignalOrDestroyed(const SignalOrDestroyed &) = delete;
@@ -28,7 +31,7 @@ public:
     {
         struct Awaiter {
             SignalOrDestroyed &wait;
-            bool await_ready() const noexcept { return wait.m_sender.isNull(); }
+            bool await_ready() const noexcept { return wait.m_sender.isNull() || wait.m_lifetime.isNull(); }
             void await_suspend(std::coroutine_handle<> waiting) { wait.suspend(waiting); }
             // True when the signal came, false when the sender went first.
             bool await_resume() const noexcept { return wait.m_signalled; }
@@ -49,7 +52,7 @@ private:
                 waiting.resume();
             },
             Qt::QueuedConnection);
-        m_destroyed = QObject::connect(m_sender.data(), &QObject::destroyed, [this, waiting] {
+        m_destroyed = QObject::connect(m_lifetime.data(), &QObject::destroyed, [this, waiting] {
             disconnect();
             waiting.resume();
         });
@@ -63,6 +66,7 @@ private:
 
     QPointer<Sender> m_sender;
     Signal m_signal;
+    QPointer<QObject> m_lifetime;
     QMetaObject::Connection m_emitted;
     QMetaObject::Connection m_destroyed;
     bool m_signalled = false;

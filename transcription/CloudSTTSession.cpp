@@ -3,6 +3,7 @@
 #include "account/AuthService.h"
 #include "support/Clock.h"
 #include "support/Http.h"
+#include "support/SignalOrDestroyed.h"
 #include "support/Text.h"
 
 #include <QJsonArray>
@@ -13,8 +14,6 @@
 #include <QStringDecoder>
 #include <QUrlQuery>
 #include <QWebSocket>
-
-#include <QCoroSignal>
 
 QString CloudSTTError::description() const
 {
@@ -297,7 +296,10 @@ QCoro::Task<> CloudSTTSession::finishAndStop()
             QMetaObject::invokeMethod(this, &CloudSTTSession::resolveFinish, Qt::QueuedConnection);
         }
     }
-    co_await qCoro(this, &CloudSTTSession::finishResolved);
+    // Destroyed meanwhile (at quit, or its meeting torn down), the session ends this wait at once: its
+    // destructor's own resolution would resume through a queued call that never runs.
+    SignalOrDestroyed resolved(this, &CloudSTTSession::finishResolved);
+    co_await resolved;
     if (self) stop();
 }
 

@@ -411,8 +411,8 @@ void AnswerClientTest::answerPastTheSizeLimitStops()
 
 void AnswerClientTest::networkGoneWhileStreaming()
 {
-    // The manager deletes its replies when it goes (the app quitting): the waiting stream must end
-    // without touching the deleted reply.
+    // The manager deletes its replies when it goes (the app quitting): the waiting stream must end then and
+    // there, without touching the deleted reply (no event loop runs after a quit to resume it later).
     ClientFixture f;
     auto network = std::make_unique<QNetworkAccessManager>();
     CloudAssistClient client(*f.account.auth, *network, f.account.clock, *f.capabilities);
@@ -420,7 +420,7 @@ void AnswerClientTest::networkGoneWhileStreaming()
     auto task = client.complete(ClientFixture::request(), f.callbacks());
     QTRY_COMPARE(f.calls, QStringList{"delta:Started"});
     network.reset();
-    QTRY_VERIFY(task.isReady());
+    QVERIFY(task.isReady());
     QCOMPARE(describe(QCoro::waitFor(task)), QStringLiteral("cancelled"));
 }
 

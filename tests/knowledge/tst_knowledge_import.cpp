@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -205,10 +206,17 @@ void KnowledgeImportTest::cancelStopsAfterTheCurrentFile()
     VirtualClock clock;
     KnowledgeStore store(dir.filePath("Knowledge"), clock);
     store.importURLs({fixture("notes.MARKDOWN"), fixture("guide.PDF"), fixture("plain.txt")}, KnowledgeCategory::notes);
+    // A file whose reading ends before the import first waits is taken on the spot, so the file being read
+    // when the cancel comes is the one the progress names, not necessarily the first.
+    const QRegularExpressionMatch reading =
+        QRegularExpression(QStringLiteral("^Reading (\\d) of 3")).match(store.importProgressText());
+    QVERIFY2(reading.hasMatch(), qPrintable(store.importProgressText()));
+    const int current = reading.captured(1).toInt();
     store.cancelImport();
     QTRY_VERIFY(!store.importing() && !store.isIndexing() && !store.lastImportMessage().isEmpty());
-    QVERIFY2(store.lastImportMessage().startsWith("Imported 1 file(s)"), qPrintable(store.lastImportMessage()));
-    QCOMPARE(store.documents().size(), 1);
+    QVERIFY2(store.lastImportMessage().startsWith(QStringLiteral("Imported %1 file(s)").arg(current)),
+             qPrintable(store.lastImportMessage()));
+    QCOMPARE(store.documents().size(), current);
     QCOMPARE(store.documents().constFirst().name, "notes");
 }
 

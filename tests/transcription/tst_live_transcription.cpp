@@ -154,6 +154,7 @@ private slots:
     void meetingStreamChoice();
 
     void sessionStoppedWhileFetchingTicketOpensNoSocket();
+    void finishEndsWhenTheSessionGoesFirst();
     void streamsSpeechAndCommitsRemoteLines();
     void outageSpoolsAndResumesWithEveryFrameOnce();
     void serviceCloseMidSpeech_data();
@@ -712,6 +713,22 @@ void LiveTranscriptionTest::sessionStoppedWhileFetchingTicketOpensNoSocket()
     QVERIFY(!session.isOpen());
     QTest::qWait(50);
     QCOMPARE(f.cloud.requests("GET", "/v1/stt/stream").size(), 0);
+}
+
+// A session torn down while it waits for the service to confirm the end (at quit, no event loop after)
+// must end that wait then and there, not leave it and its callers suspended for good.
+void LiveTranscriptionTest::finishEndsWhenTheSessionGoesFirst()
+{
+    AccountFixture f;
+    QVERIFY(f.signIn());
+    auto session = std::make_unique<CloudSTTSession>(*f.auth, f.clock);
+    bool connected = false;
+    auto started = session->start({"general", {}, AudioSource::system, {}}, {}, [&] { connected = true; }, {});
+    QTRY_VERIFY(connected);
+    QCoro::Task<> finishing = session->finishAndStop();
+    QVERIFY(!finishing.isReady());
+    session.reset();
+    QVERIFY(finishing.isReady());
 }
 
 void LiveTranscriptionTest::streamsSpeechAndCommitsRemoteLines()
