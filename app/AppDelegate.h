@@ -112,7 +112,7 @@ public:
     // that fails; a signal (SIGTERM at the session's end, SIGINT, SIGHUP) cannot be refused and gives the
     // save a bounded time.
     enum class TerminationKind { orderly, forced };
-    void requestTermination(TerminationKind kind = TerminationKind::orderly);
+    Q_INVOKABLE void requestTermination(TerminationKind kind = TerminationKind::orderly);
 
     // Carries out a shortcut action, as the menus do (also for one handed over by `quillet --action`).
     void performMenuAction(AppShortcutAction action);

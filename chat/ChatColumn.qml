@@ -119,19 +119,49 @@ Item {
                 id: rows
                 model: column.messages
 
-                MessageBubble {
+                // A message above the meeting's visible part keeps no bubble: in a long meeting every earlier
+                // question and answer would otherwise hold its whole view, hidden, until the meeting ends.
+                Loader {
+                    id: row
+
+                    required property int index
+                    required property string messageId
+                    required property bool isUser
+                    required property string text
+                    required property string responseText
+                    required property string contextNote
+                    required property bool hasCodingPayload
+                    required property var codingPayload
+                    required property bool repairAvailable
+                    required property bool repairDismissed
+                    required property bool incomplete
+
                     width: chatContent.width
-                    visible: index >= column.firstVisible
-                    viewport: flick
-                    isLoading: column.appState.chat.isLoading
-                    streamingAssistantID: column.appState.chat.streamingAssistantID
-                    latestAnswerId: summary.latestAnswerId
-                    usesScreen: SettingsStore.usesScreen
-                    lastAssistViewedScreen: column.appState.captureSolve.lastAssistViewedScreen
-                    supportsRevision: column.appState.chat.supportsRevision
-                    onReviseRequested: (id, revision) => column.appState.chat.reviseAnswer(id, revision)
-                    onDismissRepairRequested: id => column.appState.chat.dismissRepair(id)
-                    onSaveAsAnswerRequested: id => column.appState.saveLastExchangeAsOverride(id)
+                    active: index >= column.firstVisible
+                    visible: active
+                    sourceComponent: MessageBubble {
+                        index: row.index
+                        messageId: row.messageId
+                        isUser: row.isUser
+                        text: row.text
+                        responseText: row.responseText
+                        contextNote: row.contextNote
+                        hasCodingPayload: row.hasCodingPayload
+                        codingPayload: row.codingPayload
+                        repairAvailable: row.repairAvailable
+                        repairDismissed: row.repairDismissed
+                        incomplete: row.incomplete
+                        viewport: flick
+                        isLoading: column.appState.chat.isLoading
+                        streamingAssistantID: column.appState.chat.streamingAssistantID
+                        latestAnswerId: summary.latestAnswerId
+                        usesScreen: SettingsStore.usesScreen
+                        lastAssistViewedScreen: column.appState.captureSolve.lastAssistViewedScreen
+                        supportsRevision: column.appState.chat.supportsRevision
+                        onReviseRequested: (id, revision) => column.appState.chat.reviseAnswer(id, revision)
+                        onDismissRepairRequested: id => column.appState.chat.dismissRepair(id)
+                        onSaveAsAnswerRequested: id => column.appState.saveLastExchangeAsOverride(id)
+                    }
                 }
             }
 

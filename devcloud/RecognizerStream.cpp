@@ -73,6 +73,7 @@ RecognizerStream::RecognizerStream(Clock &clock, qint64 idleMs, QObject *parent)
 RecognizerStream::~RecognizerStream()
 {
     m_idle.stop();
+    m_closed.store(true);
     m_thread.quit();
     m_thread.wait();
     delete m_worker; // its thread has ended: nothing else touches it
@@ -80,7 +81,12 @@ RecognizerStream::~RecognizerStream()
 
 void RecognizerStream::feed(const QByteArray &frame)
 {
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, frame] { worker->feed(frame); });
+    m_backlogBytes.fetch_add(frame.size());
+    // Runs on the worker's thread, which the destructor waits for: `this` outlives it.
+    QMetaObject::invokeMethod(m_worker, [this, frame] {
+        if (!m_closed.load()) m_worker->feed(frame);
+        m_backlogBytes.fetch_sub(frame.size());
+    });
     m_idle.start();
 }
 

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
+
 namespace devcloud {
 
 class RecognizerWorker;
@@ -21,6 +23,8 @@ public:
     void feed(const QByteArray &frame); // the frame is only read
     // Ends the running utterance; finished() follows its final text.
     void finish();
+    // Audio received and not yet decoded: how far the decoder is behind the stream.
+    qint64 backlogMs() const { return m_backlogBytes.load() / 32; }
 
 signals:
     void partial(const QString &text);
@@ -33,6 +37,11 @@ signals:
 private:
     QThread m_thread;
     RecognizerWorker *m_worker;
+    // Shared with the worker thread: what it has still to decode, and whether the stream has gone (the frames
+    // queued then are dropped rather than decoded, so that closing a stream that fell behind is not held up
+    // by its backlog).
+    std::atomic<qint64> m_backlogBytes = 0;
+    std::atomic<bool> m_closed = false;
     ClockTimer m_idle;
 };
 

@@ -45,6 +45,14 @@ QJsonObject STTStreamState::summary() const
     return QJsonObject{{"connections", list}, {"total_frames", qint64(total)}};
 }
 
+qint64 STTStreamState::recogniserBacklogMs() const
+{
+    qint64 total = 0;
+    for (const QPointer<RecognizerStream> &stream : m_recognisers)
+        if (stream) total += stream->backlogMs();
+    return total;
+}
+
 QString STTStreamState::nextLine()
 {
     ++m_lineNumber;
@@ -90,6 +98,8 @@ void STTStreamState::sendFinal(QWebSocket *socket, const QString &text)
 void STTStreamState::recogniseFrames(QWebSocket *socket, qsizetype connection)
 {
     auto *stream = new RecognizerStream(*clock, utteranceIdleMs, socket); // goes with its connection
+    m_recognisers.removeAll(nullptr);
+    m_recognisers.append(stream);
     connect(socket, &QWebSocket::binaryMessageReceived, stream,
             [this, socket, stream, connection](const QByteArray &frame) {
                 connections[connection].frames.append(frame);

@@ -4,6 +4,7 @@
 #include "support/Clock.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <optional>
@@ -13,6 +14,7 @@ class QWebSocket;
 namespace devcloud {
 
 class DevCloudServer;
+class RecognizerStream;
 
 // The stand-in's speech-to-text stream. With `recognise` set, each new connection is decoded by a speech
 // recogniser of its own (partials while an utterance runs, a final when it ends). Otherwise it answers
@@ -38,6 +40,8 @@ public:
     QList<Connection> connections;
     QList<QByteArray> allFrames() const;
     QJsonObject summary() const;
+    // Audio the open recognised connections have received and not yet decoded.
+    qint64 recogniserBacklogMs() const;
 
 signals:
     // Right after a final line went out on the socket; timing harnesses measure from here.
@@ -56,6 +60,7 @@ private:
     void sendFinal(QWebSocket *socket, const QString &text);
     QString nextLine();
 
+    QList<QPointer<RecognizerStream>> m_recognisers;
     qsizetype m_framesSinceFinal = 0;
     int m_lineNumber = 0;
 };

@@ -39,6 +39,8 @@ constexpr qint64 warmUpMs = 10 * 60'000;
 constexpr qint64 sampleEveryMs = 60'000;
 constexpr qint64 questionEveryMs = 3 * 60'000;
 constexpr qint64 pauseBetweenRecordingsMs = 1500;
+// At the end, the stand-in's recogniser gets this long to decode the audio it has been sent.
+constexpr qint64 catchUpLimitMs = 3 * 60'000;
 
 const QStringList questions = {QStringLiteral("What is your greatest strength?"),
                                QStringLiteral("How would you design a rate limiter?"),
@@ -48,18 +50,33 @@ const QStringList questions = {QStringLiteral("What is your greatest strength?")
 struct Sample {
     qint64 atMs = 0;
     double rssMb = 0;
+    double anonMb = 0;  // of which the heap and other private memory
+    double fileMb = 0;  // mapped files (libraries, fonts, models)
+    double shmemMb = 0; // shared memory (the display's image buffers)
     int files = 0;
     int threads = 0;
     qsizetype sttConnections = 0;
     qint64 journalBytes = 0;
     int folds = 0;
     int finals = 0;
+    qint64 recogniserBacklogMs = 0; // the stand-in's decoder behind the live audio
 };
 
 double residentMb(qint64 pid)
 {
     const qint64 kib = bench::residentKiB(pid);
     return kib < 0 ? -1 : double(kib) / 1024.0;
+}
+
+// One "Rss...:" line of /proc/PID/status in MB, so that a growth shows what kind of memory it is.
+double statusMb(qint64 pid, QByteArrayView field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return double(line.mid(field.size()).trimmed().split(' ').first().toLongLong()) / 1024.0;
+    return -1;
 }
 
 int entries(const QString &folder)
@@ -197,17 +214,23 @@ int main(int argc, char *argv[])
         nextSampleMs += sampleEveryMs;
         const Sample sample{clock.elapsed(),
                             residentMb(pid),
+                            statusMb(pid, "RssAnon:"),
+                            statusMb(pid, "RssFile:"),
+                            statusMb(pid, "RssShmem:"),
                             entries(QStringLiteral("/proc/%1/fd").arg(pid)),
                             entries(QStringLiteral("/proc/%1/task").arg(pid)),
                             stt->connections.size(),
                             journalBytes(interviews),
                             folds,
-                            finals};
+                            finals,
+                            stt->recogniserBacklogMs()};
         samples << sample;
-        std::printf("minute %3lld: rss %7.1f MB, files %3d, threads %3d, speech connections %lld, journal %8lld B, "
-                    "folds %d, finals %d, answers %d of %d\n",
-                    sample.atMs / 60'000, sample.rssMb, sample.files, sample.threads, qint64(sample.sttConnections),
-                    sample.journalBytes, sample.folds, sample.finals, answered, asked);
+        std::printf("minute %3lld: rss %7.1f MB (anon %6.1f, file %5.1f, shmem %5.1f), files %3d, threads %3d, "
+                    "speech connections %lld, journal %8lld B, folds %d, finals %d (recogniser %lld s behind), "
+                    "answers %d of %d\n",
+                    sample.atMs / 60'000, sample.rssMb, sample.anonMb, sample.fileMb, sample.shmemMb, sample.files,
+                    sample.threads, qint64(sample.sttConnections), sample.journalBytes, sample.folds, sample.finals,
+                    sample.recogniserBacklogMs / 1000, answered, asked);
         std::fflush(stdout);
     }
     foldWatch.stop();
@@ -215,13 +238,24 @@ int main(int argc, char *argv[])
     player.kill();
     player.waitForFinished(5000);
 
+    // The end is bounded whatever the stand-in's recogniser does: it gets a while to decode what it was
+    // sent (on a loaded machine it falls behind the live audio), then the account signs out, which ends
+    // and saves the meeting, and the app is quit as the tray's Quit item quits it.
     const QJsonObject end = appStateOf(app);
     listening = listening && end.value("meetingListening").toBool() && end.value("systemAudioActive").toBool();
+    const qint64 backlogAtEndMs = stt->recogniserBacklogMs();
+    (void)QTest::qWaitFor([&] { return stt->recogniserBacklogMs() == 0; }, int(catchUpLimitMs));
+    const qint64 backlogLeftMs = stt->recogniserBacklogMs();
     const bool signedOut = app.invoke("auth.signOut") &&
                            QTest::qWaitFor([&] { return app.status() == AppProcess::signedOutStatus; }, 60'000);
-    app.process().terminate();
-    const bool quit = QTest::qWaitFor([&] { return app.process().state() == QProcess::NotRunning; }, 60'000) &&
+    const bool quitAsked = app.invoke("app.requestTermination");
+    const bool quit = quitAsked &&
+                      QTest::qWaitFor([&] { return app.process().state() == QProcess::NotRunning; }, 120'000) &&
                       app.process().exitStatus() == QProcess::NormalExit && app.process().exitCode() == 0;
+    if (app.process().state() != QProcess::NotRunning) {
+        app.process().kill();
+        app.process().waitForFinished(10'000);
+    }
 
     // Ending the meeting compacts its record: the journal folds into the snapshot and goes.
     const bool foldedAtEnd = journalBytes(interviews) == 0 &&
@@ -279,6 +313,9 @@ int main(int argc, char *argv[])
                 foldedAtEnd ? "folded" : "NOT folded");
     std::printf("  speech: %d recordings played (%d failed), %d final lines; questions: %d answered of %d\n", played,
                 playFailures, last.finals, answered, asked);
+    std::printf("  end: the stand-in's recogniser %lld s behind when the speech stopped, %lld s left undecoded "
+                "after the wait; signed out: %s; quit: %s\n",
+                backlogAtEndMs / 1000, backlogLeftMs / 1000, signedOut ? "yes" : "NO", quit ? "clean" : "NOT clean");
     if (!missed.isEmpty()) {
         std::printf("soak: FAILED: %s\n", qPrintable(missed.join(QStringLiteral("; "))));
         return 1;

@@ -15,4 +15,13 @@ build_dir="${QUILLET_BUILD_DIR:-build}"
 harness="$build_dir/reliability/soak_meeting"
 [ -x "$harness" ] || { echo "soak: build $harness first (cmake --build $build_dir --target soak_meeting)" >&2; exit 2; }
 echo "soak: $minutes minutes on $(uname -n), started $(date -u +%FT%TZ)"
-exec scripts/lib/test-session.sh "$harness" "$minutes"
+# The app's own log goes through too: a quit that leaves the meeting unsaved says so there.
+log="$(mktemp -t quillet-soak.XXXXXX)"
+trap 'rm -f "$log"' EXIT
+status=0
+scripts/lib/test-session.sh "$harness" "$minutes" 2>&1 | tee "$log" || status=$?
+if grep -q "quitting with a meeting not fully saved" "$log"; then
+    echo "soak: FAILED: the app quit with the meeting not fully saved"
+    status=1
+fi
+exit "$status"

@@ -205,6 +205,7 @@ private slots:
     void miniFromTheWorkspaceEndsAsThePill();
     void typedQuestionStreamsWithTheQuestionPinned();
     void longAnswerKeepsOnlyItsVisibleRowsInTheScene();
+    void earlierMessagesOfAMeetingKeepNoBubbles();
     void cutOffAnswerIsRetried();
     void historyOpensFromTheToolbar();
     void endedMeetingsAreListedAndTheChosenOneDeleted();
@@ -384,6 +385,42 @@ void TestChatView::longAnswerKeepsOnlyItsVisibleRowsInTheScene()
     QTRY_VERIFY_WITH_TIMEOUT(lastLineShown(), 10000);
     QVERIFY2(rowItems() < fewRows, qPrintable(QString::number(rowItems())));
     saveScreenshot(window, QStringLiteral("chat-long-answer-end"));
+}
+
+void TestChatView::earlierMessagesOfAMeetingKeepNoBubbles()
+{
+    OverlayFixture overlay;
+    overlay.account.settings->setRecordingConsentAcknowledged(true);
+    QVERIFY(overlay.show());
+    overlay.appState.listening().toggleListenMode();
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
+    QList<ChatMessage> messages;
+    for (int i = 1; i <= 5; ++i)
+        messages << ChatMessage{QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("Question %1?").arg(i)}
+                 << ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("Answer %1.").arg(i)};
+    overlay.appState.chat().restoreSession(QStringLiteral("session-1"), messages);
+
+    // A meeting shows its latest question and answer: only they are made, the earlier ones wait unmade.
+    QQuickItem *root = overlay.window().contentItem();
+    const auto bubbles = [&] {
+        return countItems(root, QStringLiteral("messageBubble")) + countItems(root, QStringLiteral("latestAnswer"));
+    };
+    QTRY_COMPARE(bubbles(), 2);
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("latestAnswer"))));
+    const auto shownTexts = [&] {
+        QStringList texts;
+        for (QQuickItem *text : overlay.shownItems(QStringLiteral("questionText")))
+            texts << text->property("text").toString();
+        return texts;
+    };
+    QCOMPARE(shownTexts(), QStringList{QStringLiteral("Question 5?")});
+
+    // "Show earlier messages" makes them all, in order.
+    click(overlay.item(QStringLiteral("showEarlierButton")));
+    QTRY_COMPARE(bubbles(), 10);
+    QTRY_COMPARE(shownTexts().size(), 5);
+    QCOMPARE(shownTexts().first(), QStringLiteral("Question 1?"));
+    QCOMPARE(shownTexts().last(), QStringLiteral("Question 5?"));
 }
 
 void TestChatView::cutOffAnswerIsRetried()

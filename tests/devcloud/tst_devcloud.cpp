@@ -107,6 +107,7 @@ private slots:
 
     void recognisedStream();
     void recognisedUtteranceEndsAfterAPause();
+    void recogniserBacklogIsCountedAndLeftWithItsConnection();
     void recognizerReadsAnyPieceSize_data();
     void recognizerReadsAnyPieceSize();
     void standInReply_data();
@@ -604,6 +605,39 @@ void DevCloudTest::recognisedUtteranceEndsAfterAPause()
     QTRY_COMPARE_WITH_TIMEOUT(client.texts("final").size(), 1, 60'000);
     QCOMPARE(client.texts("final").first(), SpeechRecognizer::decodeAll(frames.join()).join(' '));
     QVERIFY(!client.hasFinished());
+}
+
+void DevCloudTest::recogniserBacklogIsCountedAndLeftWithItsConnection()
+{
+    // Minutes of speech sent at once: far more than the decoder gets through while it arrives.
+    const QList<QByteArray> recording = speechFrames(longRecording);
+    if (recording.isEmpty()) QSKIP("needs pocketsphinx-testdata (scripts/setup-deps.sh installs it)");
+    QList<QByteArray> frames;
+    while (frames.size() * 1024 < 32 * 240'000)
+        frames += recording;
+    auto *stt = m_server->findChild<STTStreamState *>();
+    stt->recognise = true;
+
+    SttClient client;
+    QVERIFY(client.open(*m_server));
+    for (const QByteArray &frame : frames)
+        client.socket.sendBinaryMessage(frame);
+    QTRY_COMPARE_WITH_TIMEOUT(stt->allFrames().size(), frames.size(), waitMs);
+    const qint64 behindMs = stt->recogniserBacklogMs();
+    QVERIFY2(behindMs > 0 && behindMs <= qint64(frames.size()) * 1024 / 32, qPrintable(QString::number(behindMs)));
+
+    // A connection that goes takes its undecoded audio with it, and a new one starts with none.
+    client.socket.close();
+    QTRY_COMPARE_WITH_TIMEOUT(stt->recogniserBacklogMs(), 0, waitMs);
+    SttClient next;
+    QVERIFY(next.open(*m_server));
+    const QList<QByteArray> shortFrames = speechFrames(shortRecording);
+    for (const QByteArray &frame : shortFrames)
+        next.socket.sendBinaryMessage(frame);
+    next.socket.sendTextMessage(QStringLiteral(R"({"type":"finish"})"));
+    QTRY_VERIFY_WITH_TIMEOUT(next.hasFinished(), 60'000);
+    QCOMPARE(stt->recogniserBacklogMs(), 0);
+    QCOMPARE(next.texts("final"), SpeechRecognizer::decodeAll(shortFrames.join()));
 }
 
 void DevCloudTest::recognizerReadsAnyPieceSize_data()
