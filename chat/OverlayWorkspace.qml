@@ -98,20 +98,25 @@ Rectangle {
     }
     // The settings and modes pages are separate workspaces, each with its own page state. A signed-in
     // account counts as onboarded: accounts have no onboarding of their own here.
+    // The settings views are read from their files on the first visit: a launch does not load them.
     Component {
         id: settingsPage
-        SettingsView {
-            hostsModes: false
-            onboardingComplete: AuthService.isAuthenticated
-            meetingListening: workspace.appState.listening.meetingListening
-            systemAudioActive: workspace.appState.listening.systemAudioActive
+        Loader {
+            Component.onCompleted: setSource("qrc:/qt/qml/Quillet/Settingsui/SettingsView.qml", {
+                hostsModes: false,
+                onboardingComplete: Qt.binding(() => AuthService.isAuthenticated),
+                meetingListening: Qt.binding(() => workspace.appState.listening.meetingListening),
+                systemAudioActive: Qt.binding(() => workspace.appState.listening.systemAudioActive)
+            })
         }
     }
     Component {
         id: modesPage
-        SettingsView {
-            hostsModes: true
-            onboardingComplete: AuthService.isAuthenticated
+        Loader {
+            Component.onCompleted: setSource("qrc:/qt/qml/Quillet/Settingsui/SettingsView.qml", {
+                hostsModes: true,
+                onboardingComplete: Qt.binding(() => AuthService.isAuthenticated)
+            })
         }
     }
     Component {
