@@ -79,26 +79,30 @@ Rectangle {
         }
     }
 
+    // Each page is read from its file on its first visit: a launch loads none of them.
     Component {
         id: historyPage
-        HistoryPane {
-            viewState: workspace.viewState
-            interview: workspace.interview
-            historyDeletion: workspace.historyDeletion
+        Loader {
+            Component.onCompleted: setSource("HistoryPane.qml", {
+                viewState: workspace.viewState,
+                interview: workspace.interview,
+                historyDeletion: workspace.historyDeletion
+            })
         }
     }
     Component {
         id: transcriptPage
-        TranscriptPage {
-            viewState: workspace.viewState
-            appState: workspace.appState
-            interview: workspace.interview
-            layout: workspace.layout
+        Loader {
+            Component.onCompleted: setSource("TranscriptPage.qml", {
+                viewState: workspace.viewState,
+                appState: workspace.appState,
+                interview: workspace.interview,
+                layout: workspace.layout
+            })
         }
     }
     // The settings and modes pages are separate workspaces, each with its own page state. A signed-in
     // account counts as onboarded: accounts have no onboarding of their own here.
-    // The settings views are read from their files on the first visit: a launch does not load them.
     Component {
         id: settingsPage
         Loader {
@@ -121,9 +125,11 @@ Rectangle {
     }
     Component {
         id: meetingsPage
-        MeetingsPage {
-            interview: workspace.interview
-            navigation: workspace.navigation
+        Loader {
+            Component.onCompleted: setSource("MeetingsPage.qml", {
+                interview: workspace.interview,
+                navigation: workspace.navigation
+            })
         }
     }
 }
