@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -106,6 +108,25 @@ void printThreads(const char *who, const QHash<qint64, bench::ThreadTime> &befor
     }
 }
 
+// Frames each shown window has drawn so far, by its objectName, read through the inspection socket.
+QMap<QString, qint64> framesOf(const AppProcess &app)
+{
+    QMap<QString, qint64> frames;
+    for (const QJsonValue window : app.state().value("windows").toArray())
+        if (window["visible"].toBool()) frames.insert(window["objectName"].toString(), window["frames"].toInteger());
+    return frames;
+}
+
+void printFrames(const char *phase, const QMap<QString, qint64> &before, const QMap<QString, qint64> &after,
+                 double wallNs)
+{
+    std::printf("frames drawn per second, %s:", phase);
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        std::printf(" %s %.1f", qPrintable(it.key().isEmpty() ? QStringLiteral("(unnamed)") : it.key()),
+                    double(it.value() - before.value(it.key())) / (wallNs / 1e9));
+    std::printf("\n");
+}
+
 // Plays `file` into the default output for `seconds` after one second of settling, calling `during`
 // with the readings taken at the start and the end of the measured stretch.
 template <typename Measure> bool play(const QString &file, int seconds, Measure measure)
@@ -173,9 +194,11 @@ int main(int argc, char *argv[])
     QHash<qint64, bench::ThreadTime> serverThreads1;
     double aloneWallNs = 0;
     const bool baseline = play(speech, seconds, [&](int s) {
+        const QMap<QString, qint64> frames0 = framesOf(app);
         const Reading start(appPid, serverPid);
         QTest::qWait(s * 1000);
         aloneWallNs = double(start.wall.nsecsElapsed());
+        printFrames("signed in, not listening", frames0, framesOf(app), aloneWallNs);
         serverAlone = (processCpuSeconds(serverPid) - start.server) / (aloneWallNs / 1e9);
         appIdle = (processCpuSeconds(appPid) - start.app) / (aloneWallNs / 1e9);
         serverThreads0 = start.serverThreads;
@@ -207,9 +230,11 @@ int main(int argc, char *argv[])
                 recorders << perf;
             }
         const qsizetype frames0 = stt->allFrames().size();
+        const QMap<QString, qint64> drawn0 = framesOf(app);
         const Reading start(appPid, serverPid);
         QTest::qWait(s * 1000);
         const double wallNs = double(start.wall.nsecsElapsed());
+        printFrames("listening", drawn0, framesOf(app), wallNs);
         appShare = (processCpuSeconds(appPid) - start.app) / (wallNs / 1e9);
         serverListening = (processCpuSeconds(serverPid) - start.server) / (wallNs / 1e9);
         frames = stt->allFrames().size() - frames0;

@@ -18,7 +18,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${QUILLET_SESSION_INNER:-}" ] && command -v Xv
     exec env QUILLET_BENCH_BUILT=1 scripts/lib/test-session.sh "$script" "$@"
 fi
 
-logs="$build_dir/bench-logs"
+# An older build compared in one sitting is only read: its logs go elsewhere (QUILLET_BENCH_LOGS), and a
+# harness it lacks runs from a newer build folder (QUILLET_BENCH_HARNESS_BUILD) against its app.
+logs="${QUILLET_BENCH_LOGS:-$build_dir/bench-logs}"
+harness_build="${QUILLET_BENCH_HARNESS_BUILD:-}"
 mkdir -p "$logs"
 rm -f "$logs"/*.log
 
@@ -28,7 +31,12 @@ run() {
     shift
     echo "== $name: $*"
     local status=0
-    "$build_dir/bench/$@" >"$logs/$name.log" 2>"$logs/$name.err" || status=$?
+    local harness=("$build_dir/bench/$1")
+    if [ ! -x "${harness[0]}" ] && [ -n "$harness_build" ]; then
+        harness=(env "QUILLET_APP_BUILD=$(cd "$build_dir" && pwd)" "$harness_build/bench/$1")
+    fi
+    shift
+    "${harness[@]}" "$@" >"$logs/$name.log" 2>"$logs/$name.err" || status=$?
     grep -v '^@row' "$logs/$name.log" | sed 's/^/   /' || true
     if [ "$status" -ne 0 ]; then
         printf '@row\t%s\tfailed (exit %s)\t\tsee %s\n' "$name" "$status" "$logs/$name.err" >>"$logs/$name.log"

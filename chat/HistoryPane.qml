@@ -358,10 +358,9 @@ Item {
                 Row {
                     visible: !pane.detail.hasDetails
                     spacing: 8
-                    BusyIndicator {
+                    ActivitySpinner {
                         width: 16
                         height: 16
-                        running: parent.visible
                     }
                     Text {
                         text: "Opening meeting…"

@@ -79,46 +79,57 @@ Rectangle {
         }
     }
 
+    // Each page is read from its file on its first visit: a launch loads none of them.
     Component {
         id: historyPage
-        HistoryPane {
-            viewState: workspace.viewState
-            interview: workspace.interview
-            historyDeletion: workspace.historyDeletion
+        Loader {
+            Component.onCompleted: setSource("HistoryPane.qml", {
+                viewState: workspace.viewState,
+                interview: workspace.interview,
+                historyDeletion: workspace.historyDeletion
+            })
         }
     }
     Component {
         id: transcriptPage
-        TranscriptPage {
-            viewState: workspace.viewState
-            appState: workspace.appState
-            interview: workspace.interview
-            layout: workspace.layout
+        Loader {
+            Component.onCompleted: setSource("TranscriptPage.qml", {
+                viewState: workspace.viewState,
+                appState: workspace.appState,
+                interview: workspace.interview,
+                layout: workspace.layout
+            })
         }
     }
     // The settings and modes pages are separate workspaces, each with its own page state. A signed-in
     // account counts as onboarded: accounts have no onboarding of their own here.
     Component {
         id: settingsPage
-        SettingsView {
-            hostsModes: false
-            onboardingComplete: AuthService.isAuthenticated
-            meetingListening: workspace.appState.listening.meetingListening
-            systemAudioActive: workspace.appState.listening.systemAudioActive
+        Loader {
+            Component.onCompleted: setSource("qrc:/qt/qml/Quillet/Settingsui/SettingsView.qml", {
+                hostsModes: false,
+                onboardingComplete: Qt.binding(() => AuthService.isAuthenticated),
+                meetingListening: Qt.binding(() => workspace.appState.listening.meetingListening),
+                systemAudioActive: Qt.binding(() => workspace.appState.listening.systemAudioActive)
+            })
         }
     }
     Component {
         id: modesPage
-        SettingsView {
-            hostsModes: true
-            onboardingComplete: AuthService.isAuthenticated
+        Loader {
+            Component.onCompleted: setSource("qrc:/qt/qml/Quillet/Settingsui/SettingsView.qml", {
+                hostsModes: true,
+                onboardingComplete: Qt.binding(() => AuthService.isAuthenticated)
+            })
         }
     }
     Component {
         id: meetingsPage
-        MeetingsPage {
-            interview: workspace.interview
-            navigation: workspace.navigation
+        Loader {
+            Component.onCompleted: setSource("MeetingsPage.qml", {
+                interview: workspace.interview,
+                navigation: workspace.navigation
+            })
         }
     }
 }

@@ -180,7 +180,7 @@ Rectangle {
             Row {
                 anchors.centerIn: parent
                 spacing: 10
-                BusyIndicator {
+                ActivitySpinner {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 22
                     height: 22

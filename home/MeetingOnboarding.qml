@@ -93,11 +93,10 @@ ColumnLayout {
         spacing: 16
         Row {
             spacing: 10
-            BusyIndicator {
+            ActivitySpinner {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 22
                 height: 22
-                running: parent.visible
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter

@@ -176,10 +176,9 @@ Flickable {
             Row {
                 visible: page.store.isIndexing || page.store.importing
                 spacing: 8
-                BusyIndicator {
+                ActivitySpinner {
                     width: 18
                     height: 18
-                    running: parent.visible
                 }
                 Caption {
                     width: implicitWidth

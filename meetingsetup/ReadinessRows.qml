@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quillet.Meetingsetup
 import Quillet.Overlay
 
@@ -28,11 +27,9 @@ Column {
             width: 14
             height: 14
             anchors.verticalCenter: parent.verticalCenter
-            BusyIndicator {
+            ActivitySpinner {
                 anchors.fill: parent
-                padding: 0
                 visible: checklist.rows.audioState === ReadinessRowsState.Checking
-                running: visible
             }
             Text {
                 anchors.centerIn: parent

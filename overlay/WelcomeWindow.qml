@@ -67,11 +67,11 @@ Window {
                     Row {
                         spacing: 8
                         anchors.centerIn: parent
-                        BusyIndicator {
+                        ActivitySpinner {
                             visible: welcome.signingIn
-                            running: visible
                             width: 20
                             height: 20
+                            color: OverlayTheme.brandOnyxDark
                         }
                         Text {
                             text: welcome.signingIn ? "Waiting for browser\u2026" : "Sign in or sign up"

@@ -19,7 +19,54 @@
 #include <QQuickWindow>
 #include <QWindow>
 
+#include <atomic>
+#include <memory>
+
 namespace {
+
+class FrameCounter;
+FrameCounter *frameCounter = nullptr;
+
+// Frames each Qt Quick window has drawn since it was first shown: a window that keeps drawing while
+// nothing on it changes shows here.
+class FrameCounter : public QObject {
+public:
+    explicit FrameCounter(QObject *parent)
+        : QObject(parent)
+    {
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            watch(window);
+        qGuiApp->installEventFilter(this);
+        frameCounter = this;
+    }
+    ~FrameCounter() override { frameCounter = nullptr; }
+    qint64 framesOf(QWindow *window) const
+    {
+        const auto frames = m_frames.value(window);
+        return frames ? frames->load() : 0;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWindowType()) watch(static_cast<QWindow *>(watched));
+        return false;
+    }
+
+private:
+    void watch(QWindow *window)
+    {
+        auto *quick = qobject_cast<QQuickWindow *>(window);
+        if (!quick || m_frames.contains(quick)) return;
+        auto frames = std::make_shared<std::atomic<qint64>>(0);
+        m_frames.insert(quick, frames);
+        // Counted where the frame is swapped (the render thread of a threaded loop): no queued event per frame.
+        connect(
+            quick, &QQuickWindow::frameSwapped, quick, [frames] { ++*frames; }, Qt::DirectConnection);
+        connect(quick, &QObject::destroyed, this, [this, quick] { m_frames.remove(quick); });
+    }
+    QHash<QWindow *, std::shared_ptr<std::atomic<qint64>>> m_frames;
+};
 
 QList<QObject *> appStateParts(AppState &appState)
 {
@@ -71,7 +118,8 @@ QJsonObject snapshot()
                                    {"width", frame.width()},
                                    {"height", frame.height()},
                                    {"winId", QString::number(window->winId())},
-                                   {"above", X11WindowHints::hasState(window, X11WindowHints::State::above)}});
+                                   {"above", X11WindowHints::hasState(window, X11WindowHints::State::above)},
+                                   {"frames", frameCounter ? frameCounter->framesOf(window) : 0}});
     }
     state.insert("windows", windows);
     return state;
@@ -176,6 +224,7 @@ InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
     : QObject(parent)
     , m_server(new QLocalServer(this))
 {
+    new FrameCounter(this);
     QLocalServer::removeServer(socketPath);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     m_server->listen(socketPath);

@@ -13,6 +13,7 @@
 #include <QRasterWindow>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 
 #include <X11/Xlib.h>
@@ -34,6 +35,7 @@ private slots:
     void workspaceOpensAndComesBack();
     void lateWindowManagerAnswerLeavesTheLayoutAlone();
     void welcomeWindowWhileSignedOut();
+    void panelStopsDrawingOnceTheSignInWindowIsGone();
     void dragStripMovesThePanel();
     void cornerDragResizesAndTheSizeIsKept();
 };
@@ -161,6 +163,37 @@ QQuickItem *dragHandleAt(QQuickItem *item, QPointF point)
     for (QQuickItem *child : item->childItems())
         if (QQuickItem *found = dragHandleAt(child, point)) return found;
     return nullptr;
+}
+
+// Animations and timers of a window's scene still running.
+QStringList runningAnimations(const QObject &window)
+{
+    QStringList running;
+    for (QObject *object : window.findChildren<QObject *>()) {
+        const QMetaObject *type = object->metaObject();
+        bool animates = false;
+        for (const QMetaObject *base = type; base && !animates; base = base->superClass())
+            animates = qstrcmp(base->className(), "QQuickAbstractAnimation") == 0 ||
+                       qstrcmp(base->className(), "QQmlTimer") == 0;
+        const int property = type->indexOfProperty("running");
+        if (animates && property >= 0 && type->property(property).read(object).toBool())
+            running << QString::fromLatin1(type->className()) + u'/' + object->parent()->metaObject()->className();
+    }
+    return running;
+}
+
+// Waits until the window draws nothing for a stretch of looks at it, the event loop running between them.
+bool stopsDrawing(QQuickWindow &window)
+{
+    QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+    int quietLooks = 0;
+    return QTest::qWaitFor(
+        [&] {
+            quietLooks = frames.isEmpty() ? quietLooks + 1 : 0;
+            frames.clear();
+            return quietLooks >= 10;
+        },
+        30000);
 }
 
 class FilledWindow final : public QRasterWindow {
@@ -373,6 +406,29 @@ void TestOverlayWindow::welcomeWindowWhileSignedOut()
     QVERIFY(!panel.window().isVisible());
     QVERIFY(framePainted(*welcome.window()));
     saveScreenshot(welcome.window()->geometry(), QStringLiteral("welcome-window"));
+}
+
+// A window hidden while something in it animated must not leave that animation running: Qt Quick's
+// render loop would then draw every shown window without pause (about 190 frames a second on a
+// display without vsync) while nothing on them changes.
+void TestOverlayWindow::panelStopsDrawingOnceTheSignInWindowIsGone()
+{
+    // The text cursor's blinking is the one change an idle panel shows; it is left out here.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    WelcomeFixture panel;
+    WelcomeWindowController &welcome = panel.welcome;
+    QTRY_VERIFY(welcome.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(welcome.window()));
+
+    // Waiting for the browser shows the spinner; the sign-in ends it and puts the welcome window away at once.
+    QSignalSpy welcomeFrames(welcome.window(), &QQuickWindow::frameSwapped);
+    QVERIFY(panel.account.signIn());
+    QVERIFY(!welcomeFrames.isEmpty());
+    QTRY_VERIFY(!welcome.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
+
+    QTRY_COMPARE(runningAnimations(*welcome.window()), QStringList());
+    QVERIFY2(stopsDrawing(panel.window()), "the panel keeps drawing while nothing on it changes");
 }
 
 void TestOverlayWindow::dragStripMovesThePanel()
