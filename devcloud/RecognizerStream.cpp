@@ -24,6 +24,15 @@ public:
         if (auto text = m_recognizer->endUtterance()) emit final(*text);
         emit flushed();
     }
+    // No frame has come for a while: a pause ends the utterance, frames stopping mid-speech only when forced.
+    void endUtteranceAfterPause(bool force)
+    {
+        if (!ensureRecognizer()) return;
+        if (!force && m_recognizer->inSpeech())
+            emit stillSpeaking();
+        else
+            endUtterance();
+    }
     void finish()
     {
         endUtterance();
@@ -34,6 +43,7 @@ signals:
     void partial(const QString &text);
     void final(const QString &text);
     void flushed();
+    void stillSpeaking();
     void finished();
     void unavailable();
 
@@ -57,7 +67,10 @@ RecognizerStream::RecognizerStream(Clock &clock, qint64 idleMs, QObject *parent)
 {
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleMs);
-    connect(&m_idle, &ClockTimer::timeout, m_worker, &RecognizerWorker::endUtterance);
+    connect(&m_idle, &ClockTimer::timeout, this, [this] { noFramesFor(m_idle.interval()); });
+    connect(m_worker, &RecognizerWorker::stillSpeaking, this, [this] {
+        if (!m_idle.isActive()) m_idle.start();
+    });
     connect(m_worker, &RecognizerWorker::partial, this, &RecognizerStream::partial);
     connect(m_worker, &RecognizerWorker::final, this, &RecognizerStream::final);
     connect(m_worker, &RecognizerWorker::flushed, this, &RecognizerStream::flushed);
@@ -87,7 +100,16 @@ void RecognizerStream::feed(const QByteArray &frame)
         if (!m_closed.load()) m_worker->feed(frame);
         m_backlogBytes.fetch_sub(frame.size());
     });
+    m_quietMs = 0;
     m_idle.start();
+}
+
+void RecognizerStream::noFramesFor(qint64 ms)
+{
+    m_quietMs += ms;
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, force = m_quietMs >= speechGapLimitMs] {
+        worker->endUtteranceAfterPause(force);
+    });
 }
 
 void RecognizerStream::finish()

@@ -58,6 +58,11 @@ SpeechRecognizer::~SpeechRecognizer()
     ps_free(m_decoder);
 }
 
+bool SpeechRecognizer::inSpeech() const
+{
+    return m_decoder && ps_get_in_speech(m_decoder);
+}
+
 QString SpeechRecognizer::hypothesis() const
 {
     const char *text = ps_get_hyp(m_decoder, nullptr);

@@ -30,6 +30,8 @@ public:
     SpeechRecognizer &operator=(const SpeechRecognizer &) = delete;
 
     bool isValid() const { return m_decoder != nullptr; }
+    // The decoder's voice-activity detection hears speech at the end of the audio read so far.
+    bool inSpeech() const;
 
     // Reads the samples (an odd trailing byte waits for the next piece); the bytes are never written.
     Update feed(QByteArrayView pcm);

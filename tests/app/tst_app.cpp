@@ -403,7 +403,10 @@ void AppTest::quitDuringTokenRefreshKeepsTheSignIn()
     // The launch registers the device only once the refreshed tokens were taken; a refused token would have
     // signed the app out instead.
     QTRY_VERIFY_WITH_TIMEOUT(cloud.requests("POST", "/v1/auth/device").size() > devicesBefore, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(third.status(), StealthPresence::statusHint(true), 20000); // signed in, stealth on
+    // Signed in: the stealth launch hint, or the ready line when the window's activation, which refreshes the
+    // status after its own token check, came after the launch (the last write wins).
+    const QStringList signedInLines{StealthPresence::statusHint(true), AppProcess::readyStatus};
+    QTRY_VERIFY2_WITH_TIMEOUT(signedInLines.contains(third.status()), qPrintable(third.status()), 20000);
     QCOMPARE(cloud.requests("POST", "/v1/auth/refresh").size(), 2);
     QVERIFY(third.invoke("auth.signOut")); // the shared secret service as it was found
     QTRY_COMPARE_WITH_TIMEOUT(third.status(), AppProcess::signedOutStatus, 20000);

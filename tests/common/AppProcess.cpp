@@ -2,6 +2,9 @@
 
 #include "TestEnvironment.h"
 
+#include "platform/LibsecretStore.h"
+#include "settings/KeychainStorage.h"
+
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QTest>
@@ -22,10 +25,14 @@ AppProcess::AppProcess(const TestEnvironment &environment)
 
 AppProcess::~AppProcess()
 {
-    if (m_process.state() == QProcess::NotRunning) return;
-    ::kill(pid_t(m_process.processId()), SIGTERM);
-    if (!m_process.waitForFinished(10000)) m_process.kill();
-    m_process.waitForFinished(5000);
+    if (m_process.state() != QProcess::NotRunning) {
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        if (!m_process.waitForFinished(10000)) m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    // After the app has gone, so that it cannot write the session back.
+    if (QTest::currentTestFailed())
+        LibsecretStore().remove(KeychainStorage::sessionService, KeychainStorage::sessionAccount);
 }
 
 void AppProcess::setEnvironment(const QString &name, const QString &value)

@@ -15,6 +15,8 @@ public:
         QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter.");
 
     explicit AppProcess(const TestEnvironment &environment);
+    // Stops the app. When the current test failed, also removes the cloud session from the shared keyring:
+    // a test that fails before its own sign-out must not leave the apps of the tests after it signed in.
     ~AppProcess();
 
     QProcessEnvironment processEnvironment() const { return m_environment; }

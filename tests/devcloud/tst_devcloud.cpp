@@ -3,6 +3,7 @@
 
 #include "devcloud/AccountRoutes.h"
 #include "devcloud/DevCloudServer.h"
+#include "devcloud/RecognizerStream.h"
 #include "devcloud/STTRoutes.h"
 #include "devcloud/SpeechRecognizer.h"
 #include "devcloud/StandInAnswer.h"
@@ -593,15 +594,33 @@ void DevCloudTest::recognisedUtteranceEndsAfterAPause()
     stt->recognise = true;
     stt->clock = &clock;
     stt->utteranceIdleMs = 700;
-
     SttClient client;
     QVERIFY(client.open(*m_server));
-    for (const QByteArray &frame : frames)
-        client.socket.sendBinaryMessage(frame);
+    // Frames stop for `ms` of quiet, each pause interval once the stand-in has armed it again.
+    const auto quiet = [&](qint64 ms) {
+        for (qint64 passed = 0; passed < ms; passed += 700) {
+            QTRY_COMPARE_WITH_TIMEOUT(clock.pendingCount(), 1, 60'000);
+            clock.advance(700);
+        }
+    };
+    const auto send = [&](const QList<QByteArray> &part) {
+        for (const QByteArray &frame : part)
+            client.socket.sendBinaryMessage(frame);
+    };
+
+    // Delivery stalls mid-word (a loaded client): the frames after the stall continue the same utterance.
+    send(frames.mid(0, frames.size() / 2));
+    QTRY_COMPARE_WITH_TIMEOUT(stt->allFrames().size(), frames.size() / 2, waitMs);
+    quiet(2100);
+    send(frames.mid(frames.size() / 2));
     QTRY_COMPARE_WITH_TIMEOUT(stt->allFrames().size(), frames.size(), waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!client.texts("partial").isEmpty(), 60'000);
-    clock.advance(699);
-    clock.advance(1);
+
+    // Frames that stop mid-speech for good end the utterance at the gap limit, not at the first pause.
+    quiet(RecognizerStream::speechGapLimitMs - 700);
+    QTRY_COMPARE_WITH_TIMEOUT(clock.pendingCount(), 1, 60'000);
+    QVERIFY(client.texts("final").isEmpty());
+    clock.advance(700);
     QTRY_COMPARE_WITH_TIMEOUT(client.texts("final").size(), 1, 60'000);
     QCOMPARE(client.texts("final").first(), SpeechRecognizer::decodeAll(frames.join()).join(' '));
     QVERIFY(!client.hasFinished());

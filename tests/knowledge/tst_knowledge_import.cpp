@@ -13,10 +13,11 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 // Imports of local files and web documents into the library, through the store as the view drives it.
 class KnowledgeImportTest : public QObject {
@@ -205,18 +206,22 @@ void KnowledgeImportTest::cancelStopsAfterTheCurrentFile()
     QTemporaryDir dir;
     VirtualClock clock;
     KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    // The first file is read while the cancel comes: its reading waits behind a held job of the one-thread
+    // pool. Unheld, a loaded machine can finish every reading before the import's caller gets the cancel in.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    QSemaphore hold;
+    pool.start([&hold] { hold.acquire(); });
     store.importURLs({fixture("notes.MARKDOWN"), fixture("guide.PDF"), fixture("plain.txt")}, KnowledgeCategory::notes);
-    // A file whose reading ends before the import first waits is taken on the spot, so the file being read
-    // when the cancel comes is the one the progress names, not necessarily the first.
-    const QRegularExpressionMatch reading =
-        QRegularExpression(QStringLiteral("^Reading (\\d) of 3")).match(store.importProgressText());
-    QVERIFY2(reading.hasMatch(), qPrintable(store.importProgressText()));
-    const int current = reading.captured(1).toInt();
+    const bool readingWhenCancelled = store.importing();
     store.cancelImport();
+    hold.release();
+    pool.setMaxThreadCount(threads);
+    QVERIFY(readingWhenCancelled);
     QTRY_VERIFY(!store.importing() && !store.isIndexing() && !store.lastImportMessage().isEmpty());
-    QVERIFY2(store.lastImportMessage().startsWith(QStringLiteral("Imported %1 file(s)").arg(current)),
-             qPrintable(store.lastImportMessage()));
-    QCOMPARE(store.documents().size(), current);
+    QVERIFY2(store.lastImportMessage().startsWith("Imported 1 file(s)"), qPrintable(store.lastImportMessage()));
+    QCOMPARE(store.documents().size(), 1);
     QCOMPARE(store.documents().constFirst().name, "notes");
 }
 

@@ -805,13 +805,15 @@ void LiveTranscriptionTest::outageSpoolsAndResumesWithEveryFrameOnce()
     QVERIFY(f.waitFor([&] { return f.service->isConnected(); }));
     const QList<QByteArray> expected = gatedFrames(f.capture->chunks(), f.capture->chunks().size());
     QVERIFY(f.waitFor([&] { return f.stt->allFrames().size() >= expected.size(); }));
-    QTest::qWait(20);
+    QCOMPARE(f.heard.statuses.last(), listening);
+    QVERIFY(!f.heard.statuses.contains(gaveUp));
+    // The finish message follows the frames on the same socket: once the stand-in has answered it, a frame
+    // sent twice would have been counted.
+    QCoro::waitFor(f.service->stopAndWait());
+    QVERIFY(f.stt->connections.last().finished);
     QCOMPARE(f.stt->allFrames().size(), expected.size());
     QCOMPARE(f.stt->allFrames(), expected); // every frame once, in order
     QVERIFY(f.stt->connections.size() >= 2);
-    QCOMPARE(f.heard.statuses.last(), listening);
-    QVERIFY(!f.heard.statuses.contains(gaveUp));
-    f.service->stop();
 }
 
 void LiveTranscriptionTest::serviceCloseMidSpeech_data()
@@ -846,10 +848,12 @@ void LiveTranscriptionTest::serviceCloseMidSpeech()
     const QList<QByteArray> expected = gatedFrames(f.capture->chunks(), f.capture->chunks().size());
     if (recovers) {
         QVERIFY(f.waitFor([&] { return f.stt->allFrames().size() >= expected.size(); }));
-        QTest::qWait(20);
+        QCOMPARE(f.heard.statuses.last(), listening);
+        // Every frame sent before the finish message has arrived once the stand-in has answered it.
+        QCoro::waitFor(f.service->stopAndWait());
+        QVERIFY(f.stt->connections.last().finished);
         QCOMPARE(f.stt->allFrames(), expected); // every frame once, in order, across the two connections
         QCOMPARE(f.stt->connections.size(), 2);
-        QCOMPARE(f.heard.statuses.last(), listening);
     } else {
         QVERIFY(f.waitFor([&] { return f.heard.statuses.contains(gaveUp); }));
         QVERIFY(!f.heard.statuses.contains(reconnecting));
