@@ -129,31 +129,19 @@ double threadCpuOnce(const std::function<void()> &work)
     return now() - start;
 }
 
-// A 1 MB answer in the chat's bubble, as the app's event loop runs it: streamed in 16 deltas of 64 kB,
-// then settled (the stream ends, or the answer is cut at the size limit) in the view that streamed it,
-// against settling it the way the chat did before: a new finished view built from the whole text. The
-// figures are the main thread's processor time per step: the window answers nothing else while one runs.
-int largeAnswerSteps()
-{
-    QString sentences; // what the large answer of the fault-injection run sends: long lines, no line feed
-    for (int i = 0; sentences.size() < 65'536; ++i)
-        sentences += QStringLiteral("MARK %1 ").arg(i) + QString(2048, QLatin1Char('x')) + QStringLiteral(". ");
-    const QList<std::pair<const char *, QString>> kinds{{"code", answerText()}, {"long lines", sentences}};
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQuickWindow window;
-    window.resize(560, 600);
-    QQmlComponent chatComponent(&engine);
-    chatComponent.setData(R"(
+// The chat's message bubble in a scroll view of the overlay's size; `followsEnd` keeps its end in view.
+const char *const bubbleInAScrollView = R"(
         import QtQuick
         import Quillet.Chat
         Flickable {
             id: flick
+            property bool followsEnd: false
             property alias bubble: bubble
             width: 544
             height: 560
             contentWidth: width
             contentHeight: bubble.height + 16
+            contentY: followsEnd ? Math.max(0, contentHeight - height) : 0
             clip: true
             MessageBubble {
                 id: bubble
@@ -173,8 +161,24 @@ int largeAnswerSteps()
                 incomplete: false
                 streamingAssistantID: "answer"
             }
-        })",
-                          QUrl(QStringLiteral("qrc:/bench/Settle.qml")));
+        })";
+
+// A 1 MB answer in the chat's bubble, as the app's event loop runs it: streamed in 16 deltas of 64 kB,
+// then settled (the stream ends, or the answer is cut at the size limit) in the view that streamed it,
+// against settling it the way the chat did before: a new finished view built from the whole text. The
+// figures are the main thread's processor time per step: the window answers nothing else while one runs.
+int largeAnswerSteps()
+{
+    QString sentences; // what the large answer of the fault-injection run sends: long lines, no line feed
+    for (int i = 0; sentences.size() < 65'536; ++i)
+        sentences += QStringLiteral("MARK %1 ").arg(i) + QString(2048, QLatin1Char('x')) + QStringLiteral(". ");
+    const QList<std::pair<const char *, QString>> kinds{{"code", answerText()}, {"long lines", sentences}};
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    window.resize(560, 600);
+    QQmlComponent chatComponent(&engine);
+    chatComponent.setData(bubbleInAScrollView, QUrl(QStringLiteral("qrc:/bench/Settle.qml")));
     QQmlComponent finishedView(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Rendering/MarkdownMessageView.qml")));
     for (const auto &[kind, section] : kinds) {
         const QString whole = repeatedTo(section, 1'000'000);
@@ -346,39 +350,7 @@ int main(int argc, char *argv[])
         QQuickWindow window;
         window.resize(560, 600);
         QQmlComponent chatComponent(&engine);
-        chatComponent.setData(R"(
-            import QtQuick
-            import Quillet.Chat
-            Flickable {
-                id: flick
-                property bool followsEnd: false
-                property alias bubble: bubble
-                width: 544
-                height: 560
-                contentWidth: width
-                contentHeight: bubble.height + 16
-                contentY: followsEnd ? Math.max(0, contentHeight - height) : 0
-                clip: true
-                MessageBubble {
-                    id: bubble
-                    y: 8
-                    width: 528
-                    viewport: flick
-                    index: 0
-                    messageId: "answer"
-                    isUser: false
-                    text: ""
-                    responseText: ""
-                    contextNote: ""
-                    hasCodingPayload: false
-                    codingPayload: undefined
-                    repairAvailable: false
-                    repairDismissed: false
-                    incomplete: false
-                    streamingAssistantID: "answer"
-                }
-            })",
-                              QUrl(QStringLiteral("qrc:/bench/Chat.qml")));
+        chatComponent.setData(bubbleInAScrollView, QUrl(QStringLiteral("qrc:/bench/Chat.qml")));
         for (const auto &[kind, section] : kinds) {
             for (const qsizetype size : {qsizetype(10'000), qsizetype(100'000), qsizetype(1'000'000)}) {
                 const QString whole = repeatedTo(section, size + 20 * deltaSize);
