@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QRasterWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyleHints>
@@ -223,7 +224,8 @@ void TestOverlayWindow::panelStaysAboveAnotherWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&other));
     other.raise();
     other.requestActivate();
-    QTRY_VERIFY(QGuiApplication::focusWindow() == &other);
+    // The window manager's focus change takes more than the default 5 s on a loaded machine.
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == &other, 20000);
 
     const auto panelId = quint32(panel.window().winId());
     const auto otherId = quint32(other.winId());
@@ -354,10 +356,17 @@ void TestOverlayWindow::lateWindowManagerAnswerLeavesTheLayoutAlone()
     // it asked for the collapsed frame and before the window manager's answer to that: the answer is queued
     // on the display first, the request follows. The next layout, made while the panel shows the late answer,
     // must keep to the frame asked for. The toolkit drops a frame report when a newer one for the window is
-    // already queued: should the window manager answer that fast, the late answer never shows; try again.
+    // already queued, so the window manager must not answer before the panel has read the late answer: this
+    // connection holds the server meanwhile (the window manager's requests wait, the panel's go through).
     const ReportedFrame reported(panel.window());
     bool laidOutDuringLateAnswer = false;
     for (int attempt = 0; attempt < 8 && !laidOutDuringLateAnswer; ++attempt) {
+        const auto ungrab = [c] {
+            xcb_ungrab_server(c);
+            xcb_flush(c);
+        };
+        xcb_grab_server(c);
+        auto held = qScopeGuard(ungrab); // also when a check below fails
         xcb_configure_notify_event_t notify{};
         notify.response_type = XCB_CONFIGURE_NOTIFY;
         notify.event = notify.window = xcb_window_t(panel.window().winId());
@@ -388,6 +397,8 @@ void TestOverlayWindow::lateWindowManagerAnswerLeavesTheLayoutAlone()
         QTRY_VERIFY(lateAnswerSeen || collapsedReported);
         disconnect(onMove);
         disconnect(onResize);
+        held.dismiss();
+        ungrab();
         if (!lateAnswerSeen) expand();
         QTRY_COMPARE(reported(), expanded.translated(topLeft));
         QVERIFY(placed(panel.window()));
