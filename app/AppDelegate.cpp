@@ -303,6 +303,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_permissionDiagnostics->refresh();
     m_welcome->start();
     installUpdatePrompt();
+    m_statusAtLaunch = m_appState->status();
     m_platform.clock.schedule(deferredLaunchDelayMs, this, [this] { runDeferredLaunchTask(); });
 }
 
@@ -322,12 +323,12 @@ QCoro::Task<> AppDelegate::runDeferredLaunchTask()
     QPointer self(this);
     m_mainWindow->applyStealthFromScreenShare(m_settings->stealthFromScreenShare());
     m_mainWindow->bringToFront();
-    const QString statusBefore = m_appState->status();
     const bool signedInAtLaunch = m_auth->isAuthenticated();
     if (m_settings->useCloudAssist()) co_await m_auth->syncOnLaunch();
     if (!self) co_return;
-    // A status written meanwhile (a sign-in link that arrived during the launch) stays on screen.
-    if (m_appState->status() == statusBefore) m_appState->refreshStatus();
+    // A status written since the launch began (a sign-in link that arrived before or during this step)
+    // stays on screen.
+    if (m_appState->status() == m_statusAtLaunch) m_appState->refreshStatus();
     m_usage->start(m_appState->chat().assistClientSessionID(), false);
     // Launch hints, the more pressing last. Signed out, stealth is off in effect: there is nothing to say; a
     // sign-in that finished during the launch keeps its own status on screen.

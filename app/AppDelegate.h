@@ -170,4 +170,6 @@ private:
     SettingsWindowController *m_settingsWindow = nullptr;
     bool m_didFinishLaunching = false;
     bool m_globalHotKeyInstalled = false;
+    // The status as the launch scheduled its deferred step: one written after it is the newer news.
+    QString m_statusAtLaunch;
 };

@@ -149,9 +149,13 @@ void MainWindowController::focusForTyping()
 void MainWindowController::orderFront()
 {
     if (!m_window) return;
+    const bool mapping = !m_window->isVisible();
     // Before mapping, the window's own properties carry the states to the window manager.
-    if (!m_window->isVisible()) maintainOverlayPresence();
+    if (mapping) maintainOverlayPresence();
     m_window->show();
+    // Asked again once mapped: a window manager that handles an earlier hiding only now erases those
+    // properties (openbox does), and takes these requests after managing the window afresh.
+    if (mapping) maintainOverlayPresence();
     m_window->raise();
 }
 

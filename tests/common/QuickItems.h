@@ -35,8 +35,25 @@ inline void collectShown(QQuickItem *root, const QString &name, QList<QQuickItem
         collectShown(child, name, found);
 }
 
-// Clicks the centre of an item in whichever window shows it, once it is enabled and its layout has put
-// it inside that window (after a resize the layout follows within a frame or two).
+inline QPointF sceneCentre(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
+// The item's centre lies inside its window and inside every ancestor that clips: a click there reaches it.
+// Right after a resize, a page may be laid out for the new size while a clipping ancestor still has the old
+// one (the layout follows within a frame or two).
+inline bool centreReachable(QQuickItem *item)
+{
+    QQuickWindow *window = item->window();
+    const QPointF centre = sceneCentre(item);
+    if (!window || !QRectF(0, 0, window->width(), window->height()).contains(centre)) return false;
+    for (QQuickItem *level = item->parentItem(); level; level = level->parentItem())
+        if (level->clip() && !level->contains(level->mapFromScene(centre))) return false;
+    return true;
+}
+
+// Clicks the centre of an item in whichever window shows it, once it is enabled and a click there reaches it.
 inline void click(QQuickItem *item)
 {
     QVERIFY2(isShown(item), "the control is not on screen");
@@ -44,7 +61,6 @@ inline void click(QQuickItem *item)
     QQuickWindow *window = item->window();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
-    QTRY_VERIFY(QRectF(0, 0, window->width(), window->height()).contains(centre()));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre().toPoint());
+    QTRY_VERIFY2(centreReachable(item), "the control stays out of reach");
+    QTest::mouseClick(window, Qt::LeftButton, {}, sceneCentre(item).toPoint());
 }

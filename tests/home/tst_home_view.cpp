@@ -137,9 +137,8 @@ void clickInView(QQuickItem *item)
     QTRY_VERIFY2(item->isEnabled(), "the control stays disabled");
     QQuickWindow *window = item->window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
-    QTRY_VERIFY(QRectF(0, 0, window->width(), window->height()).contains(centre()));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre().toPoint());
+    QTRY_VERIFY2(centreReachable(item), "the control stays out of reach");
+    QTest::mouseClick(window, Qt::LeftButton, {}, sceneCentre(item).toPoint());
 }
 
 // Waits until an item of that name is on screen (pages fade in), then clicks it.

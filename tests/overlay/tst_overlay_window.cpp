@@ -30,6 +30,7 @@ class TestOverlayWindow : public QObject {
 private slots:
     void initTestCase();
     void panelStaysAboveAnotherWindow();
+    void panelShownRightAfterHidingKeepsItsStates();
     void collapseAndExpandKeepTopEdge();
     void miniPillKeepsTopEdge();
     void ctrlReturnInAnotherClientAsksForAnAnswer();
@@ -234,6 +235,42 @@ void TestOverlayWindow::panelStaysAboveAnotherWindow()
     QVERIFY2(order.indexOf(panelId) > order.indexOf(otherId), "the panel must stay above the other window");
     QVERIFY(framePainted(panel.window()));
     saveScreenshot(other.geometry().adjusted(-20, -20, 20, 20), QStringLiteral("overlay-above-other-window"));
+}
+
+void TestOverlayWindow::panelShownRightAfterHidingKeepsItsStates()
+{
+    PanelFixture panel;
+    QVERIFY(panel.show());
+    QTRY_VERIFY(X11WindowHints::hasState(&panel.window(), X11WindowHints::State::above));
+    xcb_connection_t *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const auto id = xcb_window_t(panel.window().winId());
+    const auto frameOf = [c, id] {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr);
+        const xcb_window_t parent = tree ? tree->parent : XCB_WINDOW_NONE;
+        std::free(tree);
+        return parent;
+    };
+    const xcb_window_t firstFrame = frameOf();
+
+    // Hidden and shown again before the window manager has handled the hiding: the window manager erases a
+    // withdrawn window's states when it gets to it, after the panel wrote them for the next mapping. This
+    // connection holds the server meanwhile, so the window manager sees both only afterwards.
+    const auto ungrab = [c] {
+        xcb_ungrab_server(c);
+        xcb_flush(c);
+    };
+    xcb_grab_server(c);
+    auto held = qScopeGuard(ungrab);
+    panel.controller.hideOverlay();
+    panel.controller.bringToFront();
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // the server has them all
+    held.dismiss();
+    ungrab();
+
+    // Managed afresh (a new frame), the panel stays above and on every desktop.
+    QTRY_VERIFY(frameOf() != firstFrame && frameOf() != xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
+    QTRY_VERIFY(X11WindowHints::hasState(&panel.window(), X11WindowHints::State::above));
+    QTRY_VERIFY(X11WindowHints::hasState(&panel.window(), X11WindowHints::State::sticky));
 }
 
 void TestOverlayWindow::collapseAndExpandKeepTopEdge()
