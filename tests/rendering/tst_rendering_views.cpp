@@ -207,6 +207,32 @@ void RenderingViewsTest::streamingAnswer()
     QCOMPARE(rows.first()->property("textFormat").toInt(), int(Qt::PlainText));
     QCOMPARE(itemNamed(block, QStringLiteral("codeBody"))->height(), 252.0);
     QCOMPARE(itemNamed(block, QStringLiteral("languageLabel"))->property("text").toString(), QStringLiteral("python"));
+
+    // Thousands of lines still streaming: items only for the rows in sight of the capped body, and
+    // scrolling the body to its end makes the last one.
+    for (int line = 15; line <= 3000; ++line)
+        text += QStringLiteral("total += values[%1]  # step %1\n").arg(line);
+    view->setProperty("text", text);
+    QTRY_COMPARE(itemsNamed(view, QStringLiteral("codeBlock"))
+                     .first()
+                     ->property("block")
+                     .value<QObject *>()
+                     ->property("lineCount"),
+                 3001);
+    block = itemsNamed(view, QStringLiteral("codeBlock")).first();
+    QVERIFY(itemsNamed(block, QStringLiteral("codeLine")).size() < 100);
+    QQuickItem *body = itemNamed(block, QStringLiteral("codeBody"));
+    QVERIFY(body && body->property("interactive").toBool());
+    body->setProperty("contentY", body->property("contentHeight").toReal() + body->property("bottomMargin").toReal() -
+                                      body->height());
+    const auto numbers = [&] {
+        QStringList shown;
+        for (QQuickItem *number : itemsNamed(block, QStringLiteral("lineNumber")))
+            shown.append(number->property("text").toString());
+        return shown;
+    };
+    QTRY_VERIFY(numbers().contains(QStringLiteral("3001")));
+    QVERIFY(itemsNamed(block, QStringLiteral("codeLine")).size() < 100);
 }
 
 void RenderingViewsTest::structuredAnswer()
