@@ -3,8 +3,9 @@
 // Then the cost of one streamed delta as the answer grows to 100 kB and 1 MB, with and without code
 // blocks, in the body model and in the chat's message bubble inside a scroll view as the chat shows it,
 // with the answer's start in view (the question pinned) and with its end in view (it must stay flat),
-// then a 1 MB answer streamed in large deltas and settled in the bubble (the worst main thread step), and
-// parsing hostile 1 MB answers (it must stay linear).
+// then a 1 MB answer streamed in large deltas and settled in the bubble (the worst main thread step), each
+// large delta's steps for a 1 MB paragraph without a line feed and a 1 MB unclosed code block (they must
+// stay flat as the answer grows), and parsing hostile 1 MB answers (it must stay linear).
 #include "rendering/AnswerBodyModel.h"
 #include "rendering/CodeHighlightCache.h"
 #include "rendering/MessageMarkdownParser.h"
