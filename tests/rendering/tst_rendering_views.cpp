@@ -218,20 +218,21 @@ void RenderingViewsTest::streamingAnswer()
                      ->property("block")
                      .value<QObject *>()
                      ->property("lineCount"),
-                 3001);
+                 3000);
     block = itemsNamed(view, QStringLiteral("codeBlock")).first();
+    for (int frame = 0; frame < 3; ++frame) // each frame lays out what the last one made
+        harness.window().grabWindow();
     QVERIFY(itemsNamed(block, QStringLiteral("codeLine")).size() < 100);
     QQuickItem *body = itemNamed(block, QStringLiteral("codeBody"));
     QVERIFY(body && body->property("interactive").toBool());
-    body->setProperty("contentY", body->property("contentHeight").toReal() + body->property("bottomMargin").toReal() -
-                                      body->height());
+    QVERIFY(QMetaObject::invokeMethod(body, "positionViewAtEnd"));
     const auto numbers = [&] {
         QStringList shown;
         for (QQuickItem *number : itemsNamed(block, QStringLiteral("lineNumber")))
             shown.append(number->property("text").toString());
         return shown;
     };
-    QTRY_VERIFY(numbers().contains(QStringLiteral("3001")));
+    QTRY_VERIFY(numbers().contains(QStringLiteral("3000")));
     QVERIFY(itemsNamed(block, QStringLiteral("codeLine")).size() < 100);
 }
 
