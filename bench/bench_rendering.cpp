@@ -3,8 +3,9 @@
 // Then the cost of one streamed delta as the answer grows to 100 kB and 1 MB, with and without code
 // blocks, in the body model and in the chat's message bubble inside a scroll view as the chat shows it,
 // with the answer's start in view (the question pinned) and with its end in view (it must stay flat),
-// then a 1 MB answer streamed in large deltas and settled in the bubble (the worst main thread step), and
-// parsing hostile 1 MB answers (it must stay linear).
+// then a 1 MB answer streamed in large deltas and settled in the bubble (the worst main thread step), each
+// large delta's steps for a 1 MB paragraph without a line feed and a 1 MB unclosed code block (they must
+// stay flat as the answer grows), and parsing hostile 1 MB answers (it must stay linear).
 #include "rendering/AnswerBodyModel.h"
 #include "rendering/CodeHighlightCache.h"
 #include "rendering/MessageMarkdownParser.h"
@@ -227,6 +228,72 @@ int largeAnswerSteps()
     return 0;
 }
 
+// One answer of 1,000,000 characters in two hard shapes, streamed in 64 kB deltas: a single paragraph
+// with no line feed (the fault-injection run's large answer: its marker, a number and a 64 kB word per
+// delta) and one code block whose fence never closes. Each delta's main-thread processor time, by step:
+// the parse alone, the body model (parse, prose, rows), and the bubble with one frame drawn.
+int largeAnswerDeltaSteps()
+{
+    constexpr qsizetype size = 1'000'000;
+    constexpr qsizetype delta = 65'536;
+    QString paragraph;
+    for (int i = 0; paragraph.size() < size; ++i)
+        paragraph += QStringLiteral("MARK1Q %1 ").arg(i) + QString(delta - 24, QLatin1Char('x')) + QStringLiteral(". ");
+    paragraph.truncate(size);
+    const QString code =
+        QStringLiteral("```python\n") + repeatedTo(QStringLiteral("total = compute(total, step) + 1\n"), size);
+    const QList<std::pair<const char *, QString>> shapes{{"one paragraph", paragraph},
+                                                         {"unclosed code", code.left(size)}};
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    window.resize(560, 600);
+    QQmlComponent chatComponent(&engine);
+    chatComponent.setData(bubbleInAScrollView, QUrl(QStringLiteral("qrc:/bench/Deltas.qml")));
+    for (const auto &[shape, whole] : shapes) {
+        QList<QString> prefixes;
+        for (qsizetype end = delta; end < whole.size() + delta; end += delta)
+            prefixes.append(whole.left(end));
+        QList<double> parse;
+        MessageMarkdownParser::GrowingSegments parsed;
+        for (const QString &prefix : prefixes)
+            parse.append(threadCpuOnce([&] { parsed = MessageMarkdownParser::segmentsAfter(prefix, parsed); }));
+        QList<double> models;
+        {
+            CodeHighlightCache codes;
+            ProseLineCache prose;
+            AnswerBodyModel body(codes, prose);
+            body.setUseHighlightedCode(false);
+            for (const QString &prefix : prefixes)
+                models.append(threadCpuOnce([&] { body.setText(prefix); }));
+        }
+        auto *chat = qobject_cast<QQuickItem *>(chatComponent.create());
+        if (!chat) {
+            std::fprintf(stderr, "%s\n", qPrintable(chatComponent.errorString()));
+            return 1;
+        }
+        QObject *bubble = chat->property("bubble").value<QObject *>();
+        chat->setParentItem(window.contentItem());
+        window.show();
+        QList<double> frames;
+        for (const QString &prefix : prefixes) {
+            frames.append(threadCpuOnce([&] {
+                bubble->setProperty("responseText", prefix);
+                QCoreApplication::processEvents();
+                window.grabWindow();
+                QCoreApplication::processEvents();
+            }));
+        }
+        delete chat;
+        const QByteArray label = QByteArray("1 MB ") + shape + ", 64 kB delta: ";
+        printRow((label + "parse").constData(), statsOf(parse));
+        printRow((label + "body model").constData(), statsOf(models));
+        printRow((label + "bubble + frame").constData(), statsOf(frames));
+        printRow((label + "bubble + frame, last 4").constData(), statsOf(frames.sliced(frames.size() - 4)));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -237,7 +304,7 @@ int main(int argc, char *argv[])
     // `bench_rendering settle`: only the 1 MB answer's steps.
     if (app.arguments().contains(QStringLiteral("settle"))) {
         std::printf("%-58s %9s %9s %9s %9s\n", "scenario (main thread CPU, microseconds)", "mean", "p50", "p95", "max");
-        return largeAnswerSteps();
+        return largeAnswerSteps() != 0 ? 1 : largeAnswerDeltaSteps();
     }
 
     const QString text = answerText();
@@ -402,7 +469,7 @@ int main(int argc, char *argv[])
         }
     }
 
-    if (largeAnswerSteps() != 0) return 1;
+    if (largeAnswerSteps() != 0 || largeAnswerDeltaSteps() != 0) return 1;
 
     // Hostile answers of 1 MB, parsed once each.
     {

@@ -198,7 +198,10 @@ void AnswerBodyModel::showGrowingProse(ProseLinesModel &prose, const MessageSegm
     const qsizetype start = m_parse.parsedLength - segment.text.size();
     if (m_growth.block != &prose || m_growth.start != start) m_growth = {&prose, start, {}, 0};
     const ProseMarkdownRenderer::ProseTail tail = ProseMarkdownRenderer::linesFrom(segment.text, m_growth.cursor);
-    prose.setLinesFrom(m_growth.settledLines, tail.lines);
+    // A paragraph still open where reading resumed keeps the start it had: only its rows near the end
+    // are cut again.
+    const qsizetype unchanged = m_growth.cursor.open ? m_growth.cursor.open->attributed.size() : 0;
+    prose.setLinesFrom(m_growth.settledLines, tail.lines, unchanged);
     m_growth.cursor = tail.settled;
     m_growth.settledLines += tail.settledLines;
 }

@@ -18,7 +18,7 @@ class ProseLinesModel;
 // The stack of prose and code blocks of an answer. Each row holds a child model (ProseLinesModel or
 // CodeBlockModel) that is updated in place when the answer text changes, so a streamed delta redraws only
 // what it changed. While the text grows, a delta is parsed and rendered from where the last one left off:
-// the prose at the answer's end from its last settled line, without the cache (each partial text would
+// the prose at the answer's end from where it last settled, without the cache (each partial text would
 // be an entry). Prose and highlighted code otherwise come from the render caches. Main thread only.
 class AnswerBodyModel : public QAbstractListModel {
     Q_OBJECT
@@ -95,7 +95,8 @@ private:
     // The code rows as the highlighting option asks, without touching the prose rows.
     void showCode();
     void highlightInBackground(QList<CodeToHighlight> codes);
-    // The prose running to the end of a growing text, rendered on from its last settled line.
+    // The prose running to the end of a growing text, rendered on from where it last settled (inside a
+    // paragraph too).
     void showGrowingProse(ProseLinesModel &prose, const MessageSegment &segment);
     // Rows of the first `unchangedSegments` segments keep what they show and are not looked at again:
     // a streamed delta touches only the rows at the answer's end.

@@ -27,72 +27,57 @@ Item {
         topCornerRadius: root.cornerRadius
     }
 
-    Flickable {
+    // The list view is the scrolling body itself, so a long block makes items only for the rows in
+    // sight: a code block of thousands of lines that streams in lays out a screenful, not every row.
+    ListView {
         id: body
         objectName: "codeBody"
         anchors.top: header.bottom
         width: parent.width
-        height: root.block.scrolls ? root.block.cappedBodyHeight : rows.implicitHeight
-        contentWidth: width
-        contentHeight: rows.implicitHeight
+        height: root.block.scrolls ? root.block.cappedBodyHeight : contentHeight + topMargin + bottomMargin
+        topMargin: 12
+        bottomMargin: 12
         interactive: root.block.scrolls
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        model: root.block.lines
         ScrollBar.vertical: ScrollBar {
             policy: root.block.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
+        delegate: Item {
+            id: codeRow
+            required property string number
+            required property string lineText
 
-        // A list view as tall as its rows rather than a Column: a Column lays out again in time that
-        // grows with the square of its rows whenever one changes, as the last one does while code streams.
-        Item {
-            id: rows
-            width: body.width
-            implicitHeight: lines.contentHeight + 24
+            width: ListView.view.width
+            height: Math.max(19, code.implicitHeight)
 
-            ListView {
-                id: lines
+            Text {
+                objectName: "lineNumber"
                 x: 14
-                y: 12
+                width: 32
+                text: codeRow.number
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignRight
+                font.family: MessageTypography.monospaceFamily
+                font.pixelSize: 10
+                color: OverlayTheme.chatLineNumber
+            }
+            TextEdit {
+                id: code
+                objectName: "codeLine"
+                x: 50
                 width: parent.width - x
-                height: contentHeight
-                interactive: false
-                boundsBehavior: Flickable.StopAtBounds
-                model: root.block.lines
-                delegate: Item {
-                    id: codeRow
-                    required property string number
-                    required property string lineText
-
-                    width: ListView.view.width
-                    height: Math.max(19, code.implicitHeight)
-
-                    Text {
-                        objectName: "lineNumber"
-                        width: 32
-                        text: codeRow.number
-                        textFormat: Text.PlainText
-                        horizontalAlignment: Text.AlignRight
-                        font.family: MessageTypography.monospaceFamily
-                        font.pixelSize: 10
-                        color: OverlayTheme.chatLineNumber
-                    }
-                    TextEdit {
-                        id: code
-                        objectName: "codeLine"
-                        x: 36
-                        width: parent.width - x
-                        rightPadding: 14
-                        text: codeRow.lineText
-                        textFormat: root.block.highlighted ? TextEdit.RichText : TextEdit.PlainText
-                        color: root.block.plainLineColor
-                        font.family: MessageTypography.monospaceFamily
-                        font.pixelSize: 11
-                        wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
-                        readOnly: true
-                        selectByMouse: true
-                        selectionColor: Qt.rgba(1, 1, 1, 0.2)
-                    }
-                }
+                rightPadding: 14
+                text: codeRow.lineText
+                textFormat: root.block.highlighted ? TextEdit.RichText : TextEdit.PlainText
+                color: root.block.plainLineColor
+                font.family: MessageTypography.monospaceFamily
+                font.pixelSize: 11
+                wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
+                readOnly: true
+                selectByMouse: true
+                selectionColor: Qt.rgba(1, 1, 1, 0.2)
             }
         }
     }

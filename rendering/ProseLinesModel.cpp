@@ -3,6 +3,8 @@
 #include "overlay/OverlayTheme.h"
 #include "rendering/RichTextMarkup.h"
 
+#include <limits>
+
 qreal ProseLinesModel::gap(ProseGapBefore gap)
 {
     switch (gap) {
@@ -38,37 +40,40 @@ StyledText slice(const StyledText &text, qsizetype from, qsizetype to)
 
 } // namespace
 
-QList<ProseLinesModel::Row> ProseLinesModel::rowsOf(const ProseLine &line)
+QList<ProseLinesModel::Row> ProseLinesModel::rowsOf(const ProseLine &line, qsizetype from, bool continued)
 {
-    const QString plain = line.attributed.plainText();
-    if (plain.size() <= maxRowLength) return {{line, false}};
+    const StyledText rest =
+        from == 0 ? line.attributed : slice(line.attributed, from, std::numeric_limits<qsizetype>::max());
+    const QString plain = rest.plainText();
+    if (!continued && plain.size() <= maxRowLength) return {{line, false, 0}};
     // Each cut is chosen within the next maxRowLength characters only, so text appended later never
-    // moves an earlier cut: the rows before the last stay as they are.
+    // moves an earlier cut: the rows before the last stay as they are, and cutting can resume at any row.
     QList<Row> rows;
-    qsizetype from = 0;
-    while (from < plain.size()) {
+    qsizetype at = 0;
+    while (at < plain.size()) {
         qsizetype to = plain.size();
         qsizetype next = to;
-        if (plain.size() - from > maxRowLength) {
-            const QStringView window = QStringView(plain).sliced(from, maxRowLength);
+        if (plain.size() - at > maxRowLength) {
+            const QStringView window = QStringView(plain).sliced(at, maxRowLength);
             if (const qsizetype lineFeed = window.lastIndexOf(u'\n'); lineFeed > 0) {
-                to = from + lineFeed; // the line feed itself becomes the row break
+                to = at + lineFeed; // the line feed itself becomes the row break
                 next = to + 1;
             } else if (const qsizetype space = window.lastIndexOf(u' '); space > 0) {
-                to = next = from + space + 1;
+                to = next = at + space + 1;
             } else {
-                to = from + maxRowLength;
+                to = at + maxRowLength;
                 // Never between the halves of a surrogate pair or before a combining mark.
-                while (to > from + 1 && (plain.at(to).isLowSurrogate() || plain.at(to).isMark()))
+                while (to > at + 1 && (plain.at(to).isLowSurrogate() || plain.at(to).isMark()))
                     --to;
                 next = to;
             }
         }
         ProseLine piece = line;
-        piece.attributed = slice(line.attributed, from, to);
-        if (!rows.isEmpty()) piece.gapBefore = ProseGapBefore::none;
-        rows.append({std::move(piece), !rows.isEmpty()});
-        from = next;
+        piece.attributed = slice(rest, at, to);
+        const bool later = continued || !rows.isEmpty();
+        if (later) piece.gapBefore = ProseGapBefore::none;
+        rows.append({std::move(piece), later, from + at});
+        at = next;
     }
     return rows;
 }
@@ -78,7 +83,7 @@ void ProseLinesModel::setLines(const ProseLines &lines)
     setLinesFrom(0, lines);
 }
 
-void ProseLinesModel::setLinesFrom(qsizetype firstLine, const ProseLines &lines)
+void ProseLinesModel::setLinesFrom(qsizetype firstLine, const ProseLines &lines, qsizetype unchangedLength)
 {
     firstLine = std::clamp<qsizetype>(firstLine, 0, m_lines.size());
     // The rows of the lines that go are the last ones: walk back over them only.
@@ -87,11 +92,23 @@ void ProseLinesModel::setLinesFrom(qsizetype firstLine, const ProseLines &lines)
         --firstRow;
         if (!m_rows.at(firstRow).continued) --going;
     }
+    QList<Row> rows;
+    qsizetype from = 0;
+    if (unchangedLength > 0 && firstLine == m_lines.size() - 1 && !lines.isEmpty()) {
+        // A row stays once its window of maxRowLength characters and the character after it are all
+        // unchanged: its cut is made. Cutting resumes at the first row that is not.
+        qsizetype resume = m_rows.size();
+        while (resume > firstRow && m_rows.at(resume - 1).start + maxRowLength >= unchangedLength)
+            --resume;
+        if (resume > firstRow && resume < m_rows.size()) {
+            firstRow = resume;
+            from = m_rows.at(resume).start;
+        }
+    }
     m_lines.resize(firstLine);
     m_lines.append(lines);
-    QList<Row> rows;
-    for (const ProseLine &line : lines)
-        rows.append(rowsOf(line));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        rows.append(i == 0 ? rowsOf(lines.first(), from, from > 0) : rowsOf(lines.at(i)));
     replaceRowsFrom(firstRow, rows);
 }
 

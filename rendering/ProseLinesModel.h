@@ -32,8 +32,10 @@ public:
     static qreal gap(ProseGapBefore gap);
 
     void setLines(const ProseLines &lines);
-    // Keeps the first `firstLine` lines and their rows; the lines after them become `lines`.
-    void setLinesFrom(qsizetype firstLine, const ProseLines &lines);
+    // Keeps the first `firstLine` lines and their rows; the lines after them become `lines`. When the
+    // first of `lines` is the last line held, grown at its end with its first `unchangedLength`
+    // characters as they were, its rows are cut again only from the last one that text can move.
+    void setLinesFrom(qsizetype firstLine, const ProseLines &lines, qsizetype unchangedLength = 0);
     const ProseLines &lines() const { return m_lines; }
 
     bool subdued() const { return m_subdued; }
@@ -54,10 +56,12 @@ private:
     struct Row {
         ProseLine piece;
         bool continued = false; // a later row of one long line
+        qsizetype start = 0;    // where the row begins in its line's text
 
         bool operator==(const Row &) const = default;
     };
-    static QList<Row> rowsOf(const ProseLine &line);
+    // The rows of `line` from the row that begins at `from` on.
+    static QList<Row> rowsOf(const ProseLine &line, qsizetype from = 0, bool continued = false);
     // Rows from `firstRow` on become `rows`; only rows that differ are announced.
     void replaceRowsFrom(qsizetype firstRow, const QList<Row> &rows);
 

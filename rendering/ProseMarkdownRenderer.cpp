@@ -64,40 +64,69 @@ QString bulletBody(const QString &line)
     return startsWithMarker(trimmedLine) ? trimmedLine.sliced(2) : trimmedLine;
 }
 
-StyledText inlineAttributed(const QString &text)
+InlineRead readInline(QStringView text)
 {
-    StyledText result;
-    const Graphemes line(text);
+    InlineRead read;
+    const Graphemes line(text.toString());
+    const qsizetype last = line.size() - 1; // the last character may yet take a combining mark
+    StyledText pending;
+    bool waiting = false; // a backtick or "**" found no closer: one appended later would close it
+    const auto settle = [&](qsizetype at) {
+        if (waiting || at > last) return;
+        read.settled.append(pending);
+        pending = {};
+        read.settledLength = line.offset(at);
+    };
     qsizetype cursor = 0;
     while (cursor < line.size()) {
         if (line.is(cursor, u'`')) {
             const qsizetype close = line.indexOf(u'`', cursor + 1);
             if (close >= 0) {
-                result.append(line.mid(cursor + 1, close), TextRole::inlineCode);
+                pending.append(line.mid(cursor + 1, close), TextRole::inlineCode);
                 cursor = close + 1;
+                settle(cursor);
                 continue;
             }
+            waiting = true;
         }
         if (line.is(cursor, u'*') && cursor + 1 < line.size() && line.is(cursor + 1, u'*')) {
             const qsizetype close = boldCloser(line, cursor + 2);
             if (close >= 0) {
-                result.append(line.mid(cursor + 2, close), TextRole::bold);
+                pending.append(line.mid(cursor + 2, close), TextRole::bold);
                 cursor = close + 2;
+                settle(cursor);
                 continue;
             }
+            waiting = true;
         }
         if (line.is(cursor, u'`') || line.is(cursor, u'*')) {
-            result.append(line.at(cursor), TextRole::prose);
+            pending.append(line.at(cursor), TextRole::prose);
             ++cursor;
+            settle(cursor);
             continue;
         }
         qsizetype end = cursor + 1;
         while (end < line.size() && !line.is(end, u'`') && !line.is(end, u'*'))
             ++end;
-        result.append(line.mid(cursor, end), TextRole::prose);
+        // Plain text runs on alike whatever follows it: settle it up to the last character.
+        if (cursor < last && last < end) {
+            pending.append(line.mid(cursor, last), TextRole::prose);
+            settle(last);
+            cursor = last;
+        }
+        pending.append(line.mid(cursor, end), TextRole::prose);
         cursor = end;
+        settle(cursor);
     }
-    return result;
+    read.rest = std::move(pending);
+    return read;
+}
+
+StyledText inlineAttributed(const QString &text)
+{
+    InlineRead read = readInline(text);
+    read.settled.append(read.rest);
+    return std::move(read.settled);
 }
 
 ProseLines proseLines(const QString &text)
@@ -105,67 +134,89 @@ ProseLines proseLines(const QString &text)
     return linesFrom(text).lines;
 }
 
-ProseTail linesFrom(QStringView text, ProseCursor from)
+ProseTail linesFrom(QStringView text, const ProseCursor &from)
 {
     // The text is read as if trimmed of whitespace and line breaks at both ends.
     const auto isSpace = [](QChar c) { return Text::isTrimmed(c.unicode(), Text::Trim::whitespacesAndNewlines); };
+    const auto isBlank = [](QChar c) { return Text::isTrimmed(c.unicode(), Text::Trim::whitespaces); };
     qsizetype end = text.size();
     while (end > 0 && isSpace(text[end - 1]))
         --end;
     qsizetype cursor = from.offset;
-    if (cursor == 0) {
+    if (cursor == 0 && !from.open) {
         while (cursor < end && isSpace(text[cursor]))
             ++cursor;
     }
 
     ProseTail tail{{}, from, 0};
     bool hasLines = from.hasLines;
-    QStringList paragraph;
-    const auto flushParagraph = [&] {
-        if (paragraph.isEmpty()) return;
-        ProseLine line;
-        line.gapBefore = hasLines ? ProseGapBefore::paragraph : ProseGapBefore::none;
-        for (qsizetype i = 0; i < paragraph.size(); ++i) {
-            if (i > 0) line.attributed.append(u"\n", TextRole::unstyled);
-            line.attributed.append(inlineAttributed(paragraph.at(i)));
-        }
-        tail.lines.append(std::move(line));
-        hasLines = true;
-        paragraph.clear();
-    };
+    std::optional<ProseLine> open = from.open; // the paragraph or bullet item being read
+    bool midLine = from.midLine;
     const auto lastIsBullet = [&] { return tail.lines.isEmpty() ? from.lastIsBullet : tail.lines.last().isBullet; };
+    const auto finishOpen = [&] {
+        if (!open) return;
+        tail.lines.append(*std::move(open));
+        open.reset();
+        hasLines = true;
+    };
+    const auto settleAt = [&](qsizetype offset, bool insideLine) {
+        tail.settled = {offset, hasLines, lastIsBullet(), open, insideLine};
+        tail.settledLines = tail.lines.size();
+    };
 
     while (cursor < end) {
         const qsizetype lineFeed = text.indexOf(u'\n', cursor);
         const bool brokenBeforeEnd = lineFeed >= 0 && lineFeed < end;
-        const qsizetype lineEnd = brokenBeforeEnd ? lineFeed : end;
-        const QString raw = text.sliced(cursor, lineEnd - cursor).toString();
-        const QString trimmedLine = Text::trimmed(raw, Text::Trim::whitespaces);
-        if (trimmedLine.isEmpty()) {
-            flushParagraph();
-        } else if (isBullet(raw)) {
-            flushParagraph();
-            ProseLine line;
-            line.isBullet = true;
-            line.listDepth = bulletListDepth(raw);
-            line.gapBefore = !hasLines        ? ProseGapBefore::none
-                             : lastIsBullet() ? ProseGapBefore::listItem
-                                              : ProseGapBefore::preList;
-            line.attributed = inlineAttributed(bulletBody(raw));
-            tail.lines.append(std::move(line));
-            hasLines = true;
-        } else {
-            paragraph.append(trimmedLine);
+        qsizetype lineEnd = brokenBeforeEnd ? lineFeed : end;
+        while (lineEnd > cursor && isBlank(text[lineEnd - 1]))
+            --lineEnd;
+        // What of this line is read inline, and from where: the rest of a line read in part before, or
+        // the line trimmed, less a bullet's marker.
+        qsizetype start = cursor;
+        bool readsInline = true;
+        if (!midLine) {
+            while (start < lineEnd && isBlank(text[start]))
+                ++start;
+            const QString raw = text.sliced(cursor, (brokenBeforeEnd ? lineFeed : end) - cursor).toString();
+            if (start == lineEnd) {
+                finishOpen();
+                readsInline = false;
+            } else if (isBullet(raw)) {
+                finishOpen();
+                ProseLine line;
+                line.isBullet = true;
+                line.listDepth = bulletListDepth(raw);
+                line.gapBefore = !hasLines        ? ProseGapBefore::none
+                                 : lastIsBullet() ? ProseGapBefore::listItem
+                                                  : ProseGapBefore::preList;
+                open = std::move(line);
+                start += 2;
+            } else if (open) {
+                open->attributed.append(u"\n", TextRole::unstyled);
+            } else {
+                ProseLine line;
+                line.gapBefore = hasLines ? ProseGapBefore::paragraph : ProseGapBefore::none;
+                open = std::move(line);
+            }
+        }
+        if (readsInline) {
+            InlineRead read = readInline(text.sliced(start, lineEnd - start));
+            open->attributed.append(read.settled);
+            // Whether the last line is a bullet is read from its first three characters: settle inside
+            // it only once they are there.
+            const qsizetype lineStart = midLine ? 0 : start - (open->isBullet ? 2 : 0);
+            if (!brokenBeforeEnd && (midLine || lineEnd - lineStart >= 3) && read.settledLength > 0)
+                settleAt(start + read.settledLength, true);
+            open->attributed.append(read.rest);
+            if (open->isBullet && brokenBeforeEnd) finishOpen();
         }
         if (!brokenBeforeEnd) break;
         cursor = lineFeed + 1;
-        // A whole line before the end, and no paragraph open: nothing appended can change what came so far.
-        if (paragraph.isEmpty()) {
-            tail.settled = {cursor, hasLines, lastIsBullet()};
-            tail.settledLines = tail.lines.size();
-        }
+        midLine = false;
+        // A whole line before the end: nothing appended can change what came so far.
+        settleAt(cursor, false);
     }
-    flushParagraph();
+    finishOpen();
     return tail;
 }
 

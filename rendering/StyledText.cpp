@@ -23,3 +23,11 @@ QString StyledText::plainText() const
         text += run.text;
     return text;
 }
+
+qsizetype StyledText::size() const
+{
+    qsizetype size = 0;
+    for (const TextRun &run : m_runs)
+        size += run.text.size();
+    return size;
+}

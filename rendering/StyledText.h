@@ -37,6 +37,7 @@ public:
 
     const QList<TextRun> &runs() const { return m_runs; }
     bool isEmpty() const { return m_runs.isEmpty(); }
+    qsizetype size() const; // of the plain text
     QString plainText() const;
 
     friend bool operator==(const StyledText &, const StyledText &) = default;

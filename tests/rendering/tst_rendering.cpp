@@ -124,6 +124,8 @@ private slots:
     void proseRowsGeometry();
     void longLineGrowsInItsLastRow();
     void streamedProseTouchesOnlyItsEnd();
+    void longParagraphStreamsInItsTail_data();
+    void longParagraphStreamsInItsTail();
     void answerRowsFollowTheStream();
     void finishingAStreamedAnswerKeepsItsRows();
     void visibleRowsFollowTheWindow();
@@ -220,6 +222,14 @@ void RenderingTest::growingTextIsReadOnlyWhereItGrew()
     const ProseMarkdownRenderer::ProseTail rest =
         ProseMarkdownRenderer::linesFrom(t("- XXX¶¶Two three"), lines.settled);
     QCOMPARE(describe(rest.lines), QStringList{"P0 paragraph|prose:Two three"});
+
+    // Inside a paragraph with no line break: only what follows its settled part is read again.
+    const ProseMarkdownRenderer::ProseTail open = ProseMarkdownRenderer::linesFrom(t("Intro¶¶A `b` long line"));
+    QVERIFY(open.settled.midLine);
+    QCOMPARE(open.settledLines, 1);
+    const ProseMarkdownRenderer::ProseTail longer =
+        ProseMarkdownRenderer::linesFrom(t("Intro¶¶X `X` XXXX XXXe goes on"), open.settled);
+    QCOMPARE(describe(longer.lines), QStringList{"P0 paragraph|prose:A ,code:b,prose: long line goes on"});
 }
 
 void RenderingTest::segmentsCodeFirst_data()
@@ -614,6 +624,11 @@ void RenderingTest::growingProseRendersAsAWhole_data()
     QTest::newRow("line ends trimmed only at the end")
         << QString::fromUtf16(u"a\r\n\u2028- b \r\n\n- c\u2028\r\n\t\nd \n");
     QTest::newRow("spans and markers") << t("Use `x` **now**¶* star¶• dot¶-no¶- ");
+    // Read inside a line while it grows: what waits for a closer, or may take a combining mark, is read again.
+    QTest::newRow("closers far on in one line") << t("a ` b **c d e** f ` g **h `i` j");
+    QTest::newRow("marks after markers") << QString::fromUtf16(u"x `́y` **́z** *́*w ` ́");
+    QTest::newRow("a paragraph line becomes a bullet") << t("Para¶-¶ - b c¶•¶•x¶*");
+    QTest::newRow("spaces at a line's end, then more") << t("one two   ¶   three  four  ¶¶  five");
 }
 
 // Streamed one character at a time, each step resuming where the last settled.
@@ -1057,6 +1072,25 @@ void RenderingTest::longLineGrowsInItsLastRow()
         QCOMPARE(changed.count(), 1); // the last row, which took the new text
         QCOMPARE(changed.first().first().toModelIndex().row(), rows - 1);
     }
+
+    // Told how much of its last line is unchanged, it cuts again only the rows that text can move (here
+    // the caller breaks that promise, which shows in the rows kept).
+    const auto lineOf = [](const QString &text) {
+        ProseLine line;
+        line.attributed.append(text, TextRole::prose);
+        return line;
+    };
+    ProseLinesModel grown;
+    grown.setLines({lineOf(QString(5000, u'a'))});
+    QCOMPARE(grown.rowCount(), 3);
+    grown.setLinesFrom(0, {lineOf(QString(5000, u'b') + QString(100, u'c'))}, 5000);
+    QCOMPARE(grown.rowCount(), 3);
+    const auto plainRow = [&grown](int row) {
+        return QTextDocumentFragment::fromHtml(grown.index(row).data(ProseLinesModel::HtmlRole).toString())
+            .toPlainText();
+    };
+    QCOMPARE(plainRow(1), QString(2000, u'a'));
+    QCOMPARE(plainRow(2), QString(1000, u'b') + QString(100, u'c'));
 }
 
 // A long prose answer streamed in small deltas: each delta changes rows only at the end of the one prose
@@ -1109,6 +1143,65 @@ QStringList describeRows(const AnswerRowsModel &rows)
 }
 
 } // namespace
+
+void RenderingTest::longParagraphStreamsInItsTail_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("onlyTheTail"); // no row before the last two changes while it streams
+    // The shape of the largest answers: one paragraph, no line feed, words longer than a row.
+    QString words;
+    for (int i = 0; words.size() < 30'000; ++i)
+        words += QStringLiteral("MARK1Q %1 ").arg(i) + QString(3000, u'x') + QStringLiteral(". ");
+    QTest::newRow("long words, no line feed") << words << true;
+    QString styled;
+    for (int i = 0; styled.size() < 30'000; ++i)
+        styled += QStringLiteral("Step %1 keeps a **total** in `sum` and adds * one. ").arg(i);
+    QTest::newRow("styled, no line feed") << styled << true;
+    QTest::newRow("a bullet item") << QStringLiteral("- ") + styled << true;
+    QTest::newRow("lines of one paragraph")
+        << QString(styled).replace(QStringLiteral(". S"), QStringLiteral(".\nS")) << true;
+    // A backtick whose closer comes 10,000 characters on turns everything between into code.
+    QTest::newRow("a span closed far on")
+        << styled.left(5000) + u'`' + styled.sliced(5000, 10'000) + u'`' + styled << false;
+}
+
+// A long paragraph streamed in deltas: each delta cuts rows again only at the paragraph's end, and the
+// rows end as the whole text builds them.
+void RenderingTest::longParagraphStreamsInItsTail()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, onlyTheTail);
+    CodeHighlightCache codes;
+    ProseLineCache prose;
+    AnswerBodyModel body(codes, prose);
+    AnswerRowsModel rows;
+    rows.setBody(&body);
+    body.setText(answer.left(1009));
+    auto *lines = qobject_cast<ProseLinesModel *>(body.block(0));
+    QVERIFY(lines);
+    for (qsizetype end = 2 * 1009; end < answer.size() + 1009; end += 1009) {
+        const int rowsBefore = lines->rowCount();
+        const QString firstHtml = lines->index(0).data(ProseLinesModel::HtmlRole).toString();
+        QSignalSpy changed(lines, &QAbstractItemModel::dataChanged);
+        QSignalSpy removed(lines, &QAbstractItemModel::rowsRemoved);
+        body.setText(answer.left(end));
+        QCOMPARE(body.block(0), lines);
+        if (!onlyTheTail) continue;
+        for (const QList<QVariant> &signal : std::as_const(changed))
+            QVERIFY2(signal.first().toModelIndex().row() >= rowsBefore - 2, "a settled row was cut again");
+        QVERIFY(removed.isEmpty());
+        // Not made again: the first row's markup is the very same string.
+        if (rowsBefore > 2)
+            QCOMPARE(lines->index(0).data(ProseLinesModel::HtmlRole).toString().constData(), firstHtml.constData());
+    }
+    QVERIFY(lines->rowCount() > 10);
+    AnswerBodyModel whole(codes, prose);
+    whole.setText(answer);
+    AnswerRowsModel wholeRows;
+    wholeRows.setBody(&whole);
+    QCOMPARE(lines->lines(), qobject_cast<ProseLinesModel *>(whole.block(0))->lines());
+    QCOMPARE(describeRows(rows), describeRows(wholeRows));
+}
 
 void RenderingTest::answerRowsFollowTheStream()
 {

@@ -207,6 +207,33 @@ void RenderingViewsTest::streamingAnswer()
     QCOMPARE(rows.first()->property("textFormat").toInt(), int(Qt::PlainText));
     QCOMPARE(itemNamed(block, QStringLiteral("codeBody"))->height(), 252.0);
     QCOMPARE(itemNamed(block, QStringLiteral("languageLabel"))->property("text").toString(), QStringLiteral("python"));
+
+    // Thousands of lines still streaming: items only for the rows in sight of the capped body, and
+    // scrolling the body to its end makes the last one.
+    for (int line = 15; line <= 3000; ++line)
+        text += QStringLiteral("total += values[%1]  # step %1\n").arg(line);
+    view->setProperty("text", text);
+    QTRY_COMPARE(itemsNamed(view, QStringLiteral("codeBlock"))
+                     .first()
+                     ->property("block")
+                     .value<QObject *>()
+                     ->property("lineCount"),
+                 3000);
+    block = itemsNamed(view, QStringLiteral("codeBlock")).first();
+    for (int frame = 0; frame < 3; ++frame) // each frame lays out what the last one made
+        harness.window().grabWindow();
+    QVERIFY(itemsNamed(block, QStringLiteral("codeLine")).size() < 100);
+    QQuickItem *body = itemNamed(block, QStringLiteral("codeBody"));
+    QVERIFY(body && body->property("interactive").toBool());
+    QVERIFY(QMetaObject::invokeMethod(body, "positionViewAtEnd"));
+    const auto numbers = [&] {
+        QStringList shown;
+        for (QQuickItem *number : itemsNamed(block, QStringLiteral("lineNumber")))
+            shown.append(number->property("text").toString());
+        return shown;
+    };
+    QTRY_VERIFY(numbers().contains(QStringLiteral("3000")));
+    QVERIFY(itemsNamed(block, QStringLiteral("codeLine")).size() < 100);
 }
 
 void RenderingViewsTest::structuredAnswer()
