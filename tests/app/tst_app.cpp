@@ -1,6 +1,7 @@
 #include "AppProcess.h"
 #include "FakeSecretStore.h"
 #include "TestEnvironment.h"
+#include "TestWaits.h"
 
 #include "app/AppDelegate.h"
 #include "app/LegacyBrandMigration.h"
@@ -496,7 +497,7 @@ void AppTest::terminationInAMeetingEndsTheUsageSession()
         QTRY_VERIFY_WITH_TIMEOUT(app.state().value("appState").toObject().value("meetingMode").toBool(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!marksReceived("start").isEmpty(), 20000);
         ::kill(pid_t(app.process().processId()), SIGTERM);
-        QTRY_COMPARE_WITH_TIMEOUT(app.process().state(), QProcess::NotRunning, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.process().state(), QProcess::NotRunning, scaledWaitMs(20000));
         QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.process().exitCode(), 0);
     }
