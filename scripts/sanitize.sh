@@ -59,6 +59,8 @@ export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-19/bin/llvm-symbolizer
 export GALLIUM_DRIVER=softpipe
 # Every test's bounded real-time waits allow as much longer as ctest's limits (tests/common/TestWaits.h).
 export QUILLET_TEST_WAIT_FACTOR=10
+# Qt Test's own limit per test function (5 minutes by default) grows the same way.
+export QTEST_FUNCTION_TIMEOUT=3000000
 
 log="$repo/$build_dir/sanitize-ctest.log"
 status=0
