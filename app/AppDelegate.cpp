@@ -51,6 +51,7 @@
 #include "settingsui/SettingsWindowController.h"
 #include "support/Clock.h"
 #include "support/Logging.h"
+#include "support/SignalOrDestroyed.h"
 #include "transcription/MeetingTranscriptionService.h"
 #include "transcription/PulseCaptureFactory.h"
 
@@ -414,9 +415,11 @@ QCoro::Task<bool> AppDelegate::saveMeetings()
 {
     QPointer self(this);
     // A start, pause or end under way (an account switch ends the meeting) finishes first: its capture stop
-    // must not run twice at once.
+    // must not run twice at once. A forced quit stops waiting for this save after its deadline, so the wait
+    // also ends when the coordinator goes with the app; otherwise the frames would stay suspended for good.
     while (m_interviews->transitioning()) {
-        co_await qCoro(m_interviews, &InterviewCoordinator::transitioningChanged);
+        SignalOrDestroyed transitioned(m_interviews, &InterviewCoordinator::transitioningChanged);
+        co_await transitioned;
         if (!self) co_return false;
     }
     if (m_interviews->isActive()) {

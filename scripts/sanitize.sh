@@ -53,6 +53,14 @@ export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:check_initialization
 export LSAN_OPTIONS="suppressions=$repo/scripts/lib/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-19/bin/llvm-symbolizer
+# Whole stacks deadlock with Mesa's llvmpipe: its JIT registers unwind tables, after which the unwinder
+# allocates under its own lock, and the allocation's stack is unwound under that same lock. softpipe
+# rasterises the same OpenGL without a JIT (the ui tests and the app they start draw through it).
+export GALLIUM_DRIVER=softpipe
+# Every test's bounded real-time waits allow as much longer as ctest's limits (tests/common/TestWaits.h).
+export QUILLET_TEST_WAIT_FACTOR=10
+# Qt Test's own limit per test function (5 minutes by default) grows the same way.
+export QTEST_FUNCTION_TIMEOUT=3000000
 
 log="$repo/$build_dir/sanitize-ctest.log"
 status=0

@@ -1,6 +1,7 @@
 #include "AppProcess.h"
 #include "FakeSecretStore.h"
 #include "TestEnvironment.h"
+#include "TestWaits.h"
 
 #include "app/AppDelegate.h"
 #include "app/LegacyBrandMigration.h"
@@ -493,10 +494,11 @@ void AppTest::terminationInAMeetingEndsTheUsageSession()
         QVERIFY(launch(app));
         QVERIFY(app.signInThroughBrowser());
         QVERIFY(app.invoke("acknowledgeRecordingConsentAndStart")); // a meeting starts
-        QTRY_VERIFY_WITH_TIMEOUT(app.state().value("appState").toObject().value("meetingMode").toBool(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!marksReceived("start").isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.state().value("appState").toObject().value("meetingMode").toBool(),
+                                 scaledWaitMs(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!marksReceived("start").isEmpty(), scaledWaitMs(20000));
         ::kill(pid_t(app.process().processId()), SIGTERM);
-        QTRY_COMPARE_WITH_TIMEOUT(app.process().state(), QProcess::NotRunning, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.process().state(), QProcess::NotRunning, scaledWaitMs(20000));
         QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.process().exitCode(), 0);
     }
@@ -517,10 +519,10 @@ void AppTest::terminationInAMeetingEndsTheUsageSession()
     const qsizetype startsBefore = marksReceived("start").size();
     AppProcess next(environment);
     QVERIFY(launch(next));
-    QTRY_VERIFY_WITH_TIMEOUT(marksReceived("start").size() > startsBefore, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(marksReceived("start").size() > startsBefore, scaledWaitMs(20000));
     QVERIFY(marksReceived("recovered").isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(next.invoke("auth.signOut"), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(next.status(), AppProcess::signedOutStatus, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(next.invoke("auth.signOut"), scaledWaitMs(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(next.status(), AppProcess::signedOutStatus, scaledWaitMs(20000));
 }
 
 QTEST_GUILESS_MAIN(AppTest)

@@ -1,5 +1,7 @@
 #include "AccountFixture.h"
 
+#include "TestWaits.h"
+
 #include "devcloud/StandardRoutes.h"
 
 #include <QNetworkReply>
@@ -64,7 +66,7 @@ bool AccountFixture::signIn()
     // The first poll must not race the page's approval: this sign-in goes through the callback.
     cloud.script({.method = "POST", .path = "/v1/auth/mac/complete", .status = 202});
     auto task = browserSignIn->signIn();
-    if (!QTest::qWaitFor([this] { return !browser.callback.isEmpty(); }, 10000)) return false;
+    if (!QTest::qWaitFor([this] { return !browser.callback.isEmpty(); }, scaledWaitMs(10000))) return false;
     const auto handled = deliverCallback(browser.callback);
     const auto outcome = QCoro::waitFor(task);
     browser.callback.clear();
@@ -89,5 +91,5 @@ bool AccountFixture::advanceUntil(const std::function<bool()> &condition, int st
             clock.advance(stepMs);
             return condition();
         },
-        20'000);
+        scaledWaitMs(20'000));
 }

@@ -1,6 +1,7 @@
 #include "AppProcess.h"
 
 #include "TestEnvironment.h"
+#include "TestWaits.h"
 
 #include "platform/LibsecretStore.h"
 #include "settings/KeychainStorage.h"
@@ -27,7 +28,7 @@ AppProcess::~AppProcess()
 {
     if (m_process.state() != QProcess::NotRunning) {
         ::kill(pid_t(m_process.processId()), SIGTERM);
-        if (!m_process.waitForFinished(10000)) m_process.kill();
+        if (!m_process.waitForFinished(scaledWaitMs(10000))) m_process.kill();
         m_process.waitForFinished(5000);
     }
     // After the app has gone, so that it cannot write the session back.
@@ -44,8 +45,8 @@ void AppProcess::setEnvironment(const QString &name, const QString &value)
 bool AppProcess::signInThroughBrowser()
 {
     // A launch on a loaded machine (its windows and scenes built, its stores opened) can take tens of seconds.
-    return QTest::qWaitFor([this] { return status() == signedOutStatus; }, 60000) && click("signInButton") &&
-           QTest::qWaitFor([this] { return status() == readyStatus; }, 60000);
+    return QTest::qWaitFor([this] { return status() == signedOutStatus; }, scaledWaitMs(60000)) &&
+           click("signInButton") && QTest::qWaitFor([this] { return status() == readyStatus; }, scaledWaitMs(60000));
 }
 
 void AppProcess::useDisplayAndTestBrowser()
@@ -66,7 +67,7 @@ namespace {
 // waited for rather than sent again. Without a listening socket (not started yet, or gone) it fails at once.
 // The wait runs this thread's event loop: the cloud stand-in a test runs here keeps answering the app
 // meanwhile, where a blocking wait would hold up both for as long as the app takes.
-constexpr int answerLimitMs = 60'000;
+const int answerLimitMs = scaledWaitMs(60'000);
 
 QByteArray ask(const QString &socketPath, const QByteArray &command)
 {

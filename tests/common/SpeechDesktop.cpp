@@ -1,6 +1,7 @@
 #include "SpeechDesktop.h"
 
 #include "AppProcess.h"
+#include "TestWaits.h"
 
 #include <QJsonObject>
 
@@ -35,11 +36,13 @@ void SpeechDesktop::askInAMeeting(AppProcess &app, const QString &question) cons
 {
     const auto appState = [&app] { return app.state().value("appState").toObject(); };
     QVERIFY(app.invoke("acknowledgeRecordingConsentAndStart"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        appState().value("meetingListening").toBool() && appState().value("systemAudioActive").toBool(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(appState().value("meetingListening").toBool() &&
+                                 appState().value("systemAudioActive").toBool(),
+                             scaledWaitMs(20000));
     QVERIFY(say(question));
-    QTRY_VERIFY_WITH_TIMEOUT(appState().value("showQuestionDetected").toBool(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(appState().value("showQuestionDetected").toBool(), scaledWaitMs(20000));
     QVERIFY(app.invoke("submitDisplayedQuestion"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !appState().value("lastAnswerText").toString().isEmpty() && !appState().value("isLoading").toBool(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!appState().value("lastAnswerText").toString().isEmpty() &&
+                                 !appState().value("isLoading").toBool(),
+                             scaledWaitMs(20000));
 }

@@ -1,6 +1,7 @@
 #include "AppProcess.h"
 #include "SpeechDesktop.h"
 #include "TestEnvironment.h"
+#include "TestWaits.h"
 
 #include "devcloud/DevCloudServer.h"
 #include "devcloud/STTRoutes.h"
@@ -52,20 +53,21 @@ void MainRoadTest::spokenQuestionIsAnswered()
     QVERIFY(app.invoke("acknowledgeRecordingConsentAndStart"));
     QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("meetingListening").toBool() &&
                                  appStateOf(app).value("systemAudioActive").toBool(),
-                             20000);
+                             scaledWaitMs(20000));
 
     // The interviewer speaks through the desktop's audio output.
     QVERIFY(desktop.say(question));
 
-    QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("liveTranscript").toString().contains("Remote: " + question), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("showQuestionDetected").toBool(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("liveTranscript").toString().contains("Remote: " + question),
+                             scaledWaitMs(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("showQuestionDetected").toBool(), scaledWaitMs(20000));
     QCOMPARE(appStateOf(app).value("detectedQuestionLine").toString(), question);
 
     // Ctrl+Return's action: the detected question is answered and the answer streams into the chat.
     QVERIFY(app.invoke("submitDisplayedQuestion"));
     QTRY_VERIFY_WITH_TIMEOUT(!appStateOf(app).value("lastAnswerText").toString().isEmpty() &&
                                  !appStateOf(app).value("isLoading").toBool(),
-                             20000);
+                             scaledWaitMs(20000));
     QCOMPARE(cloud.requests("POST", "/v1/assist").size(), 1);
     const QJsonObject asked = cloud.requests("POST", "/v1/assist").first().json().toObject();
     QCOMPARE(asked.value("message").toString(), question);
@@ -79,11 +81,12 @@ void MainRoadTest::spokenQuestionIsAnswered()
 
     // Signing out leaves the shared secret service as it was for the tests that follow.
     QVERIFY(app.invoke("auth.signOut"));
-    QTRY_COMPARE_WITH_TIMEOUT(appStateOf(app).value("messageCount").toInt(), 0, 20000); // a new account, a new chat
+    QTRY_COMPARE_WITH_TIMEOUT(appStateOf(app).value("messageCount").toInt(), 0,
+                              scaledWaitMs(20000)); // a new account, a new chat
 
     // Quitting while the meeting is live stops listening and saves the meeting first, then quits cleanly.
     app.process().terminate();
-    QVERIFY(app.process().waitForFinished(20000));
+    QVERIFY(app.process().waitForFinished(scaledWaitMs(20000)));
     QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.process().exitCode(), 0);
 }

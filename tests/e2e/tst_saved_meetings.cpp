@@ -1,6 +1,7 @@
 #include "AppProcess.h"
 #include "SpeechDesktop.h"
 #include "TestEnvironment.h"
+#include "TestWaits.h"
 
 #include "devcloud/DevCloudServer.h"
 #include "devcloud/STTRoutes.h"
@@ -74,7 +75,7 @@ void SavedMeetingsTest::meetingSurvivesARestart()
 
         // Quitting during the meeting saves it first.
         app.process().terminate();
-        QVERIFY(app.process().waitForFinished(20000));
+        QVERIFY(app.process().waitForFinished(scaledWaitMs(20000)));
         QCOMPARE(app.process().exitCode(), 0);
     }
     // Only sealed files, the user's alone.
@@ -92,13 +93,13 @@ void SavedMeetingsTest::meetingSurvivesARestart()
     AppProcess restarted(environment);
     restarted.useDisplayAndTestBrowser();
     QVERIFY(restarted.start({"--cloud-url", cloud.baseUrl()}));
-    QTRY_COMPARE_WITH_TIMEOUT(restarted.status(), AppProcess::readyStatus, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(recordsOf(restarted).size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(restarted.status(), AppProcess::readyStatus, scaledWaitMs(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(recordsOf(restarted).size(), 1, scaledWaitMs(20000));
     QCOMPARE(recordsOf(restarted).first().toObject().value("id").toString(), meetingID);
 
     // Opening it in History reads its transcript and answers.
     QVERIFY(restarted.invoke("interviews.loadDetails " + meetingID.toUtf8()));
-    QTRY_VERIFY_WITH_TIMEOUT(recordsOf(restarted).first().toObject().value("hasDetails").toBool(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(recordsOf(restarted).first().toObject().value("hasDetails").toBool(), scaledWaitMs(20000));
     const QJsonObject saved = recordsOf(restarted).first().toObject();
     QVERIFY(texts(saved.value("transcript").toArray()).join(u'\n').contains(question));
     const QJsonArray messages = saved.value("messages").toArray();
@@ -107,9 +108,9 @@ void SavedMeetingsTest::meetingSurvivesARestart()
     QCOMPARE(messages.at(1).toObject().value("text").toString(), answer);
 
     QVERIFY(restarted.invoke("auth.signOut")); // the shared secret service as it was found
-    QTRY_COMPARE_WITH_TIMEOUT(restarted.status(), AppProcess::signedOutStatus, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(restarted.status(), AppProcess::signedOutStatus, scaledWaitMs(60000));
     restarted.process().terminate();
-    QVERIFY(restarted.process().waitForFinished(20000));
+    QVERIFY(restarted.process().waitForFinished(scaledWaitMs(20000)));
 }
 
 QTEST_GUILESS_MAIN(SavedMeetingsTest)

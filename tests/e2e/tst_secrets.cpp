@@ -1,6 +1,7 @@
 #include "AppProcess.h"
 #include "SpeechDesktop.h"
 #include "TestEnvironment.h"
+#include "TestWaits.h"
 
 #include "devcloud/AccountRoutes.h"
 #include "devcloud/DevCloudServer.h"
@@ -175,13 +176,14 @@ void SecretsTest::sessionLeavesNoSecretBehind()
     QVERIFY(!meetingID.isEmpty());
     QVERIFY(app.invoke("interviews.download " + meetingID.toUtf8()));
     QTRY_VERIFY_WITH_TIMEOUT(
-        app.state().value("interviews").toObject().value("downloadNotice").toString().startsWith("Saved to "), 20000);
+        app.state().value("interviews").toObject().value("downloadNotice").toString().startsWith("Saved to "),
+        scaledWaitMs(20000));
     QVERIFY(app.click(QStringLiteral("endMeetingButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(app.click(QStringLiteral("confirmEndMeetingButton")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.click(QStringLiteral("confirmEndMeetingButton")), scaledWaitMs(20000));
     QTRY_VERIFY_WITH_TIMEOUT(app.state().value("interviews").toObject().value("liveMeetingId").toString().isEmpty(),
-                             20000);
+                             scaledWaitMs(20000));
     QVERIFY(app.invoke("exportAndDismissPrompt"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.status().startsWith(QStringLiteral("Exported ")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.status().startsWith(QStringLiteral("Exported ")), scaledWaitMs(30000));
 
     // The secrets of this session, as the stand-in issued and received them, before sign-out retires them.
     QList<Secret> secrets;
@@ -193,9 +195,9 @@ void SecretsTest::sessionLeavesNoSecretBehind()
         secrets << Secret::text(QStringLiteral("speech ticket"), ticket);
 
     QVERIFY(app.invoke("auth.signOut"));
-    QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppProcess::signedOutStatus, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppProcess::signedOutStatus, scaledWaitMs(60000));
     app.process().terminate();
-    QVERIFY(app.process().waitForFinished(20000));
+    QVERIFY(app.process().waitForFinished(scaledWaitMs(20000)));
     QCOMPARE(app.process().exitCode(), 0);
     processes.poll();
 

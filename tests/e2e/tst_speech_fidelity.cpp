@@ -1,6 +1,7 @@
 #include "AppProcess.h"
 #include "SpeechRecordings.h"
 #include "TestEnvironment.h"
+#include "TestWaits.h"
 #include "WavFileCapture.h"
 
 #include "devcloud/DevCloudServer.h"
@@ -121,8 +122,9 @@ void SpeechFidelityTest::playedSpeechIsHeardAsTheRecordingSays()
     QVERIFY(app.start({"--cloud-url", cloud.baseUrl()}));
     QVERIFY(app.signInThroughBrowser());
     QVERIFY(app.invoke("acknowledgeRecordingConsentAndStart"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.state().value("appState").toObject().value("systemAudioActive").toBool(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!stt->connections.isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.state().value("appState").toObject().value("systemAudioActive").toBool(),
+                             scaledWaitMs(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!stt->connections.isEmpty(), scaledWaitMs(20000));
 
     // The files themselves, heard by the same recogniser in the same order, framed by the silence the
     // speech gate sends around speech (its pre-roll and tail). Where the capture's samples fall against
@@ -173,7 +175,7 @@ void SpeechFidelityTest::playedSpeechIsHeardAsTheRecordingSays()
         for (const QString &line : heard) {
             QTRY_VERIFY2_WITH_TIMEOUT(
                 liveTranscriptOf(app).contains(QStringLiteral("Remote: ") + line, Qt::CaseInsensitive),
-                qPrintable(line), 20000);
+                qPrintable(line), scaledWaitMs(20000));
         }
     }
 
@@ -184,9 +186,9 @@ void SpeechFidelityTest::playedSpeechIsHeardAsTheRecordingSays()
 
     // Signing out leaves the shared secret service as it was for the tests that follow.
     QVERIFY(app.invoke("auth.signOut"));
-    QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppProcess::signedOutStatus, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppProcess::signedOutStatus, scaledWaitMs(20000));
     app.process().terminate();
-    QVERIFY(app.process().waitForFinished(20000));
+    QVERIFY(app.process().waitForFinished(scaledWaitMs(20000)));
     QCOMPARE(app.process().exitCode(), 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "AccountFixture.h"
 #include "AppStateServices.h"
+#include "TestWaits.h"
 
 #include "app/AppState.h"
 #include "chat/OverlayRootController.h"
@@ -41,7 +42,7 @@ struct PanelFixture {
         if (!root) return false;
         QSignalSpy focused(root, &OverlayRootController::inputFocusRequested);
         controller.bringToFront();
-        return QTest::qWaitForWindowExposed(&window()) && (!focused.isEmpty() || focused.wait(10000));
+        return QTest::qWaitForWindowExposed(&window()) && (!focused.isEmpty() || focused.wait(scaledWaitMs(10000)));
     }
     // The panel's chrome rows report their heights once laid out; the dock (the collapsed panel) is their sum.
     int dockHeight()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestEnvironment.h"
+#include "TestWaits.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -71,7 +72,7 @@ struct ViewFixture {
     {
         QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
         window.update();
-        return swapped.wait(5000);
+        return swapped.wait(scaledWaitMs(5000));
     }
     bool save(const QString &name) { return window.grabWindow().save(screenshotPath(name)); }
 };
