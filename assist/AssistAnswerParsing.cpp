@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 
+#include <cmath>
+
 namespace AssistAnswerParsing {
 
 namespace {
@@ -36,7 +38,9 @@ std::optional<qint64> integer(const QJsonObject &object, const QString &key)
     const QJsonValue value = object.value(key);
     if (!value.isDouble()) return std::nullopt;
     const double number = value.toDouble();
-    if (number != double(qint64(number))) return std::nullopt;
+    // Converting a number outside qint64's range is undefined: a server's 1e75 is no count.
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (!(number >= -limit && number < limit) || number != std::trunc(number)) return std::nullopt;
     return qint64(number);
 }
 

@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 
 using Step = std::function<QuestionQueueOutcome()>;
 Q_DECLARE_METATYPE(QuestionQueueOutcome)
@@ -253,6 +254,8 @@ private slots:
     void streamReaderLines_data();
     void streamReaderLines();
     void streamReaderFinalEvents();
+    void finalEventCounts_data();
+    void finalEventCounts();
     void providerFailureAfterTextIsNotASuccess();
     void finalText_data();
     void finalText();
@@ -1200,6 +1203,34 @@ void AssistTest::streamReaderFinalEvents()
     QCOMPARE(result->clientFirstTokenMs, 10);
     QCOMPARE(result->clientCompleteMs, 40);
     QCOMPARE(result->flyRegion, QStringLiteral("ams"));
+}
+
+// A final event's counts are whole numbers within range; anything else is no count at all.
+void AssistTest::finalEventCounts_data()
+{
+    QTest::addColumn<QByteArray>("latency");
+    QTest::addColumn<std::optional<qint64>>("expected");
+    QTest::newRow("whole") << QByteArray("90") << std::optional<qint64>(90);
+    QTest::newRow("largest exact double") << QByteArray("9007199254740992") << std::optional<qint64>(9007199254740992);
+    QTest::newRow("lowest") << QByteArray("-9223372036854775808")
+                            << std::optional<qint64>(std::numeric_limits<qint64>::min());
+    QTest::newRow("fraction") << QByteArray("1.5") << std::optional<qint64>();
+    QTest::newRow("2^63") << QByteArray("9223372036854775808") << std::optional<qint64>();
+    QTest::newRow("far too large") << QByteArray("9.1e75") << std::optional<qint64>();
+    QTest::newRow("far too small") << QByteArray("-9.1e75") << std::optional<qint64>();
+    QTest::newRow("text") << QByteArray("\"90\"") << std::optional<qint64>();
+}
+
+void AssistTest::finalEventCounts()
+{
+    QFETCH(QByteArray, latency);
+    QFETCH(std::optional<qint64>, expected);
+    AssistStreamReader reader(0);
+    reader.readLine(R"(data: {"delta":"Answer"})", 10);
+    reader.readLine("data: {\"done\":true,\"latency_ms\":" + latency + "}", 20);
+    const auto result = reader.finish(30, std::nullopt);
+    QVERIFY(result);
+    QCOMPARE(result->completeMs, expected);
 }
 
 void AssistTest::providerFailureAfterTextIsNotASuccess()
