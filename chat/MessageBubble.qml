@@ -214,51 +214,62 @@ Item {
         }
     }
 
+    // The menu is made on the first right-click: a chat makes a bubble for every message it shows, and
+    // a menu with its items costs more to make than the rest of a short bubble.
+    property Menu contextMenu: null
+
     MouseArea {
         anchors.fill: body
         acceptedButtons: Qt.RightButton
-        onClicked: menu.popup()
+        onClicked: {
+            if (!bubble.contextMenu)
+                bubble.contextMenu = contextMenuComponent.createObject(bubble)
+            bubble.contextMenu.popup()
+        }
     }
 
-    Menu {
-        id: menu
-        objectName: "bubbleMenu"
+    Component {
+        id: contextMenuComponent
 
-        MenuItem {
-            objectName: "menuCopy"
-            text: "Copy"
-            onTriggered: bubble.copyResponse()
-        }
-        MenuItem {
-            objectName: "menuRegenerate"
-            text: "Regenerate"
-            visible: !bubble.isUser
-            height: visible ? implicitHeight : 0
-            enabled: !bubble.isLoading
-            onTriggered: bubble.revise("regenerate")
-        }
-        MenuItem {
-            objectName: "menuShorter"
-            text: "Shorter"
-            visible: !bubble.isUser
-            height: visible ? implicitHeight : 0
-            enabled: !bubble.isLoading
-            onTriggered: bubble.revise("shorter")
-        }
-        MenuItem {
-            objectName: "menuLonger"
-            text: "Longer"
-            visible: !bubble.isUser
-            height: visible ? implicitHeight : 0
-            enabled: !bubble.isLoading
-            onTriggered: bubble.revise("longer")
-        }
-        MenuItem {
-            objectName: "menuSaveAnswer"
-            text: "Save this Q&A as my answer"
-            visible: !bubble.isUser
-            height: visible ? implicitHeight : 0
-            onTriggered: bubble.saveAsAnswerRequested(bubble.messageId)
+        Menu {
+            objectName: "bubbleMenu"
+
+            MenuItem {
+                objectName: "menuCopy"
+                text: "Copy"
+                onTriggered: bubble.copyResponse()
+            }
+            MenuItem {
+                objectName: "menuRegenerate"
+                text: "Regenerate"
+                visible: !bubble.isUser
+                height: visible ? implicitHeight : 0
+                enabled: !bubble.isLoading
+                onTriggered: bubble.revise("regenerate")
+            }
+            MenuItem {
+                objectName: "menuShorter"
+                text: "Shorter"
+                visible: !bubble.isUser
+                height: visible ? implicitHeight : 0
+                enabled: !bubble.isLoading
+                onTriggered: bubble.revise("shorter")
+            }
+            MenuItem {
+                objectName: "menuLonger"
+                text: "Longer"
+                visible: !bubble.isUser
+                height: visible ? implicitHeight : 0
+                enabled: !bubble.isLoading
+                onTriggered: bubble.revise("longer")
+            }
+            MenuItem {
+                objectName: "menuSaveAnswer"
+                text: "Save this Q&A as my answer"
+                visible: !bubble.isUser
+                height: visible ? implicitHeight : 0
+                onTriggered: bubble.saveAsAnswerRequested(bubble.messageId)
+            }
         }
     }
 }

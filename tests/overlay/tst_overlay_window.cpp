@@ -246,7 +246,7 @@ void TestOverlayWindow::panelShownRightAfterHidingKeepsItsStates()
     const auto id = xcb_window_t(panel.window().winId());
     const auto frameOf = [c, id] {
         xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr);
-        const xcb_window_t parent = tree ? tree->parent : XCB_WINDOW_NONE;
+        const xcb_window_t parent = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
         std::free(tree);
         return parent;
     };

@@ -121,4 +121,24 @@ TestCase {
         mouseClick(retry)
         compare(revisions.count, 0)
     }
+
+    // The menu is made on the first right-click only, and then asks for the revision chosen.
+    function test_rightClickMakesTheMenu() {
+        const bubble = makeBubble({ responseText: "An answer" })
+        compare(bubble.contextMenu, null)
+        mouseClick(bubble, bubble.width / 2, 10, Qt.RightButton)
+        verify(bubble.contextMenu)
+        tryVerify(() => bubble.contextMenu.opened)
+        const shorter = bubble.contextMenu.itemAt(2)
+        compare(shorter.objectName, "menuShorter")
+        shorter.triggered()
+        compare(revisions.count, 1)
+        compare([revisions.signalArguments[0][0], revisions.signalArguments[0][1]], ["A1", "shorter"])
+        bubble.contextMenu.close()
+        tryVerify(() => !bubble.contextMenu.visible)
+        const made = bubble.contextMenu
+        mouseClick(bubble, bubble.width / 2, 10, Qt.RightButton)
+        compare(bubble.contextMenu, made) // made once, opened again
+        tryVerify(() => made.opened)
+    }
 }
