@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <QResource>
+#include <QThreadPool>
 
 #include <onnxruntime_cxx_api.h>
 
@@ -110,11 +111,18 @@ SileroVAD::~SileroVAD()
         if (--state.users == 0) std::swap(last, state.model);
     }
     m_model = {};
-    if (last.valid()) {
-        // The last user: the model goes (once its load has finished) and its heap goes back to the system.
+    if (!last.valid()) return;
+    // The last user: the model goes (once its load has finished) and its heap goes back to the system, on a
+    // worker: ending the session and trimming the heap take the caller's thread tens of milliseconds, and
+    // the caller is the main thread when listening stops.
+    auto release = [last = std::move(last)]() mutable {
         last = {};
         malloc_trim(0);
-    }
+    };
+    if (QThreadPool *pool = QThreadPool::globalInstance())
+        pool->start(std::move(release));
+    else
+        release();
 }
 
 bool SileroVAD::loaded()
