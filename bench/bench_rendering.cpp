@@ -130,6 +130,30 @@ double threadCpuOnce(const std::function<void()> &work)
     return now() - start;
 }
 
+// The bench's chat made and shown in the window; null, with the component's error printed, when it fails.
+QQuickItem *showChat(QQmlComponent &component, QQuickWindow &window)
+{
+    auto *chat = qobject_cast<QQuickItem *>(component.create());
+    if (!chat) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    chat->setParentItem(window.contentItem());
+    window.show();
+    return chat;
+}
+
+// The main thread's processor time for one change and the frame that shows it.
+double frameCpu(QQuickWindow &window, const std::function<void()> &change)
+{
+    return threadCpuOnce([&] {
+        change();
+        QCoreApplication::processEvents();
+        window.grabWindow();
+        QCoreApplication::processEvents();
+    });
+}
+
 // The chat's message bubble in a scroll view of the overlay's size; `followsEnd` keeps its end in view.
 const char *const bubbleInAScrollView = R"(
         import QtQuick
@@ -183,22 +207,10 @@ int largeAnswerSteps()
     QQmlComponent finishedView(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Rendering/MarkdownMessageView.qml")));
     for (const auto &[kind, section] : kinds) {
         const QString whole = repeatedTo(section, 1'000'000);
-        auto *chat = qobject_cast<QQuickItem *>(chatComponent.create());
-        if (!chat) {
-            std::fprintf(stderr, "%s\n", qPrintable(chatComponent.errorString()));
-            return 1;
-        }
+        QQuickItem *chat = showChat(chatComponent, window);
+        if (!chat) return 1;
         QObject *bubble = chat->property("bubble").value<QObject *>();
-        chat->setParentItem(window.contentItem());
-        window.show();
-        const auto step = [&](const std::function<void()> &change) {
-            return threadCpuOnce([&] {
-                change();
-                QCoreApplication::processEvents();
-                window.grabWindow();
-                QCoreApplication::processEvents();
-            });
-        };
+        const auto step = [&](const std::function<void()> &change) { return frameCpu(window, change); };
         QList<double> deltas;
         for (qsizetype end = 65'536; end < whole.size() + 65'536; end += 65'536) {
             const QString prefix = whole.left(end);
@@ -267,23 +279,12 @@ int largeAnswerDeltaSteps()
             for (const QString &prefix : prefixes)
                 models.append(threadCpuOnce([&] { body.setText(prefix); }));
         }
-        auto *chat = qobject_cast<QQuickItem *>(chatComponent.create());
-        if (!chat) {
-            std::fprintf(stderr, "%s\n", qPrintable(chatComponent.errorString()));
-            return 1;
-        }
+        QQuickItem *chat = showChat(chatComponent, window);
+        if (!chat) return 1;
         QObject *bubble = chat->property("bubble").value<QObject *>();
-        chat->setParentItem(window.contentItem());
-        window.show();
         QList<double> frames;
-        for (const QString &prefix : prefixes) {
-            frames.append(threadCpuOnce([&] {
-                bubble->setProperty("responseText", prefix);
-                QCoreApplication::processEvents();
-                window.grabWindow();
-                QCoreApplication::processEvents();
-            }));
-        }
+        for (const QString &prefix : prefixes)
+            frames.append(frameCpu(window, [&] { bubble->setProperty("responseText", prefix); }));
         delete chat;
         const QByteArray label = QByteArray("1 MB ") + shape + ", 64 kB delta: ";
         printRow((label + "parse").constData(), statsOf(parse));
