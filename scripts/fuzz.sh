@@ -15,8 +15,8 @@
 # clang-19 when it is missing. Each target's executions are split into shards of different seeds that run
 # side by side; they grow one working corpus under the build folder, started from fuzz/corpus/<target>.
 # A crash, a hang (an input taking over a second) or a sanitizer report stops its shard; the input is kept
-# as the shard's artifact and named in the summary; a timeout whose input runs within the limit when run
-# again alone is counted as a stall of the busy machine, not a hang, and its shard goes on with a new seed.
+# as the shard's artifact and named in the summary; a timeout whose input runs within the limit on average
+# over three runs again alone is counted as a stall of the busy machine, not a hang, and its shard goes on with a new seed.
 # Exit status 0 only when nothing was found.
 set -euo pipefail
 
@@ -85,6 +85,16 @@ executed() {
     echo "${runs:-0}"
 }
 
+# A timeout's input is a hang when, run again alone, it averages over a second over three runs or a run takes
+# over a minute. (The first run carries the target's one-time set-up, which a busy core can stretch past a
+# second on its own: timing each run against the limit counted such stalls as hangs and ended their shards.)
+hangs_alone() {
+    local target="$1" input="$2" ms
+    "$build/$target" -timeout=60 -runs=3 "$input" >"$input.rerun.log" 2>&1 || return 0
+    ms=$(grep -o 'Executed .* in [0-9]* ms' "$input.rerun.log" | grep -o '[0-9]* ms$' | grep -o '^[0-9]*' || true)
+    [[ -z "$ms" ]] || ((ms > 3000))
+}
+
 # A shard runs its executions in rounds: a timeout stops the fuzzer, and when its input runs within the
 # limit alone, it was a stall of the busy machine (kept as stall-*): the shard goes on with a new seed.
 run_shard() {
@@ -105,12 +115,12 @@ run_shard() {
         left=$((left - $(executed "$log")))
         timeout=$(find "$dir/shard-$shard" -name 'timeout-*' ! -name '*.log' | head -1)
         [[ -n "$timeout" ]] || break
-        "$build/$target" -timeout=1 -runs=3 "$timeout" >"$timeout.rerun.log" 2>&1 || break
+        hangs_alone "$target" "$timeout" && break
         mv "$timeout" "${timeout/timeout-/stall-}"
         round=$((round + 1))
     done
 }
-export -f run_shard executed
+export -f run_shard executed hangs_alone
 export root build run per_shard FUZZ_SECONDS
 
 started=$(date +%s)
@@ -132,7 +142,7 @@ for target in "${targets[@]}"; do
     hangs=0
     stalls=$(find "$run/$target" -name 'stall-*' ! -name '*.log' | wc -l)
     while IFS= read -r input; do
-        if taskset -c "$cpus" "$build/$target" -timeout=1 -runs=3 "$input" >"$input.rerun.log" 2>&1; then
+        if ! hangs_alone "$target" "$input"; then
             stalls=$((stalls + 1))
             mv "$input" "${input/timeout-/stall-}"
         else
