@@ -1,5 +1,6 @@
 // The libpulse captures against a real audio server: the test session's PulseAudio with its null sink
-// "ci_sink" as the default output. Speech comes from espeak-ng and is played with paplay.
+// "ci_sink" as the default output. Speech comes from espeak-ng and is played with paplay, or with pacat
+// where the test feeds the player itself.
 #include "AccountFixture.h"
 #include "WavFileCapture.h"
 
@@ -236,6 +237,12 @@ private slots:
 private:
     bool serverReachable() const { return m_serverError.isEmpty(); }
     QProcess *play(const QString &file, const QString &application, const QString &device = {});
+    // A player whose stream is on the output before it has anything to play: the test writes the audio
+    // once its capture runs and closes the player's input to end the stream. A file's player can be over
+    // before a slow capture (a sanitizer build, a loaded machine) looks for its stream.
+    QProcess *openStream(const QString &application);
+    // Writes the speech into such a player; with `end`, its stream ends once the speech has played.
+    void say(QProcess *player, bool end) const;
     // Stops and starts the test session's audio server as the session started it (same socket and null
     // sink); true when it is down or answering again.
     bool stopServer();
@@ -245,8 +252,9 @@ private:
 
     QTemporaryDir m_dir;
     QString m_serverError;
-    QString m_speech; // 1.5 s silence, the question, 2 s silence
-    QString m_tone;   // 20 s of a steady tone: it outlasts a test's recording even on a loaded machine
+    QString m_speech;        // 1.5 s silence, the question, 2 s silence
+    PCMBuffer m_speechAudio; // the same, for a fed player
+    QString m_tone;          // 20 s of a steady tone: it outlasts a test's recording even on a loaded machine
     QString m_silence;
     QList<QProcess *> m_players;
     QString m_otherModule;
@@ -275,6 +283,8 @@ void PulseCaptureTest::initTestCase()
     appendSilence(speech, 2000);
     m_speech = m_dir.filePath(QStringLiteral("speech.wav"));
     QVERIFY(writeWav(m_speech, speech));
+    m_speechAudio = speech;
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pacat")).isEmpty(), "pacat is missing");
 
     PCMBuffer tone{48000, 2, PCMBuffer::SampleType::int16, {}};
     tone.data.resize(48000 * 20 * 4);
@@ -316,6 +326,25 @@ QProcess *PulseCaptureTest::play(const QString &file, const QString &application
     player->start(QStringLiteral("paplay"), arguments << file);
     m_players.append(player);
     return player;
+}
+
+QProcess *PulseCaptureTest::openStream(const QString &application)
+{
+    auto *player = new QProcess;
+    player->start(QStringLiteral("pacat"),
+                  {QStringLiteral("--playback"), QStringLiteral("--raw"), QStringLiteral("--format=s16ne"),
+                   QStringLiteral("--rate=%1").arg(m_speechAudio.sampleRate),
+                   QStringLiteral("--channels=%1").arg(m_speechAudio.channels), QStringLiteral("--latency-msec=20"),
+                   QStringLiteral("--client-name=") + application,
+                   QStringLiteral("--property=application.name=") + application});
+    m_players.append(player);
+    return player;
+}
+
+void PulseCaptureTest::say(QProcess *player, bool end) const
+{
+    player->write(m_speechAudio.data);
+    if (end) player->closeWriteChannel();
 }
 
 void PulseCaptureTest::verifyGatedUtterance(const Recording &recording)
@@ -386,7 +415,7 @@ void PulseCaptureTest::applicationCaptureHearsOnlyItsApplication()
 {
     if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
     play(m_tone, toneApp);
-    QProcess *speaker = play(m_speech, speechApp);
+    QProcess *speaker = openStream(speechApp);
     QTRY_VERIFY_WITH_TIMEOUT(sinkInputOf(speechApp) && sinkInputOf(toneApp), 10'000);
 
     Recording heard;
@@ -398,6 +427,7 @@ void PulseCaptureTest::applicationCaptureHearsOnlyItsApplication()
     auto startedEverything = QCoro::waitFor(everything->start(all.handler()));
     QVERIFY(startedEverything);
 
+    say(speaker, true);
     QTRY_COMPARE_WITH_TIMEOUT(speaker->state(), QProcess::NotRunning, 30'000);
     QTRY_COMPARE_WITH_TIMEOUT(heard.edges().size(), 2, 10'000);
     QCoro::waitFor(application->stop());
@@ -416,7 +446,7 @@ void PulseCaptureTest::applicationCaptureFollowsItsApplication()
 {
     if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
     VirtualClock clock;
-    QProcess *first = play(m_silence, speechApp);
+    QProcess *first = openStream(speechApp);
     QTRY_VERIFY_WITH_TIMEOUT(sinkInputOf(speechApp), 10'000);
     Callbacks callbacks;
     Recording recording;
@@ -425,6 +455,7 @@ void PulseCaptureTest::applicationCaptureFollowsItsApplication()
     QVERIFY(QCoro::waitFor(capture->start(recording.handler())));
 
     // Its stream ends: the capture's stream is ended with it and nothing else plays for the application.
+    first->closeWriteChannel();
     QTRY_COMPARE_WITH_TIMEOUT(first->state(), QProcess::NotRunning, 20'000);
     QTRY_VERIFY_WITH_TIMEOUT(settled(clock, *capture, [&] { return callbacks.failed == 1; }), 10'000);
     QCOMPARE(callbacks.reconnecting.load(), 1);
@@ -432,10 +463,11 @@ void PulseCaptureTest::applicationCaptureFollowsItsApplication()
 
     // The application plays again with a new stream: the capture follows it.
     const qsizetype before = recording.sampleCount();
-    play(m_speech, speechApp);
+    QProcess *second = openStream(speechApp);
     QTRY_VERIFY_WITH_TIMEOUT(settled(clock, *capture, [&] { return callbacks.reconnected == 1; }), 10'000);
     QCOMPARE(callbacks.reconnecting.load(), 2);
     QCOMPARE(callbacks.failed.load(), 1);
+    say(second, true);
     QTRY_VERIFY_WITH_TIMEOUT(rms(recording.samples(before)) > 0.01, 20'000);
     QCoro::waitFor(capture->stop());
 }
@@ -526,7 +558,7 @@ void PulseCaptureTest::factoryPicksTheApplicationWhenItPlays()
     QFETCH(bool, hearsOtherApplications);
     if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
     play(m_tone, toneApp);
-    if (playing) play(m_speech, speechApp);
+    QProcess *speaker = playing ? openStream(speechApp) : nullptr;
     QTRY_VERIFY_WITH_TIMEOUT(sinkInputOf(toneApp) && sinkInputOf(speechApp) == playing, 10'000);
 
     Recording recording;
@@ -538,6 +570,7 @@ void PulseCaptureTest::factoryPicksTheApplicationWhenItPlays()
     QCOMPARE(int(capture->backend()), int(PulseAutoCapture::Backend::undecided));
     QVERIFY(QCoro::waitFor(capture->start(recording.handler())));
     QCOMPARE(int(capture->backend()), backend);
+    if (speaker) say(speaker, false); // its stream stays until the end of the case
     QTRY_VERIFY_WITH_TIMEOUT(recording.sampleCount() > PCMConverter::speechRate, 10'000);
     QCoro::waitFor(capture->stop());
     const double tone = toneAmplitude(recording.samples(), toneHz);
@@ -578,7 +611,7 @@ void PulseCaptureTest::endedApplicationStreamFallsBackToTheWholeOutput()
 {
     if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
     VirtualClock clock;
-    QProcess *first = play(m_silence, speechApp);
+    QProcess *first = openStream(speechApp);
     QTRY_VERIFY_WITH_TIMEOUT(sinkInputOf(speechApp), 10'000);
     Callbacks callbacks;
     Recording recording;
@@ -591,6 +624,7 @@ void PulseCaptureTest::endedApplicationStreamFallsBackToTheWholeOutput()
 
     // The application's stream ends and it plays no other: the whole output is heard instead, as a
     // rebuild that worked, not as a failure.
+    first->closeWriteChannel();
     QTRY_COMPARE_WITH_TIMEOUT(first->state(), QProcess::NotRunning, 20'000);
     QTRY_VERIFY_WITH_TIMEOUT(settled(clock, *capture, [&] { return callbacks.reconnected == 1; }), 10'000);
     QCOMPARE(callbacks.failed.load(), 0);
