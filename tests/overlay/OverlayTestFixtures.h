@@ -6,6 +6,7 @@
 
 #include "app/AppState.h"
 #include "chat/OverlayRootController.h"
+#include "meetingsetup/MeetingSetupFormState.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
 #include "overlay/ShortcutActionTarget.h"
@@ -18,18 +19,25 @@
 // The app's overlay panel, as the app loads it.
 inline const QUrl overlayPanel(QStringLiteral("qrc:/qt/qml/Quillet/Chat/OverlayPanel.qml"));
 
+// What the panel's home shows: most tests need only the panel's chrome, and the home stays on its loading
+// row; `meetings` wires the meetings as the app does, so the home loads the account's meetings.
+enum class PanelHome { loading, meetings };
+
 // The controller over a real window (offscreen or on X11), with settings and an account service of its own.
 struct PanelFixture {
     AccountFixture account;
     AppStateServices appServices{account};
     AppState appState{appServices.services};
+    MeetingSetupFormState setupForm{appServices.interviews, *account.defaults, account.clock}; // the home's checklist
     MainWindowController controller{*account.settings, *account.auth, account.clock};
     OverlayNavigation navigation{controller, *account.settings};
 
     // Signed out, the overlay stays hidden; most tests want an account.
-    explicit PanelFixture(bool signedIn = true)
+    explicit PanelFixture(bool signedIn = true, PanelHome home = PanelHome::loading)
     {
         controller.setNavigation(&navigation);
+        if (home == PanelHome::meetings)
+            controller.setInterviews(&appServices.interviews, [this] { return appServices.interviews.isActive(); });
         controller.installOverlay(overlayPanel, appState);
         if (signedIn) account.signIn();
     }
@@ -60,7 +68,7 @@ struct WelcomeFixture : PanelFixture {
     WelcomeWindowController welcome{*account.auth, controller, navigation, QStringLiteral("https://quillet.test")};
 
     WelcomeFixture()
-        : PanelFixture(false)
+        : PanelFixture(false, PanelHome::meetings)
     {
         controller.setWelcome(&welcome);
         welcome.start();

@@ -476,6 +476,7 @@ void TestOverlayWindow::panelStopsDrawingOnceTheSignInWindowIsGone()
     QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
 
     QTRY_COMPARE(runningAnimations(*welcome.window()), QStringList());
+    QTRY_COMPARE(runningAnimations(panel.window()), QStringList()); // the meetings home has loaded
     QVERIFY2(stopsDrawing(panel.window()), "the panel keeps drawing while nothing on it changes");
 }
 
