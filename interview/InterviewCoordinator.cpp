@@ -35,7 +35,7 @@ InterviewCoordinator::InterviewCoordinator(AuthService &auth, Clock &clock, QObj
     : QObject(parent)
     , m_auth(auth)
     , m_clock(clock)
-    , m_writes(clock, this)
+    , m_writes(*new InterviewWriteQueue(clock, this))
     , m_tick(clock)
     , m_chatDebounce(clock)
     , m_lastAudibleAt(clock.now())

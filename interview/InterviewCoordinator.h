@@ -307,7 +307,9 @@ private:
     QPointer<InterviewHost> m_app;
     StoreOpener m_openStore;
     std::shared_ptr<InterviewRepository> m_repository;
-    InterviewWriteQueue m_writes;
+    // A child, so it goes in QObject's own destruction, after every QPointer to this coordinator reads null:
+    // the waits on it that it ends then find their coordinator gone and return.
+    InterviewWriteQueue &m_writes;
     // Records of the owner whose last save failed, with that failure's text.
     QHash<QUuid, QString> m_saveFailures;
     UserDefaults *m_defaults = nullptr;

@@ -1,8 +1,8 @@
 #include "interview/InterviewWriteQueue.h"
 
 #include "support/Logging.h"
+#include "support/SignalOrDestroyed.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 
 namespace {
@@ -40,8 +40,12 @@ void InterviewWriteQueue::retryNow()
 QCoro::Task<> InterviewWriteQueue::idle()
 {
     QPointer self(this);
-    while (self && m_running)
-        co_await qCoro(this, &InterviewWriteQueue::drained);
+    while (self && m_running) {
+        // The queue going (with its owner, at quit) also ends the wait, or every frame up the chain would
+        // stay suspended for good.
+        SignalOrDestroyed drainedOrGone(this, &InterviewWriteQueue::drained);
+        if (!co_await drainedOrGone) co_return;
+    }
 }
 
 QCoro::Task<> InterviewWriteQueue::run()

@@ -27,7 +27,8 @@ public:
     bool contains(const QUuid &id) const { return m_pending.contains(id); }
     bool isRunning() const { return m_running; }
     bool hasWaiting() const { return !m_pending.isEmpty() || m_running; }
-    // Returns when no save runs; every record queued before has then been tried once.
+    // Returns when no save runs; every record queued before has then been tried once. Also returns when
+    // the queue is destroyed: callers check their owner after it.
     QCoro::Task<> idle();
     // Tries the waiting records now, the failed ones included.
     void retryNow();

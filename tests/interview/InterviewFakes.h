@@ -139,7 +139,9 @@ struct MeetingFixture {
     QByteArray key = QByteArray(32, 'k');
     FakeHost host;
     FakeEnvironment environment;
-    InterviewCoordinator interviews{*account.auth, account.clock};
+    std::unique_ptr<InterviewCoordinator> coordinator =
+        std::make_unique<InterviewCoordinator>(*account.auth, account.clock);
+    InterviewCoordinator &interviews = *coordinator; // a test may end it early (the app quitting) with reset()
 
     explicit MeetingFixture(bool store = true)
     {

@@ -25,6 +25,7 @@ private slots:
     void oneClickStartRefusedLeavesNoMeeting();
     void eachSaveReportsItsOwnResult();
     void failedEndKeepsTheMeetingOpen();
+    void flushWaitingForTheStoreReturnsWhenTheCoordinatorGoes();
     void accountSwitchWhileLive();
     void resumedMeetingKeepsItsStoredContent();
     void newMeetingStartsAnEmptyChat();
@@ -376,6 +377,20 @@ void InterviewLifecycleTest::failedEndKeepsTheMeetingOpen()
     f.interviews.end();
     QVERIFY(f.settle([&] { return !f.interviews.isActive(); }));
     QVERIFY(f.files().load(id, "user-1")->endedAt.has_value());
+}
+
+// A forced quit gives up on the meeting's last save at its deadline and the coordinator goes: the flush then
+// returns instead of staying suspended for good with every frame that awaits it.
+void InterviewLifecycleTest::flushWaitingForTheStoreReturnsWhenTheCoordinatorGoes()
+{
+    MeetingFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(f.startQuick());
+    const QCoro::Task<bool> flushing = f.interviews.flushForTermination();
+    QVERIFY(!flushing.isReady()); // the save runs on the store's worker
+    QVERIFY(f.interviews.hasUnsavedMeetings());
+    f.coordinator.reset();
+    QVERIFY(flushing.isReady());
 }
 
 void InterviewLifecycleTest::accountSwitchWhileLive()
