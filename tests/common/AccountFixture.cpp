@@ -88,7 +88,7 @@ bool AccountFixture::advanceUntil(const std::function<bool()> &condition, int st
     return QTest::qWaitFor(
         [&] {
             if (condition()) return true;
-            clock.advance(stepMs);
+            clock.advance(scaledStepMs(stepMs));
             return condition();
         },
         scaledWaitMs(20'000));

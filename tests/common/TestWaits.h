@@ -12,3 +12,11 @@ inline int scaledWaitMs(int ms)
     static const int factor = std::max(1, qEnvironmentVariableIntValue("QUILLET_TEST_WAIT_FACTOR"));
     return ms * factor;
 }
+
+// A step of virtual time per look at a condition. The in-process cloud stand-in answers in real time while
+// the virtual clock runs ahead a step per look; a build that many times slower shrinks the step as much, so
+// virtual deadlines (an answer's watchdog) keep the margin over real work that they have in a normal build.
+inline int scaledStepMs(int ms)
+{
+    return std::max(1, ms / scaledWaitMs(1));
+}
