@@ -89,6 +89,8 @@ function(quillet_add_test)
     add_executable(${T_NAME} ${T_SOURCES})
     quillet_warnings(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE quillet_testsupport quillet_qml_modules Qt6::Test ${T_LIBRARIES})
+    # Its bounded waits, Qt Test's QTRY_ macros among them, grow with a slow build's wait factor.
+    target_compile_options(${T_NAME} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/common/TestWaits.h")
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set(env "QT_LOGGING_RULES=com.quillet.*.debug=false" ${T_ENVIRONMENT})
     if(T_LABEL STREQUAL "unit" OR T_LABEL STREQUAL "integration")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTest>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -20,3 +21,12 @@ inline int scaledStepMs(int ms)
 {
     return std::max(1, ms / scaledWaitMs(1));
 }
+
+// Qt Test's QTRY_ macros allow five seconds; a slow build allows its factor more there too. Every test
+// includes this header first (cmake/QuilletTargets.cmake), so these are the definitions its checks use.
+#undef QTRY_VERIFY
+#undef QTRY_VERIFY2
+#undef QTRY_COMPARE
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, scaledWaitMs(5000))
+#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, scaledWaitMs(5000))
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, scaledWaitMs(5000))
