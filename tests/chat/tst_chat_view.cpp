@@ -580,8 +580,18 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
         QTRY_VERIFY(isShown(overlay.item(QStringLiteral("menuRow_history"))));
         click(overlay.item(QStringLiteral("menuRow_history")));
     };
+    // What the list shows, and what the meetings hold, for a failure to name.
+    const auto listed = [&] {
+        QStringList rows;
+        for (QQuickItem *subtitle : overlay.shownItems(QStringLiteral("historyRowSubtitle")))
+            rows << subtitle->property("text").toString();
+        return QStringLiteral("%1 delete buttons; rows: %2; %3 meetings")
+            .arg(overlay.shownItems(QStringLiteral("historyDeleteButton")).size())
+            .arg(rows.join(QStringLiteral(" | ")))
+            .arg(interviews.interviews().size());
+    };
     openHistory();
-    QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyDeleteButton")).size(), 2);
+    QTRY_VERIFY2(overlay.shownItems(QStringLiteral("historyDeleteButton")).size() == 2, qPrintable(listed()));
     QVERIFY(overlay.shownItems(QStringLiteral("historyRowSubtitle"))
                 .first()
                 ->property("text")
