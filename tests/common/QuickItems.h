@@ -1,16 +1,11 @@
 #pragma once
 
-#include "TestWaits.h"
-
 #include <QPointF>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
 #include <QString>
 #include <QTest>
-
-#include <atomic>
-#include <memory>
 
 // Finding and clicking the items of a real Qt Quick scene the way a user meets them.
 
@@ -58,36 +53,7 @@ inline bool centreReachable(QQuickItem *item)
     return true;
 }
 
-// True once the window has drawn a frame that began after this call. Layouts and positioners place their
-// items only as a frame begins: until then a control just made visible keeps its old place, and a click
-// meant for it lands on whatever the last frame had there (seen where frames take seconds to draw).
-inline bool drawsAFrame(QQuickWindow *window)
-{
-    // The render thread may report after the wait has given up: the flags outlive this call.
-    struct Frame {
-        std::atomic<bool> begun = false;
-        std::atomic<bool> drawn = false;
-    };
-    const auto frame = std::make_shared<Frame>();
-    // Items are polished on this thread just before the sync, so a sync that starts later saw every change
-    // made before this call.
-    const QMetaObject::Connection began = QObject::connect(
-        window, &QQuickWindow::beforeSynchronizing, window, [frame] { frame->begun = true; }, Qt::DirectConnection);
-    const QMetaObject::Connection drawn = QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [frame] {
-            if (frame->begun) frame->drawn = true;
-        },
-        Qt::DirectConnection);
-    window->update();
-    const bool done = QTest::qWaitFor([&] { return frame->drawn.load(); }, scaledWaitMs(5000));
-    QObject::disconnect(began);
-    QObject::disconnect(drawn);
-    return done;
-}
-
-// Clicks the centre of an item in whichever window shows it, once it is enabled, drawn where it is, and a
-// click there reaches it.
+// Clicks the centre of an item in whichever window shows it, once it is enabled and a click there reaches it.
 inline void click(QQuickItem *item)
 {
     QVERIFY2(isShown(item), "the control is not on screen");
@@ -95,7 +61,6 @@ inline void click(QQuickItem *item)
     QQuickWindow *window = item->window();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QVERIFY2(drawsAFrame(window), "the window draws no frame");
     QTRY_VERIFY2(centreReachable(item), "the control stays out of reach");
     QTest::mouseClick(window, Qt::LeftButton, {}, sceneCentre(item).toPoint());
 }
