@@ -279,7 +279,15 @@ void TestSettingsUiView::leavingTheWorkspacePutsTheMeetingSetupAway()
     QTRY_VERIFY(f.shows(QStringLiteral("settingsPrivacy")));
     QVERIFY(interviews.showSetup());
 
-    QTRY_VERIFY(f.shows(QStringLiteral("backToAssistantButton")));
+    // The button shows as the workspace starts to fade in; its row is laid out again only as frames are
+    // drawn, which a slow build takes seconds for. Like a user, the test clicks once the fade has ended.
+    const auto fadedIn = [&] {
+        QQuickItem *button = f.item(QStringLiteral("backToAssistantButton"));
+        for (QQuickItem *level = button; level; level = level->parentItem())
+            if (level->opacity() < 1) return false;
+        return isShown(button);
+    };
+    QTRY_VERIFY(fadedIn());
     click(f.item(QStringLiteral("backToAssistantButton")));
     QTRY_COMPARE(f.navigation.destination(), Destination::Assistant);
     QVERIFY(!interviews.showSetup());
