@@ -15,8 +15,9 @@
 # clang-19 when it is missing. Each target's executions are split into shards of different seeds that run
 # side by side; they grow one working corpus under the build folder, started from fuzz/corpus/<target>.
 # A crash, a hang (an input taking over a second) or a sanitizer report stops its shard; the input is kept
-# as the shard's artifact and named in the summary; a timeout whose input runs within the limit on average
-# over three runs again alone is counted as a stall of the busy machine, not a hang, and its shard goes on with a new seed.
+# as the shard's artifact and named in the summary; a timeout whose input, run again alone, stays within the
+# limit on average over three runs is counted as a stall of the busy machine, not a hang, and its shard goes
+# on with a new seed.
 # Exit status 0 only when nothing was found.
 set -euo pipefail
 
