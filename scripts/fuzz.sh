@@ -10,6 +10,9 @@
 #   FUZZ_TARGETS  the targets to run, separated by spaces (default: all)
 #   FUZZ_BUILD    the build folder (default build-fuzz)
 #   FUZZ_SECONDS  a time bound per shard as well (default none): the summary shows the executions reached
+#   FUZZ_CONTINUE 1: go on with each target's last run in the build folder when the same executable made it
+#                 (its SHA-256 is kept with the run): the corpus grows on, and the executions still to run and
+#                 the summary count every round of that run. A target whose executable changed starts afresh.
 #
 # It builds the targets with clang-19 (libFuzzer, AddressSanitizer, UBSan) in their own folder, installing
 # clang-19 when it is missing. Each target's executions are split into shards of different seeds that run
@@ -56,7 +59,6 @@ taskset -c "$cpus" cmake --build "$build" --target quillet_fuzzers -j2
 
 targets=(${FUZZ_TARGETS:-$(cd "$root/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//')})
 shards="$workers"
-per_shard=$(((executions + shards - 1) / shards))
 run="$build/fuzz-run"
 mkdir -p "$run"
 
@@ -66,18 +68,6 @@ export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-19/bin/llvm-symbolizer
 export QT_LOGGING_RULES="com.quillet.*=false"
 export QT_QPA_PLATFORM=offscreen
 
-# Each run starts its targets afresh and leaves the others' results, so runs of different targets may
-# share the build folder side by side.
-jobs="$(mktemp "$run/jobs.XXXXXX")"
-trap 'rm -f "$jobs"' EXIT
-for target in "${targets[@]}"; do
-    rm -rf "${run:?}/$target"
-    mkdir -p "$run/$target/corpus"
-    for ((shard = 0; shard < shards; ++shard)); do
-        echo "$target $shard" >>"$jobs"
-    done
-done
-
 # The executions a fuzzer's log reports.
 executed() {
     local runs
@@ -85,6 +75,38 @@ executed() {
     [[ -n "$runs" ]] || runs=$(grep -o '^#[0-9]*' "$1" | tail -1 | tr -d '#' || true)
     echo "${runs:-0}"
 }
+
+# Every round's executions in a target's run.
+executed_in_run() {
+    local total=0 log
+    for log in "$run/$1"/shard-*.log; do
+        [[ -e "$log" ]] && total=$((total + $(executed "$log")))
+    done
+    echo "$total"
+}
+
+# Each run starts its targets afresh (or goes on with their last run) and leaves the others' results, so
+# runs of different targets may share the build folder side by side.
+jobs="$(mktemp "$run/jobs.XXXXXX")"
+trap 'rm -f "$jobs"' EXIT
+for target in "${targets[@]}"; do
+    hash=$(sha256sum "$build/$target" | cut -d' ' -f1)
+    left="$executions"
+    if [[ "${FUZZ_CONTINUE:-}" == 1 && "$(cat "$run/$target/executable.sha256" 2>/dev/null)" == "$hash" ]]; then
+        before=$(executed_in_run "$target")
+        left=$((executions > before ? executions - before : 0))
+        echo "$target: going on with its last run, $before executions done"
+    else
+        [[ "${FUZZ_CONTINUE:-}" == 1 ]] && echo "$target: no run by this executable to go on with; starting afresh"
+        rm -rf "${run:?}/$target"
+        mkdir -p "$run/$target/corpus"
+        echo "$hash" >"$run/$target/executable.sha256"
+    fi
+    ((left > 0)) || continue
+    for ((shard = 0; shard < shards; ++shard)); do
+        echo "$target $shard $(((left + shards - 1) / shards))" >>"$jobs"
+    done
+done
 
 # A timeout's input is a hang when, run again alone, it averages over a second over three runs or a run takes
 # over a minute. (The first run carries the target's one-time set-up, which a busy core can stretch past a
@@ -99,10 +121,12 @@ hangs_alone() {
 # A shard runs its executions in rounds: a timeout stops the fuzzer, and when its input runs within the
 # limit alone, it was a stall of the busy machine (kept as stall-*): the shard goes on with a new seed.
 run_shard() {
-    local target="$1" shard="$2" dir="$run/$1"
-    local dict=() left="$per_shard" round=0 started=$SECONDS seconds log timeout
+    local target="$1" shard="$2" left="$3" dir="$run/$1"
+    local dict=() round=0 started=$SECONDS seconds log timeout
     [[ -f "$root/fuzz/dict/$target.dict" ]] && dict=("-dict=$root/fuzz/dict/$target.dict")
     mkdir -p "$dir/shard-$shard"
+    # A run gone on with keeps its earlier rounds' logs (and seeds).
+    while [[ -e "$dir/shard-$shard.$round.log" ]]; do round=$((round + 1)); done
     while ((left > 0)); do
         seconds=0
         if [[ -n "${FUZZ_SECONDS:-}" ]]; then
@@ -122,19 +146,18 @@ run_shard() {
     done
 }
 export -f run_shard executed hangs_alone
-export root build run per_shard FUZZ_SECONDS
+export root build run FUZZ_SECONDS
 
 started=$(date +%s)
 echo "fuzzing ${#targets[@]} targets, $executions executions each, in $shards shards, $workers at a time on cores $cpus"
-taskset -c "$cpus" xargs -P "$workers" -L 1 bash -c 'run_shard "$0" "$1"' <"$jobs"
+taskset -c "$cpus" xargs -P "$workers" -L 1 bash -c 'run_shard "$0" "$1" "$2"' <"$jobs"
 elapsed=$(($(date +%s) - started))
 
 found=0
 printf '\n%-24s %14s %8s %6s %10s %14s\n' target executions crashes hangs sanitizer 'stalls (load)'
 for target in "${targets[@]}"; do
-    total=0 crashes=0 hangs=0 reports=0
+    total=$(executed_in_run "$target") crashes=0 hangs=0 reports=0
     for log in "$run/$target"/shard-*.log; do
-        total=$((total + $(executed "$log")))
         reports=$((reports + $(grep -c -E '^==[0-9]+==ERROR: (Address|Leak)Sanitizer|runtime error:' "$log" || true)))
     done
     crashes=$(find "$run/$target" -name 'crash-*' -o -name 'leak-*' -o -name 'oom-*' | wc -l)
