@@ -17,6 +17,7 @@
 #include "settings/SettingValues.h"
 #include "support/Clock.h"
 #include "support/Logging.h"
+#include "support/ScaledClock.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -55,10 +56,27 @@ int main(int argc, char *argv[], const Options &options)
                        "for this run."),
         QStringLiteral("address"));
     parser.addOption(cloudUrl);
+    const QCommandLineOption clockRate(
+        QStringLiteral("clock-rate"),
+        QStringLiteral("Run the app's clock this many times faster (timers, retries, the meeting's time): a "
+                       "long meeting in less time."),
+        QStringLiteral("rate"));
+    parser.addOption(clockRate);
 #endif
     parser.process(application);
 #ifdef QUILLET_DEVELOPMENT
     if (parser.isSet(cloudUrl)) CloudConfig::overrideBuiltInAddresses(parser.value(cloudUrl));
+    if (parser.isSet(clockRate)) {
+        bool valid = false;
+        const double rate = parser.value(clockRate).toDouble(&valid);
+        if (!valid || rate <= 0 || rate > 1000) {
+            std::fprintf(stderr, "quillet: --clock-rate takes a number above 0, up to 1000\n");
+            return 2;
+        }
+        // Static: the app's objects that outlive this function (children of the application) still use it.
+        static ScaledClock faster(Clock::system(), rate);
+        replaceSystemClock(faster);
+    }
 #endif
 
     // Before anything else: a second copy hands its action, its URL or a plain "come forward" to the running one

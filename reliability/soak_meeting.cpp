@@ -3,7 +3,10 @@
 // question is typed now and then and answered. Every minute it samples the app's resident memory,
 // open files, threads, the stand-in's speech-stream connections and the interview store's journal;
 // at the end it prints the figures and fails when a goal is missed.
-//   soak_meeting [minutes]   (default 180); run it inside scripts/lib/test-session.sh (scripts/soak.sh)
+//   soak_meeting [minutes] [clock rate]   (default 180 minutes, rate 1); run it inside
+//   scripts/lib/test-session.sh (scripts/soak.sh). With a rate above 1 the app's clock (its timers,
+//   checkpoints, retries and the meeting's time) and this schedule run that much faster: the minutes are the
+//   meeting's, the speech plays in real time.
 
 #include "AppProcess.h"
 #include "SpeechRecordings.h"
@@ -104,6 +107,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const int minutes = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 180;
+    const double rate = argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 1.0;
+    if (rate < 1 || rate > 10) {
+        std::fprintf(stderr, "soak: the clock rate is from 1 to 10\n");
+        return 2;
+    }
     const QString paplay = QStandardPaths::findExecutable(QStringLiteral("paplay"));
     if (qEnvironmentVariableIsEmpty("DISPLAY") || paplay.isEmpty() ||
         QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("info")}) != 0) {
@@ -133,7 +141,9 @@ int main(int argc, char *argv[])
     TestEnvironment environment;
     AppProcess app(environment);
     app.useDisplayAndTestBrowser();
-    if (!app.start({"--cloud-url", cloud.baseUrl()}) || !app.signInThroughBrowser()) {
+    QStringList arguments{"--cloud-url", cloud.baseUrl()};
+    if (rate != 1) arguments << "--clock-rate" << QString::number(rate);
+    if (!app.start(arguments) || !app.signInThroughBrowser()) {
         std::fprintf(stderr, "soak: the app did not start and sign in\n");
         return 1;
     }
@@ -145,8 +155,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "soak: the meeting did not start listening\n");
         return 1;
     }
-    std::printf("soak: %d minutes, app pid %lld, %lld recordings looping, a question every %lld min\n", minutes, pid,
-                qint64(recordings.size()), questionEveryMs / 60'000);
+    std::printf("soak: %d minutes, app pid %lld, %lld recordings looping, a question every %lld min, the clock at "
+                "%g times real time\n",
+                minutes, pid, qint64(recordings.size()), questionEveryMs / 60'000, rate);
     std::fflush(stdout);
 
     // Speech loops into the default output, with a short pause between recordings.
@@ -183,19 +194,21 @@ int main(int argc, char *argv[])
     QList<Sample> samples;
     QElapsedTimer clock;
     clock.start();
+    // The meeting's time, as the app's clock runs.
+    const auto meetingMs = [&] { return qint64(double(clock.elapsed()) * rate); };
     qint64 nextQuestionMs = questionEveryMs / 2;
     qint64 nextSampleMs = sampleEveryMs;
     const qint64 totalMs = qint64(minutes) * 60'000;
     bool listening = true;
     while (nextSampleMs <= totalMs) {
         const qint64 due = std::min(nextSampleMs, nextQuestionMs);
-        (void)QTest::qWaitFor([&] { return clock.elapsed() >= due; }, int(sampleEveryMs * 2));
+        (void)QTest::qWaitFor([&] { return meetingMs() >= due; }, int(sampleEveryMs * 2));
         if (app.process().state() != QProcess::Running) {
-            std::printf("soak: the app ended at minute %lld\n", clock.elapsed() / 60'000);
+            std::printf("soak: the app ended at minute %lld\n", meetingMs() / 60'000);
             listening = false;
             break;
         }
-        if (clock.elapsed() >= nextQuestionMs) {
+        if (meetingMs() >= nextQuestionMs) {
             nextQuestionMs += questionEveryMs;
             const int messagesBefore = appStateOf(app).value("messageCount").toInt();
             if (app.type("questionField", questions[asked % questions.size()])) {
@@ -210,9 +223,9 @@ int main(int argc, char *argv[])
                 if (done) ++answered;
             }
         }
-        if (clock.elapsed() < nextSampleMs) continue;
+        if (meetingMs() < nextSampleMs) continue;
         nextSampleMs += sampleEveryMs;
-        const Sample sample{clock.elapsed(),
+        const Sample sample{meetingMs(),
                             residentMb(pid),
                             statusMb(pid, "RssAnon:"),
                             statusMb(pid, "RssFile:"),
@@ -297,7 +310,8 @@ int main(int argc, char *argv[])
     if (!signedOut) missed << QStringLiteral("the sign-out did not finish");
     if (!quit) missed << QStringLiteral("the app did not quit cleanly");
 
-    std::printf("\nsoak: %.0f minutes on %s, %s\n", double(last.atMs) / 60'000.0,
+    std::printf("\nsoak: %.0f minutes of meeting in %.0f minutes, the clock at %g times real time, on %s, %s\n",
+                double(last.atMs) / 60'000.0, double(clock.elapsed()) / 60'000.0, rate,
                 qPrintable(QSysInfo::machineHostName()),
                 qPrintable(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)));
     std::printf("  memory (VmRSS): %.1f MB at minute %lld, %.1f MB at the end (%+.1f MB; goal within %.0f MB), "

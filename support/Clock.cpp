@@ -1,4 +1,5 @@
 #include "support/Clock.h"
+#include "support/ScaledClock.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -7,6 +8,8 @@
 #include <QTimer>
 
 #include <QCoroSignal>
+
+#include <atomic>
 
 namespace {
 
@@ -74,10 +77,22 @@ private:
 
 } // namespace
 
+namespace {
+
+std::atomic<Clock *> replacedSystem = nullptr;
+
+} // namespace
+
 Clock &Clock::system()
 {
+    if (Clock *replaced = replacedSystem.load(std::memory_order_acquire)) return *replaced;
     static SystemClock clock;
     return clock;
+}
+
+void replaceSystemClock(Clock &clock)
+{
+    replacedSystem.store(&clock, std::memory_order_release);
 }
 
 QCoro::Task<bool> Clock::sleep(qint64 delayMs, CancelToken token)

@@ -6,6 +6,7 @@
 #include "support/JsonCoding.h"
 #include "support/Logging.h"
 #include "support/PrivateFiles.h"
+#include "support/ScaledClock.h"
 #include "support/SpscRing.h"
 #include "support/Text.h"
 #include "support/VirtualClock.h"
@@ -75,6 +76,7 @@ private slots:
 
     void virtualClockRunsCallsInDueOrder();
     void virtualClockDropsCancelledAndOrphanedCalls();
+    void scaledClockRunsFasterThanItsBase();
     void clockTimerRepeatsAndStops();
     void sleepCompletesOrIsCancelled();
     void cancelTokenRunsActionsOnce();
@@ -545,6 +547,30 @@ void SupportTest::virtualClockDropsCancelledAndOrphanedCalls()
     clock.advance(100);
     QCOMPARE(ran, 0);
     QCOMPARE(clock.pendingCount(), 0);
+}
+
+// A long meeting in a fraction of the time: its time and its timers run `rate` times faster, and a call
+// never runs before its scaled time.
+void SupportTest::scaledClockRunsFasterThanItsBase()
+{
+    VirtualClock base;
+    base.advance(500); // made later than its base: scaled from then on
+    ScaledClock clock(base, 3);
+    QCOMPARE(clock.now(), base.now());
+    QCOMPARE(clock.elapsedMs(), 0);
+
+    QObject context;
+    QList<qint64> ranAt;
+    clock.schedule(3000, &context, [&] { ranAt << clock.elapsedMs(); });
+    clock.schedule(1000, &context, [&] { ranAt << clock.elapsedMs(); });
+    const auto cancelled = clock.schedule(10, &context, [&] { ranAt << -1; });
+    clock.cancel(cancelled);
+    // 1000 ms at three times the speed is 333.3 ms beneath: due at 334, never at 333.
+    base.advance(333);
+    QVERIFY(ranAt.isEmpty());
+    base.advance(667);
+    QCOMPARE(ranAt, (QList<qint64>{1002, 3000}));
+    QCOMPARE(clock.now(), base.now().addMSecs(-1000).addMSecs(3000));
 }
 
 void SupportTest::clockTimerRepeatsAndStops()
