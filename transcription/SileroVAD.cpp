@@ -1,8 +1,8 @@
 #include "transcription/SileroVAD.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QResource>
-#include <QThreadPool>
 
 #include <onnxruntime_cxx_api.h>
 
@@ -70,6 +70,7 @@ struct SharedModel {
     std::shared_future<std::shared_ptr<SileroVAD::Model>> model;
     int users = 0;
     bool failed = false;
+    std::future<void> releasing; // the last user's model going, off that user's thread
 };
 
 SharedModel &shared()
@@ -90,6 +91,8 @@ std::unique_ptr<SileroVAD> SileroVAD::open()
     SharedModel &state = shared();
     const std::lock_guard locker(state.lock);
     if (state.failed || !QResource(QString::fromLatin1(resourcePath)).isValid()) return nullptr;
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { qAddPostRoutine(&SileroVAD::finishRelease); });
     if (!state.model.valid()) state.model = std::async(std::launch::async, &loadModel).share();
     ++state.users;
     return std::unique_ptr<SileroVAD>(new SileroVAD(state.model));
@@ -105,24 +108,37 @@ std::unique_ptr<SileroVAD> SileroVAD::load()
 SileroVAD::~SileroVAD()
 {
     std::shared_future<std::shared_ptr<Model>> last;
+    SharedModel &state = shared();
     {
-        SharedModel &state = shared();
         const std::lock_guard locker(state.lock);
         if (--state.users == 0) std::swap(last, state.model);
     }
     m_model = {};
     if (!last.valid()) return;
     // The last user: the model goes (once its load has finished) and its heap goes back to the system, on a
-    // worker: ending the session and trimming the heap take the caller's thread tens of milliseconds, and
-    // the caller is the main thread when listening stops.
-    auto release = [last = std::move(last)]() mutable {
+    // thread of its own: ending the session and trimming the heap take the caller's thread tens of
+    // milliseconds, and the caller is the main thread when listening stops.
+    auto releasing = std::async(std::launch::async, [last = std::move(last)]() mutable {
         last = {};
         malloc_trim(0);
-    };
-    if (QThreadPool *pool = QThreadPool::globalInstance())
-        pool->start(std::move(release));
-    else
-        release();
+    });
+    std::future<void> earlier;
+    {
+        const std::lock_guard locker(state.lock);
+        earlier = std::exchange(state.releasing, std::move(releasing));
+    }
+    // Going out of scope, an earlier release still under way is waited for here: rare, and short.
+}
+
+void SileroVAD::finishRelease()
+{
+    std::future<void> releasing;
+    {
+        SharedModel &state = shared();
+        const std::lock_guard locker(state.lock);
+        releasing = std::move(state.releasing);
+    }
+    if (releasing.valid()) releasing.wait();
 }
 
 bool SileroVAD::loaded()

@@ -20,6 +20,10 @@ public:
     static std::unique_ptr<SileroVAD> load();
     ~SileroVAD();
 
+    // Waits until the model its last user left has gone, and the runtime's threads with it. Runs when the
+    // application object goes: the process's exit handlers free what those threads still read.
+    static void finishRelease();
+
     // Waits for the load under way; true when the model is ready to run.
     bool loaded();
     // 0 for a list that is not 576 samples long, while the model is not loaded, and on any failed run.

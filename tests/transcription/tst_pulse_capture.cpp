@@ -222,6 +222,7 @@ class PulseCaptureTest : public QObject {
 
 private slots:
     void initTestCase();
+    void theModelIsReleasedBeforeTheAppGoes();
     void unreachableServerFailsWithItsReason();
     void monitorCaptureGatesSpeechAndHoldsSilence();
     void applicationCaptureHearsOnlyItsApplication();
@@ -300,6 +301,24 @@ void PulseCaptureTest::initTestCase()
     appendSilence(silence, 2000);
     m_silence = m_dir.filePath(QStringLiteral("silence.wav"));
     QVERIFY(writeWav(m_silence, silence));
+}
+
+// The model its last user left goes before the app does (the app finishes the release as it quits), on a
+// thread that has ended by then: the process's exit handlers must not meet the runtime tearing it down.
+void PulseCaptureTest::theModelIsReleasedBeforeTheAppGoes()
+{
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype before = threads();
+    auto vad = SileroVAD::load();
+    QVERIFY(vad);
+    // The loader's thread ends once the model is ready; the runtime keeps one thread for the process's life.
+    QTRY_COMPARE(threads(), before + 1);
+    vad.reset();
+    SileroVAD::finishRelease();
+    QCOMPARE(threads(), before + 1);
+    QVERIFY(SileroVAD::load()); // a later meeting loads it again
 }
 
 void PulseCaptureTest::cleanup()
