@@ -13,6 +13,7 @@
 #   FUZZ_CONTINUE 1: go on with each target's last run in the build folder when the same executable made it
 #                 (its SHA-256 is kept with the run): the corpus grows on, and the executions still to run and
 #                 the summary count every round of that run. A target whose executable changed starts afresh.
+# A target that starts afresh keeps its last run beside the new one, as <target>.previous in the run folder.
 #
 # It builds the targets with clang-19 (libFuzzer, AddressSanitizer, UBSan) in their own folder, installing
 # clang-19 when it is missing. Each target's executions are split into shards of different seeds that run
@@ -97,8 +98,12 @@ for target in "${targets[@]}"; do
         left=$((executions > before ? executions - before : 0))
         echo "$target: going on with its last run, $before executions done"
     else
-        [[ "${FUZZ_CONTINUE:-}" == 1 ]] && echo "$target: no run by this executable to go on with; starting afresh"
-        rm -rf "${run:?}/$target"
+        # A run made by another executable is kept beside the new one (the one before it goes).
+        if [[ -d "$run/$target" ]]; then
+            [[ "${FUZZ_CONTINUE:-}" == 1 ]] && echo "$target: its last run was made by another executable; kept as $target.previous, starting afresh"
+            rm -rf "${run:?}/$target.previous"
+            mv "$run/$target" "$run/$target.previous"
+        fi
         mkdir -p "$run/$target/corpus"
         echo "$hash" >"$run/$target/executable.sha256"
     fi
@@ -150,7 +155,7 @@ export root build run FUZZ_SECONDS
 
 started=$(date +%s)
 echo "fuzzing ${#targets[@]} targets, $executions executions each, in $shards shards, $workers at a time on cores $cpus"
-taskset -c "$cpus" xargs -P "$workers" -L 1 bash -c 'run_shard "$0" "$1" "$2"' <"$jobs"
+taskset -c "$cpus" xargs -r -P "$workers" -L 1 bash -c 'run_shard "$0" "$1" "$2"' <"$jobs"
 elapsed=$(($(date +%s) - started))
 
 found=0
