@@ -84,7 +84,7 @@ struct ClientFixture {
     CloudAssistClient::Outcome run(QCoro::Task<CloudAssistClient::Outcome> task, QList<qint64> *waits = nullptr)
     {
         qint64 waited = 0;
-        QTest::qWaitFor(
+        const bool ended = QTest::qWaitFor(
             [&] {
                 while (!task.isReady() && account.clock.pendingCount() == baseline + 1) {
                     account.clock.advance(100);
@@ -96,6 +96,8 @@ struct ClientFixture {
                 return false;
             },
             20'000);
+        // Said at once: the wait for the task below would otherwise hang until the test's limit.
+        if (!ended) QTest::qFail("the request did not end within 20 s", __FILE__, __LINE__);
         return QCoro::waitFor(task);
     }
 };
