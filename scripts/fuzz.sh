@@ -63,7 +63,11 @@ shards="$workers"
 run="$build/fuzz-run"
 mkdir -p "$run"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1:allocator_may_return_null=1"
+# No allocation stacks while fuzzing: AddressSanitizer keeps every distinct one for good, and over an hour
+# its look-ups grew to a quarter of a shard's time (and its memory towards the RSS limit), so shards slowed
+# down the longer they ran. What is detected stays the same; a found input run again alone
+# (`build-fuzz/<target> <input>`, without this option) reports where its memory was allocated and freed.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1:allocator_may_return_null=1:malloc_context_size=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-19/bin/llvm-symbolizer
 export QT_LOGGING_RULES="com.quillet.*=false"
