@@ -305,6 +305,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_welcome->start();
     installUpdatePrompt();
     m_statusAtLaunch = m_appState->status();
+    m_signedInAtLaunch = m_auth->isAuthenticated();
     m_platform.clock.schedule(deferredLaunchDelayMs, this, [this] { runDeferredLaunchTask(); });
 }
 
@@ -324,7 +325,6 @@ QCoro::Task<> AppDelegate::runDeferredLaunchTask()
     QPointer self(this);
     m_mainWindow->applyStealthFromScreenShare(m_settings->stealthFromScreenShare());
     m_mainWindow->bringToFront();
-    const bool signedInAtLaunch = m_auth->isAuthenticated();
     if (m_settings->useCloudAssist()) co_await m_auth->syncOnLaunch();
     if (!self) co_return;
     // A status written since the launch began (a sign-in link that arrived before or during this step)
@@ -333,7 +333,7 @@ QCoro::Task<> AppDelegate::runDeferredLaunchTask()
     m_usage->start(m_appState->chat().assistClientSessionID(), false);
     // Launch hints, the more pressing last. Signed out, stealth is off in effect: there is nothing to say; a
     // sign-in that finished during the launch keeps its own status on screen.
-    if (m_settings->stealthFromScreenShare() && signedInAtLaunch && m_auth->isAuthenticated())
+    if (m_settings->stealthFromScreenShare() && m_signedInAtLaunch && m_auth->isAuthenticated())
         m_appState->setStatus(m_mainWindow->stealthStatusHint());
     if (!m_globalHotKeyInstalled) m_appState->setStatus(globalHotKeyHint);
 }

@@ -170,6 +170,9 @@ private:
     SettingsWindowController *m_settingsWindow = nullptr;
     bool m_didFinishLaunching = false;
     bool m_globalHotKeyInstalled = false;
-    // The status as the launch scheduled its deferred step: one written after it is the newer news.
+    // The status and the sign-in as the launch scheduled its deferred step: one written after it is the newer
+    // news, and a sign-in finished before the step ran (a loaded machine can delay it by seconds) is not the
+    // launch's.
     QString m_statusAtLaunch;
+    bool m_signedInAtLaunch = false;
 };

@@ -44,6 +44,7 @@ private slots:
 
     void secondCopyForwardsUrlAndExits();
     void terminationSignalQuitsCleanly();
+    void signsInThroughTheBrowser_data();
     void signsInThroughTheBrowser();
     void quitDuringTokenRefreshKeepsTheSignIn();
     void manualUpdateCheckKeepsTheOverlayAbove();
@@ -109,6 +110,14 @@ QJsonObject windowOf(const AppProcess &app, const QString &name)
     for (const QJsonValue &window : app.state().value("windows").toArray())
         if (window.toObject().value("objectName").toString() == name) return window.toObject();
     return {};
+}
+
+// The launch's deferred step (the account's check, then its status hints) has run once the usage session it
+// starts last has sent its first marks: a sign-in can finish before that step on a loaded machine.
+bool launchSettled(const devcloud::DevCloudServer &cloud)
+{
+    return QTest::qWaitFor([&] { return !cloud.requests("POST", "/v1/usage/session-marks/batch").isEmpty(); },
+                           scaledWaitMs(60000));
 }
 
 } // namespace
@@ -333,8 +342,18 @@ void AppTest::terminationSignalQuitsCleanly()
     QTRY_VERIFY_WITH_TIMEOUT(!next.status().isEmpty(), 60000);
 }
 
+void AppTest::signsInThroughTheBrowser_data()
+{
+    QTest::addColumn<QString>("clockRate");
+    QTest::newRow("usual launch") << QStringLiteral("1");
+    // A clock twenty times slower holds the launch's deferred step back for ten seconds, as a loaded machine
+    // can: the sign-in finishes first, and the launch, which began signed out, has no stealth hint to give.
+    QTest::newRow("sign-in before the launch settled") << QStringLiteral("0.05");
+}
+
 void AppTest::signsInThroughTheBrowser()
 {
+    QFETCH(QString, clockRate);
     // The desktop's own link opening (xdg-open) needs a real display.
     if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (scripts/test.sh provides one)");
     devcloud::DevCloudServer cloud;
@@ -343,7 +362,7 @@ void AppTest::signsInThroughTheBrowser()
     TestEnvironment environment;
     AppProcess app(environment);
     app.useDisplayAndTestBrowser();
-    QVERIFY(app.start({"--cloud-url", cloud.baseUrl()}));
+    QVERIFY(app.start({"--cloud-url", cloud.baseUrl(), "--clock-rate", clockRate}));
     QTRY_COMPARE_WITH_TIMEOUT(app.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."), 60000);
 
     // The sign-in button opens the page in the browser, the page sends the browser back to
@@ -355,6 +374,9 @@ void AppTest::signsInThroughTheBrowser()
     QVERIFY(!cloud.requests("POST", "/v1/auth/mac/token").isEmpty() ||
             !cloud.requests("POST", "/v1/auth/mac/complete").isEmpty());
     QVERIFY(!cloud.requests("POST", "/v1/auth/device").isEmpty());
+    // The launch's account check refreshes the status when it ends; the answer's status line comes after it.
+    QVERIFY(launchSettled(cloud));
+    QCOMPARE(app.status(), AppProcess::readyStatus);
 
     // A question typed into the panel is answered by the stand-in and streams into the chat.
     QVERIFY(app.type("questionField", "What is your greatest strength?"));
