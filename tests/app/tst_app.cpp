@@ -344,16 +344,16 @@ void AppTest::terminationSignalQuitsCleanly()
 
 void AppTest::signsInThroughTheBrowser_data()
 {
-    QTest::addColumn<QString>("clockRate");
-    QTest::newRow("usual launch") << QStringLiteral("1");
+    QTest::addColumn<QStringList>("clockArguments");
+    QTest::newRow("usual launch") << QStringList();
     // A clock twenty times slower holds the launch's deferred step back for ten seconds, as a loaded machine
     // can: the sign-in finishes first, and the launch, which began signed out, has no stealth hint to give.
-    QTest::newRow("sign-in before the launch settled") << QStringLiteral("0.05");
+    QTest::newRow("sign-in before the launch settled") << QStringList{"--clock-rate", "0.05"};
 }
 
 void AppTest::signsInThroughTheBrowser()
 {
-    QFETCH(QString, clockRate);
+    QFETCH(QStringList, clockArguments);
     // The desktop's own link opening (xdg-open) needs a real display.
     if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (scripts/test.sh provides one)");
     devcloud::DevCloudServer cloud;
@@ -362,7 +362,7 @@ void AppTest::signsInThroughTheBrowser()
     TestEnvironment environment;
     AppProcess app(environment);
     app.useDisplayAndTestBrowser();
-    QVERIFY(app.start({"--cloud-url", cloud.baseUrl(), "--clock-rate", clockRate}));
+    QVERIFY(app.start(QStringList{"--cloud-url", cloud.baseUrl()} + clockArguments));
     QTRY_COMPARE_WITH_TIMEOUT(app.status(), QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."), 60000);
 
     // The sign-in button opens the page in the browser, the page sends the browser back to

@@ -96,7 +96,7 @@ struct ClientFixture {
                 return false;
             },
             20'000);
-        // Said at once: the wait for the task below would otherwise hang until the test's limit.
+        // Said at once, since the wait for the task below then lasts until the test's own limit.
         if (!ended) QTest::qFail("the request did not end within 20 s", __FILE__, __LINE__);
         return QCoro::waitFor(task);
     }
