@@ -305,19 +305,21 @@ void PulseCaptureTest::initTestCase()
 
 // The model its last user left goes before the app does (the app finishes the release as it quits), on a
 // thread that has ended by then: the process's exit handlers must not meet the runtime tearing it down.
+// Threads are told apart by id: how many the runtime keeps, and when the loader's ends, vary by machine.
 void PulseCaptureTest::theModelIsReleasedBeforeTheAppGoes()
 {
     const auto threads = [] {
-        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return QSet<QString>(ids.cbegin(), ids.cend());
     };
-    const qsizetype before = threads();
     auto vad = SileroVAD::load();
     QVERIFY(vad);
-    // The loader's thread ends once the model is ready; the runtime keeps one thread for the process's life.
-    QTRY_COMPARE(threads(), before + 1);
+    const QSet<QString> loaded = threads();
     vad.reset();
     SileroVAD::finishRelease();
-    QCOMPARE(threads(), before + 1);
+    const QSet<QString> left = threads() - loaded;
+    QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("threads still running: ") +
+                                        QStringList(left.cbegin(), left.cend()).join(u' ')));
     QVERIFY(SileroVAD::load()); // a later meeting loads it again
 }
 
