@@ -18,9 +18,10 @@ constexpr int acknowledgementTimeoutMs = 20000;
 const QByteArray acknowledgement = "ok\n";
 } // namespace
 
-SingleInstance::SingleInstance(QString socketPath, QObject *parent)
+SingleInstance::SingleInstance(QString socketPath, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_socketPath(std::move(socketPath))
+    , m_clock(clock)
 {
 }
 
@@ -85,22 +86,52 @@ bool SingleInstance::listen()
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        // Every open connection costs the event loop a watched descriptor on each turn: the number is
+        // bounded, and one that holds its slot without sending its line is closed.
+        if (m_open.size() >= maxConnections) {
+            qCWarning(lcApp) << "single-instance connections at their limit: the oldest is closed";
+            drop(m_open.first());
+        }
+        m_open.append(socket);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_open.removeOne(socket); });
         // The read buffer holds the line until its end arrives: bounded, so a peer cannot grow it.
         socket->setReadBufferSize(maxMessageBytes);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() >= maxMessageBytes) {
-                    qCWarning(lcApp) << "single-instance message longer than" << maxMessageBytes << "bytes: dropped";
-                    socket->abort();
-                    socket->deleteLater();
-                }
-                return;
-            }
-            const QByteArray message = socket->readLine().chopped(1);
-            socket->write(acknowledgement);
-            socket->disconnectFromServer();
-            emit messageReceived(message);
-        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readLine(socket); });
+        m_clock.schedule(lineDeadlineMs, socket, [this, socket] { expire(socket); });
     }
+}
+
+void SingleInstance::readLine(QLocalSocket *socket)
+{
+    if (!m_open.contains(socket)) return;
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() >= maxMessageBytes) {
+            qCWarning(lcApp) << "single-instance message longer than" << maxMessageBytes << "bytes: dropped";
+            drop(socket);
+        }
+        return;
+    }
+    m_open.removeOne(socket);
+    const QByteArray message = socket->readLine().chopped(1);
+    socket->write(acknowledgement);
+    socket->disconnectFromServer();
+    emit messageReceived(message);
+}
+
+void SingleInstance::expire(QLocalSocket *socket)
+{
+    if (!m_open.contains(socket)) return;
+    // A busy event loop can run this before the line that came in time has been read: read it first.
+    socket->waitForReadyRead(0);
+    if (!m_open.contains(socket)) return;
+    qCWarning(lcApp) << "single-instance connection sent no message in" << lineDeadlineMs << "ms: closed";
+    drop(socket);
+}
+
+void SingleInstance::drop(QLocalSocket *socket)
+{
+    m_open.removeOne(socket);
+    socket->abort();
+    socket->deleteLater();
 }

@@ -5,6 +5,7 @@
 #include "platform/IncomingUrl.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
+#include "support/VirtualClock.h"
 
 #include <QFile>
 #include <QLocalSocket>
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <memory>
+#include <vector>
 
 class SingleInstanceTest : public QObject {
     Q_OBJECT
@@ -21,6 +23,8 @@ private slots:
     void overlongMessageDropsTheConnection_data();
     void overlongMessageDropsTheConnection();
     void tooLongToForwardLeavesTheRunningCopyAlone();
+    void silentConnectionIsClosed();
+    void openConnectionsAreBounded();
     void actionNames();
     void actionReachesTheRunningApp();
     void actionWithNothingRunningStartsTheApp();
@@ -101,6 +105,71 @@ void SingleInstanceTest::tooLongToForwardLeavesTheRunningCopyAlone()
     QVERIFY(next.waitForConnected(3000));
     next.write("hello\n");
     QTRY_COMPARE(received.size(), 1);
+}
+
+namespace {
+
+// The running copy, on a virtual clock.
+struct RunningCopy {
+    TestEnvironment environment;
+    const QString socketPath = environment.runtimeDir() + "/quillet.sock";
+    VirtualClock clock;
+    SingleInstance instance{socketPath, clock};
+    QSignalSpy received{&instance, &SingleInstance::messageReceived};
+};
+
+} // namespace
+
+void SingleInstanceTest::silentConnectionIsClosed()
+{
+    RunningCopy copy;
+    QCOMPARE(copy.instance.claim("first"), SingleInstance::Role::primary);
+    const QString &socketPath = copy.socketPath;
+    VirtualClock &clock = copy.clock;
+
+    QLocalSocket silent;
+    silent.connectToServer(socketPath);
+    QVERIFY(silent.waitForConnected(3000));
+    QTRY_COMPARE(clock.pendingCount(), 1); // the running copy has taken the connection
+    QLocalSocket partial;
+    partial.connectToServer(socketPath);
+    QVERIFY(partial.waitForConnected(3000));
+    partial.write("{\"url\":\"quillet://au"); // and no line end
+    QTRY_COMPARE(clock.pendingCount(), 2);
+
+    clock.advance(SingleInstance::lineDeadlineMs - 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(silent.state(), QLocalSocket::ConnectedState);
+    clock.advance(1);
+    QTRY_COMPARE(silent.state(), QLocalSocket::UnconnectedState);
+    QTRY_COMPARE(partial.state(), QLocalSocket::UnconnectedState);
+    QCOMPARE(copy.received.size(), 0);
+}
+
+void SingleInstanceTest::openConnectionsAreBounded()
+{
+    RunningCopy copy;
+    QCOMPARE(copy.instance.claim("first"), SingleInstance::Role::primary);
+    const QString &socketPath = copy.socketPath;
+    QSignalSpy &received = copy.received;
+
+    std::vector<std::unique_ptr<QLocalSocket>> held;
+    for (int n = 0; n < SingleInstance::maxConnections; ++n) {
+        held.push_back(std::make_unique<QLocalSocket>());
+        held.back()->connectToServer(socketPath);
+        QVERIFY(held.back()->waitForConnected(3000));
+        QTRY_COMPARE(copy.clock.pendingCount(), n + 1); // taken in the order they came
+    }
+    // One more closes the oldest; the others stay, and a message still gets through.
+    QLocalSocket sender;
+    sender.connectToServer(socketPath);
+    QVERIFY(sender.waitForConnected(3000));
+    QTRY_COMPARE(held.front()->state(), QLocalSocket::UnconnectedState);
+    sender.write("hello\n");
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(received.at(0).at(0).toByteArray(), "hello");
+    for (std::size_t n = 1; n < held.size(); ++n)
+        QCOMPARE(held.at(n)->state(), QLocalSocket::ConnectedState);
 }
 
 void SingleInstanceTest::actionNames()
