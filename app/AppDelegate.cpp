@@ -43,6 +43,7 @@
 #include "platform/RunningProcesses.h"
 #include "platform/SleepWatcher.h"
 #include "platform/UpdateController.h"
+#include "platform/UserDefaults.h"
 #include "records/InterviewRepository.h"
 #include "settings/KeychainStorage.h"
 #include "settings/ModeFileStore.h"
@@ -336,6 +337,11 @@ QCoro::Task<> AppDelegate::runDeferredLaunchTask()
     if (m_settings->stealthFromScreenShare() && m_signedInAtLaunch && m_auth->isAuthenticated())
         m_appState->setStatus(m_mainWindow->stealthStatusHint());
     if (!m_globalHotKeyInstalled) m_appState->setStatus(globalHotKeyHint);
+    // Settings that could not be read or saved: said once, after the hints.
+    if (!m_platform.defaults.problem().isEmpty()) m_appState->setStatus(m_platform.defaults.problem());
+    connect(&m_platform.defaults, &UserDefaults::problemChanged, this, [this] {
+        if (!m_platform.defaults.problem().isEmpty()) m_appState->setStatus(m_platform.defaults.problem());
+    });
 }
 
 void AppDelegate::applicationDidBecomeActive()

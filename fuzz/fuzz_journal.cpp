@@ -30,6 +30,13 @@ void checkFrames(const QByteArray &data, const InterviewJournal::Frames &frames)
         framed += header + body;
     }
     fuzzCheck(framed == data.left(frames.validLength), "the frames are exactly the file's whole frames");
+    fuzzCheck(frames.offsets.size() == frames.bodies.size(), "every frame has its offset");
+    if (frames.damagedAt) {
+        const quint32 length = qFromBigEndian<quint32>(data.constData() + frames.validLength);
+        fuzzCheck(*frames.damagedAt == frames.validLength && (length == 0 || length > InterviewJournal::maxFrameLength),
+                  "damage is a bad length right after the whole frames");
+        return;
+    }
     fuzzCheck(data.size() - frames.validLength < 4 || qFromBigEndian<quint32>(data.constData() + frames.validLength) >
                                                           quint32(data.size() - frames.validLength - 4),
               "only a torn frame follows the whole ones");
@@ -40,19 +47,21 @@ void checkFrames(const QByteArray &data, const InterviewJournal::Frames &frames)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = fuzzBytes(data, size);
-    const auto frames = InterviewJournal::parse(bytes);
-    if (!frames) return 0;
-    checkFrames(bytes, *frames);
+    const InterviewJournal::Frames frames = InterviewJournal::parse(bytes);
+    checkFrames(bytes, frames);
 
     InterviewRecord record = fuzzBaseRecord();
-    for (const QByteArray &body : frames->bodies) {
+    for (const QByteArray &body : frames.bodies) {
         const QJsonDocument document = QJsonDocument::fromJson(body);
         if (!document.isObject()) return 0;
         const auto patch = InterviewRecordPatch::fromJson(document.object());
         if (!patch) return 0;
         if (patch->generation <= record.storageGeneration.value_or(0)) continue;
         const InterviewRecord before = record;
-        if (!patch->apply(record)) return 0;
+        if (!patch->apply(record)) {
+            fuzzCheck(record == before, "a patch that does not fit leaves the record as it was");
+            return 0;
+        }
 
         fuzzCheck(record.storageGeneration == patch->generation, "the record takes the patch's generation");
         fuzzCheck(record.messages.size() == patch->messageCount, "the record has the patch's message count");

@@ -104,11 +104,7 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
         MeetingRecoveryRules::dismissedFromStored(m_defaults ? m_defaults->value(recoveriesKey) : m_dismissedInMemory);
     setRecoveryID(MeetingRecoveryRules::offer(m_interviews, now, dismissed));
     const QList<QUuid> stale = MeetingRecoveryRules::stale(m_interviews, now);
-    setStorageError(
-        listing->unreadableCount > 0
-            ? QString::number(listing->unreadableCount) +
-                  u" interview file(s) could not be read. They remain on disk; other interviews are available."_s
-            : QString());
+    setStorageError(listing->notice());
     setLoaded(true);
     for (const QUuid &id : stale) {
         co_await closeStale(id);

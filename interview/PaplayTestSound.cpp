@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 
 #include <expected>
 
@@ -20,9 +19,9 @@ std::expected<QString, QString> soundFile(const QString &folder)
     const QString path = folder + QStringLiteral("/readiness-tone.wav");
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == sound) return path;
-    QSaveFile file(path);
-    if (!PrivateFiles::makeFolder(folder) || !PrivateFiles::write(file, sound))
-        return std::unexpected(failed + QLatin1Char(' ') + file.errorString());
+    if (!PrivateFiles::makeFolder(folder)) return std::unexpected(failed);
+    if (const auto written = PrivateFiles::replace(path, sound); !written)
+        return std::unexpected(failed + QLatin1Char(' ') + written.error());
     return path;
 }
 

@@ -22,7 +22,6 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <QCoroFuture>
 
@@ -221,8 +220,7 @@ std::optional<QString> KnowledgeStore::save()
                 return QStringLiteral("Could not keep the damaged file as ") + aside;
         }
         m_keepAsCorrupt = false;
-        QSaveFile file(indexFilePath());
-        if (!PrivateFiles::write(file, *bytes)) return file.errorString();
+        if (const auto replaced = PrivateFiles::replace(indexFilePath(), *bytes); !replaced) return replaced.error();
         return std::nullopt;
     }();
     if (written) qCWarning(lcKnowledge) << "library not saved:" << *written;

@@ -5,12 +5,12 @@
 #include "support/PrivateFiles.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -97,6 +97,19 @@ std::optional<QVariant> decode(const QJsonValue &json)
         return QVariant(members);
     }
     return std::nullopt;
+}
+
+// "<file>.corrupt-<UTC time>": where a file or values that cannot be read are kept for the user.
+QString asidePath(const QString &filePath)
+{
+    return filePath + QStringLiteral(".corrupt-") +
+           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmss"));
+}
+
+QString folderInTheWay(const QString &filePath)
+{
+    return QStringLiteral("Settings cannot be saved: %1 is a folder. Move it away, then restart Quillet.")
+        .arg(QDir::toNativeSeparators(filePath));
 }
 
 QVariant normalized(const QVariant &value)
@@ -249,10 +262,19 @@ void UserDefaults::remove(const QString &key)
 
 void UserDefaults::load()
 {
+    const QFileInfo info(m_filePath);
+    if (info.isDir()) {
+        qCWarning(lcSettings) << "the user defaults path is a folder:" << m_filePath;
+        setProblem(folderInTheWay(m_filePath), false);
+        return;
+    }
     QFile file(m_filePath);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcSettings) << "cannot read the user defaults:" << file.errorString();
+        setProblem(QStringLiteral("Settings could not be read (%1): Quillet uses its defaults for now.")
+                       .arg(file.errorString()),
+                   false);
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -260,37 +282,82 @@ void UserDefaults::load()
 
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    const QJsonObject values = document.object().value("values").toObject();
-    bool intact =
-        error.error == QJsonParseError::NoError && document.isObject() && document.object().value("values").isObject();
-    QVariantMap loaded;
-    for (auto it = values.begin(); intact && it != values.end(); ++it) {
-        auto value = decode(it.value());
-        if (!value)
-            intact = false;
-        else
-            loaded.insert(it.key(), *value);
-    }
-    if (!intact) {
-        const QString aside = m_filePath + QStringLiteral(".corrupt-") +
-                              QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmss"));
+    if (error.error != QJsonParseError::NoError || !document.isObject() ||
+        !document.object().value("values").isObject()) {
+        const QString aside = asidePath(m_filePath);
         QFile::rename(m_filePath, aside);
         qCWarning(lcSettings) << "the user defaults file could not be read; kept aside as" << aside
                               << "and starting from defaults";
+        setProblem(QStringLiteral("Settings could not be read and start from their defaults. The old file is "
+                                  "kept as %1.")
+                       .arg(QFileInfo(aside).fileName()),
+                   false);
         return;
     }
-    m_values = loaded;
+    // One value this version cannot decode costs that value alone, never the others.
+    const QJsonObject values = document.object().value("values").toObject();
+    QJsonObject undecodable;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (auto value = decode(it.value()))
+            m_values.insert(it.key(), *value);
+        else
+            undecodable.insert(it.key(), it.value());
+    }
+    if (undecodable.isEmpty()) return;
+    const QStringList keys = undecodable.keys();
+    const std::optional<QString> aside = keepAside(undecodable);
+    if (!aside) m_undecodable = undecodable; // nothing of them may be lost: they stay in the file
+    qCWarning(lcSettings) << "user defaults values that cannot be decoded:" << keys << "kept in"
+                          << aside.value_or(m_filePath);
+    setProblem(
+        QStringLiteral("%1 could not be read and %2 their defaults (%3). %4")
+            .arg(keys.size() == 1 ? QStringLiteral("One setting") : QStringLiteral("%1 settings").arg(keys.size()),
+                 keys.size() == 1 ? QStringLiteral("uses") : QStringLiteral("use"), keys.join(QStringLiteral(", ")),
+                 aside ? QStringLiteral("The stored values are kept in %1.").arg(QFileInfo(*aside).fileName())
+                       : QStringLiteral("The stored values stay in the settings file.")),
+        false);
+    // Kept aside, they leave the settings file at once, so the next start has nothing more to say.
+    if (aside) save();
+}
+
+std::optional<QString> UserDefaults::keepAside(const QJsonObject &values) const
+{
+    const QString aside = asidePath(m_filePath);
+    const QJsonObject document{{"version", 1}, {"values", values}};
+    const auto written = PrivateFiles::replace(aside, QJsonDocument(document).toJson(QJsonDocument::Indented));
+    if (!written) {
+        qCWarning(lcSettings) << "cannot keep undecodable settings aside:" << written.error();
+        return std::nullopt;
+    }
+    return aside;
 }
 
 void UserDefaults::save()
 {
-    QJsonObject values;
+    QJsonObject values = m_undecodable;
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         values.insert(it.key(), encode(it.value()));
     const QJsonObject document{{"version", 1}, {"values", values}};
 
     PrivateFiles::makeFolder(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    m_lastWriteSucceeded = PrivateFiles::write(file, QJsonDocument(document).toJson(QJsonDocument::Indented));
-    if (!m_lastWriteSucceeded) qCWarning(lcSettings) << "cannot write the user defaults:" << file.errorString();
+    const auto written = PrivateFiles::replace(m_filePath, QJsonDocument(document).toJson(QJsonDocument::Indented));
+    m_lastWriteSucceeded = written.has_value();
+    if (written) {
+        if (m_problemFromWrite) setProblem(QString(), false);
+        return;
+    }
+    qCWarning(lcSettings) << "cannot write the user defaults:" << written.error();
+    setProblem(QFileInfo(m_filePath).isDir()
+                   ? folderInTheWay(m_filePath)
+                   : QStringLiteral("Settings could not be saved (%1). Changes last until Quillet quits.")
+                         .arg(written.error()),
+               true);
+}
+
+void UserDefaults::setProblem(const QString &problem, bool fromWrite)
+{
+    m_problemFromWrite = fromWrite;
+    if (problem == m_problem) return;
+    m_problem = problem;
+    emit problemChanged();
 }

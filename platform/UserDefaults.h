@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QObject>
 #include <QVariant>
 
@@ -9,8 +10,9 @@
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
-    // Loads `filePath`; a file that cannot be parsed is kept aside under a ".corrupt-<time>" name and the
-    // domain starts empty.
+    // Loads `filePath`. A file that cannot be parsed is kept aside under a ".corrupt-<time>" name and the
+    // domain starts empty; a value that cannot be decoded (a type a newer version writes, say) is kept
+    // aside alone in such a file, and every other value loads.
     explicit UserDefaults(QString filePath, QObject *parent = nullptr);
 
     static QString defaultFilePath();
@@ -43,14 +45,26 @@ public:
     // False when the last write to disk failed (the values in memory still hold).
     bool lastWriteSucceeded() const { return m_lastWriteSucceeded; }
 
+    // What the user should be told about the stored settings (values set aside, a file that cannot be read
+    // or written), or empty. It changes only when the problem does, so each is told once.
+    QString problem() const { return m_problem; }
+
 signals:
     void valueChanged(const QString &key);
+    void problemChanged();
 
 private:
     void load();
     void save();
+    void setProblem(const QString &problem, bool fromWrite);
+    // Writes `values` (raw stored form) beside the file under a ".corrupt-<time>" name; the name or nothing.
+    std::optional<QString> keepAside(const QJsonObject &values) const;
 
     QString m_filePath;
     QVariantMap m_values;
+    // Stored values this version cannot decode and could not keep aside: written back as they were.
+    QJsonObject m_undecodable;
     bool m_lastWriteSucceeded = true;
+    QString m_problem;
+    bool m_problemFromWrite = false;
 };

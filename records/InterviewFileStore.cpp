@@ -3,9 +3,11 @@
 #include "records/InterviewHistoryIndex.h"
 #include "records/InterviewJournal.h"
 #include "records/InterviewRecordPatch.h"
+#include "records/MeetingPresentation.h"
 #include "records/RecordJson.h"
 #include "records/SealedBox.h"
 #include "support/JsonCoding.h"
+#include "support/PrivateFiles.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -13,10 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -126,11 +128,9 @@ std::expected<void, Error> InterviewFileStore::writeSealed(const QByteArray &jso
         return std::unexpected(Error::file(u"Interview folder could not be created"_s, m_directory));
     const auto sealed = SealedBox::seal(m_key, json);
     if (!sealed) return std::unexpected(invalidRecord());
-    QSaveFile file(path);
-    // The file is the user's alone from its first byte: the mode is set before it replaces the old one.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(*sealed) != sealed->size() || !file.commit())
-        return std::unexpected(Error::file(u"Interview file could not be written"_s, file.errorString()));
+    // On disk whole, synced and private before it replaces the old file; a failed write leaves the old one.
+    if (const auto replaced = PrivateFiles::replace(path, *sealed); !replaced)
+        return std::unexpected(Error::file(u"Interview file could not be written"_s, replaced.error()));
     return {};
 }
 
@@ -151,20 +151,52 @@ std::expected<InterviewRecord, Error> InterviewFileStore::loadRecord(const QUuid
     if (QFileInfo::exists(journalPath(id))) {
         const auto frames = InterviewJournal::read(journalPath(id));
         if (!frames) return std::unexpected(frames.error());
-        for (const QByteArray &body : frames->bodies) {
-            const auto opened = SealedBox::open(m_key, body);
-            if (!opened) return std::unexpected(Error{Error::Kind::unreadable, {}});
-            const auto patchObject = parseObject(*opened);
-            if (!patchObject) return std::unexpected(patchObject.error());
-            const auto patch = InterviewRecordPatch::fromJson(*patchObject);
-            if (!patch) return std::unexpected(Error{Error::Kind::undecodable, {}});
+        // The first frame that does not open, decode or fit ends the replay: what came before it stays.
+        std::optional<qint64> damagedAt = frames->damagedAt;
+        bool applied = false;
+        for (qsizetype i = 0; i < frames->bodies.size(); ++i) {
+            std::optional<InterviewRecordPatch> patch;
+            if (const auto opened = SealedBox::open(m_key, frames->bodies.at(i)))
+                if (const auto patchObject = parseObject(*opened)) patch = InterviewRecordPatch::fromJson(*patchObject);
             // Frames not newer than the snapshot are left from a fold whose journal removal did not happen.
-            if (patch->generation <= record->storageGeneration.value_or(0)) continue;
-            if (!patch->apply(*record)) return std::unexpected(invalidRecord());
+            if (patch && patch->generation <= record->storageGeneration.value_or(0)) continue;
+            if (!patch || !patch->apply(*record)) {
+                damagedAt = frames->offsets.at(i);
+                break;
+            }
+            applied = true;
+        }
+        if (damagedAt) {
+            if (auto kept = setJournalAside(*record, applied, *damagedAt, frames->fileLength); !kept)
+                return std::unexpected(kept.error());
         }
     }
     record->detailsLoaded = true;
     return *record;
+}
+
+std::expected<void, Error> InterviewFileStore::setJournalAside(const InterviewRecord &record, bool framesApplied,
+                                                               qint64 damagedAt, qint64 journalLength)
+{
+    // The snapshot takes the good frames first: until the journal is gone, its frames are not newer than
+    // the snapshot and replay skips them, so a crash in between repeats this and loses nothing.
+    markOutdated(indexPath(record.ownerID));
+    if (framesApplied)
+        if (auto written = writeSnapshot(record); !written) return std::unexpected(written.error());
+    const QString journal = journalPath(record.id);
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMddTHHmmss"_s);
+    QString aside = journal + u".corrupt-"_s + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = journal + u".corrupt-"_s + stamp + u'-' + QString::number(n);
+    if (::rename(QFile::encodeName(journal).constData(), QFile::encodeName(aside).constData()) != 0 ||
+        !PrivateFiles::syncFolder(m_directory))
+        return std::unexpected(
+            Error::file(u"Interview journal could not be set aside"_s, QString::fromLocal8Bit(std::strerror(errno))));
+    m_mustFold.remove(record.id);
+    if (m_cached && m_cached->id == record.id) m_cached.reset();
+    m_recoveries.append({record.id, record.ownerID, MeetingPresentation::displayTitle(record), record.updatedAt,
+                         journalLength - damagedAt, QFileInfo(aside).fileName()});
+    return {};
 }
 
 std::expected<InterviewFileStore::Written, Error> InterviewFileStore::save(const InterviewRecord &record)
@@ -257,13 +289,29 @@ std::expected<InterviewFileStore::Listing, Error> InterviewFileStore::loadAll(co
     Listing listing;
     const QDir folder(m_directory);
     if (!folder.exists()) {
+        // A file where the folder or one of its parents belongs hides every meeting: say so.
+        if (const auto inTheWay = PrivateFiles::fileInTheWay(m_directory))
+            return std::unexpected(Error::file(u"Meetings cannot be read"_s,
+                                               QDir::toNativeSeparators(*inTheWay) +
+                                                   u" is a file where a folder belongs; move it away to see them"_s));
         listing.unreadableCount = m_unreadableCount;
         return listing;
     }
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     QSet<QString> stems;
-    for (const QFileInfo &entry : entries)
+    for (const QFileInfo &entry : entries) {
+        if (!isStoreFile(entry.fileName())) continue;
         if (entry.suffix() == snapshotExtension) stems.insert(entry.completeBaseName());
+        if (!entry.isFile()) listing.misplaced.append(entry.fileName());
+    }
+    const auto takeRecoveries = [this, &ownerID, &listing] {
+        for (qsizetype i = 0; i < m_recoveries.size();)
+            if (m_recoveries.at(i).ownerID == ownerID)
+                listing.recovered.append(m_recoveries.takeAt(i));
+            else
+                ++i;
+    };
 
     if (!includeDetails) {
         const QFileInfo indexInfo(indexPath(ownerID));
@@ -282,6 +330,7 @@ std::expected<InterviewFileStore::Listing, Error> InterviewFileStore::loadAll(co
             listing.records = index->records;
             listing.unreadableCount = m_unreadableCount;
             sortNewestFirst(listing.records);
+            takeRecoveries();
             return listing;
         }
     }
@@ -290,7 +339,7 @@ std::expected<InterviewFileStore::Listing, Error> InterviewFileStore::loadAll(co
     for (const QFileInfo &entry : entries) {
         if (entry.suffix() != snapshotExtension) continue;
         const auto id = JsonCoding::uuidFromText(entry.completeBaseName());
-        if (!id) {
+        if (!id || !entry.isFile()) {
             ++unreadable;
             continue;
         }
@@ -313,7 +362,23 @@ std::expected<InterviewFileStore::Listing, Error> InterviewFileStore::loadAll(co
         }
     }
     sortNewestFirst(listing.records);
+    takeRecoveries();
     return listing;
+}
+
+QString InterviewFileStore::Listing::notice() const
+{
+    QStringList sentences;
+    if (unreadableCount > 0)
+        sentences.append(
+            QString::number(unreadableCount) +
+            u" interview file(s) could not be read. They remain on disk; other interviews are available."_s);
+    for (const QString &name : misplaced)
+        sentences.append(u"\u201C"_s + name +
+                         u"\u201D in the interview folder is not a file, so nothing in it can be read."_s);
+    for (const InterviewJournalRecovery &recovery : recovered)
+        sentences.append(recovery.description());
+    return sentences.join(u' ');
 }
 
 std::expected<void, Error> InterviewFileStore::remove(const QUuid &id, const QString &ownerID)
@@ -325,6 +390,11 @@ std::expected<void, Error> InterviewFileStore::remove(const QUuid &id, const QSt
     if (!snapshot.remove())
         return std::unexpected(Error::file(u"Interview file could not be removed"_s, snapshot.errorString()));
     QFile::remove(journalPath(id));
+    // A meeting deleted goes with every part of it, damaged journals set aside included.
+    const QString asideStem = QFileInfo(journalPath(id)).fileName() + u".corrupt-"_s;
+    for (const QString &name : QDir(m_directory).entryList({asideStem + u'*'}, QDir::Files | QDir::Hidden))
+        QFile::remove(m_directory + u'/' + name);
+    m_recoveries.removeIf([&id](const InterviewJournalRecovery &recovery) { return recovery.id == id; });
     if (m_cached && m_cached->id == id) m_cached.reset();
     m_mustFold.remove(id);
     QFile::remove(indexPath(ownerID));

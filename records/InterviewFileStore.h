@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/InterviewJournalRecovery.h"
 #include "records/InterviewRecord.h"
 #include "records/InterviewStorageError.h"
 
@@ -7,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <expected>
@@ -28,7 +30,14 @@ public:
     struct Listing {
         QList<InterviewRecord> records; // newest first
         int unreadableCount = 0;
+        // Entries named like the store's files that are not files (a folder, say); counted as unreadable.
+        QStringList misplaced;
+        // The owner's records whose damaged journals were set aside since the last listing.
+        QList<InterviewJournalRecovery> recovered;
         std::optional<Error> indexError; // the listing could not write its index
+
+        // What History tells the user about this listing; empty when there is nothing to say.
+        QString notice() const;
     };
 
     // Journals fold into a new snapshot at these sizes.
@@ -58,6 +67,10 @@ public:
 
 private:
     std::expected<InterviewRecord, Error> loadRecord(const QUuid &id);
+    // Keeps `record` (the snapshot and the journal's frames before `damagedAt`) as the record's snapshot
+    // and moves the journal aside, so that the record opens and takes checkpoints again.
+    std::expected<void, Error> setJournalAside(const InterviewRecord &record, bool framesApplied, qint64 damagedAt,
+                                               qint64 journalLength);
     std::optional<Error> updateIndex(const InterviewRecord &record);
     std::expected<QByteArray, Error> readSealed(const QString &path);
     std::expected<void, Error> writeSealed(const QByteArray &json, const QString &path);
@@ -70,4 +83,6 @@ private:
     std::optional<InterviewRecord> m_cached;
     // Records whose journal may end in a frame the cached base does not know: their next save folds.
     QSet<QUuid> m_mustFold;
+    // Journals set aside and not yet told in their owner's listing.
+    QList<InterviewJournalRecovery> m_recoveries;
 };

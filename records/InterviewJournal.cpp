@@ -1,8 +1,13 @@
 #include "records/InterviewJournal.h"
 
+#include "support/FileSystemCalls.h"
+#include "support/PrivateFiles.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -38,18 +43,6 @@ bool readAll(int fd, qint64 size, QByteArray &data)
     return true;
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
 struct FileDescriptor {
     int fd = -1;
     ~FileDescriptor()
@@ -60,16 +53,20 @@ struct FileDescriptor {
 
 } // namespace
 
-std::expected<Frames, InterviewStorageError> parse(const QByteArray &data)
+Frames parse(const QByteArray &data)
 {
     Frames frames;
+    frames.fileLength = data.size();
     qint64 offset = 0;
     while (data.size() - offset >= 4) {
         const quint32 length = qFromBigEndian<quint32>(data.constData() + offset);
-        if (length == 0 || length > maxFrameLength)
-            return std::unexpected(InterviewStorageError{InterviewStorageError::Kind::invalidRecord, {}});
+        if (length == 0 || length > maxFrameLength) {
+            frames.damagedAt = offset;
+            break;
+        }
         if (data.size() - offset - 4 < qint64(length)) break; // torn tail
         frames.bodies.append(data.mid(offset + 4, length));
+        frames.offsets.append(offset);
         offset += 4 + length;
     }
     frames.validLength = offset;
@@ -79,22 +76,31 @@ std::expected<Frames, InterviewStorageError> parse(const QByteArray &data)
 std::expected<Frames, InterviewStorageError> read(const QString &path)
 {
     QFile file(path);
-    if (file.size() > maxFileLength)
-        return std::unexpected(InterviewStorageError{InterviewStorageError::Kind::invalidRecord, {}});
     if (!file.open(QIODevice::ReadOnly))
         return std::unexpected(
             InterviewStorageError::file(QStringLiteral("Interview journal could not be read"), file.errorString()));
-    return parse(file.readAll());
+    const qint64 size = file.size();
+    // Beyond the limit nothing is read: memory stays bounded, and what lies there counts as damage.
+    const QByteArray data = file.read(std::min(size, maxFileLength));
+    if (data.size() != std::min(size, maxFileLength))
+        return std::unexpected(
+            InterviewStorageError::file(QStringLiteral("Interview journal could not be read"), file.errorString()));
+    Frames frames = parse(data);
+    frames.fileLength = size;
+    if (size > maxFileLength && !frames.damagedAt) frames.damagedAt = frames.validLength;
+    return frames;
 }
 
-std::expected<void, AppendFailure> append(const QString &path, const QByteArray &body, Sync sync)
+std::expected<void, AppendFailure> append(const QString &path, const QByteArray &body)
 {
-    if (!sync) sync = ::fsync;
+    const auto sync = FileSystemCalls::current().fsync;
     if (body.isEmpty() || quint64(body.size()) > maxFrameLength)
         return std::unexpected(AppendFailure{{InterviewStorageError::Kind::invalidRecord, {}}});
     FileDescriptor file;
     const QByteArray nativePath = QFile::encodeName(path);
-    file.fd = ::open(nativePath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    file.fd = ::open(nativePath.constData(), O_RDWR | O_CLOEXEC);
+    const bool created = file.fd < 0 && errno == ENOENT;
+    if (created) file.fd = ::open(nativePath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (file.fd < 0) return std::unexpected(AppendFailure{journalError("opened")});
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return std::unexpected(AppendFailure{journalError("read")});
@@ -104,18 +110,21 @@ std::expected<void, AppendFailure> append(const QString &path, const QByteArray 
         return std::unexpected(AppendFailure{{InterviewStorageError::Kind::invalidRecord, {}}});
     QByteArray existing;
     if (!readAll(file.fd, info.st_size, existing)) return std::unexpected(AppendFailure{journalError("read")});
-    const auto frames = parse(existing);
-    if (!frames) return std::unexpected(AppendFailure{frames.error()});
-    const qint64 validLength = frames->validLength;
+    const Frames frames = parse(existing);
+    if (frames.damagedAt) return std::unexpected(AppendFailure{{InterviewStorageError::Kind::invalidRecord, {}}});
+    const qint64 validLength = frames.validLength;
     if (::ftruncate(file.fd, validLength) != 0 || ::lseek(file.fd, validLength, SEEK_SET) < 0)
         return std::unexpected(AppendFailure{journalError("prepared")});
 
     QByteArray frame(4, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(body.size()), frame.data());
     frame += body;
-    if (writeAll(file.fd, frame) && sync(file.fd) == 0) return {};
+    // A new journal's name lasts only once its folder is synced too.
+    if (PrivateFiles::writeAll(file.fd, frame) && sync(file.fd) == 0 &&
+        (!created || PrivateFiles::syncFolder(QFileInfo(path).absolutePath())))
+        return {};
     AppendFailure failure{journalError("written")};
-    const bool cutBack = ::ftruncate(file.fd, validLength) == 0 && ::fsync(file.fd) == 0;
+    const bool cutBack = ::ftruncate(file.fd, validLength) == 0 && sync(file.fd) == 0;
     failure.journalUncertain = !cutBack;
     return std::unexpected(failure);
 }

@@ -2,6 +2,8 @@
 
 #include "records/RecordJson.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -43,20 +45,25 @@ bool InterviewRecordPatch::apply(InterviewRecord &record) const
     if (record.id != id || generation != record.storageGeneration.value_or(0) + 1 ||
         transcriptOffset > record.transcript.size() || transcriptOffset < 0 || messageCount < 0)
         return false;
+    // Every index is checked before anything changes, so a patch that does not fit leaves the record whole:
+    // a journal read stops there and keeps what came before.
+    qint64 count = std::min<qint64>(record.messages.size(), messageCount);
+    for (auto it = messages.cbegin(); it != messages.cend(); ++it) {
+        const qint64 index = it.key();
+        if (index < 0 || index >= messageCount || index > count) return false;
+        if (index == count) ++count;
+    }
+    if (count != messageCount) return false;
+
     record.transcript.resize(transcriptOffset);
     record.transcript.append(transcript);
     if (record.messages.size() > messageCount) record.messages.resize(messageCount);
     for (auto it = messages.cbegin(); it != messages.cend(); ++it) {
-        const qint64 index = it.key();
-        if (index < 0 || index >= messageCount) return false;
-        if (index < record.messages.size())
-            record.messages[index] = it.value();
-        else if (index == record.messages.size())
-            record.messages.append(it.value());
+        if (it.key() < record.messages.size())
+            record.messages[it.key()] = it.value();
         else
-            return false;
+            record.messages.append(it.value());
     }
-    if (record.messages.size() != messageCount) return false;
     if (setup) record.setup = *setup;
     record.updatedAt = updatedAt;
     record.endedAt = endedAt;

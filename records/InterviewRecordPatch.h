@@ -30,7 +30,7 @@ struct InterviewRecordPatch {
     InterviewRecordPatch(const InterviewRecord &previous, const InterviewRecord &updated);
 
     // False when the patch does not fit the record (another record, a generation gap, offsets out of range);
-    // the record may then be half changed and must be discarded.
+    // the record is then left as it was.
     [[nodiscard]] bool apply(InterviewRecord &record) const;
 
     QJsonObject toJson() const;

@@ -3,6 +3,7 @@
 #include "records/InterviewFileStore.h"
 #include "records/SealedBox.h"
 #include "settings/KeychainStorage.h"
+#include "support/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,6 +40,11 @@ std::expected<QByteArray, InterviewStorageError> resolve(const std::optional<QSt
 std::expected<bool, InterviewStorageError> hasEncryptedFiles(const QString &directory)
 {
     const QFileInfo folder(directory);
+    if (const auto inTheWay = PrivateFiles::fileInTheWay(directory))
+        return std::unexpected(InterviewStorageError::file(
+            QStringLiteral("Meetings cannot be read or saved"),
+            QDir::toNativeSeparators(*inTheWay) + QStringLiteral(" is a file where a folder belongs; move it away, "
+                                                                 "then choose Recover storage")));
     if (!folder.exists()) return false;
     QDir dir(directory);
     if (!folder.isDir() || !dir.isReadable())

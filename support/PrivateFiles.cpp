@@ -1,12 +1,16 @@
 #include "support/PrivateFiles.h"
 
+#include "support/FileSystemCalls.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace PrivateFiles {
@@ -16,6 +20,11 @@ namespace {
 constexpr QFileDevice::Permissions folderPermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 constexpr QFileDevice::Permissions filePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 } // namespace
 
@@ -35,15 +44,74 @@ bool makeFolder(const QString &path, Narrow narrow)
     return narrowed;
 }
 
-bool write(QSaveFile &file, const QByteArray &data)
+std::optional<QString> fileInTheWay(const QString &folder)
 {
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (!file.setPermissions(filePermissions) || file.write(data) != data.size()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
+    QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    for (;;) {
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink()) return info.isDir() ? std::nullopt : std::optional(path);
+        const QString parent = info.path();
+        if (parent == path) return std::nullopt;
+        path = parent;
     }
-    return file.commit();
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    const auto write = FileSystemCalls::current().write;
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC; // nothing taken and no reason given: the disk took no more
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool syncFolder(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = FileSystemCalls::current().fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
+
+std::expected<void, QString> replace(const QString &path, const QByteArray &data)
+{
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    // mkstemp makes the file 0600 whatever the umask: private from its first byte.
+    QByteArray temporary =
+        QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return std::unexpected(systemError());
+    const auto failed = [&temporary, fd](bool open) -> std::unexpected<QString> {
+        const QString why = systemError();
+        if (open) ::close(fd);
+        ::unlink(temporary.constData());
+        return std::unexpected(why);
+    };
+    // A write that the disk did not take must never replace the old file: every step is checked, and
+    // the size on disk must be the size written before the new file takes the name.
+    if (!writeAll(fd, data) || FileSystemCalls::current().fsync(fd) != 0) return failed(true);
+    struct stat written {};
+    if (::fstat(fd, &written) != 0) return failed(true);
+    if (written.st_size != data.size()) {
+        errno = EIO;
+        return failed(true);
+    }
+    if (::close(fd) != 0) return failed(false);
+    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) return failed(false);
+    if (!syncFolder(folder)) return std::unexpected(systemError());
+    return {};
 }
 
 std::expected<QString, QString> writeUnderFreeName(const QString &folder, const QString &stem, const QString &extension,

@@ -4,8 +4,7 @@
 #include <QString>
 
 #include <expected>
-
-class QSaveFile;
+#include <optional>
 
 // What Quillet writes about the user is readable by the user alone: files 0600, their folders 0700,
 // whatever the process umask says.
@@ -16,14 +15,25 @@ enum class Narrow { createdAndTarget, createdOnly };
 // unless `narrow` is createdOnly (a folder of the user's own, such as Downloads, keeps its mode).
 bool makeFolder(const QString &path, Narrow narrow = Narrow::createdAndTarget);
 
+// When `folder` cannot exist because a file stands where it or one of its parents belongs, that file's
+// path; otherwise nothing (the folder exists, or could be made).
+std::optional<QString> fileInTheWay(const QString &folder);
+
 // Writes `data` as a new 0600 file in `folder` named `stem` + `extension` (with its dot), or, when that
 // name is taken, `stem` + " (1)" + `extension`, " (2)", and so on; an existing file is never replaced and
 // no partly written file ever carries the final name. The path written, or the reason it failed.
 std::expected<QString, QString> writeUnderFreeName(const QString &folder, const QString &stem, const QString &extension,
                                                    const QByteArray &data);
 
-// Opens `file`, writes `data` and commits it. The file is 0600 before it takes its final name, so no
-// other user can ever read it; an existing file that was wider is replaced by a private one.
-bool write(QSaveFile &file, const QByteArray &data);
+// Replaces the file at `path` with `data`, durably, or leaves the old file as it was and says why. The
+// content goes to a 0600 file beside it first, every write checked, synced and its size verified; only then
+// does it take the final name, and the folder is synced after the rename. An existing file that was wider
+// is replaced by a private one. Once this returns, the file holds `data` even after a power cut.
+std::expected<void, QString> replace(const QString &path, const QByteArray &data);
+
+// Writes `data` in full to `fd` through FileSystemCalls; false with errno set when it could not.
+bool writeAll(int fd, const QByteArray &data);
+// Syncs the folder at `path`, so that a name created, renamed or removed in it lasts; false with errno set.
+bool syncFolder(const QString &path);
 
 } // namespace PrivateFiles

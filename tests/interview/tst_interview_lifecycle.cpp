@@ -34,6 +34,7 @@ private slots:
     void dismissedOffers_data();
     void dismissedOffers();
     void recoveryAndStaleSweep();
+    void damagedJournalIsOfferedForRecovery();
     void historyDetailsAndDeletion();
 };
 
@@ -538,6 +539,33 @@ void InterviewLifecycleTest::recoveryAndStaleSweep()
     f.interviews.retryStorage();
     QVERIFY(f.settle([&] { return f.interviews.loaded(); }));
     QVERIFY(!f.interviews.recoveryID());
+}
+
+void InterviewLifecycleTest::damagedJournalIsOfferedForRecovery()
+{
+    MeetingFixture f;
+    InterviewRecord left = unfinished("user-1", f.account.clock.now().addSecs(-3'600), "Earlier.");
+    left.setup.meetingTitle = "Budget call";
+    QVERIFY(f.store(left));
+    left.transcript.append({"Kept checkpoint.", left.updatedAt.addSecs(30), 0});
+    left.updatedAt = left.updatedAt.addSecs(30);
+    QVERIFY(f.store(left));
+    // A power cut left four zero bytes after the last frame.
+    QFile journal(f.files().journalPath(left.id));
+    QVERIFY(journal.open(QIODevice::Append));
+    journal.write(QByteArray(4, '\0'));
+    journal.close();
+
+    QVERIFY(f.signIn());
+    QCOMPARE(f.interviews.recoveryID(), left.id);
+    QVERIFY2(f.interviews.storageError().contains("Budget call") &&
+                 f.interviews.storageError().contains(".journal.corrupt-"),
+             qPrintable(f.interviews.storageError()));
+    f.interviews.finishRecovered();
+    QVERIFY(f.settle([&] { return !f.interviews.recoveryID(); }));
+    const auto stored = f.files().load(left.id, "user-1");
+    QVERIFY(stored && stored->endedAt.has_value());
+    QCOMPARE(stored->transcript.last().text, "Kept checkpoint.");
 }
 
 void InterviewLifecycleTest::historyDetailsAndDeletion()

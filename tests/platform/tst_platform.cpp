@@ -1,8 +1,13 @@
+#include "FullDisk.h"
 #include "TestEnvironment.h"
 
 #include "platform/UserDefaults.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,6 +20,10 @@ private slots:
     void userDefaultsNotifyOnlyOnChange();
     void userDefaultsCorruptFileKeptAside_data();
     void userDefaultsCorruptFileKeptAside();
+    void userDefaultsUndecodableValueSetAsideAlone_data();
+    void userDefaultsUndecodableValueSetAsideAlone();
+    void userDefaultsFailedWriteKeepsTheFile();
+    void userDefaultsFolderInPlaceOfTheFile();
 };
 
 void PlatformTest::userDefaultsKeepTypes_data()
@@ -89,8 +98,7 @@ void PlatformTest::userDefaultsCorruptFileKeptAside_data()
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("truncated json") << QByteArray("{\"version\":1,\"values\":{\"a\":{\"t\":\"bo");
     QTest::newRow("not an object") << QByteArray("[1,2]");
-    QTest::newRow("untyped value") << QByteArray("{\"version\":1,\"values\":{\"a\":true}}");
-    QTest::newRow("type mismatch") << QByteArray("{\"version\":1,\"values\":{\"a\":{\"t\":\"bool\",\"v\":\"yes\"}}}");
+    QTest::newRow("no values") << QByteArray("{\"version\":1,\"values\":[]}");
 }
 
 void PlatformTest::userDefaultsCorruptFileKeptAside()
@@ -104,8 +112,86 @@ void PlatformTest::userDefaultsCorruptFileKeptAside()
     const QStringList aside = QDir(environment.configHome()).entryList({"defaults.json.corrupt-*"});
     QCOMPARE(aside.size(), 1);
     QCOMPARE(readFile(environment.configHome() + "/" + aside.first()), content);
+    QVERIFY2(defaults.problem().contains(aside.first()), qPrintable(defaults.problem()));
     defaults.setValue("fresh", true);
     QCOMPARE(UserDefaults(path).boolValue("fresh"), true);
+}
+
+void PlatformTest::userDefaultsUndecodableValueSetAsideAlone_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // the stored form of "odd"
+    QTest::newRow("a type a newer version writes") << QByteArray("{\"t\":\"date\",\"v\":\"2026-12-19\"}");
+    QTest::newRow("untyped") << QByteArray("true");
+    QTest::newRow("type mismatch") << QByteArray("{\"t\":\"bool\",\"v\":\"yes\"}");
+    QTest::newRow("an element of an array") << QByteArray("{\"t\":\"array\",\"v\":[{\"t\":\"uuid\",\"v\":\"x\"}]}");
+}
+
+void PlatformTest::userDefaultsUndecodableValueSetAsideAlone()
+{
+    QFETCH(QByteArray, stored);
+    TestEnvironment environment;
+    const QString path = environment.configHome() + "/defaults.json";
+    writeFile(path, "{\"version\":1,\"values\":{\"flag\":{\"t\":\"bool\",\"v\":true},\"odd\":" + stored +
+                        ",\"text\":{\"t\":\"string\",\"v\":\"kept\"}}}");
+    UserDefaults defaults(path);
+    QCOMPARE(defaults.keys(), QStringList({"flag", "text"}));
+    QCOMPARE(defaults.boolValue("flag"), true);
+    QCOMPARE(defaults.stringValue("text"), "kept");
+    QVERIFY2(defaults.problem().contains("odd"), qPrintable(defaults.problem()));
+
+    // The value is kept beside the file as it was stored, and leaves the file itself.
+    const QStringList aside = QDir(environment.configHome()).entryList({"defaults.json.corrupt-*"});
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(defaults.problem().contains(aside.first()), qPrintable(defaults.problem()));
+    const QJsonObject keptAside = QJsonDocument::fromJson(readFile(environment.configHome() + "/" + aside.first()))
+                                      .object()
+                                      .value("values")
+                                      .toObject();
+    QCOMPARE(keptAside.keys(), QStringList{"odd"});
+    QCOMPARE(keptAside.value("odd"), QJsonDocument::fromJson("[" + stored + "]").array().at(0));
+
+    // Told once: the next start has nothing to say, and every value that decoded is still there.
+    UserDefaults again(path);
+    QVERIFY(again.problem().isEmpty());
+    QCOMPARE(again.keys(), QStringList({"flag", "text"}));
+    QCOMPARE(QDir(environment.configHome()).entryList({"defaults.json.corrupt-*"}).size(), 1);
+}
+
+void PlatformTest::userDefaultsFailedWriteKeepsTheFile()
+{
+    TestEnvironment environment;
+    const QString path = environment.configHome() + "/defaults.json";
+    UserDefaults defaults(path);
+    defaults.setValue("kept", 1);
+    const QByteArray before = readFile(path);
+    QSignalSpy told(&defaults, &UserDefaults::problemChanged);
+    {
+        FullDisk disk;
+        defaults.setValue("lost", 2);
+        defaults.setValue("lost", 3);
+    }
+    QVERIFY(!defaults.lastWriteSucceeded());
+    QCOMPARE(told.count(), 1);                  // once, however many writes fail
+    QCOMPARE(defaults.integerValue("lost"), 3); // the values in memory still hold
+    QCOMPARE(readFile(path), before);
+    defaults.setValue("lost", 4);
+    QVERIFY(defaults.problem().isEmpty());
+    QCOMPARE(UserDefaults(path).integerValue("lost"), 4);
+}
+
+void PlatformTest::userDefaultsFolderInPlaceOfTheFile()
+{
+    TestEnvironment environment;
+    const QString path = environment.configHome() + "/defaults.json";
+    QVERIFY(QDir().mkpath(path));
+    UserDefaults defaults(path);
+    QVERIFY2(defaults.problem().contains("is a folder"), qPrintable(defaults.problem()));
+    QVERIFY2(defaults.problem().contains(path), qPrintable(defaults.problem()));
+    QSignalSpy told(&defaults, &UserDefaults::problemChanged);
+    defaults.setValue("key", true);
+    QVERIFY(!defaults.lastWriteSucceeded());
+    QCOMPARE(told.count(), 0); // already told
+    QVERIFY(QFileInfo(path).isDir());
 }
 
 QTEST_GUILESS_MAIN(PlatformTest)

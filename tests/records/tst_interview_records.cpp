@@ -544,6 +544,7 @@ void InterviewRecordsTest::patchRefusesWrongBase()
     base.storageGeneration = 3;
     InterviewRecord next = base;
     next.storageGeneration = 4;
+    next.transcript.append({u"new line"_s, at(50), 0});
     InterviewRecordPatch patch(base, next);
     if (fault == "gap"_L1) patch.generation = 5;
     if (fault == "id"_L1) patch.id = QUuid::createUuid();
@@ -553,44 +554,46 @@ void InterviewRecordsTest::patchRefusesWrongBase()
         patch.messageCount = 4;
         patch.messages.insert(3, base.messages.first());
     }
+    // Left whole, so a journal's replay can stop there and keep the record as it stood.
+    const InterviewRecord before = base;
     QVERIFY(!patch.apply(base));
+    QCOMPARE(base, before);
 }
 
 void InterviewRecordsTest::journalFrames_data()
 {
     QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<bool>("valid");
     QTest::addColumn<int>("frames");
     QTest::addColumn<qint64>("validLength");
+    QTest::addColumn<qint64>("damagedAt"); // -1: no damage
     const auto frame = [](quint32 length, QByteArray body) {
         QByteArray bytes(4, Qt::Uninitialized);
         qToBigEndian(length, bytes.data());
         return bytes + body;
     };
     const QByteArray two = frame(3, "abc") + frame(1, "d");
-    QTest::newRow("empty") << QByteArray() << true << 0 << qint64(0);
-    QTest::newRow("whole frames") << two << true << 2 << qint64(two.size());
-    QTest::newRow("three loose bytes") << two + QByteArray("\0\0\0", 3) << true << 2 << qint64(two.size());
-    QTest::newRow("torn body") << two + frame(10, "short") << true << 2 << qint64(two.size());
-    QTest::newRow("largest length, body cut") << frame(16'777'216, "x") << true << 0 << qint64(0);
-    QTest::newRow("length too large") << two + frame(16'777'217, "x") << false << 0 << qint64(0);
-    QTest::newRow("zero length") << frame(0, {}) << false << 0 << qint64(0);
+    const qint64 end = two.size();
+    QTest::newRow("empty") << QByteArray() << 0 << qint64(0) << qint64(-1);
+    QTest::newRow("whole frames") << two << 2 << end << qint64(-1);
+    QTest::newRow("three loose bytes") << two + QByteArray("\0\0\0", 3) << 2 << end << qint64(-1);
+    QTest::newRow("torn body") << two + frame(10, "short") << 2 << end << qint64(-1);
+    QTest::newRow("largest length, body cut") << frame(16'777'216, "x") << 0 << qint64(0) << qint64(-1);
+    QTest::newRow("length too large") << two + frame(16'777'217, "x") << 2 << end << end;
+    QTest::newRow("zero length") << frame(0, {}) << 0 << qint64(0) << qint64(0);
+    QTest::newRow("zero length after frames") << two + frame(0, "abc") + frame(1, "e") << 2 << end << end;
 }
 
 void InterviewRecordsTest::journalFrames()
 {
     QFETCH(QByteArray, data);
-    QFETCH(bool, valid);
     QFETCH(int, frames);
     QFETCH(qint64, validLength);
+    QFETCH(qint64, damagedAt);
     const auto parsed = InterviewJournal::parse(data);
-    QCOMPARE(parsed.has_value(), valid);
-    if (!valid) {
-        QCOMPARE(parsed.error().kind, InterviewStorageError::Kind::invalidRecord);
-        return;
-    }
-    QCOMPARE(parsed->bodies.size(), frames);
-    QCOMPARE(parsed->validLength, validLength);
+    QCOMPARE(parsed.bodies.size(), frames);
+    QCOMPARE(parsed.offsets.size(), frames);
+    QCOMPARE(parsed.validLength, validLength);
+    QCOMPARE(parsed.damagedAt.value_or(-1), damagedAt);
 }
 
 void InterviewRecordsTest::sessionPresentation()

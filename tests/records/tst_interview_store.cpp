@@ -1,4 +1,5 @@
 #include "FakeSecretStore.h"
+#include "FullDisk.h"
 #include "RecordFixtures.h"
 #include "platform/UserDefaults.h"
 #include "records/InterviewFileStore.h"
@@ -67,9 +68,34 @@ void append(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-int failingSync(int)
+QByteArray contentOf(const QString &path)
 {
-    return -1;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file in `folder` with its bytes.
+QMap<QString, QByteArray> filesIn(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, contentOf(folder + u'/' + name));
+    return files;
+}
+
+// A record saved three times: its snapshot (generation 1) and two journal frames (generations 2 and 3),
+// each adding one transcript line and setting the revision to the generation.
+InterviewRecord savedThrice(InterviewFileStore &store)
+{
+    InterviewRecord record = meeting(alice, 1, 1);
+    record.setup.meetingTitle = u"Design review"_s;
+    for (int generation = 1; generation <= 3; ++generation) {
+        if (generation > 1) record.transcript.append({u"line %1"_s.arg(generation), at(10 * generation), 0});
+        record.revision = generation;
+        record.updatedAt = at(10 * generation);
+        record = store.save(record)->record;
+    }
+    return record;
 }
 
 } // namespace
@@ -86,7 +112,11 @@ private slots:
     void journalFoldBoundary();
     void tornJournalTail();
     void failedSyncCutsTheFrameOff();
-    void invalidJournalMakesRecordUnreadable();
+    void damagedJournalKeepsItsGoodFrames_data();
+    void damagedJournalKeepsItsGoodFrames();
+    void fullDiskKeepsEveryFile_data();
+    void fullDiskKeepsEveryFile();
+    void misplacedEntriesAreReported();
     void wrongKey();
     void staleIndexIsRescanned();
     void twoOwnersInOneFolder();
@@ -265,7 +295,10 @@ void InterviewStoreTest::failedSyncCutsTheFrameOff()
     const QString journal = m_dir + u"/j.journal"_s;
     QVERIFY(InterviewJournal::append(journal, "first frame"));
     const qint64 before = sizeOf(journal);
-    const auto failed = InterviewJournal::append(journal, "unsynced frame", failingSync);
+    const auto failed = [&] {
+        FullDisk disk(qint64(1) << 30, 0);
+        return InterviewJournal::append(journal, "unsynced frame");
+    }();
     QVERIFY(!failed);
     QVERIFY(!failed.error().journalUncertain);
     // Left in place, the frame would be replayed under a generation the store's base never reached.
@@ -274,35 +307,179 @@ void InterviewStoreTest::failedSyncCutsTheFrameOff()
     QCOMPARE(InterviewJournal::read(journal)->bodies, QList<QByteArray>({"first frame", "next frame"}));
 }
 
-void InterviewStoreTest::invalidJournalMakesRecordUnreadable()
+void InterviewStoreTest::damagedJournalKeepsItsGoodFrames_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("keptGeneration");
+    QTest::newRow("bytes after the last frame") << u"junk"_s << 3;
+    QTest::newRow("four zero bytes after it") << u"zeros"_s << 3;
+    QTest::newRow("the last frame zeroed") << u"zeroed last"_s << 2;
+    QTest::newRow("a byte flipped in the last frame") << u"flip last"_s << 2;
+    QTest::newRow("a byte flipped in the first frame") << u"flip first"_s << 1;
+    QTest::newRow("a length beyond a frame's limit") << u"huge length"_s << 3;
+    QTest::newRow("a frame two generations ahead") << u"gap"_s << 3;
+}
+
+void InterviewStoreTest::damagedJournalKeepsItsGoodFrames()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, keptGeneration);
+    InterviewFileStore store(m_dir, testKey);
+    const InterviewRecord saved = savedThrice(store);
+    const QString journal = store.journalPath(saved.id);
+    QByteArray bytes = contentOf(journal);
+    const auto frames = InterviewJournal::parse(bytes);
+    QCOMPARE(frames.bodies.size(), 2);
+    const qint64 last = frames.offsets.at(1);
+    if (damage == u"junk"_s) bytes += QByteArray::fromHex("deadbeef") + QByteArray(60, '\x5a');
+    if (damage == u"zeros"_s) bytes += QByteArray(4, '\0');
+    if (damage == u"zeroed last"_s) bytes = bytes.left(last) + QByteArray(bytes.size() - last, '\0');
+    if (damage == u"flip last"_s) bytes[last + 40] = char(bytes.at(last + 40) ^ 0x01);
+    if (damage == u"flip first"_s) bytes[40] = char(bytes.at(40) ^ 0x80);
+    if (damage == u"huge length"_s) bytes += QByteArray::fromHex("01000001") + QByteArray(8, 'x');
+    if (damage == u"gap"_s) {
+        InterviewRecord ahead = saved;
+        ahead.storageGeneration = 5;
+        const QByteArray body = *SealedBox::seal(
+            testKey, QJsonDocument(InterviewRecordPatch(saved, ahead).toJson()).toJson(QJsonDocument::Compact));
+        QByteArray length(4, Qt::Uninitialized);
+        qToBigEndian(quint32(body.size()), length.data());
+        bytes += length + body;
+    }
+    QFile file(journal);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    // The listing after a restart keeps the meeting at its last good frame and says what was set aside.
+    InterviewFileStore reopened(m_dir, testKey);
+    const auto listing = reopened.loadAll(alice, false);
+    QVERIFY(listing);
+    QCOMPARE(listing->unreadableCount, 0);
+    QCOMPARE(listing->records.size(), 1);
+    QCOMPARE(listing->records.first().revision, keptGeneration);
+    QVERIFY(listing->records.first().isUnfinished()); // so it is offered for recovery
+    QCOMPARE(listing->recovered.size(), 1);
+    const InterviewJournalRecovery recovery = listing->recovered.first();
+    QCOMPARE(recovery.id, saved.id);
+    QCOMPARE(recovery.keptUpTo, at(10 * keptGeneration));
+    QVERIFY(recovery.lostBytes > 0);
+    QVERIFY(!QFile::exists(journal));
+    QCOMPARE(contentOf(m_dir + u'/' + recovery.asideFileName), bytes); // nothing destroyed
+    QVERIFY(recovery.asideFileName.startsWith(QFileInfo(journal).fileName() + u".corrupt-"_s));
+    QVERIFY2(listing->notice().contains(u"Design review"_s), qPrintable(listing->notice()));
+    QVERIFY2(listing->notice().contains(recovery.asideFileName), qPrintable(listing->notice()));
+
+    const auto loaded = reopened.load(saved.id, alice);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->revision, keptGeneration);
+    QCOMPARE(loaded->transcript.size(), keptGeneration);
+    QCOMPARE(loaded->storageGeneration, std::optional<qint64>(keptGeneration));
+    QVERIFY(reopened.loadAll(alice, false)->recovered.isEmpty()); // told once
+
+    // The recovered meeting takes checkpoints again, and they last.
+    InterviewRecord next = *loaded;
+    next.transcript.append({u"after recovery"_s, at(100), 0});
+    QVERIFY(reopened.save(next));
+    QVERIFY(QFile::exists(journal));
+    const auto again = InterviewFileStore(m_dir, testKey).load(saved.id, alice);
+    QVERIFY(again);
+    QCOMPARE(again->transcript.last().text, u"after recovery"_s);
+    QCOMPARE(again->storageGeneration, std::optional<qint64>(keptGeneration + 1));
+
+    // Deleting the meeting takes the damaged journal with it.
+    QVERIFY(reopened.remove(saved.id, alice));
+    QVERIFY(!QFile::exists(m_dir + u'/' + recovery.asideFileName));
+}
+
+void InterviewStoreTest::fullDiskKeepsEveryFile_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("a new meeting's snapshot") << u"first save"_s;
+    QTest::newRow("a checkpoint's journal frame") << u"checkpoint"_s;
+    QTest::newRow("a fold into a new snapshot") << u"fold"_s;
+    QTest::newRow("the end of a meeting's compaction") << u"compaction"_s;
+    QTest::newRow("the profile") << u"profile"_s;
+    QTest::newRow("the history index") << u"index"_s;
+}
+
+void InterviewStoreTest::fullDiskKeepsEveryFile()
+{
+    QFETCH(QString, write);
+    InterviewFileStore store(m_dir, testKey);
+    QVERIFY(store.saveProfile(InterviewSetup(), alice));
+    InterviewRecord record = write == u"first save"_s ? meeting(alice, 1, 0) : savedThrice(store);
+    if (write == u"fold"_s) append(store.journalPath(record.id), fillerFrame(record.id, 2'097'152));
+    if (write == u"index"_s) QVERIFY(QFile::remove(store.indexPath(alice)));
+    const QMap<QString, QByteArray> before = filesIn(m_dir);
+
+    std::optional<InterviewStorageError> error;
+    {
+        FullDisk disk;
+        record.transcript.append({u"not saved"_s, at(99), 0});
+        record.endedAt = at(99);
+        if (write == u"compaction"_s) {
+            const auto compacted = store.compact(record.id, alice);
+            if (!compacted) error = compacted.error();
+        } else if (write == u"profile"_s) {
+            InterviewSetup changed;
+            changed.role = u"not saved"_s;
+            const auto saved = store.saveProfile(changed, alice);
+            if (!saved) error = saved.error();
+        } else if (write == u"index"_s) {
+            const auto listing = store.loadAll(alice, false);
+            QVERIFY(listing);
+            error = listing->indexError;
+        } else {
+            const auto saved = store.save(record);
+            if (!saved) error = saved.error();
+        }
+    }
+    QVERIFY(error);
+    QVERIFY2(error->description().contains(u"No space left"_s), qPrintable(error->description()));
+    // Not a byte of what was on disk changed, nothing was added, and a restart reads the last saved version.
+    QCOMPARE(filesIn(m_dir), before);
+    InterviewFileStore reopened(m_dir, testKey);
+    const auto listing = reopened.loadAll(alice, false);
+    QVERIFY(listing);
+    QCOMPARE(listing->unreadableCount, 0);
+    QCOMPARE(listing->records.size(), write == u"first save"_s ? 0 : 1);
+    if (write != u"first save"_s) {
+        QCOMPARE(reopened.load(record.id, alice)->revision, 3);
+        QVERIFY(reopened.load(record.id, alice)->isUnfinished());
+    }
+}
+
+void InterviewStoreTest::misplacedEntriesAreReported()
 {
     InterviewFileStore store(m_dir, testKey);
-    InterviewRecord record = meeting(alice, 1, 0);
-    QVERIFY(store.save(record));
-    append(store.journalPath(record.id), QByteArray(4, '\0')); // a zero length
-    // File times are coarse: the index must be clearly older than the damaged journal.
-    QFile index(store.indexPath(alice));
-    QVERIFY(index.open(QIODevice::ReadWrite));
-    QVERIFY(index.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
-    index.close();
-    InterviewFileStore reopened(m_dir, testKey);
-    QCOMPARE(reopened.load(record.id, alice).error().kind, Kind::invalidRecord);
-    QVERIFY(!reopened.remove(record.id, alice));
-    QVERIFY(QFile::exists(store.snapshotPath(record.id)));
-    const auto listing = reopened.loadAll(alice, false);
-    QCOMPARE(listing->unreadableCount, 1);
-    QVERIFY(listing->records.isEmpty());
+    const InterviewRecord kept = meeting(alice, 1, 0);
+    QVERIFY(store.save(kept));
+    const QString folderName = JsonCoding::uuidText(QUuid::createUuid()) + u".interview"_s;
+    QVERIFY(QDir().mkpath(m_dir + u'/' + folderName));
+    for (int listingNumber = 0; listingNumber < 2; ++listingNumber) { // a scan, then the index's answer
+        const auto listing = InterviewFileStore(m_dir, testKey).loadAll(alice, false);
+        QVERIFY(listing);
+        QCOMPARE(listing->records.size(), 1);
+        QCOMPARE(listing->unreadableCount, 1);
+        QCOMPARE(listing->misplaced, QStringList{folderName});
+        QVERIFY2(listing->notice().contains(folderName), qPrintable(listing->notice()));
+    }
 
-    // A frame two generations ahead is a gap.
-    QFile::remove(store.journalPath(record.id));
-    InterviewRecord base = record;
-    base.storageGeneration = 1;
-    InterviewRecord ahead = record;
-    ahead.storageGeneration = 3;
-    const QByteArray body = *SealedBox::seal(
-        testKey, QJsonDocument(InterviewRecordPatch(base, ahead).toJson()).toJson(QJsonDocument::Compact));
-    QVERIFY(InterviewJournal::append(store.journalPath(record.id), body));
-    QCOMPARE(InterviewFileStore(m_dir, testKey).load(record.id, alice).error().kind, Kind::invalidRecord);
+    // The application's folder replaced by a file hides every meeting: the listing and the key say so.
+    const QString data = m_temp->filePath(u"data/Quillet"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(data).path()));
+    QFile blocker(data);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString interviews = data + u"/Interviews"_s;
+    const auto listing = InterviewFileStore(interviews, testKey).loadAll(alice, false);
+    QVERIFY(!listing);
+    QVERIFY2(listing.error().description().contains(data), qPrintable(listing.error().description()));
+    const auto encrypted = InterviewStorageKey::hasEncryptedFiles(interviews);
+    QVERIFY(!encrypted);
+    QVERIFY2(encrypted.error().description().contains(data), qPrintable(encrypted.error().description()));
+    QVERIFY(!InterviewFileStore(interviews, testKey).save(kept));
 }
 
 void InterviewStoreTest::wrongKey()

@@ -1,3 +1,5 @@
+#include "FullDisk.h"
+#include "TestEnvironment.h"
 #include "support/CancelToken.h"
 #include "support/Clock.h"
 #include "support/Graphemes.h"
@@ -20,7 +22,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -83,10 +84,13 @@ private slots:
     void spscRingWrapsAroundAndCountsOverruns();
     void spscRingHandsOverEveryItemAcrossThreads();
     void privateFilesUnderTheUsualUmask();
+    void replaceOnAFullDisk_data();
+    void replaceOnAFullDisk();
     void httpLogShowsPathAndStatusNeverSecrets_data();
     void httpLogShowsPathAndStatusNeverSecrets();
     void requestEndsWhenItsManagerGoesFirst();
     void userDataIsPrivate();
+    void userDataSurvivesAFullDisk();
 };
 
 void SupportTest::graphemeCount_data()
@@ -742,15 +746,51 @@ void SupportTest::privateFilesUnderTheUsualUmask()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.close();
     QCOMPARE(QFileInfo(path).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
-    QSaveFile file(path);
-    QVERIFY(PrivateFiles::write(file, "{}"));
+    QVERIFY(PrivateFiles::replace(path, "{}"));
     QCOMPARE(QFileInfo(path).permissions(), userOnlyFile);
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray("{}"));
 
-    QSaveFile nowhere(parent + "/missing/data.json");
-    QVERIFY(!PrivateFiles::write(nowhere, "{}"));
+    QVERIFY(!PrivateFiles::replace(parent + "/missing/data.json", "{}"));
+}
+
+void SupportTest::replaceOnAFullDisk_data()
+{
+    QTest::addColumn<qint64>("bytesLeft");
+    QTest::addColumn<int>("failingSync");
+    QTest::addColumn<qint64>("size");
+    // Sizes below and above the 16 KiB a buffered writer keeps before it writes at all.
+    QTest::newRow("no room, 100 bytes") << qint64(0) << -1 << qint64(100);
+    QTest::newRow("no room, 10,000 bytes") << qint64(0) << -1 << qint64(10'000);
+    QTest::newRow("room for part, 20,000 bytes") << qint64(12'000) << -1 << qint64(20'000);
+    QTest::newRow("the file's sync fails") << qint64(1 << 30) << 0 << qint64(100);
+    QTest::newRow("a folder in place of the file") << qint64(1 << 30) << -1 << qint64(-1);
+}
+
+void SupportTest::replaceOnAFullDisk()
+{
+    QFETCH(qint64, bytesLeft);
+    QFETCH(int, failingSync);
+    QFETCH(qint64, size);
+    QTemporaryDir root;
+    const QString path = root.filePath("settings.json");
+    const QByteArray old(3'000, 'o');
+    if (size < 0)
+        QVERIFY(QDir().mkdir(path));
+    else
+        QVERIFY(PrivateFiles::replace(path, old));
+    {
+        FullDisk disk(bytesLeft, failingSync);
+        const auto replaced = PrivateFiles::replace(path, QByteArray(std::max<qint64>(size, 10), 'n'));
+        QVERIFY(!replaced);
+        QVERIFY(!replaced.error().isEmpty());
+        if (size >= 0) QVERIFY2(replaced.error().contains("No space left"), qPrintable(replaced.error()));
+    }
+    // The old file is whole and nothing half-written is left beside it.
+    if (size >= 0) QCOMPARE(readFile(path), old);
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"settings.json"});
 }
 
 void SupportTest::userDataIsPrivate()
@@ -775,6 +815,41 @@ void SupportTest::userDataIsPrivate()
         QCOMPARE(QFileInfo(path).permissions(), userOnlyFile);
         QCOMPARE(QFileInfo(QFileInfo(path).path()).permissions(), userOnlyFolder);
     }
+}
+
+void SupportTest::userDataSurvivesAFullDisk()
+{
+    QTemporaryDir root;
+    const QString defaultsPath = root.path() + "/config/Quillet/defaults.json";
+    const QString libraryPath = root.path() + "/data/Quillet/Knowledge";
+    UserDefaults defaults(defaultsPath);
+    for (int n = 0; n < 16; ++n)
+        defaults.setValue(QStringLiteral("setting%1").arg(n), n);
+    KnowledgeStore knowledge(libraryPath);
+    knowledge.addOverride(QStringLiteral("Why here?"), QStringLiteral("Because."));
+    const QByteArray defaultsBefore = readFile(defaultsPath);
+    const QByteArray libraryBefore = readFile(libraryPath + "/index.json");
+
+    {
+        FullDisk disk;
+        defaults.setValue(QStringLiteral("setting0"), 100);
+        QVERIFY(!defaults.lastWriteSucceeded());
+        QVERIFY2(defaults.problem().contains("No space left"), qPrintable(defaults.problem()));
+        knowledge.addOverride(QStringLiteral("And now?"), QStringLiteral("Not saved."));
+        QVERIFY(knowledge.lastImportFailed());
+        QVERIFY2(knowledge.lastImportMessage().contains("No space left"), qPrintable(knowledge.lastImportMessage()));
+    }
+    // What a restart reads is what was last saved, whole.
+    QCOMPARE(readFile(defaultsPath), defaultsBefore);
+    QCOMPARE(readFile(libraryPath + "/index.json"), libraryBefore);
+    QCOMPARE(UserDefaults(defaultsPath).keys().size(), 16);
+    QCOMPARE(KnowledgeStore(libraryPath).overrides().size(), 1);
+
+    // With room again the next write goes through and the problem is gone.
+    defaults.setValue(QStringLiteral("setting1"), 101);
+    QVERIFY(defaults.lastWriteSucceeded());
+    QVERIFY(defaults.problem().isEmpty());
+    QCOMPARE(UserDefaults(defaultsPath).integerValue("setting1"), 101);
 }
 
 namespace {

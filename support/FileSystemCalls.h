@@ -1,0 +1,29 @@
+#pragma once
+
+#include <sys/types.h>
+
+// The system calls through which durable writes reach the disk. Tests put failing ones in their place to
+// see what a full disk does (a write or a sync that fails with ENOSPC) without filling one.
+namespace FileSystemCalls {
+
+struct Calls {
+    ssize_t (*write)(int fd, const void *data, size_t size);
+    int (*fsync)(int fd);
+};
+
+// The calls in effect: the system's, unless an Override is alive. Any thread.
+const Calls &current();
+
+// Puts `calls` in place of the current ones until it goes; for tests, which keep `calls` alive meanwhile.
+class Override {
+public:
+    explicit Override(const Calls &calls);
+    ~Override();
+    Override(const Override &) = delete;
+    Override &operator=(const Override &) = delete;
+
+private:
+    const Calls *m_previous;
+};
+
+} // namespace FileSystemCalls
