@@ -88,17 +88,14 @@ void SingleInstance::acceptConnections()
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         // Every open connection costs the event loop a watched descriptor on each turn: the number is
         // bounded, and one that holds its slot without sending its line is closed.
-        if (m_open.size() >= maxConnections) {
-            qCWarning(lcApp) << "single-instance connections at their limit: the oldest is closed";
-            drop(m_open.first());
-        }
+        if (m_open.size() >= maxConnections) takeLineOrDrop(m_open.first(), "connections at their limit");
         m_open.append(socket);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QObject::destroyed, this, [this, socket] { m_open.removeOne(socket); });
         // The read buffer holds the line until its end arrives: bounded, so a peer cannot grow it.
         socket->setReadBufferSize(maxMessageBytes);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readLine(socket); });
-        m_clock.schedule(lineDeadlineMs, socket, [this, socket] { expire(socket); });
+        m_clock.schedule(lineDeadlineMs, socket, [this, socket] { takeLineOrDrop(socket, "no message in time"); });
     }
 }
 
@@ -119,13 +116,16 @@ void SingleInstance::readLine(QLocalSocket *socket)
     emit messageReceived(message);
 }
 
-void SingleInstance::expire(QLocalSocket *socket)
+void SingleInstance::takeLineOrDrop(QLocalSocket *socket, const char *why)
 {
     if (!m_open.contains(socket)) return;
-    // A busy event loop can run this before the line that came in time has been read: read it first.
+    // A line already sent but not yet read (the event loop was busy, or a flood came in behind it) is
+    // taken rather than dropped.
     socket->waitForReadyRead(0);
     if (!m_open.contains(socket)) return;
-    qCWarning(lcApp) << "single-instance connection sent no message in" << lineDeadlineMs << "ms: closed";
+    // A flood would write a line per connection: the 1st, 2nd, 4th, 8th… are told.
+    if ((++m_closedUnread & (m_closedUnread - 1)) == 0)
+        qCWarning(lcApp) << "single-instance connection closed:" << why << "(" << m_closedUnread << "so far)";
     drop(socket);
 }
 

@@ -44,11 +44,12 @@ private:
     bool listen();
     void acceptConnections();
     void readLine(QLocalSocket *socket);
-    void expire(QLocalSocket *socket);
+    void takeLineOrDrop(QLocalSocket *socket, const char *why);
     void drop(QLocalSocket *socket);
 
     QString m_socketPath;
     Clock &m_clock;
     QLocalServer *m_server = nullptr;
     QList<QLocalSocket *> m_open; // oldest first; each is ours until it is done or dropped
+    quint64 m_closedUnread = 0;
 };
