@@ -8,7 +8,10 @@ namespace CrashSubjects {
 
 std::unique_ptr<CrashSubject> make(const QString &mode)
 {
-    if (mode == QLatin1String("interview")) return std::make_unique<InterviewCheckpointSubject>();
+    if (mode == QLatin1String("interview")) return std::make_unique<InterviewCheckpointSubject>(50, 0);
+    // Every version a meeting's end: its checkpoint, then the compaction into a new snapshot, which a
+    // long job description makes the longer step.
+    if (mode == QLatin1String("interview-end")) return std::make_unique<InterviewCheckpointSubject>(1, 400'000);
     if (mode == QLatin1String("library")) return std::make_unique<LibrarySaveSubject>();
     if (mode == QLatin1String("settings")) return std::make_unique<SettingsWriteSubject>();
     return nullptr;
@@ -17,8 +20,14 @@ std::unique_ptr<CrashSubject> make(const QString &mode)
 QString title(const QString &mode)
 {
     if (mode == QLatin1String("interview")) return QStringLiteral("interview-store checkpoints");
+    if (mode == QLatin1String("interview-end")) return QStringLiteral("meeting ends (checkpoint and compaction)");
     if (mode == QLatin1String("library")) return QStringLiteral("library saves");
     return QStringLiteral("settings writes");
+}
+
+QString stageTitle(const QString &mode)
+{
+    return mode == QLatin1String("interview-end") ? QStringLiteral("inside the compaction") : QString();
 }
 
 } // namespace CrashSubjects

@@ -97,6 +97,7 @@ CrashTrials::Figures CrashTrials::run(int count)
         }
         const qint64 started = progress->started.load();
         const qint64 completed = progress->completed.load();
+        const bool inStage = progress->stage.load() == 1;
         const bool ready = progress->ready.load() != 0;
         SaveProgress::unmap(progress);
         if (exited || !ready) {
@@ -107,6 +108,7 @@ CrashTrials::Figures CrashTrials::run(int count)
 
         const bool duringWrite = started != completed;
         if (duringWrite) ++figures.killsDuringWrite;
+        if (duringWrite && inStage) ++figures.killsInStage;
         figures.saves += started - known;
         const CrashSubject::Reading reading = subject->read(storeFolder);
         const QStringList aside = setAsideFiles(storeFolder);

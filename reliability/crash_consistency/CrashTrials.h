@@ -10,8 +10,9 @@ public:
     struct Figures {
         int trials = 0;
         int killsDuringWrite = 0;
-        int atLastSave = 0;  // the files hold the newest save begun
-        int atOneBefore = 0; // the save cut short left the one before it
+        int killsInStage = 0; // kills while the save was in the subject's stage 1
+        int atLastSave = 0;   // the files hold the newest save begun
+        int atOneBefore = 0;  // the save cut short left the one before it
         int lostOrCorrupt = 0;
         int setAside = 0;     // files the loading code moved aside (a failure unless the state still read)
         qint64 saves = 0;     // versions saved across all trials

@@ -37,12 +37,20 @@ CrashSubject::Reading versionOf(const InterviewRecord &record)
 
 } // namespace
 
+InterviewCheckpointSubject::InterviewCheckpointSubject(int compactEvery, int setupCharacters)
+    : m_compactEvery(compactEvery)
+    , m_setupCharacters(setupCharacters)
+{
+}
+
 CrashSubject::Reading InterviewCheckpointSubject::open(const QString &folder)
 {
     m_repository = std::make_unique<InterviewRepository>(folder, key);
     InterviewFileStore paths(folder, key);
     if (!QFile::exists(paths.snapshotPath(recordID))) {
-        m_record = InterviewRecord(owner, InterviewSetup(), at(0));
+        InterviewSetup setup;
+        setup.jobDescription = QString(m_setupCharacters, u'j');
+        m_record = InterviewRecord(owner, setup, at(0));
         m_record.id = recordID;
         m_record.beginSegment(at(0));
         return {0, {}};
@@ -61,8 +69,11 @@ bool InterviewCheckpointSubject::save(qint64 sequence)
     const auto saved = QCoro::waitFor(m_repository->save(m_record));
     if (!saved) return false;
     m_record = saved->record;
-    if (sequence % 50 != 0) return true;
-    return QCoro::waitFor(m_repository->compact(recordID, owner)).has_value();
+    if (sequence % m_compactEvery != 0) return true;
+    markStage(1);
+    const bool compacted = QCoro::waitFor(m_repository->compact(recordID, owner)).has_value();
+    markStage(0);
+    return compacted;
 }
 
 CrashSubject::Reading InterviewCheckpointSubject::read(const QString &folder)

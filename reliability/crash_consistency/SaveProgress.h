@@ -10,6 +10,7 @@ struct SaveProgress {
     std::atomic<qint64> ready;     // 1 once the store is open and saving begins
     std::atomic<qint64> started;   // the version whose save began last
     std::atomic<qint64> completed; // the version whose save returned last
+    std::atomic<qint64> stage;     // the step of the save under way, as the subject marks it (0: none)
 
     // Maps `path` (created zeroed when `reset`); nullptr when it could not.
     static SaveProgress *map(const QString &path, bool reset);

@@ -1,7 +1,8 @@
 // Kills a process with SIGKILL at random points of its saves and checks every store reopens at its last
 // save or the one before, never corrupt, never silently empty, never older.
 //
-//   quillet-crash-consistency [--trials N] [--seed S] [--max-delay-us D] [--keep] [interview|library|settings ...]
+//   quillet-crash-consistency [--trials N] [--seed S] [--max-delay-us D] [--keep]
+//                             [interview|interview-end|library|settings ...]
 //
 // Exits 0 when no trial lost or corrupted anything. The child side (--child MODE FOLDER PROGRESS) is the
 // same executable, started by the parent for each trial.
@@ -24,6 +25,7 @@ int runChild(const QString &mode, const QString &folder, const QString &progress
     SaveProgress *progress = SaveProgress::map(progressPath, false);
     const std::unique_ptr<CrashSubject> subject = CrashSubjects::make(mode);
     if (!progress || !subject) return 2;
+    subject->setStage(&progress->stage);
     const CrashSubject::Reading opened = subject->open(folder);
     if (!opened.fault.isEmpty()) {
         std::fprintf(stderr, "child: %s\n", qPrintable(opened.fault));
@@ -87,16 +89,19 @@ int main(int argc, char **argv)
         folder.setAutoRemove(!parser.isSet(QStringLiteral("keep")));
         CrashTrials runner(QCoreApplication::applicationFilePath(), mode, folder.path(), seed, maxDelay);
         const CrashTrials::Figures figures = runner.run(trials);
-        print(QStringLiteral("%1: trials %2, kills during a write %3, recovered at last save %4, at the one before %5, "
-                             "lost/corrupt = %6 (set aside %7, versions saved %8)")
-                  .arg(CrashSubjects::title(mode))
-                  .arg(figures.trials)
-                  .arg(figures.killsDuringWrite)
-                  .arg(figures.atLastSave)
-                  .arg(figures.atOneBefore)
-                  .arg(figures.lostOrCorrupt)
-                  .arg(figures.setAside)
-                  .arg(figures.saves));
+        const QString stage = CrashSubjects::stageTitle(mode);
+        print(
+            QStringLiteral("%1: trials %2, kills during a write %3%9, recovered at last save %4, at the one before %5, "
+                           "lost/corrupt = %6 (set aside %7, versions saved %8)")
+                .arg(CrashSubjects::title(mode))
+                .arg(figures.trials)
+                .arg(figures.killsDuringWrite)
+                .arg(figures.atLastSave)
+                .arg(figures.atOneBefore)
+                .arg(figures.lostOrCorrupt)
+                .arg(figures.setAside)
+                .arg(figures.saves)
+                .arg(stage.isEmpty() ? QString() : QStringLiteral(" (%1 %2)").arg(stage).arg(figures.killsInStage)));
         for (const QString &failure : figures.failures)
             print(QStringLiteral("  FAILED %1").arg(failure));
         if (!figures.failures.isEmpty()) {
