@@ -303,7 +303,7 @@ std::expected<InterviewFileStore::Listing, Error> InterviewFileStore::loadAll(co
     for (const QFileInfo &entry : entries) {
         if (!isStoreFile(entry.fileName())) continue;
         if (entry.suffix() == snapshotExtension) stems.insert(entry.completeBaseName());
-        if (!entry.isFile()) listing.misplaced.append(entry.fileName());
+        if (entry.isDir()) listing.misplaced.append(entry.fileName());
     }
     const auto takeRecoveries = [this, &ownerID, &listing] {
         for (qsizetype i = 0; i < m_recoveries.size();)
@@ -374,8 +374,9 @@ QString InterviewFileStore::Listing::notice() const
             QString::number(unreadableCount) +
             u" interview file(s) could not be read. They remain on disk; other interviews are available."_s);
     for (const QString &name : misplaced)
-        sentences.append(u"\u201C"_s + name +
-                         u"\u201D in the interview folder is not a file, so nothing in it can be read."_s);
+        sentences.append(
+            u"\u201C"_s + name +
+            u"\u201D in the interview folder is a folder, not an interview file: nothing in it is read."_s);
     for (const InterviewJournalRecovery &recovery : recovered)
         sentences.append(recovery.description());
     return sentences.join(u' ');

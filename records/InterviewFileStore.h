@@ -30,7 +30,7 @@ public:
     struct Listing {
         QList<InterviewRecord> records; // newest first
         int unreadableCount = 0;
-        // Entries named like the store's files that are not files (a folder, say); counted as unreadable.
+        // Folders named like the store's files; one named like a snapshot is counted as unreadable.
         QStringList misplaced;
         // The owner's records whose damaged journals were set aside since the last listing.
         QList<InterviewJournalRecovery> recovered;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -84,32 +85,83 @@ bool syncFolder(const QString &path)
     return synced;
 }
 
+namespace {
+
+// Writes `data` into the open `fd`, syncs it and checks that the disk holds all of it: a write the disk did
+// not take must never replace the old file.
+bool writeWhole(int fd, const QByteArray &data)
+{
+    if (!writeAll(fd, data) || FileSystemCalls::current().fsync(fd) != 0) return false;
+    struct stat written {};
+    if (::fstat(fd, &written) != 0) return false;
+    if (written.st_size != data.size()) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+// Gives the unnamed file `fd` a free name beside `target` (".<name>.<random>"), as late as possible, so that a
+// crash while it was written leaves nothing behind; that name, or nothing when the file system cannot.
+std::optional<QByteArray> nameUnnamed(int fd, const QFileInfo &target)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name =
+            QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') +
+                              QString::number(QRandomGenerator::global()->generate(), 36));
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) return name;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::expected<void, QString> replace(const QString &path, const QByteArray &data)
 {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
-    // mkstemp makes the file 0600 whatever the umask: private from its first byte.
-    QByteArray temporary =
-        QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return std::unexpected(systemError());
-    const auto failed = [&temporary, fd](bool open) -> std::unexpected<QString> {
-        const QString why = systemError();
-        if (open) ::close(fd);
-        ::unlink(temporary.constData());
-        return std::unexpected(why);
+    // Writes into `fd` and closes it; errno tells why when it fails.
+    const auto writeAndClose = [&data](int fd) {
+        bool written = writeWhole(fd, data);
+        int error = errno;
+        if (::close(fd) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        errno = error;
+        return written;
     };
-    // A write that the disk did not take must never replace the old file: every step is checked, and
-    // the size on disk must be the size written before the new file takes the name.
-    if (!writeAll(fd, data) || FileSystemCalls::current().fsync(fd) != 0) return failed(true);
-    struct stat written {};
-    if (::fstat(fd, &written) != 0) return failed(true);
-    if (written.st_size != data.size()) {
-        errno = EIO;
-        return failed(true);
+    // Both kinds of file are 0600 whatever the umask: private from their first byte.
+    std::optional<QByteArray> temporary;
+    if (const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); fd >= 0) {
+        if (!writeWhole(fd, data)) {
+            const auto why = std::unexpected(systemError());
+            ::close(fd);
+            return why;
+        }
+        temporary = nameUnnamed(fd, target);
+        ::close(fd); // synced and checked already; the name, if any, holds the whole file
     }
-    if (::close(fd) != 0) return failed(false);
-    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) return failed(false);
+    if (!temporary) {
+        // No unnamed files here (or no /proc to name one by): a named file from the start.
+        QByteArray named =
+            QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+        const int fd = ::mkostemp(named.data(), O_CLOEXEC);
+        if (fd < 0) return std::unexpected(systemError());
+        if (!writeAndClose(fd)) {
+            const auto why = std::unexpected(systemError());
+            ::unlink(named.constData());
+            return why;
+        }
+        temporary = named;
+    }
+    if (::rename(temporary->constData(), QFile::encodeName(path).constData()) != 0) {
+        const auto why = std::unexpected(systemError());
+        ::unlink(temporary->constData());
+        return why;
+    }
     if (!syncFolder(folder)) return std::unexpected(systemError());
     return {};
 }
