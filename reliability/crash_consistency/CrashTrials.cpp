@@ -4,6 +4,7 @@
 #include "SaveProgress.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -36,6 +37,16 @@ pid_t spawn(const QString &executable, const QStringList &arguments)
 QStringList setAsideFiles(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.corrupt*")}, QDir::Files | QDir::Hidden);
+}
+
+// Files a write had under a temporary name (".<name>.<random>") when it was killed.
+QStringList temporaryFiles(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, {QStringLiteral(".*")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(it.next());
+    return found;
 }
 
 } // namespace
@@ -112,6 +123,10 @@ CrashTrials::Figures CrashTrials::run(int count)
         figures.saves += started - known;
         const CrashSubject::Reading reading = subject->read(storeFolder);
         const QStringList aside = setAsideFiles(storeFolder);
+        for (const QString &path : temporaryFiles(storeFolder)) {
+            ++figures.leftBehind;
+            QFile::remove(path);
+        }
         if (!aside.isEmpty()) {
             ++figures.setAside;
             for (const QString &name : aside)

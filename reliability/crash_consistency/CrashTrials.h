@@ -15,6 +15,7 @@ public:
         int atOneBefore = 0;  // the save cut short left the one before it
         int lostOrCorrupt = 0;
         int setAside = 0;     // files the loading code moved aside (a failure unless the state still read)
+        int leftBehind = 0;   // temporary files a killed write left in the folder
         qint64 saves = 0;     // versions saved across all trials
         QStringList failures; // one line per lost or corrupt trial
     };

@@ -92,7 +92,7 @@ int main(int argc, char **argv)
         const QString stage = CrashSubjects::stageTitle(mode);
         print(
             QStringLiteral("%1: trials %2, kills during a write %3%9, recovered at last save %4, at the one before %5, "
-                           "lost/corrupt = %6 (set aside %7, versions saved %8)")
+                           "lost/corrupt = %6 (set aside %7, versions saved %8, temporary files left %10)")
                 .arg(CrashSubjects::title(mode))
                 .arg(figures.trials)
                 .arg(figures.killsDuringWrite)
@@ -101,7 +101,8 @@ int main(int argc, char **argv)
                 .arg(figures.lostOrCorrupt)
                 .arg(figures.setAside)
                 .arg(figures.saves)
-                .arg(stage.isEmpty() ? QString() : QStringLiteral(" (%1 %2)").arg(stage).arg(figures.killsInStage)));
+                .arg(stage.isEmpty() ? QString() : QStringLiteral(" (%1 %2)").arg(stage).arg(figures.killsInStage))
+                .arg(figures.leftBehind));
         for (const QString &failure : figures.failures)
             print(QStringLiteral("  FAILED %1").arg(failure));
         if (!figures.failures.isEmpty()) {
