@@ -309,13 +309,15 @@ void UserDefaults::load()
     if (!aside) m_undecodable = undecodable; // nothing of them may be lost: they stay in the file
     qCWarning(lcSettings) << "user defaults values that cannot be decoded:" << keys << "kept in"
                           << aside.value_or(m_filePath);
-    setProblem(
-        QStringLiteral("%1 could not be read and %2 their defaults (%3). %4")
-            .arg(keys.size() == 1 ? QStringLiteral("One setting") : QStringLiteral("%1 settings").arg(keys.size()),
-                 keys.size() == 1 ? QStringLiteral("uses") : QStringLiteral("use"), keys.join(QStringLiteral(", ")),
-                 aside ? QStringLiteral("The stored values are kept in %1.").arg(QFileInfo(*aside).fileName())
-                       : QStringLiteral("The stored values stay in the settings file.")),
-        false);
+    const bool one = keys.size() == 1;
+    const QString where = aside ? QStringLiteral("kept in %1.").arg(QFileInfo(*aside).fileName())
+                                : QStringLiteral("left in the settings file.");
+    setProblem(one ? QStringLiteral("One setting could not be read and uses its default (%1). Its stored value is %2")
+                         .arg(keys.constFirst(), where)
+                   : QStringLiteral("%1 settings could not be read and use their defaults (%2). Their stored values "
+                                    "are %3")
+                         .arg(QString::number(keys.size()), keys.join(QStringLiteral(", ")), where),
+               false);
     // Kept aside, they leave the settings file at once, so the next start has nothing more to say.
     if (aside) save();
 }
