@@ -95,6 +95,13 @@ void AppState::syncScreenWatch()
     m_screenWatch.stop();
 }
 
+void AppState::setLastScreenPackage(const std::optional<ScreenContextPackage> &package)
+{
+    if (package == m_lastScreenPackage) return;
+    m_lastScreenPackage = package;
+    emit lastScreenPackageChanged();
+}
+
 QString AppState::activeModeId() const
 {
     return m_services.modes.activeModeId();

@@ -10,6 +10,7 @@
 #include "records/InterviewRecord.h"
 #include "records/LiveMeetingNotes.h"
 #include "records/MeetingNotesExporter.h"
+#include "screen/ScreenContextPackage.h"
 #include "screen/ScreenWatchService.h"
 
 #include <QList>
@@ -78,6 +79,10 @@ public:
     Q_INVOKABLE void bringOverlayToFront();
     // Nothing starts a screen watch yet: every decision about it ends in stop().
     ScreenWatchService &screenWatch() { return m_screenWatch; }
+    // The latest screen-context package, if any. Nothing fills it yet: answer requests carry their own
+    // screen context.
+    const std::optional<ScreenContextPackage> &lastScreenPackage() const { return m_lastScreenPackage; }
+    void setLastScreenPackage(const std::optional<ScreenContextPackage> &package);
 
     // The feature gate and the protected switches.
     bool canUseAppFeatures() const override;
@@ -106,6 +111,7 @@ signals:
     void meetingsWorkspaceRequested();
     // The live notes' last request after listening stopped has ended (or was called off).
     void liveNotesFinished();
+    void lastScreenPackageChanged();
 
 private:
     ChatSession *chatObject() { return &m_chat; }
@@ -130,6 +136,7 @@ private:
     bool m_hadFeatureAccess = false;
     LiveMeetingNotes *m_liveNotes = nullptr;
     ScreenWatchService m_screenWatch;
+    std::optional<ScreenContextPackage> m_lastScreenPackage;
     QString m_status;
     // Each is given the siblings its flows reach; they are children of this object.
     ChatSession m_chat;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screen/ScreenCaptureScope.h"
+#include "settings/ScreenCaptureScope.h"
 
 #include <QByteArray>
 #include <QJsonValue>

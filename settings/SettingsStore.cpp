@@ -13,9 +13,6 @@ namespace {
 
 SettingsStore *sharedStore = nullptr;
 
-const QStringList screenCaptureScopes = {QStringLiteral("activeWindow"), QStringLiteral("codingRegion"),
-                                         QStringLiteral("fullDisplay")};
-
 QStringList sortedUnique(QStringList values)
 {
     values.sort();
@@ -121,8 +118,8 @@ void SettingsStore::load()
     m_stealthFromScreenShare = d.boolValue("stealthFromScreenShare").value_or(true);
     m_smartMode = d.boolValue("smartMode").value_or(true);
     m_usesScreen = d.boolValue("usesScreen").value_or(true);
-    const QString scope = d.stringValue("screenCaptureScope").value_or(QString());
-    m_screenCaptureScope = screenCaptureScopes.contains(scope) ? scope : QStringLiteral("fullDisplay");
+    m_screenCaptureScope = ScreenCaptureScopes::fromRawValue(d.stringValue("screenCaptureScope").value_or(QString()))
+                               .value_or(ScreenCaptureScope::fullDisplay);
     m_screenWatchEnabled = false;
     d.setValue("screenWatchEnabled", false);
     m_useKnowledgeBase = d.boolValue("useKnowledgeBase").value_or(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/ScreenCaptureScope.h"
 #include "settings/SettingValues.h"
 
 #include <QObject>
@@ -135,7 +136,7 @@ public:
     double overlayWidth() const { return m_overlayWidth; }
     bool smartMode() const { return m_smartMode; }
     bool usesScreen() const { return m_usesScreen; }
-    QString screenCaptureScope() const { return m_screenCaptureScope; }
+    QString screenCaptureScope() const { return ScreenCaptureScopes::rawValue(m_screenCaptureScope); }
     bool screenWatchEnabled() const { return m_screenWatchEnabled; }
     bool stealthFromScreenShare() const { return m_stealthFromScreenShare; }
     bool useKnowledgeBase() const { return m_useKnowledgeBase; }
@@ -317,7 +318,7 @@ private:
     double m_overlayWidth = 0;
     bool m_smartMode = false;
     bool m_usesScreen = false;
-    QString m_screenCaptureScope;
+    ScreenCaptureScope m_screenCaptureScope = ScreenCaptureScope::fullDisplay;
     bool m_screenWatchEnabled = false;
     bool m_stealthFromScreenShare = false;
     bool m_useKnowledgeBase = false;

@@ -1,10 +1,10 @@
 #include "screen/OCRLineOrder.h"
 #include "screen/OCRService.h"
 #include "screen/RegionSelection.h"
-#include "screen/ScreenCaptureScope.h"
 #include "screen/ScreenCaptureService.h"
 #include "screen/ScreenContextPackage.h"
 #include "screen/ScreenWatchService.h"
+#include "settings/ScreenCaptureScope.h"
 #include "support/VirtualClock.h"
 
 #include <QBuffer>
@@ -282,10 +282,13 @@ void ScreenTest::captureUnavailability()
 
 void ScreenTest::captureScopeRawValues()
 {
-    for (auto scope :
-         {ScreenCaptureScope::activeWindow, ScreenCaptureScope::codingRegion, ScreenCaptureScope::fullDisplay})
-        QCOMPARE(ScreenCaptureScopes::fromRawValue(ScreenCaptureScopes::rawValue(scope)), scope);
-    QCOMPARE(ScreenCaptureScopes::rawValue(ScreenCaptureScope::fullDisplay), "fullDisplay");
+    QStringList names;
+    for (const ScreenCaptureScope scope : ScreenCaptureScopes::allCases()) {
+        names.append(ScreenCaptureScopes::rawValue(scope));
+        QCOMPARE(ScreenCaptureScopes::id(scope), names.constLast());
+        QCOMPARE(ScreenCaptureScopes::fromRawValue(names.constLast()), scope);
+    }
+    QCOMPARE(names, (QStringList{"activeWindow", "codingRegion", "fullDisplay"}));
     QCOMPARE(ScreenCaptureScopes::fromRawValue("FullDisplay"), std::nullopt);
     QCOMPARE(ScreenCaptureScopes::fromRawValue(" fullDisplay"), std::nullopt);
     QCOMPARE(ScreenCaptureScopes::fromRawValue(""), std::nullopt);

@@ -148,6 +148,10 @@ void SettingsTest::loadRules_data()
                                   << QVariant::fromValue(AnswerLengthPreference::brief);
     QTest::newRow("scope unknown") << QVariantMap{{"screenCaptureScope", "window"}} << "screenCaptureScope"
                                    << QVariant("fullDisplay");
+    QTest::newRow("scope kept") << QVariantMap{{"screenCaptureScope", "codingRegion"}} << "screenCaptureScope"
+                                << QVariant("codingRegion");
+    QTest::newRow("scope in other letter case")
+        << QVariantMap{{"screenCaptureScope", "ActiveWindow"}} << "screenCaptureScope" << QVariant("fullDisplay");
     QTest::newRow("providers filtered") << QVariantMap{{"multiProviderEnabled", QStringList{"openai", "ollama"}}}
                                         << "multiProviderEnabled" << QVariant(QStringList{"openai"});
     QTest::newRow("stt words order kept") << QVariantMap{{"customSTTWords", QStringList{"Kafka", "Ansible"}}}

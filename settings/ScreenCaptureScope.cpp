@@ -1,6 +1,13 @@
-#include "screen/ScreenCaptureScope.h"
+#include "settings/ScreenCaptureScope.h"
 
 namespace ScreenCaptureScopes {
+
+const QList<ScreenCaptureScope> &allCases()
+{
+    static const QList<ScreenCaptureScope> cases{ScreenCaptureScope::activeWindow, ScreenCaptureScope::codingRegion,
+                                                 ScreenCaptureScope::fullDisplay};
+    return cases;
+}
 
 QString rawValue(ScreenCaptureScope scope)
 {
@@ -17,8 +24,7 @@ QString rawValue(ScreenCaptureScope scope)
 
 std::optional<ScreenCaptureScope> fromRawValue(const QString &raw)
 {
-    for (auto scope :
-         {ScreenCaptureScope::activeWindow, ScreenCaptureScope::codingRegion, ScreenCaptureScope::fullDisplay}) {
+    for (const ScreenCaptureScope scope : allCases()) {
         if (rawValue(scope) == raw) return scope;
     }
     return std::nullopt;
