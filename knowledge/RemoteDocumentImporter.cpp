@@ -15,12 +15,6 @@ namespace {
 
 using Failure = std::unexpected<ImportError>;
 
-bool isWebScheme(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
-}
-
 } // namespace
 
 QString ImportError::description() const
@@ -48,11 +42,10 @@ std::optional<QUrl> normalizeURLString(const QString &text)
         address.replace(QLatin1String("/blob/"), QLatin1String("/"));
     }
     const QUrl url(address, QUrl::StrictMode);
-    if (url.isValid() && isWebScheme(url)) return url;
-    if (address.contains(QLatin1String("://")) || address.isEmpty()) return std::nullopt;
-    const QUrl secure(QStringLiteral("https://") + address, QUrl::StrictMode);
-    if (secure.isValid() && isWebScheme(secure) && secure.host().contains(QLatin1Char('.'))) return secure;
-    return std::nullopt;
+    if (address.isEmpty() || !url.isValid() || url.scheme().isEmpty()) return std::nullopt;
+    // The scheme as typed: QUrl lower-cases it, and only one beginning with a lower-case "http" passes.
+    if (!address.startsWith(QLatin1String("http"))) return std::nullopt;
+    return url;
 }
 
 QCoro::Task<std::expected<Downloaded, ImportError>> downloadText(QNetworkAccessManager &network, QUrl url,

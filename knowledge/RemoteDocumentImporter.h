@@ -30,8 +30,8 @@ struct Downloaded {
     QString text; // trimmed, never empty
 };
 
-// Trims the text and turns a GitHub file page into its raw file. Only http and https addresses pass; a
-// text without a scheme that names a host ("example.com/notes.md") is taken as https.
+// Trims the text and turns a GitHub file page into its raw file. Only an address whose scheme, as typed,
+// begins with "http" passes: "HTTPS://…", "ftp://…" and one without a scheme ("example.com/a.md") do not.
 std::optional<QUrl> normalizeURLString(const QString &text);
 
 QCoro::Task<std::expected<Downloaded, ImportError>> downloadText(QNetworkAccessManager &network, QUrl url,

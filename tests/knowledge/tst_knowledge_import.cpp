@@ -269,8 +269,10 @@ void KnowledgeImportTest::webImportFailures_data()
     QTest::newRow("too short for a chunk") << "/short.txt" << 200 << QByteArray("tiny") << general;
     QTest::newRow("larger than the cap") << "/huge.txt" << 200
                                          << QByteArray(RemoteDocumentImporter::maxBodyBytes + 1, 'a') << general;
+    QTest::newRow("unknown http-like scheme") << "httpx://127.0.0.1:9/a.md" << 0 << QByteArray() << general;
     QTest::newRow("ftp") << "ftp://example.com/a.md" << 0 << QByteArray() << invalid;
-    QTest::newRow("httpx") << "httpx://example.com/a.md" << 0 << QByteArray() << invalid;
+    QTest::newRow("no scheme") << "example.com/a.md" << 0 << QByteArray() << invalid;
+    QTest::newRow("upper-case scheme") << "HTTPS://example.com/a.md" << 0 << QByteArray() << invalid;
     QTest::newRow("file") << "file:///etc/passwd" << 0 << QByteArray() << invalid;
     QTest::newRow("words") << "not an address" << 0 << QByteArray() << invalid;
 }
@@ -304,16 +306,18 @@ void KnowledgeImportTest::normalizedAddresses_data()
                                                   << "https://raw.githubusercontent.com/acme/guides/main/a.md";
     QTest::newRow("plain http stays") << "http://127.0.0.1:8080/a.md"
                                       << "http://127.0.0.1:8080/a.md";
-    QTest::newRow("no scheme prefers https") << "example.com/notes.md"
-                                             << "https://example.com/notes.md";
+    QTest::newRow("any scheme beginning with http") << "httpx://example.com/a"
+                                                    << "httpx://example.com/a";
+    QTest::newRow("no scheme") << "example.com/notes.md"
+                               << "";
     QTest::newRow("upper-case scheme") << "HTTPS://example.com/a"
-                                       << "https://example.com/a";
+                                       << "";
+    QTest::newRow("capital first letter") << "Http://example.com/a"
+                                          << "";
     QTest::newRow("ftp") << "ftp://example.com/a"
                          << "";
-    QTest::newRow("http-like scheme") << "httpx://example.com/a"
-                                      << "";
-    QTest::newRow("no host") << "https://"
-                             << "";
+    QTest::newRow("file") << "file:///etc/passwd"
+                          << "";
     QTest::newRow("empty") << "  "
                            << "";
 }
