@@ -14,7 +14,8 @@ Source guide(const char *id, const char *name, QList<Topic> topics, const char *
                   std::move(topics),
                   KnowledgeCategory::interviewQA,
                   QString::fromUtf8(detail),
-                  key + QStringLiteral(".md")};
+                  key + QStringLiteral(".md"),
+                  std::nullopt};
 }
 
 } // namespace
@@ -72,7 +73,7 @@ const QList<Source> &bundledSources()
     return list;
 }
 
-const QList<Source> &additionalSources()
+const QList<Source> &remoteSources()
 {
     static const QList<Source> list{
         guide("javascript-output-puzzles", "JavaScript Output Puzzles", {Topic::javascript},
@@ -94,7 +95,7 @@ const QList<Source> &additionalSources()
 
 const QList<Source> &sources()
 {
-    static const QList<Source> list = bundledSources() + additionalSources();
+    static const QList<Source> list = bundledSources() + remoteSources();
     return list;
 }
 

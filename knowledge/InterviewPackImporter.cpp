@@ -2,10 +2,12 @@
 
 #include "knowledge/DocumentTextExtractor.h"
 #include "knowledge/KnowledgeStore.h"
+#include "knowledge/RemoteDocumentImporter.h"
 #include "transcription/STTVocabularyBuilder.h"
 #include "transcription/STTVocabularyNotifications.h"
 
 #include <QJSEngine>
+#include <QUrl>
 #include <QUuid>
 
 #include <algorithm>
@@ -17,14 +19,21 @@ namespace {
 
 InterviewPackImporter *sharedImporter = nullptr;
 
-// The guide's text, or the description of why it could not be read.
-std::expected<QString, QString> guideText(const Source &source)
+// A bundled guide's text, or the description of why it could not be read.
+std::expected<QString, QString> bundledText(const QString &filename)
 {
-    const auto path = InterviewKnowledgeCatalog::bundledResourcePath(source.bundleFilename);
-    if (!path) return std::unexpected(QStringLiteral("Missing bundled file: ") + source.bundleFilename);
+    const auto path = InterviewKnowledgeCatalog::bundledResourcePath(filename);
+    if (!path) return std::unexpected(QStringLiteral("Missing bundled file: ") + filename);
     auto text = DocumentTextExtractor::extractText(*path);
     if (!text) return std::unexpected(text.error().description());
     return *text;
+}
+
+std::optional<QUrl> parsedAddress(const std::optional<QString> &address)
+{
+    if (!address || address->isEmpty()) return std::nullopt;
+    const QUrl url(*address, QUrl::StrictMode);
+    return url.isValid() ? std::optional(url) : std::nullopt;
 }
 
 bool isPresent(const QList<KnowledgeDocument> &documents, const Source &source)
@@ -85,7 +94,18 @@ QCoro::Task<> InterviewPackImporter::importInterviewPackAsync()
             continue;
         }
         store->setStatus(QStringLiteral("Loading %1…").arg(source.name), false);
-        const auto text = guideText(source);
+        std::expected<QString, QString> text;
+        if (source.bundleFilename) {
+            text = bundledText(*source.bundleFilename);
+        } else {
+            // An entry with no address that parses is passed over without a word.
+            const std::optional<QUrl> url = parsedAddress(source.rawURL);
+            if (!url) continue;
+            const auto downloaded = co_await RemoteDocumentImporter::downloadText(store->network(), *url);
+            if (!store) co_return;
+            text = downloaded ? std::expected<QString, QString>(downloaded->text)
+                              : std::unexpected(downloaded.error().description());
+        }
         if (!text) {
             errors.append(source.name + QStringLiteral(": ") + text.error());
             continue;

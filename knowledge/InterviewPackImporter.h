@@ -13,9 +13,9 @@ class QJSEngine;
 class QQmlEngine;
 
 // Adds the interview preparation pack to the library in one action: every guide the library does not
-// hold yet (by its catalog key) becomes one document through the store's per-document step; then the
-// library is re-embedded, saved, announced to speech recognition and offered for upload, like any import.
-// It reports only through the store's status fields.
+// hold yet (by its catalog key), read from the resources or downloaded, becomes one document through the
+// store's per-document step; then the library is re-embedded, saved, announced to speech recognition and
+// offered for upload, like any import. It reports only through the store's status fields.
 class InterviewPackImporter : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -1,3 +1,5 @@
+#include "devcloud/DevCloudServer.h"
+#include "devcloud/ScriptedReply.h"
 #include "knowledge/InterviewKnowledgeCatalog.h"
 #include "knowledge/InterviewPackImporter.h"
 #include "knowledge/KnowledgeStore.h"
@@ -40,8 +42,26 @@ Source guide(const QString &id, const QString &name)
                   {Topic::javascript},
                   KnowledgeCategory::interviewQA,
                   QStringLiteral("A test guide."),
-                  id + QStringLiteral(".md")};
+                  id + QStringLiteral(".md"),
+                  std::nullopt};
 }
+
+// An entry the pack downloads from `address`.
+Source remoteGuide(const QString &id, const QString &name, const std::optional<QString> &address)
+{
+    Source source = guide(id, name);
+    source.bundleFilename.reset();
+    source.rawURL = address;
+    return source;
+}
+
+const QByteArray remoteGuideText = "# Caching questions\n\n"
+                                   "### What does a cache-aside read do?\n"
+                                   "It reads the cache first and loads from the database on a miss, then fills it.\n\n"
+                                   "### When is write-through worth it?\n"
+                                   "When reads must never see stale data and every write can afford the extra hop.\n\n"
+                                   "### What is a thundering herd?\n"
+                                   "Many clients missing the same key at once and all loading it from the source.\n";
 
 // A library in a temporary folder with the pack importer over it, and what they announce.
 struct PackFixture {
@@ -66,6 +86,7 @@ struct PackFixture {
 class InterviewPackTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { QVERIFY(m_web.listen()); }
     void catalogShape();
     void guides_data();
     void guides();
@@ -75,20 +96,25 @@ private slots:
     void removedGuideComesBack();
     void failures_data();
     void failures();
+    void remoteGuides_data();
+    void remoteGuides();
+
+private:
+    devcloud::DevCloudServer m_web; // serves the downloaded guides
 };
 
 void InterviewPackTest::catalogShape()
 {
     using namespace InterviewKnowledgeCatalog;
     QCOMPARE(bundledSources().size(), 8);
-    QCOMPARE(additionalSources().size(), 6);
-    QCOMPARE(sources(), bundledSources() + additionalSources());
+    QCOMPARE(remoteSources().size(), 6);
+    QCOMPARE(sources(), bundledSources() + remoteSources());
 
     QSet<QString> ids;
     QSet<QString> files;
     for (const Source &source : sources()) {
         ids.insert(source.id);
-        files.insert(source.bundleFilename);
+        files.insert(source.bundleFilename.value_or(QString()));
     }
     QCOMPARE(ids.size(), 14); // a repeated id would make one guide hide another
     QCOMPARE(files.size(), 14);
@@ -107,8 +133,8 @@ void InterviewPackTest::catalogShape()
     QCOMPARE(topics(bundledSources()),
              (QStringList{"javascript", "javascript", "javascript", "javascript", "javascript+dsa", "react",
                           "react+css", "javascript+react+css+typescript+dsa+designPatterns+systemDesign+fintech"}));
-    QCOMPARE(topics(additionalSources()), (QStringList{"javascript", "react", "react", "react", "javascript+react+css",
-                                                       "javascript+react+designPatterns"}));
+    QCOMPARE(topics(remoteSources()), (QStringList{"javascript", "react", "react", "react", "javascript+react+css",
+                                                   "javascript+react+designPatterns"}));
 }
 
 void InterviewPackTest::guides_data()
@@ -124,13 +150,15 @@ void InterviewPackTest::guides()
     const QRegularExpression words(QStringLiteral("^[a-z0-9]+(-[a-z0-9]+)*$"));
     QVERIFY(words.match(source.id).hasMatch());
     QCOMPARE(source.idKey(), "catalog:" + source.id);
-    QVERIFY(source.bundleFilename.endsWith(QLatin1String(".md")));
-    QVERIFY(words.match(source.bundleFilename.chopped(3)).hasMatch());
+    // Every guide ships among the resources; none of them has a web address of its own yet.
+    QVERIFY(source.bundleFilename && !source.rawURL);
+    QVERIFY(source.bundleFilename->endsWith(QLatin1String(".md")));
+    QVERIFY(words.match(source.bundleFilename->chopped(3)).hasMatch());
     QCOMPARE(source.category, KnowledgeCategory::interviewQA);
     QVERIFY(!source.name.isEmpty() && !source.detail.isEmpty() && !source.topics.isEmpty());
 
-    const auto path = InterviewKnowledgeCatalog::bundledResourcePath(source.bundleFilename);
-    QVERIFY2(path, qPrintable(source.bundleFilename));
+    const auto path = InterviewKnowledgeCatalog::bundledResourcePath(*source.bundleFilename);
+    QVERIFY2(path, qPrintable(*source.bundleFilename));
     QFile file(*path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -188,7 +216,7 @@ void InterviewPackTest::importsEachGuideOnce()
         QCOMPARE(found->name, source.name);
         QCOMPARE(found->category, KnowledgeCategory::interviewQA);
         // One chunk per question: none merged into another or dropped.
-        QFile file(*InterviewKnowledgeCatalog::bundledResourcePath(source.bundleFilename));
+        QFile file(*InterviewKnowledgeCatalog::bundledResourcePath(*source.bundleFilename));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(found->chunkCount, qint64(questionSections(QString::fromUtf8(file.readAll())).size()));
     }
@@ -278,6 +306,74 @@ void InterviewPackTest::failures()
     QCOMPARE(pack.uploads.count(), documents > 0 ? 1 : 0);
     QCOMPARE(pack.vocabulary.count(), documents > 0 ? 1 : 0);
     QCOMPARE(QFileInfo::exists(pack.indexFile()), documents > 0);
+}
+
+void InterviewPackTest::remoteGuides_data()
+{
+    QTest::addColumn<QList<Source>>("sources"); // an address "/…" is on the local server
+    QTest::addColumn<int>("status");            // of its answer
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<int>("documents");
+
+    const QString path = QStringLiteral("/guides/caching.md");
+    const Source caching = remoteGuide("caching-guide", "Caching Guide", path);
+    QTest::newRow("downloaded") << QList<Source>{caching} << 200 << remoteGuideText
+                                << "Interview pack: imported 1, skipped 0 — 3 chunks." << false << 1;
+    QTest::newRow("HTTP status") << QList<Source>{caching} << 404 << QByteArray("Not Found")
+                                 << "Caching Guide: HTTP 404" << true << 0;
+    QTest::newRow("blank") << QList<Source>{caching} << 200 << QByteArray(" \n\t\n")
+                           << "Caching Guide: Downloaded file has no text." << true << 0;
+    QTest::newRow("not UTF-8") << QList<Source>{caching} << 200 << QByteArray("Caf\xE9 cr\xE8me")
+                               << "Caching Guide: Downloaded file has no text." << true << 0;
+    QTest::newRow("too short for a chunk") << QList<Source>{caching} << 200 << QByteArray("tiny")
+                                           << "Caching Guide: No text found in this document." << true << 0;
+    // Passed over without a word: neither imported, nor skipped, nor an error line.
+    QTest::newRow("an address that does not parse, then a failing download")
+        << QList<Source>{remoteGuide("bad-address", "Bad Address", "http://exa mple.com/a.md"), caching} << 500
+        << QByteArray() << "Caching Guide: HTTP 500" << true << 0;
+    QTest::newRow("no file and no address")
+        << QList<Source>{remoteGuide("nowhere", "Nowhere", std::nullopt), remoteGuide("empty", "Empty", "")} << 0
+        << QByteArray() << "Interview pack import failed." << true << 0;
+}
+
+void InterviewPackTest::remoteGuides()
+{
+    QFETCH(QList<Source>, sources);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    QFETCH(bool, failed);
+    QFETCH(int, documents);
+    m_web.reset();
+    for (Source &source : sources) {
+        if (!source.rawURL || !source.rawURL->startsWith('/')) continue;
+        m_web.script({.method = "GET", .path = *source.rawURL, .status = status, .body = body});
+        source.rawURL = m_web.baseUrl() + *source.rawURL;
+    }
+    PackFixture pack(sources);
+    pack.run();
+    QCOMPARE(pack.store.lastImportMessage(), message);
+    QCOMPARE(pack.store.lastImportFailed(), failed);
+    QVERIFY(!pack.store.isIndexing());
+    QCOMPARE(pack.store.documents().size(), documents);
+    if (status != 0) {
+        const auto requests = m_web.requests("GET", "/guides/caching.md");
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.constFirst().header("user-agent"), "Quillet/1.8.2");
+    }
+    if (documents > 0) {
+        // Named and keyed by the entry, not by the address it came from; no copy among the library's files.
+        const KnowledgeDocument document = pack.store.documents().constFirst();
+        QCOMPARE(document.name, "Caching Guide");
+        QCOMPARE(document.filePath, "catalog:caching-guide");
+        QCOMPARE(document.chunkCount, 3);
+        QVERIFY(QDir(pack.dir.filePath("Knowledge/files")).entryList(QDir::Files).isEmpty());
+        pack.run(); // present now: not downloaded again
+        QVERIFY(pack.store.lastImportMessage().startsWith("Interview pack already imported (3 chunks)."));
+        QCOMPARE(m_web.requests("GET", "/guides/caching.md").size(), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(InterviewPackTest)
