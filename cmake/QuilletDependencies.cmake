@@ -2,8 +2,8 @@
 # package: feature_summary reports all of them at once, then stops the configure.
 include(FeatureSummary)
 
-find_package(Qt6 6.4 COMPONENTS Core Gui Widgets Qml Quick QuickControls2 Network WebSockets Svg Pdf DBus Test QuickTest)
-set_package_properties(Qt6 PROPERTIES TYPE REQUIRED DESCRIPTION "Qt 6 with Quick, WebSockets, Svg, Pdf and DBus"
+find_package(Qt6 6.4 COMPONENTS Core Gui Widgets Qml Quick QuickControls2 Network WebSockets Svg DBus Test QuickTest)
+set_package_properties(Qt6 PROPERTIES TYPE REQUIRED DESCRIPTION "Qt 6 with Quick, WebSockets, Svg and DBus"
     URL "https://www.qt.io")
 find_package(QCoro6 0.8 COMPONENTS Core Network WebSockets Qml)
 set_package_properties(QCoro6 PROPERTIES TYPE REQUIRED DESCRIPTION "Coroutines over Qt's asynchronous calls")
@@ -33,6 +33,7 @@ quillet_pkg(PULSE "System audio capture" libpulse)
 quillet_pkg(SOXR "Audio resampling" soxr)
 quillet_pkg(TESSERACT "Reading text on screen" tesseract lept)
 quillet_pkg(X11 "Window hints and global keys" x11 xi xcb)
+quillet_pkg(POPPLER "PDF text with its layout on the page" poppler-qt6)
 # The speech recogniser of the cloud stand-in (devcloud only) and its US English model.
 quillet_pkg(POCKETSPHINX "Speech recognition in the local cloud stand-in" pocketsphinx)
 # Unpacking DOCX documents in the cloud stand-in (devcloud only).
@@ -64,6 +65,7 @@ add_library(Quillet::pulse ALIAS PkgConfig::QUILLET_PULSE)
 add_library(Quillet::soxr ALIAS PkgConfig::QUILLET_SOXR)
 add_library(Quillet::tesseract ALIAS PkgConfig::QUILLET_TESSERACT)
 add_library(Quillet::x11 ALIAS PkgConfig::QUILLET_X11)
+add_library(Quillet::poppler ALIAS PkgConfig::QUILLET_POPPLER)
 add_library(Quillet::libarchive ALIAS PkgConfig::QUILLET_LIBARCHIVE)
 
 # Debian's pocketsphinx.pc names an include folder that the packages do not install: keep those that exist.

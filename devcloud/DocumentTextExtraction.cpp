@@ -30,7 +30,7 @@ std::expected<QString, QString> utf8Text(const QByteArray &bytes)
 std::expected<QString, QString> pdfText(const QByteArray &bytes)
 {
     const QString unreadable = QStringLiteral("The PDF could not be read.");
-    // QtPdf loads a device in the background; a file loads at once.
+    // The PDF text helper reads files.
     QTemporaryFile file;
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) return std::unexpected(unreadable);
     const auto pages = PdfText::pages(file.fileName());

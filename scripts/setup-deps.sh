@@ -8,7 +8,7 @@ QUILLET_DEPS_DIR="${QUILLET_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quillet}"
 
 packages=(
     build-essential cmake ninja-build ccache pkg-config git
-    qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-websockets-dev qt6-pdf-dev qt6-svg-dev
+    qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-websockets-dev qt6-svg-dev
     qt6-tools-dev qt6-qpa-plugins
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
     qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
@@ -23,6 +23,7 @@ packages=(
     libpocketsphinx-dev pocketsphinx-en-us
     pocketsphinx-testdata
     libarchive-dev
+    libpoppler-qt6-dev
     python3 python3-cryptography
     stress-ng
     clang-format

@@ -5,12 +5,13 @@
 
 #include <optional>
 
-// The text layer of a PDF file through QtPdf, one text per page in page order. Line breaks inside a page come
-// as "\n" (QtPdf gives "\r\n"), and ligatures and other compatibility characters are unfolded (NFKC), so
-// "ﬁ" reads as "fi". Blocking; safe on any thread.
+// The text layer of a PDF file, one text per page in page order, with its paragraph breaks read from the
+// layout (PdfPageLayout): lines of a paragraph joined by "\n", paragraphs by "\n\n", and a page whose last
+// paragraph ends on it ending in "\n". Ligatures and other compatibility characters are unfolded (NFKC),
+// so "ﬁ" reads as "fi". Blocking; safe on any thread.
 namespace PdfText {
 
-// Nothing when the file cannot be opened as a PDF.
+// Nothing when the file cannot be opened as a PDF (also one locked by a password).
 std::optional<QStringList> pages(const QString &path);
 
 } // namespace PdfText

@@ -3,7 +3,7 @@
 #include <QFuture>
 #include <QStringList>
 
-// Reads the text of the files attached to a mode for the vocabulary build: PDF through QtPdf (ligatures
+// Reads the text of the files attached to a mode for the vocabulary build: PDF through PdfText (ligatures
 // normalised with NFKC), Markdown and plain text as UTF-8. Reading a large PDF takes long enough to
 // stall the interface, so the caller runs it off the main thread.
 namespace ModeFileTextReader {

@@ -78,7 +78,7 @@ void DocumentExtractionTest::documentText_data()
         << "docx" << DocumentFiles::zip({{"word/other.xml", "<x/>"}}) << "The DOCX could not be read." << true;
     QTest::newRow("docx that is no zip") << "docx" << QByteArray("PK not really") << "The DOCX could not be read."
                                          << true;
-    // QtPdf hands ligatures over as they are; the text is normalised.
+    // The PDF library hands ligatures over as they are; the text is normalised.
     QTest::newRow("pdf") << "pdf" << DocumentFiles::pdf(QString::fromUtf8("GraphQL con\uFB01g")) << "GraphQL config"
                          << false;
     QTest::newRow("pdf that is none") << "pdf" << QByteArray("%PDF-1.4 broken") << "The PDF could not be read." << true;

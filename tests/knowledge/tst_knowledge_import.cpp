@@ -1,6 +1,8 @@
+#include "assist/RetrievalTerms.h"
 #include "devcloud/DevCloudServer.h"
 #include "devcloud/ScriptedReply.h"
 #include "knowledge/DocumentTextExtractor.h"
+#include "knowledge/KnowledgeChunkBuilder.h"
 #include "knowledge/KnowledgeStore.h"
 #include "knowledge/RemoteDocumentImporter.h"
 #include "support/VirtualClock.h"
@@ -26,6 +28,7 @@ private slots:
     void initTestCase();
     void extraction_data();
     void extraction();
+    void pdfChunksLikeTheSameMarkdown();
     void batchImportsWhatItCan();
     void batchFailures_data();
     void batchFailures();
@@ -60,6 +63,46 @@ void writePdf(const QString &path, const QStringList &pages)
         if (i > 0) writer.newPage();
         if (!pages[i].isEmpty()) painter.drawText(QRect(0, 0, 8000, 2000), Qt::TextWordWrap, pages[i]);
     }
+}
+
+// Pages of paragraphs as a word processor sets them: lines wrapped to the page's width, and a blank line's
+// height between paragraphs.
+void writeParagraphsPdf(const QString &path, const QList<QStringList> &pages)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    QFont font = painter.font();
+    font.setPointSize(11);
+    painter.setFont(font);
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        if (page > 0) writer.newPage();
+        int top = 0;
+        for (const QString &paragraph : pages[page]) {
+            QRect used;
+            painter.drawText(QRect(0, top, writer.width(), writer.height() - top), Qt::TextWordWrap, paragraph, &used);
+            top = used.bottom() + painter.fontMetrics().height();
+        }
+    }
+}
+
+// Three paragraphs of 366 to 390 characters on one subject, a short sentence on each of its terms in turn:
+// the windows of 1400 characters then cut exactly between pages (a page and the overlap before it fit in one,
+// a page and the next page's first paragraph do not).
+QStringList paragraphsOn(const QString &subject, const QStringList &terms)
+{
+    QStringList paragraphs;
+    int sentence = 0;
+    for (int i = 0; i < 3; ++i) {
+        QString paragraph = QStringLiteral("Part %1 on %2.").arg(i + 1).arg(subject);
+        for (QString next;; ++sentence) {
+            next = QStringLiteral(" The %1 matters.").arg(terms[sentence % terms.size()]);
+            if (paragraph.size() + next.size() > 390) break;
+            paragraph += next;
+        }
+        paragraphs.append(paragraph);
+    }
+    return paragraphs;
 }
 
 QString errorOf(const QString &path)
@@ -123,6 +166,52 @@ void KnowledgeImportTest::extraction()
         QVERIFY2(got.startsWith(QString::fromUtf8("The file “gone.txt” couldn’t be opened")), qPrintable(got));
     else
         QCOMPARE(got, expected);
+}
+
+void KnowledgeImportTest::pdfChunksLikeTheSameMarkdown()
+{
+    const QStringList replication{"standby",  "failover",  "quorum",    "replica",  "checkpoint", "vacuum",
+                                  "snapshot", "promotion", "lag",       "timeline", "archive",    "slot",
+                                  "fencing",  "rewind",    "heartbeat", "consensus"};
+    const QList<QStringList> pages{
+        paragraphsOn("cluster scheduling", {"scheduler", "kubelet", "taints", "affinity", "autoscaler", "eviction"}),
+        paragraphsOn("database replication", replication),
+        paragraphsOn("frontend rendering", {"hydration", "reconciler", "suspense", "bundler", "viewport", "layout"})};
+    QStringList paragraphs;
+    for (const QStringList &page : pages)
+        paragraphs += page;
+    const QString markdown = paragraphs.join("\n\n");
+    const int markdownChunks =
+        int(KnowledgeChunkBuilder::chunks(markdown, QUuid::createUuid(), "notes", KnowledgeCategory::notes).size());
+    QVERIFY2(markdownChunks >= 3, qPrintable(QString::number(markdownChunks)));
+
+    const QString path = fixture("three-pages.pdf");
+    writeParagraphsPdf(path, pages);
+    // The paragraphs come out as they went in, their wrapped lines joined by line feeds.
+    const auto text = DocumentTextExtractor::extractText(path);
+    QVERIFY(text);
+    QCOMPARE(QString(*text).replace("\n\n", "\u00B6").replace('\n', ' ').split(QChar(0xB6)), paragraphs);
+    QTemporaryDir dir;
+    VirtualClock clock;
+    KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    QCoro::waitFor(store.importURLsAsync({path}, KnowledgeCategory::notes));
+    QCOMPARE(store.documents().size(), 1);
+    const QList<KnowledgeChunk> chunks = store.allChunks();
+    QVERIFY2(std::abs(int(chunks.size()) - markdownChunks) <= 1,
+             qPrintable(QStringLiteral("PDF %1 chunks, Markdown %2").arg(chunks.size()).arg(markdownChunks)));
+
+    // A question about the second page is best answered by a chunk that holds that page and neither of the
+    // others (beyond the overlap that windows share).
+    const QSet<QString> question =
+        RetrievalTerms::contentTerms("What do " + replication.join(", ") + " mean for database replication?");
+    const auto best = std::max_element(chunks.cbegin(), chunks.cend(), [&](const auto &a, const auto &b) {
+        return RetrievalTerms::relevance(a.text, question) < RetrievalTerms::relevance(b.text, question);
+    });
+    const QString evidence = QString(best->text).replace('\n', ' ');
+    for (const QString &paragraph : pages[1])
+        QVERIFY2(evidence.contains(paragraph), qPrintable(best->text));
+    QVERIFY(!evidence.contains(pages[0].constFirst()));
+    QVERIFY(!evidence.contains(pages[2].constFirst()));
 }
 
 void KnowledgeImportTest::batchImportsWhatItCan()

@@ -7,6 +7,7 @@
 #include "support/IcuRegex.h"
 #include "support/JsonCoding.h"
 #include "support/Logging.h"
+#include "support/PdfPageLayout.h"
 #include "support/PrivateFiles.h"
 #include "support/ScaledClock.h"
 #include "support/SpscRing.h"
@@ -91,6 +92,8 @@ private slots:
     void requestEndsWhenItsManagerGoesFirst();
     void userDataIsPrivate();
     void userDataSurvivesAFullDisk();
+    void pdfParagraphs_data();
+    void pdfParagraphs();
 };
 
 void SupportTest::graphemeCount_data()
@@ -933,6 +936,74 @@ void SupportTest::requestEndsWhenItsManagerGoesFirst()
     QVERIFY(outcome);
     QCOMPARE(outcome->error, QNetworkReply::OperationCanceledError);
     QVERIFY(!outcome->isHttp());
+}
+
+namespace {
+
+using PdfPage = QList<PdfPageLayout::Line>;
+
+// Lines as a page lays them out: 6 points a character, 12 high, the text column from x 50 to 500.
+PdfPageLayout::Line lineAt(double left, double top, const QString &text, double right)
+{
+    return {text, QRectF(left, top, right - left, 12)};
+}
+// A line that fills the column.
+PdfPageLayout::Line fullLine(double top, const QString &text, double left = 50)
+{
+    return lineAt(left, top, text, 500);
+}
+// A line as long as its text.
+PdfPageLayout::Line shortLine(double top, const QString &text, double left = 50)
+{
+    return lineAt(left, top, text, left + 6 * double(text.size()));
+}
+
+} // namespace
+
+void SupportTest::pdfParagraphs_data()
+{
+    QTest::addColumn<QList<PdfPage>>("pages");
+    QTest::addColumn<QStringList>("texts");
+    const QString a = QStringLiteral("The scheduler places pods onto the nodes of the cluster when");
+    const QString b = QStringLiteral("their requests fit, and keeps them there until drained again");
+    const QString c = QStringLiteral("Replication ships the write-ahead log to every standby that");
+    QTest::newRow("evenly spaced lines stay one paragraph")
+        << QList<PdfPage>{{fullLine(100, a), fullLine(114, b), fullLine(128, c)}}
+        << QStringList{a + "\n" + b + "\n" + c};
+    QTest::newRow("a wider gap than the line spacing")
+        << QList<PdfPage>{{fullLine(100, a), fullLine(114, b), fullLine(146, c), fullLine(160, a)}}
+        << QStringList{a + "\n" + b + "\n\n" + c + "\n" + a};
+    QTest::newRow("a first line indented")
+        << QList<PdfPage>{{fullLine(100, a), fullLine(114, b), fullLine(128, c, 80), fullLine(142, a)}}
+        << QStringList{a + "\n" + b + "\n\n" + c + "\n" + a};
+    QTest::newRow("list items, continued under their text")
+        << QList<PdfPage>{{fullLine(100, "• " + a), fullLine(114, b, 62), fullLine(128, "• " + c),
+                           fullLine(142, "2. " + a), fullLine(156, b, 68)}}
+        << QStringList{"• " + a + "\n" + b + "\n\n• " + c + "\n\n2. " + a + "\n" + b};
+    QTest::newRow("a line ending where the next word would have fitted")
+        << QList<PdfPage>{{fullLine(100, a), shortLine(114, "Done."), fullLine(128, c)}}
+        << QStringList{a + "\n" + "Done.\n\n" + c};
+    QTest::newRow("a line ending where the next word would not have fitted")
+        << QList<PdfPage>{{fullLine(100, a), lineAt(50, 114, b, 470), fullLine(128, "Replicated " + c)}}
+        << QStringList{a + "\n" + b + "\nReplicated " + c};
+    QTest::newRow("the next column starts higher up")
+        << QList<PdfPage>{{lineAt(50, 100, a, 270), lineAt(50, 114, b, 270), lineAt(290, 100, c, 500)}}
+        << QStringList{a + "\n" + b + "\n\n" + c};
+    QTest::newRow("a paragraph running on to the next page")
+        << QList<PdfPage>{{fullLine(100, a), fullLine(114, b)}, {fullLine(60, c)}} << QStringList{a + "\n" + b, c};
+    QTest::newRow("a page ending its paragraph, an empty page, a new one")
+        << QList<PdfPage>{{fullLine(100, a), shortLine(114, "Done.")}, {}, {fullLine(60, c)}}
+        << QStringList{a + "\nDone.\n", "", c};
+    QTest::newRow("the next page opening with an indented line")
+        << QList<PdfPage>{{fullLine(100, a), fullLine(114, b)}, {fullLine(60, c, 80), fullLine(74, a)}}
+        << QStringList{a + "\n" + b + "\n", c + "\n" + a};
+}
+
+void SupportTest::pdfParagraphs()
+{
+    QFETCH(QList<PdfPage>, pages);
+    QFETCH(QStringList, texts);
+    QCOMPARE(PdfPageLayout::pageTexts(pages), texts);
 }
 
 QTEST_GUILESS_MAIN(SupportTest)
