@@ -323,6 +323,10 @@ void AssistTest::analyze_data()
     QTest::newRow("off-topic") << "What do bees do all day in the hive?"
                                << QStringList{"What do bees do all day in the hive?"}
                                << QStringList{"?,opener:what,length,off-topic"} << QList<double>{3 + 2.6 + 0.5 - 2.5};
+    QTest::newRow("coding word inside a longer word")
+        << "What is the difference between MySQL and PostgreSQL?"
+        << QStringList{"What is the difference between MySQL and PostgreSQL?"}
+        << QStringList{"?,opener:what,coding-topic,length"} << QList<double>{3 + 2.6 + 0.6 + 0.5};
     QTest::newRow("repeated words collapse")
         << "what what is is a a closure?" << QStringList{"What is a a closure?"}
         << QStringList{"?,opener:what,coding-topic,length"} << QList<double>{3 + 2.6 + 0.6 + 0.5};
@@ -510,6 +514,12 @@ void AssistTest::dynamicActions_data()
                                      << "coding"
                                      << "How would you reverse a linked list?" << QStringList{"coding_answer"}
                                      << "How would you reverse a linked list?";
+    QTest::newRow("coding word inside a longer word")
+        << ""
+        << ""
+        << "interview"
+        << "What is the difference between MySQL and PostgreSQL?" << QStringList{"coding_answer"}
+        << "What is the difference between MySQL and PostgreSQL?";
     QTest::newRow("interview: answer then STAR")
         << ""
         << "Remote: Tell me about a time you had a conflict with your manager"
