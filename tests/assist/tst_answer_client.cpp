@@ -141,7 +141,7 @@ private slots:
     void slowStreamHitsTheTotalLimit();
     void capabilityNegotiation_data();
     void capabilityNegotiation();
-    void capabilitiesNegotiatedAgainAtLaunch();
+    void capabilitiesKeptAcrossLaunches();
 
     void liveSearchFromBothServices();
     void liveSearchFallbacks();
@@ -504,19 +504,30 @@ void AnswerClientTest::capabilityNegotiation()
     QCOMPARE(sent.value("context").toString(), evidenceSent ? QString() : QStringLiteral("Target role:\nEngineer"));
 }
 
-void AnswerClientTest::capabilitiesNegotiatedAgainAtLaunch()
+// A negotiated base address is not asked again, in this run or the next: names a final answer adds are
+// used by the following request, and a capability endpoint that fails later holds up no answer.
+void AnswerClientTest::capabilitiesKeptAcrossLaunches()
 {
     ClientFixture f;
-    devcloud::AssistState *service = f.account.cloud.findChild<devcloud::AssistState *>();
+    f.account.cloud.script({.method = "GET", .path = "/v1/assist/capabilities", .status = 404});
+    f.account.cloud.script(stream(
+        {{sse({{"delta", "Fine"}})}, {sse({{"done", true}, {"capabilities", QJsonArray{"evidence"}}})}, {"[DONE]"}}));
     QVERIFY(f.run(f.client->complete(ClientFixture::request(), f.callbacks())));
-    QVERIFY(f.capabilities->supportsRevision());
-    // The service no longer takes revisions; a new launch must find that out rather than trust the old set.
-    service->capabilities = {QStringLiteral("evidence")};
+    QVERIFY(f.capabilities->supportsEvidence());
+    AssistRequest withEvidence = ClientFixture::request();
+    withEvidence.evidence = AssistEvidence{};
+    withEvidence.evidence->role = QStringLiteral("Engineer");
+    QVERIFY(f.run(f.client->complete(withEvidence, f.callbacks())));
+    QVERIFY(f.posts().last().json().toObject().contains("evidence"));
+
+    for (int i = 0; i < 3; ++i)
+        f.account.cloud.script({.method = "GET", .path = "/v1/assist/capabilities", .status = 500});
     ServerCapabilities relaunched(*f.account.defaults);
     CloudAssistClient client(*f.account.auth, f.account.network, f.account.clock, relaunched);
-    QVERIFY(f.run(client.complete(ClientFixture::request(), f.callbacks())));
-    QCOMPARE(f.account.cloud.requests("GET", "/v1/assist/capabilities").size(), 2);
-    QVERIFY(!relaunched.supportsRevision());
+    const auto outcome = f.run(client.complete(withEvidence, f.callbacks()));
+    QVERIFY2(outcome, qPrintable(describe(outcome)));
+    QCOMPARE(f.account.cloud.requests("GET", "/v1/assist/capabilities").size(), 1);
+    QVERIFY(f.posts().last().json().toObject().contains("evidence"));
 }
 
 namespace {

@@ -270,7 +270,7 @@ private slots:
     void legacyContext();
     void transcriptForTransport_data();
     void transcriptForTransport();
-    void capabilitiesPersistAndRenegotiateEachRun();
+    void capabilitiesPersistAcrossRuns();
     void captureSelectionMemory();
     void retrievalTerms();
 };
@@ -1521,7 +1521,7 @@ void AssistTest::transcriptForTransport()
     QCOMPARE(AssistEvidence::transcriptForTransport(transcript, budget), expected);
 }
 
-void AssistTest::capabilitiesPersistAndRenegotiateEachRun()
+void AssistTest::capabilitiesPersistAcrossRuns()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("defaults.json");
@@ -1545,8 +1545,9 @@ void AssistTest::capabilitiesPersistAndRenegotiateEachRun()
     }
     UserDefaults defaults(file);
     ServerCapabilities relaunched(defaults);
-    QVERIFY(relaunched.supportsRevision());     // known before the first answer of the run
-    QVERIFY(relaunched.needsNegotiation(base)); // and asked again all the same
+    QVERIFY(relaunched.supportsRevision()); // known before the first answer of the run
+    QVERIFY(!relaunched.needsNegotiation(base));
+    QVERIFY(relaunched.needsNegotiation(QUrl(QStringLiteral("https://api.example.com/v2"))));
     relaunched.replaceCapabilities(QJsonObject{{"capabilities", QJsonArray{"evidence"}}}, base);
     QVERIFY(!relaunched.supportsRevision());
     QCOMPARE(defaults.stringValue(ServerCapabilities::baseURLKey), base.toString());
