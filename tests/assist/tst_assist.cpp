@@ -982,10 +982,12 @@ void AssistTest::errorPolicy_data()
     QTest::newRow("aborted reply") << AssistFailure(AssistTransportError{QNetworkReply::OperationCanceledError,
                                                                          "Operation canceled"})
                                    << true << "";
-    QTest::newRow("server text saying cancelled is not a cancellation")
-        << AssistFailure(CloudAssistError::http(499, "Request cancelled by upstream")) << false << generic;
-    QTest::newRow("interrupted stream mentioning cancellation")
-        << AssistFailure(CloudAssistError::interrupted("stream canceled")) << false << generic;
+    QTest::newRow("description saying cancelled")
+        << AssistFailure(CloudAssistError::http(499, "Request Cancelled by upstream")) << true << "";
+    QTest::newRow("description saying canceled")
+        << AssistFailure(CloudAssistError::interrupted("stream canceled")) << true << "";
+    QTest::newRow("description naming the cancellation error")
+        << AssistFailure(AssistOtherError{"Task failed: CancellationError()"}) << true << "";
     QTest::newRow("provider text passes through")
         << AssistFailure(CloudAssistError::provider("No model available: network busy")) << false
         << "No model available: network busy";
