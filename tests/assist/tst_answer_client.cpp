@@ -280,11 +280,11 @@ void AnswerClientTest::attemptsRetriesAndErrors_data()
     QTest::newRow("empty stream, then the answer")
         << QList<ScriptedReply>{stream({{": nothing"}}), answer} << QStringList{"1", "2"} << QList<qint64>{300}
         << QStringList{"reset", "delta:Fine"} << ok;
-    QTest::newRow("provider failure after text is incomplete")
+    QTest::newRow("provider failure after text keeps the answer")
         << QList<ScriptedReply>{stream({{sse({{"delta", "Half"}})},
                                         {sse({{"done", true}, {"error", "upstream"}, {"message", "Overloaded"}})},
                                         {"[DONE]"}})}
-        << QStringList{"1"} << QList<qint64>{} << QStringList{"delta:Half"} << "cloud4:" + interrupted;
+        << QStringList{"1"} << QList<qint64>{} << QStringList{"delta:Half"} << QStringLiteral("ok:Half");
     QTest::newRow("provider failure before text")
         << QList<ScriptedReply>{stream({{sse({{"done", true}, {"error", true}})}, {"[DONE]"}})} << QStringList{"1"}
         << QList<qint64>{} << QStringList{}
@@ -301,6 +301,10 @@ void AnswerClientTest::attemptsRetriesAndErrors_data()
     QTest::newRow("closed before the head every time")
         << QList<ScriptedReply>{closed, closed, closed} << QStringList{"1", "2", "3"} << QList<qint64>{300}
         << QStringList{"reset"} << QStringLiteral("transport");
+    QTest::newRow("a fallback answer that is not JSON")
+        << QList<ScriptedReply>{closed, closed, status(200, "<html>busy</html>")} << QStringList{"1", "2", "3"}
+        << QList<qint64>{300} << QStringList{"reset"}
+        << QStringLiteral("other:illegal value"); // the parser's own error
     QTest::newRow("refused token renewed within the attempt")
         << QList<ScriptedReply>{status(401, R"({"detail":"Token expired"})"), answer} << QStringList{"1", "1"}
         << QList<qint64>{} << QStringList{"delta:Fine"} << ok;

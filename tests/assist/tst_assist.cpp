@@ -256,7 +256,7 @@ private slots:
     void streamReaderFinalEvents();
     void finalEventCounts_data();
     void finalEventCounts();
-    void providerFailureAfterTextIsNotASuccess();
+    void providerFailureAfterTextKeepsTheAnswer();
     void finalText_data();
     void finalText();
     void responseErrors_data();
@@ -1245,16 +1245,16 @@ void AssistTest::finalEventCounts()
     QCOMPARE(result->completeMs, expected);
 }
 
-void AssistTest::providerFailureAfterTextIsNotASuccess()
+// A final event that reports a provider failure after the answer was streamed: the answer stands.
+void AssistTest::providerFailureAfterTextKeepsTheAnswer()
 {
     AssistStreamReader reader(0);
     const auto first = reader.readLine(R"(data: {"delta":"Half an ans"})", 1);
     QCOMPARE(first.deltas.size(), 1);
     reader.readLine(R"(data: {"done":true,"error":"upstream","message":"Model overloaded"})", 2);
     const auto result = reader.finish(3, std::nullopt);
-    QVERIFY(!result);
-    QCOMPARE(result.error().kind, CloudAssistError::Kind::interrupted);
-    QCOMPARE(result.error().text, AssistAnswerParsing::interruptedText);
+    QVERIFY(result);
+    QCOMPARE(result->text, QStringLiteral("Half an ans"));
 }
 
 void AssistTest::finalText_data()
