@@ -288,10 +288,16 @@ void ChatSession::settleFailure(const CloudSend &send, const AssistFailure &fail
     if (m_streamingAssistantID == id) {
         endStreaming(id);
         const bool cancelled = AssistErrorPolicy::isCancellation(failure);
-        // An answer cut off at the size limit keeps what was shown; the error follows it.
+        // An answer cut off at the size limit, or by a stream that broke off, keeps what was shown; the
+        // error follows it. A broken-off one is marked incomplete.
         const auto *cloud = std::get_if<CloudAssistError>(&failure);
-        const bool keepsText = cloud && cloud->kind == CloudAssistError::Kind::tooLong;
+        const bool interrupted = cloud && cloud->kind == CloudAssistError::Kind::interrupted;
+        const bool keepsText = cloud && (cloud->kind == CloudAssistError::Kind::tooLong || interrupted);
         if (!cancelled && !keepsText) removeMessages([&id](const ChatMessage &message) { return message.id == id; });
+        if (const auto index = indexOf(id); interrupted && index) {
+            m_messages[*index].incomplete = true;
+            emit messagesChanged();
+        }
         finalizeLedger(id, int(cancelled ? ChatLatencyLedger::Outcome::cancelled : ChatLatencyLedger::Outcome::failed),
                        std::nullopt);
         handleAssistFailure(failure, id, cancelled);
@@ -324,8 +330,12 @@ void ChatSession::handleAssistFailure(const AssistFailure &failure, const std::o
                 }
             setInterruptedQuestion(interrupted);
         }
-        const QString message = AssistErrorPolicy::userFacingMessage(failure).value_or(
-            QStringLiteral("Something went wrong while getting your answer. Please try again."));
+        // A broken-off answer says so in its own words: its text is kept and Retry answer is offered.
+        const auto *cloud = std::get_if<CloudAssistError>(&failure);
+        const QString message = cloud && cloud->kind == CloudAssistError::Kind::interrupted
+                                    ? cloud->text
+                                    : AssistErrorPolicy::userFacingMessage(failure).value_or(QStringLiteral(
+                                          "Something went wrong while getting your answer. Please try again."));
         m_messages.append(
             ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("Error: ") + message});
         emit messagesChanged();

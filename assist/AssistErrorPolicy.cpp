@@ -35,7 +35,8 @@ bool isCancellation(const AssistFailure &failure)
 {
     if (std::holds_alternative<AssistCancelled>(failure)) return true;
     const auto *transport = std::get_if<AssistTransportError>(&failure);
-    return transport && transport->code == QNetworkReply::OperationCanceledError;
+    if (transport && transport->code == QNetworkReply::OperationCanceledError) return true;
+    return containsAny(Text::lowercased(descriptionOf(failure)), {"cancellationerror", "cancelled", "canceled"});
 }
 
 std::optional<QString> userFacingMessage(const AssistFailure &failure)

@@ -86,13 +86,10 @@ std::expected<AssistResult, CloudAssistError> AssistStreamReader::finish(qint64 
     const QString streamed = fullText();
     if (auto complete = validateStreamCompletion(m_receivedDone, !streamed.isEmpty()); !complete)
         return std::unexpected(complete.error());
-    if (m_providerFailure) {
-        if (Text::isBlank(m_textFinal.value_or(streamed)))
-            return std::unexpected(CloudAssistError::provider(*m_providerFailure));
-        // A provider failure after part of the answer was shown leaves that part incomplete: never a
-        // success. With nothing shown, the service's final text is the whole answer.
-        if (!streamed.isEmpty()) return std::unexpected(CloudAssistError::interrupted(interruptedText));
-    }
+    // A provider failure only counts when it left no answer at all: text the service finished with (or
+    // streamed) is the answer.
+    if (m_providerFailure && Text::isBlank(m_textFinal.value_or(streamed)))
+        return std::unexpected(CloudAssistError::provider(*m_providerFailure));
     AssistResult result = m_final;
     result.clientCompleteMs = nowMs - m_startMs;
     result.text = finalText(streamed, m_responseText, m_final.contextNote, m_textFinal, m_final.finalEqualsStream);

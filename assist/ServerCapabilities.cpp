@@ -27,6 +27,7 @@ ServerCapabilities::ServerCapabilities(UserDefaults &defaults)
 {
     const QStringList stored = defaults.stringListValue(namesKey).value_or(QStringList());
     m_advertised = QSet<QString>(stored.begin(), stored.end());
+    m_negotiatedBaseURL = defaults.stringValue(baseURLKey);
 }
 
 bool ServerCapabilities::needsNegotiation(const QUrl &baseURL) const

@@ -10,9 +10,9 @@
 class UserDefaults;
 
 // What the answer service said it supports ("evidence", "documents_full", "revision", "quick_action"),
-// shaping the requests the client sends. The set is kept in the user defaults so the first answer after a
-// launch can read it, but it is asked for again once per run: a service that dropped a capability since
-// the last launch must not keep receiving requests shaped for it. Within a run, final answers may add names.
+// shaping the requests the client sends. The set is kept in the user defaults with the base address that
+// answered, and that address is not asked again, in this run or later ones, until the address changes: a
+// capability endpoint that fails later must not hold up answers. Final answers may add names.
 class ServerCapabilities {
 public:
     static inline const QString namesKey = QStringLiteral("Quillet.serverCapabilities.v1");
@@ -39,5 +39,5 @@ private:
     UserDefaults &m_defaults;
     mutable QMutex m_lock;
     QSet<QString> m_advertised;
-    std::optional<QString> m_negotiatedBaseURL; // this run's negotiation only
+    std::optional<QString> m_negotiatedBaseURL;
 };

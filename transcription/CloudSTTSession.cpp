@@ -128,7 +128,6 @@ QCoro::Task<std::expected<void, CloudSTTError>> CloudSTTSession::start(Options o
     if (!url) co_return std::unexpected(url.error());
 
     QNetworkRequest request(*url);
-    request.setTransferTimeout(60'000);
     if (auto header = vocabularyHeader(options.keyterms)) request.setRawHeader("X-Quillet-STT-Keyterms", *header);
 
     m_streamEpoch = s_nextStreamEpoch++;
@@ -136,6 +135,7 @@ QCoro::Task<std::expected<void, CloudSTTError>> CloudSTTSession::start(Options o
     m_socket = socket;
     connect(socket, &QWebSocket::connected, this, [this, socket] {
         if (socket != m_socket) return;
+        if (m_upgradeDeadline != 0) m_clock.cancel(std::exchange(m_upgradeDeadline, 0));
         m_open = true;
         connect(socket, &QWebSocket::bytesWritten, this, [this, socket](qint64 written) {
             if (socket == m_socket) frameBytesWritten(written);
@@ -157,6 +157,16 @@ QCoro::Task<std::expected<void, CloudSTTError>> CloudSTTSession::start(Options o
     });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
         if (socket == m_socket) handleClosed();
+    });
+    // The socket itself puts no limit on the upgrade: a service that takes the connection and never
+    // answers would leave it connecting for good.
+    m_upgradeDeadline = m_clock.schedule(upgradeTimeoutMs, this, [this, socket] {
+        m_upgradeDeadline = 0;
+        if (socket != m_socket || m_open) return;
+        socket->disconnect(this);
+        socket->abort();
+        m_trace.recordLaneFailed(STTTraceReason::receiveError, std::nullopt);
+        notifyDisconnect(std::nullopt);
     });
     socket->open(request);
     co_return {};
@@ -313,6 +323,7 @@ void CloudSTTSession::stop()
 {
     m_stopped = true;
     m_open = false;
+    if (m_upgradeDeadline != 0) m_clock.cancel(std::exchange(m_upgradeDeadline, 0));
     if (m_finishTimeout != 0 || m_finishing) resolveFinish();
     if (QWebSocket *socket = m_socket.data()) {
         m_socket.clear();

@@ -49,6 +49,10 @@ public:
         QString clientSessionID;
     };
 
+    // How long the service may take to answer the upgrade; past it the attempt counts as a lost
+    // connection.
+    static constexpr qint64 upgradeTimeoutMs = 60'000;
+
     CloudSTTSession(AuthService &auth, Clock &clock, QObject *parent = nullptr);
     ~CloudSTTSession() override;
 
@@ -110,6 +114,7 @@ private:
     bool m_finishing = false;
     bool m_socketErrored = false;
     quint64 m_finishTimeout = 0;
+    quint64 m_upgradeDeadline = 0;
     std::deque<qint64> m_unwritten; // bytes still to write of each frame handed to the socket, oldest first
     int m_streamEpoch = 0;
     static inline int s_nextStreamEpoch = 1;

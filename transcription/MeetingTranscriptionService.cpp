@@ -10,6 +10,7 @@
 #include "transcription/InterviewAudioLevel.h"
 #include "transcription/TranscriptSegments.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -43,7 +44,9 @@ QString retryingStatus(const CaptureError &error)
 // Everything the capture's delivery thread touches. Once detached (live false), buffers of that capture
 // produce nothing and no call reaches the service any more. Speech frames cross to the main thread's
 // spool through a lock-free ring of fixed slots: the delivery thread never waits for a lock the main
-// thread holds while it sends.
+// thread holds while it sends. The lock guards `live` and `post` only: conversion and gating (whose first
+// window may wait for the voice model to load) run outside it, so a stop on the main thread never waits
+// for the model.
 struct MeetingTranscriptionService::CapturePath {
     struct CapturedFrame {
         quint64 capturedAtMs = 0;
@@ -54,7 +57,7 @@ struct MeetingTranscriptionService::CapturePath {
     QMutex lock;
     bool live = true;
     PCMConverter converter;
-    SileroGate gate = SileroGate::make();
+    SileroGate gate;
     // As many frames as the spool keeps: only a main thread stalled that long loses any.
     SpscRing<CapturedFrame> frames{qsizetype(spoolCapMs * 32 / frameBytes)};
     Clock *clock = nullptr;
@@ -62,6 +65,7 @@ struct MeetingTranscriptionService::CapturePath {
     std::atomic<bool> pumpQueued = false;
     std::optional<quint64> lastLevelMs;
     std::function<void(double)> onLevel; // on the main thread
+    std::shared_ptr<AnalysisRecording> analysis;
 
     void postToMain(std::function<void()> action)
     {
@@ -69,17 +73,29 @@ struct MeetingTranscriptionService::CapturePath {
         if (live && post) post(std::move(action));
     }
 
-    void append(const PCMBuffer &buffer, MeetingTranscriptionService *service)
+    explicit CapturePath(SileroGate gate)
+        : gate(std::move(gate))
+    {
+    }
+
+    bool isLive()
     {
         QMutexLocker locker(&lock);
-        if (!live) return;
+        return live;
+    }
+
+    // On the capture's delivery thread, one buffer at a time.
+    void append(const PCMBuffer &buffer, MeetingTranscriptionService *service)
+    {
+        if (!isLive()) return;
         const auto now = quint64(clock->elapsedMs());
         if (onLevel && (!lastLevelMs || now >= *lastLevelMs + levelIntervalMs)) {
             lastLevelMs = now;
-            post([onLevel = onLevel, level = InterviewAudioLevel::normalized(buffer)] { onLevel(level); });
+            postToMain([onLevel = onLevel, level = InterviewAudioLevel::normalized(buffer)] { onLevel(level); });
         }
         auto converted = converter.convert(buffer);
         if (!converted || converted->isEmpty()) return;
+        if (analysis) analysis->write(*converted);
         const SileroGate::Output out = gate.process(*converted, now);
         if (out.framesToSend.isEmpty()) return;
         CapturedFrame captured;
@@ -89,7 +105,7 @@ struct MeetingTranscriptionService::CapturePath {
             frames.push(captured); // a full ring counts the frame as lost; the main thread reports it
         }
         if (!pumpQueued.exchange(true))
-            post([this, service] {
+            postToMain([this, service] {
                 pumpQueued = false;
                 service->pumpSpool();
             });
@@ -120,11 +136,12 @@ quint64 MeetingTranscriptionService::nowMs() const
 }
 
 void MeetingTranscriptionService::start(const STTVocabulary &vocabulary, Listeners listeners,
-                                        const QString &clientSessionID)
+                                        const QString &clientSessionID, bool captureForAnalysis)
 {
     m_listeners = std::move(listeners);
     m_vocabulary = vocabulary;
     m_clientSessionID = clientSessionID;
+    m_captureForAnalysis = captureForAnalysis;
     m_active = true;
     resetTranscriptState();
     m_isStopping = false;
@@ -140,9 +157,10 @@ void MeetingTranscriptionService::beginCapture()
 
     m_spool = std::make_shared<STTAudioSpool>(spoolCapMs, spoolDrainRate, STTTrace::shared());
     m_recentlySent.clear();
-    auto path = std::make_shared<CapturePath>();
+    auto path = std::make_shared<CapturePath>(m_makeGate());
     path->clock = &m_clock;
     path->onLevel = m_listeners.onAudioLevel;
+    if (m_captureForAnalysis) m_analysis = path->analysis = std::make_shared<AnalysisRecording>();
     path->post = [this, id = path->id](std::function<void()> action) {
         QMetaObject::invokeMethod(
             this,
@@ -239,12 +257,14 @@ QCoro::Task<> MeetingTranscriptionService::stopCapture(std::shared_ptr<SystemAud
 
 void MeetingTranscriptionService::tearDownAudio()
 {
+    m_cloudStart.reset(); // the session it starts is stopped below, which ends it
     detachCapturePath();
     m_isStopping = true;
     if (m_reconnectCancel) m_reconnectCancel->cancel();
     ++m_reconnectGeneration;
     if (m_drainCall) m_clock.cancel(std::exchange(m_drainCall, 0));
     if (m_watchdogCall) m_clock.cancel(std::exchange(m_watchdogCall, 0));
+    if (m_stableCall) m_clock.cancel(std::exchange(m_stableCall, 0));
     commitHeld(m_recoveryPartial.takeForCommit());
     commitPartialIfNeeded();
     publishTranscript();
@@ -252,13 +272,29 @@ void MeetingTranscriptionService::tearDownAudio()
     if (m_capture) {
         m_captureStop = std::make_shared<QCoro::Task<>>(stopCapture(std::exchange(m_capture, nullptr), m_captureStop));
     }
+    finalizeAnalysis();
     resetTranscriptState();
+}
+
+void MeetingTranscriptionService::finalizeAnalysis()
+{
+    const auto analysis = std::exchange(m_analysis, nullptr);
+    if (!analysis) return;
+    const std::optional<QString> path = analysis->finish();
+    if (!path) return;
+    if (auto listener = m_listeners.onAnalysisAudioReady; m_captureForAnalysis && listener)
+        QMetaObject::invokeMethod(
+            this, [listener, path = *path] { listener(path); }, Qt::QueuedConnection);
+    else
+        QFile::remove(*path); // meeting audio nobody receives is not left behind
 }
 
 void MeetingTranscriptionService::stop()
 {
     tearDownAudio();
     m_active = false;
+    m_captureForAnalysis = false;
+    m_listeners.onAnalysisAudioReady = {};
     m_listeners.onCommittedLine = {};
 }
 
@@ -267,6 +303,12 @@ QCoro::Task<> MeetingTranscriptionService::stopAndWait()
     QPointer self(this);
     m_finishing = true;
     if (m_reconnectCancel) m_reconnectCancel->cancel();
+    // A session still fetching its ticket opens no socket now: its start ends, and is waited for.
+    if (const auto starting = std::exchange(m_cloudStart, nullptr); starting && !starting->isReady()) {
+        if (m_session) m_session->stop();
+        co_await *starting;
+        if (!self) co_return;
+    }
     if (auto capture = m_capture) {
         co_await capture->stop();
         if (!self) co_return;
@@ -300,7 +342,7 @@ void MeetingTranscriptionService::startCloudSession()
     m_session = std::make_unique<CloudSTTSession>(m_auth, m_clock);
     CloudSTTSession::Options options{m_vocabulary.modeId, m_vocabulary.contextualStrings, AudioSource::system,
                                      m_clientSessionID};
-    runCloudStart(m_session.get(), options);
+    m_cloudStart = std::make_shared<QCoro::Task<>>(runCloudStart(m_session.get(), options));
 }
 
 QCoro::Task<> MeetingTranscriptionService::runCloudStart(QPointer<CloudSTTSession> session,
@@ -350,8 +392,11 @@ void MeetingTranscriptionService::handleSessionConnected(CloudSTTSession *sessio
     if (m_failedAtMs) {
         STTTrace::shared().record(STTTraceEvent::Kind::reconnectSucceeded);
         m_failedAtMs.reset();
-        m_reconnectAttempts.succeeded();
         if (m_watchdogCall) m_clock.cancel(std::exchange(m_watchdogCall, 0));
+        m_stableCall = m_clock.schedule(qint64(STTReconnectPolicy::stableConnectionMs), this, [this] {
+            m_stableCall = 0;
+            m_reconnectAttempts.succeeded();
+        });
         publishStatus(listeningStatus);
     }
     pumpSpool();
@@ -410,6 +455,7 @@ void MeetingTranscriptionService::handleDisconnect(CloudSTTSession *session, boo
     reclaimUnwrittenFrames();
     dropSession();
     if (m_watchdogCall) m_clock.cancel(std::exchange(m_watchdogCall, 0));
+    if (m_stableCall) m_clock.cancel(std::exchange(m_stableCall, 0));
     if (!m_failedAtMs) {
         m_failedAtMs = nowMs();
         STTTrace::shared().record(STTTraceEvent::Kind::reconnectStarted);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/CancelToken.h"
+#include "transcription/AnalysisRecording.h"
 #include "transcription/CloudSTTSession.h"
 #include "transcription/PCMConverter.h"
 #include "transcription/STTAudioSpool.h"
@@ -48,6 +49,9 @@ public:
         StatusHandler onStatus;
         MeetingAudioHandler onMeetingAudio;
         LevelHandler onAudioLevel; // at most one level (0 to 1) per levelIntervalMs
+        // With captureForAnalysis: the WAV file of the capture's speech-format audio, once it has ended.
+        // The file is the receiver's from then on.
+        std::function<void(const QString &path)> onAnalysisAudioReady;
     };
 
     static constexpr int maxCommittedLines = 80;
@@ -60,7 +64,8 @@ public:
                                 Clock &clock, SystemAudioCaptureFactory captureFactory, QObject *parent = nullptr);
     ~MeetingTranscriptionService() override;
 
-    void start(const STTVocabulary &vocabulary, Listeners listeners, const QString &clientSessionID = {});
+    void start(const STTVocabulary &vocabulary, Listeners listeners, const QString &clientSessionID = {},
+               bool captureForAnalysis = false);
     void stop();
     // Ends the stream politely: stops the capture, sends what is spooled for up to a second, waits for the
     // service to confirm the end, then stops.
@@ -93,6 +98,7 @@ private:
 
     struct CapturePath;
     void detachCapturePath();
+    void finalizeAnalysis();
     bool captureIsCurrent(const QUuid &id) const;
     void takeCapturedFrames(); // from the capture's ring into the spool
     void pumpSpool();
@@ -121,10 +127,13 @@ private:
     STTVocabulary m_vocabulary;
     QString m_clientSessionID;
     bool m_active = false; // between start and stop: sessions may be opened
+    bool m_captureForAnalysis = false;
+    std::shared_ptr<AnalysisRecording> m_analysis; // the current capture's, with captureForAnalysis
     std::atomic<bool> m_isStopping = false;
     bool m_finishing = false;
 
     std::unique_ptr<CloudSTTSession> m_session;
+    std::shared_ptr<QCoro::Task<>> m_cloudStart; // the latest session's start: its ticket, then the socket
     std::shared_ptr<SystemAudioCapturing> m_capture;
     std::shared_ptr<QCoro::Task<>> m_captureStop;
 
@@ -134,9 +143,11 @@ private:
     std::shared_ptr<STTAudioSpool> m_spool;
     std::deque<STTAudioSpool::Frame> m_recentlySent; // the last frames handed to the session, oldest first
     bool m_gateUsesModel = false;
+    std::function<SileroGate()> m_makeGate = &SileroGate::make;
 
     quint64 m_drainCall = 0;
     quint64 m_watchdogCall = 0;
+    quint64 m_stableCall = 0; // gives the retry budget back once a reconnect has held
     quint64 m_reconnectGeneration = 0;
     std::shared_ptr<CancelToken> m_reconnectCancel;
     STTReconnectAttempts m_reconnectAttempts;

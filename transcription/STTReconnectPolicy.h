@@ -13,6 +13,9 @@ namespace STTReconnectPolicy {
 inline constexpr std::array<quint64, 5> backoffMs{500, 1000, 2000, 4000, 8000};
 inline constexpr quint64 retryWindowMs = 30'000;
 inline constexpr quint64 outageBudgetMs = 30'000;
+// A reconnect gives the retry budget back only once its connection has held this long: a service that
+// takes the connection and breaks it at once is retried on the backoff, not every half second.
+inline constexpr quint64 stableConnectionMs = 2'000;
 
 enum class CloseClass { transient, refreshTicket, terminal };
 
@@ -22,7 +25,7 @@ std::optional<quint64> remainingEpisodeMs(std::optional<quint64> failedAtMs, qui
 
 } // namespace STTReconnectPolicy
 
-// The retry budget of one outage; reset at every capture start and after every successful reconnect.
+// The retry budget of one outage; reset at every capture start and once a reconnect has held.
 struct STTReconnectAttempts {
     struct Retry {
         quint64 delayMs;

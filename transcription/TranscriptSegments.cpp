@@ -3,6 +3,8 @@
 #include "support/Text.h"
 #include "transcription/STTVocabularyCatalog.h"
 
+#include <algorithm>
+
 namespace {
 
 const QStringList speakerPrefixes = {"You:", "Remote:", "Interviewer:"};
@@ -89,27 +91,12 @@ const QStringList fillerPhrases = {"okay",        "ok",          "yeah",       "
                                    "thank you",   "thanks",      "one moment", "hold on", "let me think",
                                    "interesting", "sounds good", "makes sense"};
 
-// How a one-word entry of a topic list must sit in the text. Substring matching would find "bee" in
-// "been", "hive" in "archive" and "api" in "capital"; phrases of several words still match as substrings.
-enum class WordMatch {
-    whole,    // the entry is a word of the text
-    wordStart // a word of the text begins with the entry, so "closures" and "hooks" still count
-};
-
-bool containsTopicEntry(const QString &lower, const QStringList &entries, WordMatch match)
+// Every entry of a topic list, one word or several, counts wherever it occurs in the lower-cased text:
+// "api" inside "capital" included.
+bool containsTopicEntry(const QString &lower, const QStringList &entries)
 {
-    std::optional<QStringList> words;
-    for (const QString &entry : entries) {
-        if (entry.contains(QLatin1Char(' '))) {
-            if (lower.contains(entry)) return true;
-            continue;
-        }
-        if (!words) words = Text::words(lower);
-        for (const QString &word : *words) {
-            if (match == WordMatch::whole ? word == entry : word.startsWith(entry)) return true;
-        }
-    }
-    return false;
+    return std::any_of(entries.begin(), entries.end(),
+                       [&lower](const QString &entry) { return lower.contains(entry); });
 }
 
 QStringList nonEmptyTrimmedLines(const QString &transcript)
@@ -230,12 +217,12 @@ QString latestUtterance(const QString &text)
 
 bool isCodingRelevant(const QString &text)
 {
-    return containsTopicEntry(Text::lowercased(text), codingWords, WordMatch::wordStart);
+    return containsTopicEntry(Text::lowercased(text), codingWords);
 }
 
 bool isLikelyOffTopic(const QString &text)
 {
-    return containsTopicEntry(Text::lowercased(text), offTopicPhrases, WordMatch::whole) && !isCodingRelevant(text);
+    return containsTopicEntry(Text::lowercased(text), offTopicPhrases) && !isCodingRelevant(text);
 }
 
 bool looksLikeQuestion(const QString &text)

@@ -29,13 +29,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -116,6 +121,8 @@ private slots:
     void signedOutQuestionIsRefused();
     void failedAnswerShowsAnErrorEntry();
     void answerPastTheSizeLimitKeepsWhatWasShown();
+    void brokenOffAnswerKeepsWhatWasShown_data();
+    void brokenOffAnswerKeepsWhatWasShown();
     void stalledAnswerTimesOut();
     void answerLabels();
     void answerCarriesTheMeetingTranscript_data();
@@ -300,6 +307,88 @@ void AppStateTest::answerPastTheSizeLimitKeepsWhatWasShown()
     QVERIFY(shown.startsWith(piece) && shown.size() > 900'000);
     QCOMPARE(f.state.chat().messages().last().text, "Error: " + cutOff);
     QCOMPARE(f.state.status(), cutOff);
+}
+
+namespace {
+
+// An answer service on 127.0.0.1 that streams the start of an answer, then cuts the connection when told:
+// closed in order (FIN) or reset (RST). Every other request is answered 404.
+struct CuttingAnswerServer {
+    QTcpServer server;
+    QPointer<QTcpSocket> answering;
+
+    CuttingAnswerServer()
+    {
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
+        });
+        server.listen(QHostAddress::LocalHost);
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+
+    void serve(QTcpSocket *socket)
+    {
+        if (socket == answering) return; // the rest of the request body
+        const QByteArray head = socket->peek(socket->bytesAvailable());
+        if (!head.contains("\r\n\r\n")) return;
+        socket->readAll();
+        if (head.startsWith("POST /v1/assist ")) {
+            answering = socket;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n"
+                          "data: {\"delta\":\"The first half\"}\n\n");
+            return;
+        }
+        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+        socket->disconnectFromHost();
+    }
+
+    void cut(bool reset)
+    {
+        if (!answering) return;
+        if (reset) {
+            const linger abortive{1, 0};
+            ::setsockopt(int(answering->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+            answering->abort();
+        } else {
+            answering->disconnectFromHost();
+        }
+    }
+};
+
+} // namespace
+
+void AppStateTest::brokenOffAnswerKeepsWhatWasShown_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("closed in order") << false;
+    QTest::newRow("reset") << true;
+}
+
+// The stream breaks off in the middle of an answer: what was shown stays, marked incomplete, the app says
+// so in its own words and offers to retry the question.
+void AppStateTest::brokenOffAnswerKeepsWhatWasShown()
+{
+    QFETCH(bool, reset);
+    AnswerFixture f;
+    QVERIFY(f.signIn());
+    CuttingAnswerServer service;
+    f.settings->setCloudBaseURL(service.baseUrl());
+    f.ask("Why?");
+    QVERIFY(f.advanceUntil([&] {
+        const auto &messages = f.state.chat().messages();
+        return messages.size() == 2 && messages.last().text == "The first half";
+    }));
+    service.cut(reset);
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading(); }));
+    const QString interrupted =
+        QStringLiteral("Answer interrupted. Partial text is preserved; use Retry answer to try again.");
+    QCOMPARE(roles(f.state),
+             (QStringList{"you: Why?", "assistant: The first half", "assistant: Error: Answer interrupte"}));
+    QVERIFY(f.state.chat().messages().at(1).incomplete);
+    QCOMPARE(f.state.chat().messages().last().text, "Error: " + interrupted);
+    QCOMPARE(f.state.status(), interrupted);
+    QCOMPARE(f.state.chat().interruptedQuestionText(), QStringLiteral("Why?"));
 }
 
 void AppStateTest::stalledAnswerTimesOut()

@@ -256,7 +256,7 @@ private slots:
     void streamReaderFinalEvents();
     void finalEventCounts_data();
     void finalEventCounts();
-    void providerFailureAfterTextIsNotASuccess();
+    void providerFailureAfterTextKeepsTheAnswer();
     void finalText_data();
     void finalText();
     void responseErrors_data();
@@ -270,7 +270,7 @@ private slots:
     void legacyContext();
     void transcriptForTransport_data();
     void transcriptForTransport();
-    void capabilitiesPersistAndRenegotiateEachRun();
+    void capabilitiesPersistAcrossRuns();
     void captureSelectionMemory();
     void retrievalTerms();
 };
@@ -323,6 +323,10 @@ void AssistTest::analyze_data()
     QTest::newRow("off-topic") << "What do bees do all day in the hive?"
                                << QStringList{"What do bees do all day in the hive?"}
                                << QStringList{"?,opener:what,length,off-topic"} << QList<double>{3 + 2.6 + 0.5 - 2.5};
+    QTest::newRow("coding word inside a longer word")
+        << "What is the difference between MySQL and PostgreSQL?"
+        << QStringList{"What is the difference between MySQL and PostgreSQL?"}
+        << QStringList{"?,opener:what,coding-topic,length"} << QList<double>{3 + 2.6 + 0.6 + 0.5};
     QTest::newRow("repeated words collapse")
         << "what what is is a a closure?" << QStringList{"What is a a closure?"}
         << QStringList{"?,opener:what,coding-topic,length"} << QList<double>{3 + 2.6 + 0.6 + 0.5};
@@ -510,6 +514,12 @@ void AssistTest::dynamicActions_data()
                                      << "coding"
                                      << "How would you reverse a linked list?" << QStringList{"coding_answer"}
                                      << "How would you reverse a linked list?";
+    QTest::newRow("coding word inside a longer word")
+        << ""
+        << ""
+        << "interview"
+        << "What is the difference between MySQL and PostgreSQL?" << QStringList{"coding_answer"}
+        << "What is the difference between MySQL and PostgreSQL?";
     QTest::newRow("interview: answer then STAR")
         << ""
         << "Remote: Tell me about a time you had a conflict with your manager"
@@ -972,10 +982,12 @@ void AssistTest::errorPolicy_data()
     QTest::newRow("aborted reply") << AssistFailure(AssistTransportError{QNetworkReply::OperationCanceledError,
                                                                          "Operation canceled"})
                                    << true << "";
-    QTest::newRow("server text saying cancelled is not a cancellation")
-        << AssistFailure(CloudAssistError::http(499, "Request cancelled by upstream")) << false << generic;
-    QTest::newRow("interrupted stream mentioning cancellation")
-        << AssistFailure(CloudAssistError::interrupted("stream canceled")) << false << generic;
+    QTest::newRow("description saying cancelled")
+        << AssistFailure(CloudAssistError::http(499, "Request Cancelled by upstream")) << true << "";
+    QTest::newRow("description saying canceled")
+        << AssistFailure(CloudAssistError::interrupted("stream canceled")) << true << "";
+    QTest::newRow("description naming the cancellation error")
+        << AssistFailure(AssistOtherError{"Task failed: CancellationError()"}) << true << "";
     QTest::newRow("provider text passes through")
         << AssistFailure(CloudAssistError::provider("No model available: network busy")) << false
         << "No model available: network busy";
@@ -1233,16 +1245,16 @@ void AssistTest::finalEventCounts()
     QCOMPARE(result->completeMs, expected);
 }
 
-void AssistTest::providerFailureAfterTextIsNotASuccess()
+// A final event that reports a provider failure after the answer was streamed: the answer stands.
+void AssistTest::providerFailureAfterTextKeepsTheAnswer()
 {
     AssistStreamReader reader(0);
     const auto first = reader.readLine(R"(data: {"delta":"Half an ans"})", 1);
     QCOMPARE(first.deltas.size(), 1);
     reader.readLine(R"(data: {"done":true,"error":"upstream","message":"Model overloaded"})", 2);
     const auto result = reader.finish(3, std::nullopt);
-    QVERIFY(!result);
-    QCOMPARE(result.error().kind, CloudAssistError::Kind::interrupted);
-    QCOMPARE(result.error().text, AssistAnswerParsing::interruptedText);
+    QVERIFY(result);
+    QCOMPARE(result->text, QStringLiteral("Half an ans"));
 }
 
 void AssistTest::finalText_data()
@@ -1511,7 +1523,7 @@ void AssistTest::transcriptForTransport()
     QCOMPARE(AssistEvidence::transcriptForTransport(transcript, budget), expected);
 }
 
-void AssistTest::capabilitiesPersistAndRenegotiateEachRun()
+void AssistTest::capabilitiesPersistAcrossRuns()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("defaults.json");
@@ -1535,8 +1547,9 @@ void AssistTest::capabilitiesPersistAndRenegotiateEachRun()
     }
     UserDefaults defaults(file);
     ServerCapabilities relaunched(defaults);
-    QVERIFY(relaunched.supportsRevision());     // known before the first answer of the run
-    QVERIFY(relaunched.needsNegotiation(base)); // and asked again all the same
+    QVERIFY(relaunched.supportsRevision()); // known before the first answer of the run
+    QVERIFY(!relaunched.needsNegotiation(base));
+    QVERIFY(relaunched.needsNegotiation(QUrl(QStringLiteral("https://api.example.com/v2"))));
     relaunched.replaceCapabilities(QJsonObject{{"capabilities", QJsonArray{"evidence"}}}, base);
     QVERIFY(!relaunched.supportsRevision());
     QCOMPARE(defaults.stringValue(ServerCapabilities::baseURLKey), base.toString());

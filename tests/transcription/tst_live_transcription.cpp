@@ -1,4 +1,5 @@
 #include "AccountFixture.h"
+#include "HostileSpeechServer.h"
 #include "WavFileCapture.h"
 
 #include "devcloud/STTFaults.h"
@@ -14,21 +15,31 @@
 #include "transcription/STTTrace.h"
 #include "transcription/SileroGate.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <QCoroTask>
 
+#include <sndfile.h>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <thread>
 
 Q_DECLARE_METATYPE(PulseSinkInput)
 Q_DECLARE_METATYPE(MeetingApplication)
+Q_DECLARE_METATYPE(HostileSpeechServer::Behaviour)
 
 using Decision = STTReconnectAttempts::Decision;
 using Retry = STTReconnectAttempts::Retry;
@@ -163,6 +174,12 @@ private slots:
     void audioLevelAtMostEveryQuarterSecond();
     void terminalCloseGivesUpAtOnce();
     void restartIgnoresTheOldCapture();
+    void unansweredUpgradeIsRetried();
+    void streamBrokenAtOnceBacksOff_data();
+    void streamBrokenAtOnceBacksOff();
+    void stopDoesNotWaitForTheVoiceModel();
+    void analysisRecording_data();
+    void analysisRecording();
 };
 
 void LiveTranscriptionTest::spoolKeepsNewestEightSeconds()
@@ -941,6 +958,183 @@ void LiveTranscriptionTest::restartIgnoresTheOldCapture()
     f.service->stop();
     QTRY_VERIFY(!f.capture->running());
     QVERIFY(f.capture->stopCount >= 2);
+}
+
+// A service that takes the connection and never answers the upgrade: the first attempt, like any other,
+// ends at its deadline and goes through the reconnect policy; once the service answers, listening resumes.
+void LiveTranscriptionTest::unansweredUpgradeIsRetried()
+{
+    StreamFixture f;
+    PCMBuffer silence{16000, 1, PCMBuffer::SampleType::int16, {}};
+    appendSilence(silence, 100);
+    QVERIFY(f.prepare(silence));
+    HostileSpeechServer hostile(HostileSpeechServer::Behaviour::silentUpgrade);
+    f.account.settings->setCloudBaseURL(hostile.baseUrl());
+    f.service->start({}, f.heard.listeners());
+    QTRY_COMPARE(hostile.upgrades(), 1);
+    f.account.clock.advance(CloudSTTSession::upgradeTimeoutMs - 100);
+    QTest::qWait(100);
+    QVERIFY(!f.heard.statuses.contains(reconnecting));
+    f.account.clock.advance(100);
+    QTRY_VERIFY(f.heard.statuses.contains(reconnecting));
+    QVERIFY(!f.heard.statuses.contains(gaveUp));
+
+    f.account.settings->setCloudBaseURL(f.account.cloud.baseUrl()); // the service is back
+    QVERIFY(f.waitFor([&] { return f.service->isConnected(); }));
+    QTRY_COMPARE(f.heard.statuses.last(), listening);
+    QCOMPARE(hostile.upgrades(), 1);
+    QCOMPARE(f.stt->connections.size(), 1);
+    f.service->stop();
+}
+
+void LiveTranscriptionTest::streamBrokenAtOnceBacksOff_data()
+{
+    QTest::addColumn<HostileSpeechServer::Behaviour>("behaviour");
+    QTest::newRow("a frame of no known kind") << HostileSpeechServer::Behaviour::unknownOpcode;
+    QTest::newRow("an error message") << HostileSpeechServer::Behaviour::errorAfterOpen;
+}
+
+// Every connection opens and breaks at once: each one is a retry of the same outage, on the backoff,
+// until the budget is spent; it never earns the budget back.
+void LiveTranscriptionTest::streamBrokenAtOnceBacksOff()
+{
+    QFETCH(HostileSpeechServer::Behaviour, behaviour);
+    StreamFixture f;
+    PCMBuffer silence{16000, 1, PCMBuffer::SampleType::int16, {}};
+    appendSilence(silence, 100);
+    QVERIFY(f.prepare(silence));
+    HostileSpeechServer hostile(behaviour);
+    f.account.settings->setCloudBaseURL(hostile.baseUrl());
+    const qint64 startedAt = f.account.clock.elapsedMs();
+    f.service->start({}, f.heard.listeners());
+    QVERIFY(f.waitFor([&] { return f.heard.statuses.contains(gaveUp); }, 100));
+    const int retries = int(STTReconnectPolicy::backoffMs.size());
+    QCOMPARE(hostile.upgrades(), 1 + retries);
+    QCOMPARE(f.heard.statuses.count(reconnecting), retries);
+    // 0.5 + 1 + 2 + 4 + 8 s of backoff at least.
+    QVERIFY(f.account.clock.elapsedMs() - startedAt >= 15'500);
+    f.service->stop();
+}
+
+namespace {
+
+// A capture whose buffers the test hands in from a thread of its own; stopping it never waits for that
+// thread, as a real backend stops off the main thread.
+class HandedCapture final : public SystemAudioCapturing {
+public:
+    QCoro::Task<std::expected<void, CaptureError>> start(PCMHandler onPCM) override
+    {
+        m_onPCM = std::move(onPCM);
+        m_running = true;
+        co_return {};
+    }
+    QCoro::Task<> stop() override
+    {
+        m_running = false;
+        co_return;
+    }
+    bool running() const { return m_running; }
+    void deliver(const PCMBuffer &buffer)
+    {
+        if (m_running) m_onPCM(buffer);
+    }
+
+private:
+    PCMHandler m_onPCM;
+    std::atomic<bool> m_running = false;
+};
+
+} // namespace
+
+// The first windows wait for the voice model while it loads, on the capture's thread; stopping then must
+// not wait with them.
+void LiveTranscriptionTest::stopDoesNotWaitForTheVoiceModel()
+{
+    AccountFixture account;
+    QVERIFY(account.signIn());
+    auto capture = std::make_shared<HandedCapture>();
+    MeetingTranscriptionService service(*account.auth, *account.settings, account.reachability, account.clock,
+                                        [capture] { return capture; });
+    std::promise<void> loaded;
+    std::shared_future<void> ready = loaded.get_future().share();
+    auto waiting = std::make_shared<std::atomic<bool>>(false);
+    service.m_makeGate = [ready, waiting] {
+        return SileroGate(
+            0.5f,
+            [ready, waiting](const QList<float> &) {
+                *waiting = true;
+                ready.wait_for(std::chrono::seconds(5)); // a slow load
+                return 0.0f;
+            },
+            true);
+    };
+    Listened heard;
+    service.start({}, heard.listeners());
+    QTRY_VERIFY(capture->running());
+    PCMBuffer audio{16000, 1, PCMBuffer::SampleType::int16, {}};
+    appendSilence(audio, 100);
+    std::thread delivery([capture, audio] { capture->deliver(audio); });
+    QTRY_VERIFY(*waiting);
+    QElapsedTimer stopping;
+    stopping.start();
+    service.stop();
+    const qint64 stopMs = stopping.elapsed();
+    loaded.set_value();
+    delivery.join();
+    QVERIFY2(stopMs < 1000, qPrintable(QString::number(stopMs)));
+    QVERIFY(!capture->running());
+}
+
+void LiveTranscriptionTest::analysisRecording_data()
+{
+    QTest::addColumn<bool>("received");
+    QTest::newRow("handed to its receiver") << true;
+    QTest::newRow("nobody to receive it") << false;
+}
+
+// With captureForAnalysis the capture's speech-format audio goes to a WAV file of the user's own, handed
+// over once the capture ends; one nobody receives is not left behind.
+void LiveTranscriptionTest::analysisRecording()
+{
+    QFETCH(bool, received);
+    const QStringList pattern{QStringLiteral("quillet-meeting-*.wav")};
+    const QStringList before = QDir::temp().entryList(pattern, QDir::Files);
+    StreamFixture f;
+    PCMBuffer silence{48000, 2, PCMBuffer::SampleType::int16, {}};
+    appendSilence(silence, 1000);
+    QVERIFY(f.prepare(silence));
+    QStringList ready;
+    auto listeners = f.heard.listeners();
+    if (received) listeners.onAnalysisAudioReady = [&](const QString &path) { ready.append(path); };
+    f.service->start({}, listeners, {}, true);
+    QTRY_VERIFY(f.capture->running());
+    f.play(1000);
+    f.service->stop();
+    if (!received) {
+        QCoreApplication::processEvents();
+        QCOMPARE(QDir::temp().entryList(pattern, QDir::Files), before);
+        return;
+    }
+    QTRY_COMPARE(ready.size(), 1);
+    const QFileInfo file(ready.first());
+    QCOMPARE(file.absolutePath(), QDir::temp().absolutePath());
+    QVERIFY2(QRegularExpression(QStringLiteral("^quillet-meeting-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.wav$"))
+                 .match(file.fileName())
+                 .hasMatch(),
+             qPrintable(file.fileName()));
+    struct stat status {};
+    QCOMPARE(::stat(QFile::encodeName(file.filePath()).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 0777, mode_t(0600)); // the user's alone
+    SF_INFO info{};
+    SNDFILE *wav = sf_open(QFile::encodeName(file.filePath()).constData(), SFM_READ, &info);
+    QVERIFY(wav);
+    sf_close(wav);
+    QCOMPARE(info.samplerate, 16000);
+    QCOMPARE(info.channels, 1);
+    QCOMPARE(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    // The second that was played, less what the resampler still held.
+    QVERIFY2(info.frames > 14000 && info.frames <= 16000, qPrintable(QString::number(info.frames)));
+    QFile::remove(file.filePath());
 }
 
 int runLiveTranscriptionTests(int argc, char **argv)

@@ -443,12 +443,12 @@ void TranscriptionTest::topicTests_data()
     QTest::newRow("bees in a binary tree") << "bees in a binary tree" << true << false;
     QTest::newRow("phrase as substring") << "it will ripple through the whole org" << false << true;
     QTest::newRow("upper case") << "A Wildlife DOCUMENTARY" << false << true;
-    // One-word entries are words, not fragments of longer words.
-    QTest::newRow("bee in been") << "I have been there" << false << false;
-    QTest::newRow("hive in archive") << "check the archive" << false << false;
-    QTest::newRow("nature in signature") << "your signature please" << false << false;
-    QTest::newRow("api in capital") << "the capital city" << false << false;
-    QTest::newRow("graph in paragraph") << "read the next paragraph" << false << false;
+    // Every entry counts wherever it occurs, inside longer words too.
+    QTest::newRow("bee in been") << "I have been there" << false << true;
+    QTest::newRow("hive in archive") << "check the archive" << false << true;
+    QTest::newRow("api in capital") << "the capital city" << true << false;
+    QTest::newRow("sql in MySQL") << "What is the difference between MySQL and PostgreSQL?" << true << false;
+    QTest::newRow("array in subarray") << "find the max subarray sum" << true << false;
     QTest::newRow("inflected coding word") << "explain closures" << true << false;
     QTest::newRow("hooks and apis") << "React hooks and REST APIs" << true << false;
     QTest::newRow("coding phrase") << "what does the delete operator do" << true << false;
@@ -602,6 +602,9 @@ void TranscriptionTest::suggestedModeId_data()
     QTest::newRow("coding") << "Remote: reverse this array"
                             << "sales"
                             << "coding";
+    QTest::newRow("coding word inside a word") << "Remote: find the max subarray sum"
+                                               << "interview"
+                                               << "coding";
     QTest::newRow("already coding") << "Remote: reverse this array"
                                     << "coding"
                                     << "";
