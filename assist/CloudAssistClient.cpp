@@ -106,6 +106,8 @@ private:
 };
 
 const QString timedOutText = QStringLiteral("The answer took too long to arrive.");
+constexpr qint64 streamReadBufferBytes = 1024 * 1024;
+const QString overlongLineText = QStringLiteral("The answer stream broke its format (a line without end).");
 
 const QString requestTimedOutText = QStringLiteral("The request timed out.");
 
@@ -315,6 +317,9 @@ QCoro::Task<Outcome> CloudAssistClient::streamAssist(QNetworkRequest http, QByte
 
         ReplyHandle reply(Http::start(m_network, *authorized, "POST", body));
         token.abortOnCancel(reply.get());
+        // The network waits while this much is unread, so what the stream holds stays bounded by the line
+        // reader's bound however fast the server sends.
+        reply->setReadBufferSize(streamReadBufferBytes);
         StreamWatch watch(reply.get(), m_clock);
         const auto statusOf = [&] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); };
         while (!reply->isFinished() && !statusOf().isValid()) {
@@ -378,6 +383,15 @@ QCoro::Task<Outcome> CloudAssistClient::streamAssist(QNetworkRequest http, QByte
                 const bool goOn = readLines(lines.feed(reply->readAll()));
                 if (!self || !reply || token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
                 if (!goOn) break;
+                if (lines.isOverlong()) {
+                    qCWarning(lcAssist) << "the answer stream sent a line longer than"
+                                        << AssistEventLineReader::defaultMaxLineBytes << "bytes; stream ended";
+                    reply->abort();
+                    // A broken format is no passing fault of the network: no repeat, the text so far stands.
+                    co_return std::unexpected(AssistFailure(reader.fullText().isEmpty()
+                                                                ? CloudAssistError::server(overlongLineText)
+                                                                : reader.readFailure(overlongLineText)));
+                }
                 continue;
             }
             if (reply->isFinished()) {

@@ -65,6 +65,11 @@ void ResponseWriter::writeEvent(const QByteArray &data) const
     d->connection->writeChunk(event + '\n');
 }
 
+void ResponseWriter::writeRaw(const QByteArray &bytes) const
+{
+    if (isStreaming()) d->connection->writeChunk(bytes);
+}
+
 void ResponseWriter::finish() const
 {
     if (!isStreaming()) return;

@@ -26,6 +26,7 @@ public:
     // Server-sent events: text/event-stream, sent chunked so each event reaches the client as it is written.
     void startEvents(int status = 200, const HttpHeaders &headers = {}) const;
     void writeEvent(const QByteArray &data) const; // one "data:" line per line of `data`, then a blank line
+    void writeRaw(const QByteArray &bytes) const;  // into the event stream as they stand
     void finish() const;
 
     // Closes the connection without completing the answer; the client sees a network error.

@@ -19,7 +19,10 @@ void playEvents(QList<ScriptedEvent> events, qsizetype next, std::optional<int> 
     }
     const int delayMs = events[next].delayMs;
     auto send = [events = std::move(events), next, dropAfter, writer] {
-        writer.writeEvent(events[next].data);
+        if (events[next].raw)
+            writer.writeRaw(events[next].data);
+        else
+            writer.writeEvent(events[next].data);
         playEvents(events, next + 1, dropAfter, writer);
     };
     if (delayMs > 0)

@@ -58,7 +58,8 @@ std::expected<ScriptedReply, QString> ScriptedReply::fromJson(const QJsonObject 
         return std::unexpected(QStringLiteral("\"events\" must be an array"));
     for (const QJsonValue &event : json.value("events").toArray()) {
         const QJsonObject object = event.toObject();
-        reply.events.append({payload(object.value("data")), object.value("delay_ms").toInt()});
+        reply.events.append(
+            {payload(object.value("data")), object.value("delay_ms").toInt(), object.value("raw").toBool()});
     }
     reply.dropAfterEvents = optionalInt(json, "drop_after_events");
 

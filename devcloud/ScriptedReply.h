@@ -12,7 +12,8 @@ namespace devcloud {
 
 struct ScriptedEvent {
     QByteArray data;
-    int delayMs = 0; // before this event
+    int delayMs = 0;  // before this event
+    bool raw = false; // `data` goes out as it stands, with no "data:" and no line end: a stream that breaks the format
 };
 
 // A reply given to the next request that matches, in place of the route's handler. Queued per
@@ -48,7 +49,7 @@ struct ScriptedReply {
 
     // {method, path, status, headers{}, body (string, or any other JSON sent compact), delay_ms, drop,
     //  close_before_head,
-    //  events[{data, delay_ms}], drop_after_events, ws_close_code, ws_close_reason, ws_close_after_frames}
+    //  events[{data, delay_ms, raw}], drop_after_events, ws_close_code, ws_close_reason, ws_close_after_frames}
     static std::expected<ScriptedReply, QString> fromJson(const QJsonObject &json);
 };
 

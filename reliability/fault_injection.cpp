@@ -6,6 +6,7 @@
 // Run by scripts/fault-injection.sh inside the test session (display, keyring, audio server).
 
 #include "AppProcess.h"
+#include "InspectionPinger.h"
 #include "TestEnvironment.h"
 
 #include "devcloud/DevCloudServer.h"
@@ -18,8 +19,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocalSocket>
-#include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -30,7 +29,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
 using namespace devcloud;
@@ -46,92 +44,6 @@ void say(const QString &text)
     std::fprintf(stdout, "%s\n", qPrintable(text));
     std::fflush(stdout);
 }
-
-// One command on the app's inspection socket, answered by its event loop.
-class Inspector {
-public:
-    explicit Inspector(QString path)
-        : m_path(std::move(path))
-    {
-    }
-    QByteArray ask(const QByteArray &command, int timeoutMs = 5000)
-    {
-        if (m_socket.state() != QLocalSocket::ConnectedState) {
-            m_socket.connectToServer(m_path);
-            if (!m_socket.waitForConnected(1000)) return {};
-        }
-        m_socket.write(command + '\n');
-        m_socket.flush();
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_socket.canReadLine()) {
-            const int left = timeoutMs - int(timer.elapsed());
-            if (left <= 0 || !m_socket.waitForReadyRead(left)) {
-                m_socket.abort();
-                return {};
-            }
-        }
-        return m_socket.readLine().trimmed();
-    }
-    QJsonValue property(const QByteArray &name)
-    {
-        return QJsonDocument::fromJson(ask("property " + name)).object().value(QString::fromLatin1(name));
-    }
-
-private:
-    QString m_path;
-    QLocalSocket m_socket;
-};
-
-// Pings the app every 50 ms from a thread of its own, so the harness's own work never delays a sample.
-class LatencySampler : public QThread {
-public:
-    explicit LatencySampler(QString path)
-        : m_path(std::move(path))
-    {
-    }
-    void stopSampling()
-    {
-        m_stop = true;
-        wait();
-    }
-    QList<double> samples() const
-    {
-        QMutexLocker lock(&m_lock);
-        return m_samples;
-    }
-
-protected:
-    void run() override
-    {
-        Inspector inspector(m_path);
-        QElapsedTimer clock;
-        clock.start();
-        qint64 next = 0;
-        while (!m_stop) {
-            QElapsedTimer timer;
-            timer.start();
-            const bool answered = inspector.ask("ping", 10000) == "pong";
-            const double ms = double(timer.nsecsElapsed()) / 1e6;
-            {
-                QMutexLocker lock(&m_lock);
-                m_samples.append(answered ? ms : 10000.0);
-            }
-            next += 50;
-            const qint64 wait = next - clock.elapsed();
-            if (wait > 0)
-                QThread::msleep(quint64(wait));
-            else
-                next = clock.elapsed();
-        }
-    }
-
-private:
-    QString m_path;
-    std::atomic<bool> m_stop = false;
-    mutable QMutex m_lock;
-    QList<double> m_samples;
-};
 
 double percentile(QList<double> values, double share)
 {
@@ -198,7 +110,7 @@ struct Figures {
 // with no connection, or reconnecting/unavailable with one, for more than a second is a status that lies.
 class StatusWatch {
 public:
-    StatusWatch(Inspector &inspector, STTFaults &faults)
+    StatusWatch(InspectionClient &inspector, STTFaults &faults)
         : m_inspector(inspector)
         , m_faults(faults)
     {
@@ -241,7 +153,7 @@ private:
                     .arg(m_faults.openConnections()));
         }
     }
-    Inspector &m_inspector;
+    InspectionClient &m_inspector;
     STTFaults &m_faults;
     QTimer m_timer;
     bool m_armed = false;
@@ -404,7 +316,7 @@ int main(int argc, char *argv[])
         say(QStringLiteral("the app did not start and sign in"));
         return 1;
     }
-    Inspector inspector(environment.root() + QStringLiteral("/inspect.sock"));
+    InspectionClient inspector(environment.root() + QStringLiteral("/inspect.sock"));
     app.invoke("acknowledgeRecordingConsentAndStart");
     StatusWatch status(inspector, *faults);
     const auto connected = [&] { return faults->openConnections() == 1 && status.last() == listening; };
@@ -414,7 +326,7 @@ int main(int argc, char *argv[])
     }
     SpeechLoop speaker(paplay, speech);
     speaker.start();
-    LatencySampler sampler(environment.root() + QStringLiteral("/inspect.sock"));
+    InspectionPinger sampler(environment.root() + QStringLiteral("/inspect.sock"));
     sampler.start();
 
     Figures figures;

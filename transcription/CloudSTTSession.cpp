@@ -133,6 +133,9 @@ QCoro::Task<std::expected<void, CloudSTTError>> CloudSTTSession::start(Options o
     m_streamEpoch = s_nextStreamEpoch++;
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_socket = socket;
+    // A message past the bound ends the connection (close code 1009) before it is held whole.
+    socket->setMaxAllowedIncomingFrameSize(maxMessageBytes);
+    socket->setMaxAllowedIncomingMessageSize(maxMessageBytes);
     connect(socket, &QWebSocket::connected, this, [this, socket] {
         if (socket != m_socket) return;
         if (m_upgradeDeadline != 0) m_clock.cancel(std::exchange(m_upgradeDeadline, 0));

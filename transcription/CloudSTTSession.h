@@ -53,6 +53,9 @@ public:
     // connection.
     static constexpr qint64 upgradeTimeoutMs = 60'000;
 
+    // No transcript comes near this; the text of one is cut far below it (TranscriptBudget).
+    static constexpr quint64 maxMessageBytes = 1024 * 1024;
+
     CloudSTTSession(AuthService &auth, Clock &clock, QObject *parent = nullptr);
     ~CloudSTTSession() override;
 

@@ -26,6 +26,8 @@ Q_LOGGING_CATEGORY(lcSpeechFrames, "com.quillet.app.speechFrames", QtWarningMsg)
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcTranscription, "com.quillet.app.transcription")
+
 const QString listeningStatus = QStringLiteral("Listening — meeting audio.");
 // More than a connection can hold unwritten: about eight seconds of frames.
 constexpr std::size_t recentlySentCap = 256;
@@ -529,7 +531,11 @@ void MeetingTranscriptionService::handleTranscript(const QString &text, bool isF
                                                    const std::optional<QString> &segmentId)
 {
     if (m_isStopping) return;
-    const QString cleaned = TranscriptSegments::normalizeTechnicalTerms(text.trimmed());
+    const TranscriptBudget::Admission admitted =
+        (isFinal ? m_finalBudget : m_partialBudget).admit(text, m_clock.elapsedMs());
+    if (!admitted.log.isEmpty()) qCWarning(lcTranscription).noquote() << admitted.log;
+    if (!admitted.text) return;
+    const QString cleaned = TranscriptSegments::normalizeTechnicalTerms(admitted.text->trimmed());
     if (cleaned.trimmed().isEmpty()) return;
     if (isFinal) {
         commitHeldAgainst(cleaned);

@@ -10,6 +10,7 @@
 #include "transcription/STTVocabulary.h"
 #include "transcription/SileroGate.h"
 #include "transcription/SystemAudioCapturing.h"
+#include "transcription/TranscriptBudget.h"
 
 #include <QObject>
 #include <QStringList>
@@ -124,6 +125,8 @@ private:
     SystemAudioCaptureFactory m_captureFactory;
 
     Listeners m_listeners;
+    TranscriptBudget m_finalBudget{TranscriptBudget::finals};
+    TranscriptBudget m_partialBudget{TranscriptBudget::partials};
     STTVocabulary m_vocabulary;
     QString m_clientSessionID;
     bool m_active = false; // between start and stop: sessions may be opened

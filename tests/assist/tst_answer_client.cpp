@@ -18,6 +18,7 @@ using devcloud::ScriptedEvent;
 using devcloud::ScriptedReply;
 
 Q_DECLARE_METATYPE(QList<ScriptedReply>)
+Q_DECLARE_METATYPE(QList<ScriptedEvent>)
 
 namespace {
 
@@ -136,6 +137,8 @@ private slots:
     void timeOutsAreTransportErrors();
     void newerRequestCancelsTheOlder();
     void answerPastTheSizeLimitStops();
+    void lineWithoutEndBreaksTheStream_data();
+    void lineWithoutEndBreaksTheStream();
     void networkGoneWhileStreaming();
     void idleStreamTimesOut();
     void slowStreamHitsTheTotalLimit();
@@ -413,6 +416,36 @@ void AnswerClientTest::answerPastTheSizeLimitStops()
     QCOMPARE(f.calls.size(), int(AssistStreamReader::maxTextLength / piece.size()) + 1);
     QVERIFY(!AssistErrorPolicy::isCancellation(outcome.error()));
     QCOMPARE(AssistErrorPolicy::userFacingMessage(outcome.error()), CloudAssistError::tooLong().text);
+}
+
+void AnswerClientTest::lineWithoutEndBreaksTheStream_data()
+{
+    QTest::addColumn<QList<ScriptedEvent>>("before");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("calls");
+    const QString broken = QStringLiteral("The answer stream broke its format (a line without end).");
+    QTest::newRow("before any text") << QList<ScriptedEvent>{} << "cloud1:" + broken << QStringList{};
+    QTest::newRow("after some text") << QList<ScriptedEvent>{{sse({{"delta", "Started"}})}} << "cloud4:" + interrupted
+                                     << QStringList{"delta:Started"};
+}
+
+void AnswerClientTest::lineWithoutEndBreaksTheStream()
+{
+    QFETCH(QList<ScriptedEvent>, before);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, calls);
+    ClientFixture f;
+    // An event opened and never ended: 40 MB sent, far past the bound, and the stream would go on.
+    QList<ScriptedEvent> events = before;
+    events.append({R"(data: {"delta":")", 0, true});
+    for (int i = 0; i < 40; ++i)
+        events.append({QByteArray(1024 * 1024, 'x'), 1, true});
+    events.append({{}, 60'000, true});
+    f.account.cloud.script(stream(events));
+    const auto outcome = f.run(f.client->complete(ClientFixture::request(), f.callbacks()));
+    QCOMPARE(describe(outcome), expected);
+    QCOMPARE(f.calls, calls);
+    QCOMPARE(f.posts().size(), 1); // a broken format is not repeated
 }
 
 void AnswerClientTest::networkGoneWhileStreaming()

@@ -251,6 +251,8 @@ private slots:
 
     void eventLinesSplitAtEveryByteParseTheSame_data();
     void eventLinesSplitAtEveryByteParseTheSame();
+    void eventLineBound_data();
+    void eventLineBound();
     void streamReaderLines_data();
     void streamReaderLines();
     void streamReaderFinalEvents();
@@ -1160,6 +1162,47 @@ void AssistTest::eventLinesSplitAtEveryByteParseTheSame()
     for (char c : body)
         bytes.append(QByteArray(1, c));
     QCOMPARE(readStream(bytes), expected);
+}
+
+void AssistTest::eventLineBound_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<bool>("overlong");
+    // The bound is 8 bytes here; line ends never count.
+    QTest::newRow("at the bound") << QByteArray("12345678\r\nabc\n") << QList<QByteArray>{"12345678", "abc"} << false;
+    QTest::newRow("last line at the bound, no line end")
+        << QByteArray("a\n12345678") << QList<QByteArray>{"a", "12345678"} << false;
+    QTest::newRow("a whole line past it") << QByteArray("a\n123456789\nb\n") << QList<QByteArray>{"a"} << true;
+    QTest::newRow("a line that never ends")
+        << QByteArray("a\rdata: {\"delta\":\"xxxxxxxxxxxxxxxx") << QList<QByteArray>{"a"} << true;
+}
+
+void AssistTest::eventLineBound()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(bool, overlong);
+    // The lines handed out, the last entry "overlong" when the stream broke (and nothing came after it).
+    const auto read = [](const QList<QByteArrayView> &pieces) {
+        AssistEventLineReader reader(8);
+        QList<QByteArray> got;
+        for (QByteArrayView piece : pieces)
+            got += reader.feed(piece);
+        if (reader.isOverlong())
+            got += reader.feed("more\n") + reader.finish() + QList<QByteArray>{"overlong"};
+        else
+            got += reader.finish();
+        return got;
+    };
+    if (overlong) lines.append("overlong");
+    QCOMPARE(read({body}), lines);
+    for (qsizetype at = 0; at <= body.size(); ++at)
+        QCOMPARE(read({QByteArrayView(body).first(at), QByteArrayView(body).sliced(at)}), lines);
+    QList<QByteArrayView> bytes;
+    for (qsizetype at = 0; at < body.size(); ++at)
+        bytes.append(QByteArrayView(body).sliced(at, 1));
+    QCOMPARE(read(bytes), lines);
 }
 
 void AssistTest::streamReaderLines_data()

@@ -14,6 +14,7 @@
 #include "transcription/STTRecoveryPartial.h"
 #include "transcription/STTTrace.h"
 #include "transcription/SileroGate.h"
+#include "transcription/TranscriptBudget.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +26,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebSocket>
 
 #include <QCoroTask>
 
@@ -171,6 +173,8 @@ private slots:
     void serviceCloseMidSpeech_data();
     void serviceCloseMidSpeech();
     void longOutageGivesUp();
+    void hostileTranscriptsAreBounded_data();
+    void hostileTranscriptsAreBounded();
     void audioLevelAtMostEveryQuarterSecond();
     void terminalCloseGivesUpAtOnce();
     void restartIgnoresTheOldCapture();
@@ -657,8 +661,10 @@ void LiveTranscriptionTest::partialAndFinalInTranscript()
     QTest::qWait(0);
     QCOMPARE(heard.transcript, QStringLiteral("Remote: What is a closure?"));
 
-    for (int i = 0; i < 81; ++i)
+    for (int i = 0; i < 81; ++i) {
+        if (i % 40 == 0) account.clock.advance(1000); // finals spread over seconds, as speech brings them
         service.handleTranscript(QStringLiteral("line %1").arg(i), true, std::nullopt);
+    }
     QCOMPARE(service.committedLines().size(), 80);
     QCOMPARE(service.committedLines().first(), QStringLiteral("line 1"));
 }
@@ -877,6 +883,77 @@ void LiveTranscriptionTest::serviceCloseMidSpeech()
         QCOMPARE(f.stt->connections.size(), 1);
         QCOMPARE(f.stt->allFrames(), expected.mid(0, f.stt->allFrames().size()));
     }
+    f.service->stop();
+}
+
+void LiveTranscriptionTest::hostileTranscriptsAreBounded_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("lines");       // committed
+    QTest::addColumn<int>("longest");     // of the committed lines and the latest, in UTF-16 units
+    QTest::addColumn<bool>("reconnects"); // the connection ended
+    QTest::newRow("a final past the socket's bound") << "final" << 1 << 1'100'000 << 0 << 0 << true;
+    QTest::newRow("a final longer than any utterance") << "final" << 1 << 100'000 << 1 << 2000 << false;
+    QTest::newRow("20,000 finals in a second") << "final" << 20'000 << 30 << 50 << 30 << false;
+    QTest::newRow("finals past the characters of a second") << "final" << 10 << 1500 << 6 << 1500 << false;
+    QTest::newRow("20,000 partials in a second") << "partial" << 20'000 << 30 << 0 << 30 << false;
+}
+
+void LiveTranscriptionTest::hostileTranscriptsAreBounded()
+{
+    QFETCH(QString, type);
+    QFETCH(int, count);
+    QFETCH(int, length);
+    QFETCH(int, lines);
+    QFETCH(int, longest);
+    QFETCH(bool, reconnects);
+    StreamFixture f;
+    PCMBuffer silence{16000, 1, PCMBuffer::SampleType::int16, {}};
+    appendSilence(silence, 1000);
+    QVERIFY(f.prepare(silence));
+    QPointer<QWebSocket> server;
+    connect(f.stt, &devcloud::STTStreamState::connectionOpened, this,
+            [&server](QWebSocket *socket) { server = socket; });
+    int published = 0;
+    auto listeners = f.heard.listeners();
+    listeners.onTranscript = [&, inner = listeners.onTranscript](const QString &t, const QString &l) {
+        ++published;
+        inner(t, l);
+    };
+    f.service->start({}, listeners);
+    QVERIFY(f.waitFor([&] { return f.service->isConnected() && server; }));
+
+    // Texts that differ from the first character on, so that none is a repeat of another.
+    const auto text = [length](int n) {
+        const QString number = QString::number(n) + QLatin1Char(' ');
+        return number + QString(std::max<qsizetype>(0, length - number.size()), QLatin1Char('w'));
+    };
+    const int publishedBefore = published;
+    for (int n = 0; n < count; ++n)
+        server->sendTextMessage(QJsonDocument(QJsonObject{{"type", type}, {"text", text(n)}}).toJson());
+    if (reconnects) {
+        QVERIFY(f.waitFor([&] { return f.stt->connections.size() == 2 && f.service->isConnected(); }));
+        QCOMPARE(f.heard.lines, QStringList{});
+        f.service->stop();
+        return;
+    }
+    // A message of the other kind, on a budget of its own, says that the flood has been read.
+    const QString otherType = type == QLatin1String("final") ? QStringLiteral("partial") : QStringLiteral("final");
+    server->sendTextMessage(QJsonDocument(QJsonObject{{"type", otherType}, {"text", "the end"}}).toJson());
+    QTRY_VERIFY(f.heard.latest == QStringLiteral("Remote: the end"));
+    QCOMPARE(f.heard.lines.size(), lines + (otherType == QLatin1String("final") ? 1 : 0));
+    for (int n = 0; n < lines; ++n)
+        QCOMPARE(f.heard.lines.at(n), text(n).left(longest));
+    if (type == QLatin1String("partial"))
+        QCOMPARE(published - publishedBefore, TranscriptBudget::partials.messagesPerSecond + 1);
+    QCOMPARE(f.stt->connections.size(), 1);
+
+    // The next second takes results again.
+    f.account.clock.advance(1000);
+    server->sendTextMessage(QJsonDocument(QJsonObject{{"type", type}, {"text", "next second"}}).toJson());
+    QTRY_VERIFY(f.heard.latest == QStringLiteral("Remote: next second"));
     f.service->stop();
 }
 
