@@ -167,7 +167,7 @@ void HostileServicesTest::windowStaysResponsive()
         m_server->sendTextMessage(QString::fromLatin1(transcriptMessage("partial", QStringLiteral("After the flood"))));
         QVERIFY(waitFor([&] { return latestLine() == QStringLiteral("Remote: After the flood"); }));
         const qsizetype added = committedLines() - linesBefore;
-        QVERIFY2(added >= 50 && added <= 200, qPrintable(QStringLiteral("%1 lines taken").arg(added)));
+        QVERIFY2(added >= 20 && added <= 100, qPrintable(QStringLiteral("%1 lines taken").arg(added)));
     }
     pinger.stopSampling();
     const qint64 peak = statusBytes(pid, "VmHWM");
