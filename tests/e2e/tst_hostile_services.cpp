@@ -169,6 +169,9 @@ void HostileServicesTest::windowStaysResponsive()
         const qsizetype added = committedLines() - linesBefore;
         QVERIFY2(added >= 20 && added <= 100, qPrintable(QStringLiteral("%1 lines taken").arg(added)));
     }
+    // The app's loop is watched a while longer, for work the fault left queued behind the case's end.
+    const qsizetype samplesAtEnd = pinger.samples().size();
+    QVERIFY(waitFor([&] { return pinger.samples().size() >= samplesAtEnd + 20; }));
     pinger.stopSampling();
     const qint64 peak = statusBytes(pid, "VmHWM");
 
