@@ -145,6 +145,9 @@ void HostileServicesTest::windowStaysResponsive()
         QVERIFY(waitFor([&] { return m_cloud->requests("POST", "/v1/assist").size() > asksBefore; }));
         QVERIFY(waitFor([&] { return !appState().value("isLoading").toBool(); }));
         QCOMPARE(m_cloud->requests("POST", "/v1/assist").size(), asksBefore + 1);
+        // A clear error, in the chat and the status line.
+        QCOMPARE(appState().value("status").toString(),
+                 QStringLiteral("Something went wrong while getting your answer. Please try again."));
     } else if (fault == QLatin1String("50 MB final")) {
         m_server->sendTextMessage(QString::fromLatin1(transcriptMessage("final", QString(50'000'000, u'w'))));
         // The app refuses the message whole and connects again.
