@@ -7,14 +7,22 @@
 
 namespace {
 
-QList<QByteArray> linesOf(QByteArrayView body, qsizetype pieceSize)
-{
-    AssistEventLineReader reader;
+struct Lines {
     QList<QByteArray> lines;
+    bool overlong = false; // a line went past the bound
+    bool operator==(const Lines &) const = default;
+};
+
+Lines linesOf(QByteArrayView body, qsizetype pieceSize,
+              qsizetype maxLineBytes = AssistEventLineReader::defaultMaxLineBytes)
+{
+    AssistEventLineReader reader(maxLineBytes);
+    Lines read;
     for (qsizetype at = 0; at < body.size(); at += pieceSize)
-        lines += reader.feed(body.sliced(at, std::min(pieceSize, body.size() - at)));
-    lines += reader.finish();
-    return lines;
+        read.lines += reader.feed(body.sliced(at, std::min(pieceSize, body.size() - at)));
+    read.lines += reader.finish();
+    read.overlong = reader.isOverlong();
+    return read;
 }
 
 } // namespace
@@ -26,9 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qsizetype pieceSize = 1 + data[0] % 7;
     const QByteArrayView body(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1);
 
-    const QList<QByteArray> lines = linesOf(body, body.size() + 1);
+    const QList<QByteArray> lines = linesOf(body, body.size() + 1).lines;
     // Where the pieces are cut must never change the lines.
-    if (linesOf(body, pieceSize) != lines) std::abort();
+    if (linesOf(body, pieceSize).lines != lines) std::abort();
+    // Nor, with a small bound, the lines and the verdict; no line handed out is past the bound.
+    const Lines bounded = linesOf(body, body.size() + 1, 16);
+    if (linesOf(body, pieceSize, 16) != bounded) std::abort();
+    for (const QByteArray &line : bounded.lines)
+        if (line.size() > 16) std::abort();
     qsizetype lineBytes = 0;
     for (const QByteArray &line : lines) {
         if (line.contains('\n') || line.contains('\r')) std::abort();

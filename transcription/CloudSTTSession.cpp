@@ -9,11 +9,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkRequest>
 #include <QSet>
 #include <QStringDecoder>
 #include <QUrlQuery>
 #include <QWebSocket>
+
+namespace {
+Q_LOGGING_CATEGORY(lcTranscription, "com.quillet.app.transcription")
+} // namespace
 
 QString CloudSTTError::description() const
 {
@@ -267,6 +272,9 @@ void CloudSTTSession::handleClosed()
 {
     m_open = false;
     const int code = m_socket ? int(m_socket->closeCode()) : 0;
+    if (code == QWebSocketProtocol::CloseCodeTooMuchData)
+        qCWarning(lcTranscription) << "a speech message past" << maxMessageBytes
+                                   << "bytes was refused; connection closed";
     // A dropped connection carries no close frame; Qt then reports its default code.
     const bool closeFrame = !(m_socketErrored && (code == 1000 || code == 1006));
     m_trace.recordLaneFailed(closeFrame ? STTTraceReason::wsClosed : STTTraceReason::receiveError,

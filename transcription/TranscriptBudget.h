@@ -14,10 +14,12 @@ struct TranscriptBudget {
         int messagesPerSecond = 0;
         qsizetype charactersPerSecond = 0;
     };
-    // Finals: a speaker says a few a second at most, a backlog caught up after a reconnect some more.
-    static constexpr Limits finals{50, 10'000};
+    // Finals: a speaker says a few a second at most (some 20 characters), a backlog caught up after a
+    // reconnect some more. Each final taken costs the window a millisecond or two (the record, the notes,
+    // the question rules, the views): 50 at once held it past 100 ms, 20 stay well within that.
+    static constexpr Limits finals{20, 4'000};
     // Partials replace one another, so a refused one loses nothing the next does not bring.
-    static constexpr Limits partials{50, 20'000};
+    static constexpr Limits partials{20, 20'000};
     // Longer than minutes of speech without a final; kept in characters, and in UTF-16 units at most twice that.
     static constexpr int maxMessageCharacters = 2000;
 

@@ -145,6 +145,9 @@ void HostileServicesTest::windowStaysResponsive()
         QVERIFY(waitFor([&] { return m_cloud->requests("POST", "/v1/assist").size() > asksBefore; }));
         QVERIFY(waitFor([&] { return !appState().value("isLoading").toBool(); }));
         QCOMPARE(m_cloud->requests("POST", "/v1/assist").size(), asksBefore + 1);
+        // A clear error, in the chat and the status line.
+        QCOMPARE(appState().value("status").toString(),
+                 QStringLiteral("Something went wrong while getting your answer. Please try again."));
     } else if (fault == QLatin1String("50 MB final")) {
         m_server->sendTextMessage(QString::fromLatin1(transcriptMessage("final", QString(50'000'000, u'w'))));
         // The app refuses the message whole and connects again.
@@ -167,8 +170,11 @@ void HostileServicesTest::windowStaysResponsive()
         m_server->sendTextMessage(QString::fromLatin1(transcriptMessage("partial", QStringLiteral("After the flood"))));
         QVERIFY(waitFor([&] { return latestLine() == QStringLiteral("Remote: After the flood"); }));
         const qsizetype added = committedLines() - linesBefore;
-        QVERIFY2(added >= 50 && added <= 200, qPrintable(QStringLiteral("%1 lines taken").arg(added)));
+        QVERIFY2(added >= 20 && added <= 100, qPrintable(QStringLiteral("%1 lines taken").arg(added)));
     }
+    // The app's loop is watched a while longer, for work the fault left queued behind the case's end.
+    const qsizetype samplesAtEnd = pinger.samples().size();
+    QVERIFY(waitFor([&] { return pinger.samples().size() >= samplesAtEnd + 20; }));
     pinger.stopSampling();
     const qint64 peak = statusBytes(pid, "VmHWM");
 

@@ -662,7 +662,7 @@ void LiveTranscriptionTest::partialAndFinalInTranscript()
     QCOMPARE(heard.transcript, QStringLiteral("Remote: What is a closure?"));
 
     for (int i = 0; i < 81; ++i) {
-        if (i % 40 == 0) account.clock.advance(1000); // finals spread over seconds, as speech brings them
+        if (i % 20 == 0) account.clock.advance(1000); // finals spread over seconds, as speech brings them
         service.handleTranscript(QStringLiteral("line %1").arg(i), true, std::nullopt);
     }
     QCOMPARE(service.committedLines().size(), 80);
@@ -894,11 +894,15 @@ void LiveTranscriptionTest::hostileTranscriptsAreBounded_data()
     QTest::addColumn<int>("lines");       // committed
     QTest::addColumn<int>("longest");     // of the committed lines and the latest, in UTF-16 units
     QTest::addColumn<bool>("reconnects"); // the connection ended
-    QTest::newRow("a final past the socket's bound") << "final" << 1 << 1'100'000 << 0 << 0 << true;
-    QTest::newRow("a final longer than any utterance") << "final" << 1 << 100'000 << 1 << 2000 << false;
-    QTest::newRow("20,000 finals in a second") << "final" << 20'000 << 30 << 50 << 30 << false;
-    QTest::newRow("finals past the characters of a second") << "final" << 10 << 1500 << 6 << 1500 << false;
-    QTest::newRow("20,000 partials in a second") << "partial" << 20'000 << 30 << 0 << 30 << false;
+    QTest::addColumn<QString>("logged");
+    const QString refused = QStringLiteral("are refused for the rest of this second");
+    QTest::newRow("a final past the socket's bound")
+        << "final" << 1 << 1'100'000 << 0 << 0 << true << QStringLiteral("past 1048576 bytes was refused");
+    QTest::newRow("a final longer than any utterance")
+        << "final" << 1 << 100'000 << 1 << 2000 << false << QStringLiteral("of 100000 UTF-16 units cut to 2000");
+    QTest::newRow("20,000 finals in a second") << "final" << 20'000 << 30 << 20 << 30 << false << refused;
+    QTest::newRow("finals past the characters of a second") << "final" << 10 << 1500 << 2 << 1500 << false << refused;
+    QTest::newRow("20,000 partials in a second") << "partial" << 20'000 << 30 << 0 << 30 << false << refused;
 }
 
 void LiveTranscriptionTest::hostileTranscriptsAreBounded()
@@ -909,6 +913,8 @@ void LiveTranscriptionTest::hostileTranscriptsAreBounded()
     QFETCH(int, lines);
     QFETCH(int, longest);
     QFETCH(bool, reconnects);
+    QFETCH(QString, logged);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged)));
     StreamFixture f;
     PCMBuffer silence{16000, 1, PCMBuffer::SampleType::int16, {}};
     appendSilence(silence, 1000);
