@@ -13,6 +13,7 @@
 #include "devcloud/STTFaults.h"
 #include "devcloud/STTRoutes.h"
 #include "devcloud/StandardRoutes.h"
+#include "transcription/STTReconnectPolicy.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -342,6 +343,9 @@ int main(int argc, char *argv[])
                 QStringLiteral("not connected before \"%1\" (status \"%2\")").arg(planned.label, status.last()));
             break;
         }
+        // Each fault is an outage of its own: the connection before it has held long enough for the app to
+        // count the last outage as over (a connection broken sooner is a retry of the same outage).
+        QTest::qWait(int(STTReconnectPolicy::stableConnectionMs) + 250);
         const int before = faults->injected();
         const int expected = planned.atReconnect ? 2 : 1;
         status.arm(true);

@@ -1,5 +1,6 @@
 #include "AccountFixture.h"
 #include "AppStateServices.h"
+#include "HostileSpeechServer.h"
 #include "WavFileCapture.h"
 
 #include "account/UsageSessionReporter.h"
@@ -23,6 +24,7 @@
 #include "settings/ModeStore.h"
 #include "settings/SettingsStore.h"
 #include "support/VirtualClock.h"
+#include "transcription/CloudSTTSession.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -136,6 +138,7 @@ private slots:
     void listeningStatusLine();
     void listeningDetectsAndAnswersAQuestion();
     void streamGiveUpTakesMeetingAudioOff();
+    void unansweredSpeechUpgradeIsReportedAndRecovers();
     void audioServerOutageKeepsListening();
     void listeningStartRefusals_data();
     void listeningStartRefusals();
@@ -691,6 +694,27 @@ void AppStateTest::streamGiveUpTakesMeetingAudioOff()
     QVERIFY(f.state.listening().meetingAudioState() != MeetingAudioState::active);
     QVERIFY(!f.state.listening().systemAudioActive());
     QVERIFY(!f.state.listening().meetingMode());
+}
+
+// The speech service takes the connection and never answers the upgrade: the status line reports the
+// outage once the attempt's deadline has passed, and listening resumes when the service answers again.
+void AppStateTest::unansweredSpeechUpgradeIsReportedAndRecovers()
+{
+    ListeningFixture f;
+    QVERIFY(f.signInReady());
+    HostileSpeechServer hostile(HostileSpeechServer::Behaviour::silentUpgrade);
+    f.settings->setCloudBaseURL(hostile.baseUrl());
+    f.state.listening().toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingAudioState() == MeetingAudioState::active; }));
+    QTRY_COMPARE(hostile.upgrades(), 1);
+    f.clock.advance(CloudSTTSession::upgradeTimeoutMs);
+    QTRY_COMPARE(f.state.status(), QStringLiteral("Reconnecting speech…"));
+
+    f.settings->setCloudBaseURL(f.cloud.baseUrl());
+    QVERIFY(f.advanceUntil([&] { return f.appServices.meeting.isConnected(); }));
+    QTRY_COMPARE(f.state.status(), QStringLiteral("Hearing the meeting"));
+    QCOMPARE(f.state.listening().meetingAudioState(), MeetingAudioState::active);
+    QVERIFY(!f.appServices.interviews.paused());
 }
 
 void AppStateTest::audioServerOutageKeepsListening()

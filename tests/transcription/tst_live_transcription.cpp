@@ -182,6 +182,7 @@ private slots:
     void streamBrokenAtOnceBacksOff_data();
     void streamBrokenAtOnceBacksOff();
     void stopDoesNotWaitForTheVoiceModel();
+    void orderlyStopWaitsForTheTicket();
     void analysisRecording_data();
     void analysisRecording();
 };
@@ -1166,6 +1167,30 @@ void LiveTranscriptionTest::stopDoesNotWaitForTheVoiceModel()
     delivery.join();
     QVERIFY2(stopMs < 1000, qPrintable(QString::number(stopMs)));
     QVERIFY(!capture->running());
+}
+
+// Ending while the session still waits for its ticket: the orderly stop ends that start and waits for it,
+// and no socket is opened once the ticket comes.
+void LiveTranscriptionTest::orderlyStopWaitsForTheTicket()
+{
+    StreamFixture f;
+    PCMBuffer silence{16000, 1, PCMBuffer::SampleType::int16, {}};
+    appendSilence(silence, 100);
+    QVERIFY(f.prepare(silence));
+    QList<devcloud::ResponseWriter> held;
+    f.account.cloud.route(
+        "POST", QStringLiteral("/v1/auth/stt-ticket"),
+        [&held](const devcloud::RecordedRequest &, devcloud::ResponseWriter writer) { held.append(writer); });
+    f.service->start({}, f.heard.listeners());
+    QTRY_COMPARE(held.size(), 1);
+    QCoro::Task<> stopping = f.service->stopAndWait();
+    QTest::qWait(50);
+    QVERIFY(!stopping.isReady());
+    held.first().sendJson(200, QJsonObject{{"ticket", "late-ticket"}});
+    QTRY_VERIFY(stopping.isReady());
+    QTest::qWait(50);
+    QCOMPARE(f.stt->connections.size(), 0);
+    QVERIFY(!f.capture->running());
 }
 
 void LiveTranscriptionTest::analysisRecording_data()
