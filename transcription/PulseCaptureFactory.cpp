@@ -167,15 +167,12 @@ QCoro::Task<std::expected<void, CaptureError>> PulseAutoCapture::start(PCMHandle
 
     // The application's own stream cannot be recorded (on PipeWire, one linked to no output fails so):
     // the meeting is heard through the whole output instead, and the heard source says why.
+    const QString note = fallbackNote(result.error());
     std::shared_ptr<PulseCapture> monitor = PulseMonitorCapture::create(m_clock);
     attach(*monitor);
     {
         QMutexLocker locker(&m_lock);
         if (m_stopped) co_return std::unexpected(PulseCapture::cancelled());
-    }
-    const QString note = fallbackNote(result.error());
-    {
-        QMutexLocker locker(&m_lock);
         m_capture = monitor;
         m_backend = Backend::monitor;
         m_fallbackNote = note;
