@@ -33,7 +33,7 @@ if [ -z "${DISPLAY:-}" ]; then
         XDG_DATA_HOME="$run_dir/home/.local/share" XDG_CACHE_HOME="$run_dir/home/.cache" QUILLET_SESSION_INNER="$run_dir"
     start_x11 "$run_dir"
     start_keyring "$run_dir"
-    start_pulse "$run_dir"
+    start_audio "$run_dir"
     # The sign-in page's redirect comes back into this build, as a browser would hand it over.
     export BROWSER="$repo/tests/common/follow-sign-in-page.sh" QUILLET_EXECUTABLE_FOR_BROWSER="$repo/$build_dir/quillet"
     # Xvfb has no GPU: Qt Quick's software renderer draws the first frame soonest.

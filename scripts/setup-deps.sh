@@ -15,7 +15,7 @@ packages=(
     qml6-module-qtqml qml6-module-qttest qml6-module-qtquick-shapes
     qcoro-qt6-dev
     libicu-dev libssl-dev libsecret-1-dev gnome-keyring dbus dbus-x11
-    libpulse-dev pulseaudio pulseaudio-utils libsoxr-dev libsndfile1-dev
+    libpulse-dev pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber libsoxr-dev libsndfile1-dev
     libtesseract-dev tesseract-ocr-eng libleptonica-dev
     libxcb1-dev libx11-dev libxi-dev libxcb-xinput-dev
     xvfb xauth openbox xcompmgr xdotool trayer x11-utils

@@ -11,3 +11,9 @@ cmake --build "$build_dir"
 
 jobs=$(nproc)
 scripts/lib/test-session.sh ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
+
+# The audio tests once more on PipeWire's pulse server, which most desktops run now (the whole run only).
+if [ $# -eq 0 ]; then
+    QUILLET_AUDIO_SERVER=pipewire scripts/lib/test-session.sh ctest --test-dir "$build_dir" --output-on-failure \
+        --no-tests=error -j "$jobs" -R '^(tst_pulse_capture|tst_speech_fidelity|tst_main_road)$'
+fi

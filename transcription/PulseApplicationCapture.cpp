@@ -16,6 +16,11 @@ CaptureError PulseApplicationCapture::notPlaying(const QString &application)
     return {QStringLiteral("%1 is not playing audio.").arg(application), CaptureError::Kind::applicationGone};
 }
 
+CaptureError PulseApplicationCapture::notLinked(const QString &application)
+{
+    return {QStringLiteral("%1 plays to no output.").arg(application), CaptureError::Kind::applicationUnlinked};
+}
+
 PulseApplicationCapture::~PulseApplicationCapture()
 {
     shutdown();
@@ -27,6 +32,9 @@ std::expected<PulseCapture::Route, CaptureError> PulseApplicationCapture::locate
     if (!inputs) return std::unexpected(queryFailed(inputs.error()));
     const auto stream = meetingStream(*inputs, {m_application}, m_followed);
     if (!stream) return std::unexpected(notPlaying(m_application.displayName));
+    // PipeWire lists a stream before its session manager has linked it to an output (and keeps one that
+    // the application asked to be left alone): there is no output whose share of it could be recorded.
+    if (stream->sink == PA_INVALID_INDEX) return std::unexpected(notLinked(m_application.displayName));
     const auto source = monitorSource(connection, {}, stream->sink);
     if (!source) return std::unexpected(source.error());
     m_followed = stream->index;

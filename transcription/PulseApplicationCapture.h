@@ -16,6 +16,7 @@ public:
     static std::shared_ptr<PulseApplicationCapture> create(Clock &clock, MeetingApplication application);
 
     static CaptureError notPlaying(const QString &application);
+    static CaptureError notLinked(const QString &application);
 
 private:
     PulseApplicationCapture(Clock &clock, MeetingApplication application);

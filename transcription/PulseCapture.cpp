@@ -118,6 +118,7 @@ QCoro::Task<std::expected<void, CaptureError>> PulseCapture::start(PCMHandler on
             m_onPCM = onPCM;
             m_lastRebuildFailure.reset();
             m_retries = 0;
+            m_settlingLooks = 0;
             auto route = connectAndLocate();
             auto opened =
                 route ? openStream(*route) : std::expected<void, CaptureError>(std::unexpected(route.error()));
@@ -162,10 +163,13 @@ std::expected<void, CaptureError> PulseCapture::openStream(const Route &route)
     {
         PulseConnection::Lock lock(*m_connection);
         pa_context *context = m_connection->context();
-        // Mono at the output's own rate: the server downmixes, which is cheap, and the converter resamples.
-        // Asked for 16 kHz, the server's resampler costs it more than the converter costs us.
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, route.source.rate, 1};
-        m_stream = pa_stream_new(context, streamName, &spec, nullptr);
+        // The output's own rate and channels: the converter downmixes and resamples. Servers downmix
+        // differently (PipeWire's mono is 3 dB louder than PulseAudio's, and loud speech clips), and asked
+        // for 16 kHz, the server's resampler costs it more than the converter costs us.
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, route.source.rate, route.source.channels};
+        const pa_channel_map *map =
+            pa_channel_map_compatible(&route.source.channelMap, &spec) ? &route.source.channelMap : nullptr;
+        m_stream = pa_stream_new(context, streamName, &spec, map);
         if (!m_stream) return std::unexpected(streamFailed(m_connection->lastError()));
         if (route.monitorStream != PA_INVALID_INDEX &&
             pa_stream_set_monitor_stream(m_stream, route.monitorStream) < 0) {
@@ -261,6 +265,9 @@ void PulseCapture::streamStateChanged(pa_stream *stream, void *userdata)
 void PulseCapture::streamReadable(pa_stream *stream, size_t, void *userdata)
 {
     auto *self = static_cast<PulseCapture *>(userdata);
+    // Audio can come before the opening thread has read the stream's format (PipeWire sends at once):
+    // it stays in the stream until then, and is read with what follows.
+    if (!self->m_streamReady) return;
     const void *data = nullptr;
     size_t bytes = 0;
     while (pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
@@ -322,6 +329,17 @@ void PulseCapture::rebuild(const QString &reason)
         capturedKey = m_capturedKey;
     }
     if (route && alive && route->key == capturedKey) return; // the route did not really change
+    // Between two default outputs, or a new stream not yet linked to an output (PipeWire lists it a moment
+    // before its session manager links it): nothing to report, and the route is looked for again after
+    // the debounce, whether or not the server's event about it comes. One that never settles is a failure.
+    const bool settling = !route && (route.error().kind == CaptureError::Kind::routeSettling ||
+                                     route.error().kind == CaptureError::Kind::applicationUnlinked);
+    if (settling && m_settlingLooks < maxSettlingLooks) {
+        ++m_settlingLooks;
+        postRebuild(reason);
+        return;
+    }
+    m_settlingLooks = 0;
     // Nothing runs and the reason it cannot is the one already reported: say nothing new, try later.
     if (!route && !alive && m_lastRebuildFailure == route.error().message) {
         retryLater();

@@ -12,8 +12,9 @@
 #include <optional>
 
 // What the two libpulse captures share: a connection of their own, a record stream on a monitor source
-// (mono float samples at the source's rate, which the server downmixes to, small fragments for low
-// latency, handed on a speech-gate window at a time, never moved by the server to another source), start,
+// (float samples in the source's own channels and rate, which the converter downmixes the same way on
+// every server, small fragments for low latency, handed on a speech-gate window at a time, never moved by
+// the server to another source), start,
 // stop and rebuild run one at a time on an operation thread, and a
 // debounced rebuild when a server event may have changed the route; a rebuild that fails (the server
 // went away, the output or the application is gone) is tried again with growing delays until one works
@@ -35,6 +36,8 @@ public:
 
     // Waits between the tries of a failed rebuild: the last one repeats.
     static constexpr qint64 retryDelaysMs[] = {500, 1000, 2000, 4000, 8000};
+    // Quiet looks again, a debounce apart, while the server is between two routes.
+    static constexpr int maxSettlingLooks = 5;
 
     // A debounced rebuild or a retry is waiting for its time (read on the creating thread).
     bool rebuildPending() const { return m_pendingRebuild != 0; }
@@ -102,7 +105,8 @@ private:
     QByteArray m_pending;          // received, not yet delivered (mainloop thread)
     PCMHandler m_onPCM;
     std::optional<QString> m_lastRebuildFailure;
-    int m_retries = 0; // failed rebuilds in a row
+    int m_retries = 0;       // failed rebuilds in a row
+    int m_settlingLooks = 0; // rebuilds in a row that found the server between two routes
 
     mutable QMutex m_lock; // guards the fields below
     bool m_stopped = false;

@@ -37,7 +37,7 @@ QString PulseAutoCapture::heardSource() const
     case Backend::application:
         return m_applicationName;
     case Backend::monitor:
-        return allSystemAudio;
+        return m_fallbackNote.isEmpty() ? allSystemAudio : allSystemAudio + QStringLiteral(" (%1)").arg(m_fallbackNote);
     case Backend::undecided:
         break;
     }
@@ -53,12 +53,13 @@ void PulseAutoCapture::attach(PulseCapture &capture)
         if (onReconnected) onReconnected();
     };
     capture.onRebuildFailed = [this](const CaptureError &error) {
-        if (error.kind == CaptureError::Kind::applicationGone) {
+        if (error.kind == CaptureError::Kind::applicationGone ||
+            error.kind == CaptureError::Kind::applicationUnlinked) {
             // Not a failure to report: the meeting goes on being heard through the whole output.
             QMetaObject::invokeMethod(
                 m_control.get(),
-                [weak = weak_from_this()] {
-                    if (auto self = weak.lock()) self->fallBackToMonitor();
+                [weak = weak_from_this(), note = fallbackNote(error)] {
+                    if (auto self = weak.lock()) self->fallBackToMonitor(note);
                 },
                 Qt::QueuedConnection);
             return;
@@ -67,7 +68,24 @@ void PulseAutoCapture::attach(PulseCapture &capture)
     };
 }
 
-QCoro::Task<> PulseAutoCapture::fallBackToMonitor()
+QString PulseAutoCapture::fallbackNote(const CaptureError &error) const
+{
+    QString application;
+    {
+        QMutexLocker locker(&m_lock);
+        application = m_applicationName;
+    }
+    switch (error.kind) {
+    case CaptureError::Kind::applicationGone: // it simply stopped playing: nothing to explain
+        return {};
+    case CaptureError::Kind::applicationUnlinked:
+        return QStringLiteral("%1 plays to no output").arg(application);
+    default:
+        return QStringLiteral("%1 could not be recorded alone").arg(application);
+    }
+}
+
+QCoro::Task<> PulseAutoCapture::fallBackToMonitor(QString note)
 {
     const std::shared_ptr<PulseAutoCapture> self = shared_from_this(); // kept to the end of the switch
     std::shared_ptr<PulseCapture> application;
@@ -86,6 +104,7 @@ QCoro::Task<> PulseAutoCapture::fallBackToMonitor()
         if (m_stopped) co_return;
         m_capture = monitor;
         m_backend = Backend::monitor;
+        m_fallbackNote = note;
     }
     auto starting = monitor->start(std::move(onPCM));
     const std::expected<void, CaptureError> started = co_await std::move(starting);
@@ -139,11 +158,28 @@ QCoro::Task<std::expected<void, CaptureError>> PulseAutoCapture::start(PCMHandle
         m_capture = capture;
         m_backend = playing ? Backend::application : Backend::monitor;
         m_applicationName = playing ? playing->displayName : QString();
+        m_fallbackNote.clear();
         m_onPCM = onPCM;
     }
-    auto started = capture->start(std::move(onPCM));
+    auto started = capture->start(onPCM);
     const std::expected<void, CaptureError> result = co_await std::move(started);
-    co_return result;
+    if (result || !playing || result.error().kind == CaptureError::Kind::serverLost) co_return result;
+
+    // The application's own stream cannot be recorded (on PipeWire, one linked to no output fails so):
+    // the meeting is heard through the whole output instead, and the heard source says why.
+    const QString note = fallbackNote(result.error());
+    std::shared_ptr<PulseCapture> monitor = PulseMonitorCapture::create(m_clock);
+    attach(*monitor);
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_stopped) co_return std::unexpected(PulseCapture::cancelled());
+        m_capture = monitor;
+        m_backend = Backend::monitor;
+        m_fallbackNote = note;
+    }
+    auto fallback = monitor->start(std::move(onPCM));
+    const std::expected<void, CaptureError> heard = co_await std::move(fallback);
+    co_return heard;
 }
 
 QCoro::Task<> PulseAutoCapture::stop()

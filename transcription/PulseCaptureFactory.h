@@ -11,8 +11,9 @@ class PulseCapture;
 
 // A capture that chooses its backend when it starts: the meeting application's own stream when one of
 // the applications is playing, else everything the default output plays. When the application's stream
-// ends and it plays no other, the capture falls back to everything the default output plays (reported
-// as a rebuild), so the meeting is still heard. Created and started on a thread with an event loop.
+// cannot be recorded at the start, or ends and it plays no other, or plays to no output, the capture falls
+// back to everything the default output plays (reported as a rebuild once it ran), so the meeting is still
+// heard. Created and started on a thread with an event loop.
 class PulseAutoCapture final : public SystemAudioCapturing, public std::enable_shared_from_this<PulseAutoCapture> {
 public:
     enum class Backend { undecided, application, monitor };
@@ -32,7 +33,10 @@ public:
 
 private:
     void attach(PulseCapture &capture);
-    QCoro::Task<> fallBackToMonitor();
+    // Why the whole output is heard in place of the application's stream, in words for the heard
+    // source; empty when it needs no word (the application stopped playing).
+    QString fallbackNote(const CaptureError &error) const;
+    QCoro::Task<> fallBackToMonitor(QString note);
 
     Clock &m_clock;
     const QList<MeetingApplication> m_applications;
@@ -43,6 +47,7 @@ private:
     bool m_stopped = false;
     Backend m_backend = Backend::undecided;
     QString m_applicationName;
+    QString m_fallbackNote;
     std::shared_ptr<PulseCapture> m_capture;
     PCMHandler m_onPCM;
 };

@@ -159,7 +159,7 @@ std::expected<std::optional<PulseSourceFormat>, QString> PulseConnection::source
         [](pa_context *, const pa_source_info *info, int eol, void *userdata) {
             auto *r = static_cast<Reply<PulseSourceFormat> *>(userdata);
             if (eol != 0 || !info) return;
-            r->value = {text(info->name), info->sample_spec.rate, info->sample_spec.channels};
+            r->value = {text(info->name), info->sample_spec.rate, info->sample_spec.channels, info->channel_map};
             r->found = true;
         },
         &reply);

@@ -19,11 +19,12 @@ struct PulseSinkInput {
     qint64 processId = 0;    // application.process.id, 0 when absent
 };
 
-// What a monitor source is recorded as.
+// What a monitor source is recorded as: its own rate and channels, so the server converts nothing.
 struct PulseSourceFormat {
     QString sourceName;
     quint32 rate = 0;
     quint8 channels = 0;
+    pa_channel_map channelMap{};
 };
 
 // A connection to the audio server on a libpulse threaded mainloop of its own. The blocking queries

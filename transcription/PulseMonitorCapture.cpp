@@ -20,6 +20,13 @@ std::expected<PulseCapture::Route, CaptureError> PulseMonitorCapture::locate(Pul
     const auto sink = connection.defaultSinkName();
     if (!sink) return std::unexpected(queryFailed(sink.error()));
     if (sink->isEmpty()) return std::unexpected(noOutputDevice());
+    // PipeWire names the default so for a few milliseconds after the default output went, until it has
+    // chosen the next one; a server event follows that choice.
+    if (*sink == u"@DEFAULT_SINK@") {
+        CaptureError settling = noOutputDevice();
+        settling.kind = CaptureError::Kind::routeSettling;
+        return std::unexpected(settling);
+    }
     const auto source = monitorSource(connection, *sink);
     if (!source) return std::unexpected(source.error());
     return Route{*source, PA_INVALID_INDEX, source->sourceName};

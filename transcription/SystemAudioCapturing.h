@@ -14,8 +14,10 @@
 struct CaptureError {
     enum class Kind {
         other,
-        serverLost,      // the audio server cannot be reached
-        applicationGone, // the followed application plays no stream any more
+        serverLost,          // the audio server cannot be reached
+        applicationGone,     // the followed application plays no stream any more
+        applicationUnlinked, // its stream plays to no output
+        routeSettling,       // the server is choosing a new default output: look again shortly
     };
 
     QString message;

@@ -1,5 +1,5 @@
 # Functions that start and stop what the app and its tests need, in private temporary folders:
-# an X display with a window manager, a D-Bus session with an unlocked keyring, a PulseAudio daemon.
+# an X display with a window manager, a D-Bus session with an unlocked keyring, an audio server.
 # Source this file; each start_* function registers its own stop in the cleanup list.
 
 SESSION_CLEANUP=()
@@ -48,25 +48,68 @@ stop_keyring() {
     done
 }
 
-# PulseAudio with a null sink "ci_sink" as the default output.
-start_pulse() {
-    local dir="$1/pulse"
+# The audio server: PulseAudio, or PipeWire with WirePlumber and its pulse server when
+# QUILLET_AUDIO_SERVER=pipewire. Either way clients reach a pulse server at PULSE_SERVER, whose pid is in
+# $PULSE_RUNTIME_PATH/pid, and a null sink "ci_sink" (48 kHz stereo) is the default output.
+# QUILLET_AUDIO_CONTROL names a script whose `stop` and `start` take the pulse server down and bring it
+# back as it was (same socket, same null sink), for the tests of a restarted server.
+start_audio() {
+    local dir="$1/audio"
     mkdir -p "$dir/run" "$dir/state"
     chmod 700 "$dir/run"
+    export QUILLET_AUDIO_SERVER="${QUILLET_AUDIO_SERVER:-pulseaudio}" QUILLET_AUDIO_DIR="$dir"
+    export QUILLET_AUDIO_CONTROL="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/audio-server.sh"
     export PULSE_RUNTIME_PATH="$dir/run" PULSE_STATE_PATH="$dir/state" PULSE_SERVER="unix:$dir/run/native"
-    pulseaudio -D -n --exit-idle-time=-1 --system=false --realtime=no --high-priority=no \
-        --log-target="file:$dir/pa.log" \
-        -L "module-native-protocol-unix socket=$dir/run/native auth-anonymous=1" \
-        -L "module-null-sink sink_name=ci_sink rate=48000 channels=2" || { echo "session: pulseaudio did not start" >&2; return 1; }
-    SESSION_CLEANUP+=("stop_pulse '$dir'")
-    local n
+    case "$QUILLET_AUDIO_SERVER" in
+    pulseaudio) ;;
+    pipewire) start_pipewire_graph "$dir" || return 1 ;;
+    *) echo "session: QUILLET_AUDIO_SERVER is pulseaudio or pipewire, not '$QUILLET_AUDIO_SERVER'" >&2; return 1 ;;
+    esac
+    SESSION_CLEANUP+=("stop_pulse_server")
+    start_pulse_server
+}
+
+# PipeWire and WirePlumber, which stay up while the pulse server above them is restarted. PipeWire needs a
+# D-Bus session and a private XDG_RUNTIME_DIR, where its socket goes.
+start_pipewire_graph() {
+    local dir="$1" n
+    pipewire >"$dir/pipewire.log" 2>&1 &
+    SESSION_CLEANUP+=("stop_pid $!")
+    for n in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
+    [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] || { echo "session: pipewire did not start" >&2; return 1; }
+    wireplumber >"$dir/wireplumber.log" 2>&1 &
+    SESSION_CLEANUP+=("stop_pid $!")
+}
+
+start_pulse_server() {
+    local dir="$QUILLET_AUDIO_DIR" n
+    case "$QUILLET_AUDIO_SERVER" in
+    pulseaudio)
+        pulseaudio -D -n --exit-idle-time=-1 --system=false --realtime=no --high-priority=no \
+            --log-target="file:$dir/pa.log" \
+            -L "module-native-protocol-unix socket=$dir/run/native auth-anonymous=1" \
+            -L "module-null-sink sink_name=ci_sink rate=48000 channels=2" ||
+            { echo "session: pulseaudio did not start" >&2; return 1; }
+        ;;
+    pipewire)
+        # Nothing of it stays on the caller's output: a test that starts it again waits for the script only.
+        pipewire-pulse >>"$dir/pipewire-pulse.log" 2>&1 </dev/null &
+        ;;
+    esac
     for n in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl info >/dev/null 2>&1 || { echo "session: the pulse server did not answer" >&2; return 1; }
+    if [ "$QUILLET_AUDIO_SERVER" = pipewire ]; then
+        # A sink of the pulse server, like PulseAudio's: it goes and comes back with the server.
+        pactl load-module module-null-sink sink_name=ci_sink rate=48000 channels=2 >/dev/null
+        for n in $(seq 100); do pactl list short sinks | grep -q ci_sink && break; sleep 0.1; done
+    fi
     pactl set-default-sink ci_sink
 }
 
-stop_pulse() {
-    local dir="$1" pid
-    pid=$(cat "$dir/run/pid" 2>/dev/null || true)
-    pulseaudio --kill 2>/dev/null || true
+stop_pulse_server() {
+    local pid
+    pid=$(cat "$PULSE_RUNTIME_PATH/pid" 2>/dev/null || true)
+    # `pulseaudio --check` says "not running" too early: wait for the process itself.
+    if [ "$QUILLET_AUDIO_SERVER" = pulseaudio ]; then pulseaudio --kill 2>/dev/null || true; fi
     if [ -n "$pid" ]; then stop_pid "$pid"; fi
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop session: temporary HOME and XDG folders, a D-Bus session
-# with an unlocked keyring, an X display with a window manager, and PulseAudio with a null sink.
+# with an unlocked keyring, an X display with a window manager, and an audio server with a null sink
+# (PulseAudio, or PipeWire with QUILLET_AUDIO_SERVER=pipewire).
 # Usage: scripts/lib/test-session.sh COMMAND [ARGS...]
 set -euo pipefail
 
@@ -21,5 +22,5 @@ source "$(dirname "$0")/session.sh"
 trap session_cleanup EXIT
 start_keyring "$QUILLET_SESSION_INNER"
 start_x11 "$QUILLET_SESSION_INNER"
-start_pulse "$QUILLET_SESSION_INNER"
+start_audio "$QUILLET_SESSION_INNER"
 "$@"

@@ -20,7 +20,7 @@ SpeechDesktop SpeechDesktop::find()
     else if (desktop.espeak.isEmpty() || desktop.paplay.isEmpty())
         desktop.missing = QStringLiteral("needs espeak-ng and paplay (scripts/setup-deps.sh installs them)");
     else if (QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("info")}) != 0)
-        desktop.missing = QStringLiteral("needs a PulseAudio server (scripts/test.sh starts one)");
+        desktop.missing = QStringLiteral("needs a PulseAudio or PipeWire pulse server (scripts/test.sh starts one)");
     return desktop;
 }
 

@@ -63,7 +63,7 @@ QString liveTranscriptOf(const AppProcess &app)
 } // namespace
 
 // Real speech played into the desktop's default output reaches the speech-to-text service as the app
-// heard it: through the output's monitor (downmixed by the server), the converter, the speech gate, the
+// heard it: through the output's monitor, the converter (which downmixes), the speech gate, the
 // spool and the web socket. A capture that drops, repeats, clips or mis-resamples audio changes what the
 // recogniser hears.
 class SpeechFidelityTest : public QObject {
@@ -104,7 +104,7 @@ void SpeechFidelityTest::playedSpeechIsHeardAsTheRecordingSays()
     if (!QFile::exists(SpeechRecordings::path(warmUp)))
         QSKIP("needs pocketsphinx-testdata (scripts/setup-deps.sh installs it)");
     if (QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("info")}) != 0)
-        QSKIP("needs a PulseAudio server (scripts/test.sh starts one)");
+        QSKIP("needs a PulseAudio or PipeWire pulse server (scripts/test.sh starts one)");
 
     devcloud::DevCloudServer cloud;
     devcloud::installStandardRoutes(cloud);

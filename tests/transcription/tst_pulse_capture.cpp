@@ -1,6 +1,6 @@
-// The libpulse captures against a real audio server: the test session's PulseAudio with its null sink
-// "ci_sink" as the default output. Speech comes from espeak-ng and is played with paplay, or with pacat
-// where the test feeds the player itself.
+// The libpulse captures against a real audio server: the test session's PulseAudio, or PipeWire's pulse
+// server, with its null sink "ci_sink" as the default output. Speech comes from espeak-ng and is played
+// with paplay, or with pacat where the test feeds the player itself.
 #include "AccountFixture.h"
 #include "WavFileCapture.h"
 
@@ -29,7 +29,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 
 namespace {
@@ -170,33 +169,60 @@ double toneAmplitude(const QList<float> &samples, double hz)
 
 // The tone's amplitude in the typical tenth of a second: a loaded server drops or shifts blocks of a
 // recording, which breaks the phase a whole-recording measure relies on but leaves most blocks intact.
-double typicalToneAmplitude(const QList<float> &samples, double hz)
+// With `carrying`, only among the tenths that carry the tone, leaving out the silence before and after.
+double typicalToneAmplitude(const QList<float> &samples, double hz, bool carrying = false)
 {
     const qsizetype block = PCMConverter::speechRate / 10;
     QList<double> amplitudes;
     for (qsizetype start = 0; start + block <= samples.size(); start += block)
         amplitudes.append(toneAmplitude(samples.mid(start, block), hz));
     if (amplitudes.isEmpty()) return 0;
+    const double loudest = *std::ranges::max_element(amplitudes);
+    if (carrying) amplitudes.removeIf([&](double a) { return a < loudest / 2; });
     std::nth_element(amplitudes.begin(), amplitudes.begin() + amplitudes.size() / 2, amplitudes.end());
     return amplitudes[amplitudes.size() / 2];
 }
 
-bool run(const QString &program, const QStringList &arguments, QString *output = nullptr)
+// A 48 kHz stereo tone of the given amplitude on each channel.
+PCMBuffer stereoTone(double left, double right, int ms)
+{
+    const int frames = 48 * ms;
+    PCMBuffer tone{48000, 2, PCMBuffer::SampleType::int16, {}};
+    tone.data.resize(frames * 4);
+    for (int i = 0; i < frames; ++i) {
+        const double s = std::sin(2 * M_PI * toneHz * i / 48000.0);
+        const auto l = qint16(std::lround(left * 32767 * s));
+        const auto r = qint16(std::lround(right * 32767 * s));
+        std::memcpy(tone.data.data() + i * 4, &l, 2);
+        std::memcpy(tone.data.data() + i * 4 + 2, &r, 2);
+    }
+    return tone;
+}
+
+bool run(const QString &program, const QStringList &arguments, QString *output = nullptr, int timeoutMs = 10'000)
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(10'000) || process.exitCode() != 0) return false;
+    if (!process.waitForFinished(timeoutMs) || process.exitCode() != 0) return false;
     if (output) *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     return true;
 }
 
-bool sinkInputOf(const QString &application)
+// Whether the application has a playing stream, and with `unlinked`, one that plays to no output.
+bool sinkInputOf(const QString &application, bool unlinked = false)
 {
     auto connection = PulseConnection::open();
     if (!connection) return false;
     const auto inputs = (*connection)->sinkInputs();
-    return inputs &&
-           std::ranges::any_of(*inputs, [&](const PulseSinkInput &i) { return i.applicationName == application; });
+    return inputs && std::ranges::any_of(*inputs, [&](const PulseSinkInput &i) {
+               return i.applicationName == application && (!unlinked || i.sink == PA_INVALID_INDEX);
+           });
+}
+
+bool onPipeWire()
+{
+    QString info;
+    return run(QStringLiteral("pactl"), {QStringLiteral("info")}, &info) && info.contains(u"on PipeWire");
 }
 
 int recordStreamCount()
@@ -225,6 +251,8 @@ private slots:
     void theModelIsReleasedBeforeTheAppGoes();
     void unreachableServerFailsWithItsReason();
     void monitorCaptureGatesSpeechAndHoldsSilence();
+    void capturedLevelIsTheChannelsAverage_data();
+    void capturedLevelIsTheChannelsAverage();
     void applicationCaptureHearsOnlyItsApplication();
     void applicationCaptureFollowsItsApplication();
     void monitorCaptureFollowsTheDefaultOutput();
@@ -232,7 +260,9 @@ private slots:
     void factoryPicksTheApplicationWhenItPlays_data();
     void factoryPicksTheApplicationWhenItPlays();
     void endedApplicationStreamFallsBackToTheWholeOutput();
+    void unlinkedApplicationStreamFallsBackToTheWholeOutput();
     void listeningResumesAfterTheAudioServerRestarts();
+    void listeningGoesOnWhenOutputsAreRemoved();
     void cleanup();
 
 private:
@@ -248,6 +278,11 @@ private:
     // sink); true when it is down or answering again.
     bool stopServer();
     bool startServer();
+    // A second output, "quillet_other", 44.1 kHz mono, unloaded again at the end of the case.
+    bool addOtherSink();
+    // Takes the session's null sink away, or brings it back as the default output.
+    bool removeSessionSink();
+    bool addSessionSink();
     // The gate let the one utterance through with 10 windows of pre-roll and 38 of tail, and held the rest.
     void verifyGatedUtterance(const Recording &recording);
 
@@ -260,6 +295,7 @@ private:
     QList<QProcess *> m_players;
     QString m_otherModule;
     bool m_serverStopped = false;
+    bool m_sessionSinkRemoved = false;
 };
 
 void PulseCaptureTest::initTestCase()
@@ -306,11 +342,24 @@ void PulseCaptureTest::initTestCase()
 // The model its last user left goes before the app does (the app finishes the release as it quits), on a
 // thread that has ended by then: the process's exit handlers must not meet the runtime tearing it down.
 // Threads are told apart by id: how many the runtime keeps, and when the loader's ends, vary by machine.
+// A joined thread stays listed for a moment while the kernel finishes its exit, flagged as exiting: it
+// runs none of the program's code any more, so it counts as ended.
 void PulseCaptureTest::theModelIsReleasedBeforeTheAppGoes()
 {
-    const auto threads = [] {
-        const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        return QSet<QString>(ids.cbegin(), ids.cend());
+    const auto running = [](const QString &id) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(id));
+        if (!stat.open(QIODevice::ReadOnly)) return false; // gone meanwhile
+        const QByteArray line = stat.readAll();
+        // After the name in parentheses: state, ppid, pgrp, session, tty, tpgid, then the flags.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        constexpr quint64 exiting = 0x4; // PF_EXITING
+        return fields.size() > 6 && !(fields[6].toULongLong() & exiting);
+    };
+    const auto threads = [&] {
+        QSet<QString> ids;
+        for (const QString &id : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (running(id)) ids.insert(id);
+        return ids;
     };
     auto vad = SileroVAD::load();
     QVERIFY(vad);
@@ -326,6 +375,7 @@ void PulseCaptureTest::theModelIsReleasedBeforeTheAppGoes()
 void PulseCaptureTest::cleanup()
 {
     if (m_serverStopped) QVERIFY2(startServer(), "the audio server could not be started again");
+    if (m_sessionSinkRemoved) QVERIFY2(addSessionSink(), "the session's null sink could not be added again");
     for (QProcess *player : std::as_const(m_players)) {
         player->kill();
         player->waitForFinished(5000);
@@ -426,10 +476,46 @@ void PulseCaptureTest::monitorCaptureGatesSpeechAndHoldsSilence()
 
     QVERIFY(rms(recording.samples(before)) > 0.01);
     verifyGatedUtterance(recording);
-    // The output plays 48 kHz stereo; the server hands it over downmixed, at its own rate, and the capture
-    // passes it on a gate window (32 ms) at a time however small the server's blocks.
-    QCOMPARE(recording.formats(), (QSet<std::pair<int, int>>{{48000, 1}}));
+    // The output plays 48 kHz stereo; the server hands it over as it is, and the capture passes it on a
+    // gate window (32 ms) at a time however small the server's blocks.
+    QCOMPARE(recording.formats(), (QSet<std::pair<int, int>>{{48000, 2}}));
     QVERIFY2(recording.shortestBufferMs() >= 32, qPrintable(QString::number(recording.shortestBufferMs())));
+}
+
+// The converter, not the server, makes the one channel: the level is the channels' average on every
+// server (PipeWire's own mono is 3 dB louder, and clips loud speech).
+void PulseCaptureTest::capturedLevelIsTheChannelsAverage_data()
+{
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("right");
+    QTest::newRow("both channels") << 0.3 << 0.3;
+    QTest::newRow("one channel") << 0.3 << 0.0;
+    QTest::newRow("near full scale") << 0.9 << 0.9;
+}
+
+void PulseCaptureTest::capturedLevelIsTheChannelsAverage()
+{
+    QFETCH(double, left);
+    QFETCH(double, right);
+    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
+    const QString file = m_dir.filePath(QStringLiteral("level.wav"));
+    QVERIFY(writeWav(file, stereoTone(left, right, 3000)));
+    Recording recording;
+    auto capture = PulseMonitorCapture::create(Clock::system());
+    QVERIFY(QCoro::waitFor(capture->start(recording.handler())));
+    QTRY_VERIFY_WITH_TIMEOUT(recording.sampleCount() > 0, 10'000); // the monitor runs: none of the tone is lost
+    QProcess *player = play(file, toneApp);
+    QTRY_COMPARE_WITH_TIMEOUT(player->state(), QProcess::NotRunning, 30'000);
+    QCOMPARE(player->exitCode(), 0);
+    QCoro::waitFor(capture->stop());
+
+    const QList<float> samples = recording.samples();
+    const double expected = (left + right) / 2;
+    const double level = typicalToneAmplitude(samples, toneHz, true);
+    const double offByDb = 20 * std::log10(level / expected);
+    QVERIFY2(std::abs(offByDb) <= 0.5, qPrintable(QStringLiteral("%1 dB off").arg(offByDb)));
+    const float peak = std::ranges::max(samples, {}, [](float x) { return std::abs(x); });
+    QVERIFY2(std::abs(peak) < 1.0f, qPrintable(QString::number(peak)));
 }
 
 void PulseCaptureTest::applicationCaptureHearsOnlyItsApplication()
@@ -496,10 +582,7 @@ void PulseCaptureTest::applicationCaptureFollowsItsApplication()
 void PulseCaptureTest::monitorCaptureFollowsTheDefaultOutput()
 {
     if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
-    QVERIFY(run(QStringLiteral("pactl"),
-                {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                 QStringLiteral("sink_name=quillet_other"), QStringLiteral("rate=44100"), QStringLiteral("channels=1")},
-                &m_otherModule));
+    QVERIFY(addOtherSink());
     VirtualClock clock;
     Callbacks callbacks;
     Recording recording;
@@ -527,10 +610,10 @@ void PulseCaptureTest::monitorCaptureFollowsTheDefaultOutput()
     const qsizetype before = recording.sampleCount();
     play(m_tone, toneApp, QStringLiteral("quillet_other"));
     QTRY_VERIFY_WITH_TIMEOUT(toneAmplitude(recording.samples(before), toneHz) > 0.1, 20'000);
-    // The new output's rate is followed, downmixed to one channel by the server.
-    const QSet<std::pair<int, int>> formats = recording.formats();
+    // The new output's rate and channels are followed (the first output's monitor may not have delivered yet).
+    QSet<std::pair<int, int>> formats = recording.formats();
     QVERIFY(formats.contains({44100, 1}));
-    QVERIFY(std::ranges::all_of(formats, [](const std::pair<int, int> &f) { return f.second == 1; }));
+    QVERIFY2(formats.subtract({{48000, 2}, {44100, 1}}).isEmpty(), "a buffer in neither output's format");
 
     // The output goes away: the stream ends with it (never moved to another source) and is rebuilt on
     // the output the server falls back to.
@@ -598,33 +681,50 @@ void PulseCaptureTest::factoryPicksTheApplicationWhenItPlays()
     QVERIFY2((tone > 0.1) == hearsOtherApplications, qPrintable(QString::number(tone)));
 }
 
+// The session's script knows how its server was started (PulseAudio, or PipeWire's pulse server) and
+// waits until it is gone, or back with its null sink as the default output.
 bool PulseCaptureTest::stopServer()
 {
-    const QString runtime = qEnvironmentVariable("PULSE_RUNTIME_PATH");
-    QFile pidFile(runtime + QStringLiteral("/pid"));
-    if (!pidFile.open(QIODevice::ReadOnly)) return false;
-    const pid_t pid = pid_t(QString::fromLatin1(pidFile.readAll()).trimmed().toInt());
-    if (pid <= 0 || !run(QStringLiteral("pulseaudio"), {QStringLiteral("--kill")})) return false;
     m_serverStopped = true;
-    // "--check" says it is gone before it is: wait for the process itself.
-    return QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 10'000);
+    return run(qEnvironmentVariable("QUILLET_AUDIO_CONTROL"), {QStringLiteral("stop")}, nullptr, 30'000);
 }
 
 bool PulseCaptureTest::startServer()
 {
-    const QString runtime = qEnvironmentVariable("PULSE_RUNTIME_PATH");
-    const QString folder = QDir(runtime).absoluteFilePath(QStringLiteral(".."));
-    const bool started =
-        run(QStringLiteral("pulseaudio"),
-            {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("--exit-idle-time=-1"),
-             QStringLiteral("--system=false"), QStringLiteral("--realtime=no"), QStringLiteral("--high-priority=no"),
-             QStringLiteral("--log-target=file:") + QDir(folder).absoluteFilePath(QStringLiteral("pa-restarted.log")),
-             QStringLiteral("-L"),
-             QStringLiteral("module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(runtime),
-             QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=ci_sink rate=48000 channels=2")});
-    if (!started) return false;
-    if (!QTest::qWaitFor([] { return run(QStringLiteral("pactl"), {QStringLiteral("info")}); }, 10'000)) return false;
+    if (!run(qEnvironmentVariable("QUILLET_AUDIO_CONTROL"), {QStringLiteral("start")}, nullptr, 30'000)) return false;
     m_serverStopped = false;
+    return true;
+}
+
+bool PulseCaptureTest::addOtherSink()
+{
+    return run(QStringLiteral("pactl"),
+               {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                QStringLiteral("sink_name=quillet_other"), QStringLiteral("rate=44100"), QStringLiteral("channels=1")},
+               &m_otherModule);
+}
+
+bool PulseCaptureTest::removeSessionSink()
+{
+    QString modules;
+    if (!run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")},
+             &modules))
+        return false;
+    for (const QString &line : modules.split(u'\n')) {
+        if (!line.contains(u"sink_name=ci_sink")) continue;
+        m_sessionSinkRemoved = true;
+        return run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), line.section(u'\t', 0, 0)});
+    }
+    return false;
+}
+
+bool PulseCaptureTest::addSessionSink()
+{
+    if (!run(QStringLiteral("pactl"),
+             {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=ci_sink"),
+              QStringLiteral("rate=48000"), QStringLiteral("channels=2")}))
+        return false;
+    m_sessionSinkRemoved = false;
     return run(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("ci_sink")});
 }
 
@@ -660,51 +760,127 @@ void PulseCaptureTest::endedApplicationStreamFallsBackToTheWholeOutput()
     QCOMPARE(callbacks.failed.load(), 0);
 }
 
-void PulseCaptureTest::listeningResumesAfterTheAudioServerRestarts()
+void PulseCaptureTest::unlinkedApplicationStreamFallsBackToTheWholeOutput()
 {
     if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
-    if (!qEnvironmentVariableIsSet("QUILLET_SESSION_INNER") || !qEnvironmentVariableIsSet("PULSE_RUNTIME_PATH"))
-        QSKIP("Restarts only the test session's own audio server");
+    if (!onPipeWire()) QSKIP("Only PipeWire lists a playing stream that is linked to no output");
+    // A player that asks to be linked nowhere: its stream is listed, on no output, like a meeting
+    // client's before the session manager has placed it.
+    auto *unlinked = new QProcess;
+    m_players.append(unlinked);
+    unlinked->start(QStringLiteral("pw-cat"),
+                    {QStringLiteral("--playback"), QStringLiteral("--target=0"), QStringLiteral("--properties"),
+                     QStringLiteral("{ application.name = \"%1\" }").arg(speechApp), m_tone});
+    QTRY_VERIFY_WITH_TIMEOUT(sinkInputOf(speechApp, true), 10'000);
+
+    Callbacks callbacks;
+    Recording recording;
+    auto capture = std::make_shared<PulseAutoCapture>(
+        Clock::system(), QList<MeetingApplication>{{QStringLiteral("Speech"), 0, {}, {speechApp}}});
+    callbacks.attach(*capture);
+    const auto started = QCoro::waitFor(capture->start(recording.handler()));
+    QVERIFY2(started, qPrintable(started ? QString() : started.error().description()));
+    QCOMPARE(int(capture->backend()), int(PulseAutoCapture::Backend::monitor));
+    QCOMPARE(capture->heardSource(), QStringLiteral("all system audio (Speech plays to no output)"));
+
+    // What the output plays is heard.
+    const qsizetype before = recording.sampleCount();
+    play(m_tone, toneApp);
+    QTRY_VERIFY_WITH_TIMEOUT(toneAmplitude(recording.samples(before), toneHz) > 0.1, 20'000);
+    QCoro::waitFor(capture->stop());
+    QCOMPARE(callbacks.failed.load(), 0);
+}
+
+// A signed-in transcription service listening to the default output, with what it reported. The speech
+// service answers the played question.
+struct ListeningService {
+    static inline const QString question = QStringLiteral("What is your greatest strength?");
+    static inline const QString listening = QStringLiteral("Listening — meeting audio.");
+
     AccountFixture account;
-    QVERIFY(account.signIn());
-    auto *stt = account.cloud.findChild<devcloud::STTStreamState *>();
-    QVERIFY(stt);
-    stt->framesPerFinal = 20;
-    const QString question = QStringLiteral("What is your greatest strength?");
-    stt->lines = {question};
-    MeetingTranscriptionService service(*account.auth, *account.settings, account.reachability, account.clock,
-                                        PulseCaptureFactory::make(account.clock, {}));
+    std::unique_ptr<MeetingTranscriptionService> service;
     QStringList statuses;
     QStringList lines;
     int levels = 0;
-    service.start({}, {[&](const QString &line) { lines.append(line); },
-                       {},
-                       [&](const QString &status) { statuses.append(status); },
-                       {},
-                       [&](double) { ++levels; }});
-    const QString listening = QStringLiteral("Listening — meeting audio.");
-    QVERIFY(account.advanceUntil([&] { return statuses.contains(listening) && service.isConnected(); }));
-    QCOMPARE(service.heardSource(), PulseAutoCapture::allSystemAudio);
+
+    // Signs in and listens; true once the meeting audio and the speech service are both connected.
+    bool start()
+    {
+        if (!account.signIn()) return false;
+        auto *stt = account.cloud.findChild<devcloud::STTStreamState *>();
+        if (!stt) return false;
+        stt->framesPerFinal = 20;
+        stt->lines = {question};
+        service =
+            std::make_unique<MeetingTranscriptionService>(*account.auth, *account.settings, account.reachability,
+                                                          account.clock, PulseCaptureFactory::make(account.clock, {}));
+        service->start({}, {[this](const QString &line) { lines.append(line); },
+                            {},
+                            [this](const QString &status) { statuses.append(status); },
+                            {},
+                            [this](double) { ++levels; }});
+        return account.advanceUntil([&] { return statuses.contains(listening) && service->isConnected(); });
+    }
+    // Listening again: the status says so, audio flows, and speech played now reaches the speech service.
+    bool listensAgain(const std::function<QProcess *()> &playSpeech)
+    {
+        if (!account.advanceUntil([&] { return !statuses.isEmpty() && statuses.last() == listening; }, 250))
+            return false;
+        const int levelsBack = levels;
+        if (!account.advanceUntil([&] { return levels > levelsBack + 4; })) return false;
+        if (!lines.isEmpty()) return false;
+        QProcess *speaker = playSpeech();
+        const bool heard = account.advanceUntil([&] { return !lines.isEmpty(); }) && lines.first() == question;
+        speaker->waitForFinished(30'000);
+        return heard;
+    }
+};
+
+void PulseCaptureTest::listeningResumesAfterTheAudioServerRestarts()
+{
+    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
+    if (!qEnvironmentVariableIsSet("QUILLET_AUDIO_CONTROL")) QSKIP("Restarts only the test session's own audio server");
+    ListeningService listening;
+    QVERIFY(listening.start());
+    QCOMPARE(listening.service->heardSource(), PulseAutoCapture::allSystemAudio);
 
     // The audio server goes away while listening: the status says so, and the capture keeps trying.
     QVERIFY(stopServer());
     const QString down = QStringLiteral("Meeting audio unavailable — the audio server stopped; trying again…");
-    QVERIFY(account.advanceUntil([&] { return statuses.contains(down); }));
-    QVERIFY(!statuses.join(u'\n').contains(QStringLiteral("Meeting audio failed")));
+    QVERIFY(listening.account.advanceUntil([&] { return listening.statuses.contains(down); }));
+    QVERIFY(!listening.statuses.join(u'\n').contains(QStringLiteral("Meeting audio failed")));
 
     // Back with the same socket: the capture finds it again by itself.
     QVERIFY(startServer());
-    QVERIFY(account.advanceUntil([&] { return statuses.last() == listening; }, 250));
-    const int levelsBack = levels;
-    QVERIFY(account.advanceUntil([&] { return levels > levelsBack + 4; })); // audio flows again
+    QVERIFY(listening.listensAgain([&] { return play(m_speech, speechApp); }));
+    listening.service->stop();
+}
 
-    // Speech played now reaches the speech service.
-    QVERIFY(lines.isEmpty());
-    QProcess *speaker = play(m_speech, speechApp);
-    QVERIFY(account.advanceUntil([&] { return !lines.isEmpty(); }));
-    QCOMPARE(lines.first(), question);
-    QTRY_COMPARE_WITH_TIMEOUT(speaker->state(), QProcess::NotRunning, 30'000);
-    service.stop();
+// Outputs taken away while listening, as when headphones are unplugged: the status never stays on
+// "Trying again…" once an output is there to record.
+void PulseCaptureTest::listeningGoesOnWhenOutputsAreRemoved()
+{
+    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
+    QVERIFY(addOtherSink());
+    QVERIFY(run(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("quillet_other")}));
+    ListeningService listening;
+    QVERIFY(listening.start());
+
+    // The default output goes while another remains: listening goes on there, never unavailable.
+    listening.statuses.clear();
+    QVERIFY(run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), std::exchange(m_otherModule, {})}));
+    QVERIFY(listening.account.advanceUntil(
+        [&] { return !listening.statuses.isEmpty() && listening.statuses.last() == ListeningService::listening; }));
+    QVERIFY2(!listening.statuses.join(u'\n').contains(QStringLiteral("Meeting audio unavailable")),
+             qPrintable(listening.statuses.join(u'\n')));
+
+    // The only output goes, then comes back: listening goes on as soon as it is there.
+    listening.statuses.clear();
+    QVERIFY(removeSessionSink());
+    QVERIFY(listening.account.advanceUntil([&] { return !listening.statuses.isEmpty(); }));
+    QVERIFY(addSessionSink());
+    QVERIFY(listening.listensAgain([&] { return play(m_speech, speechApp); }));
+    listening.service->stop();
 }
 
 QTEST_GUILESS_MAIN(PulseCaptureTest)
