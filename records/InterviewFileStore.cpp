@@ -321,9 +321,11 @@ std::expected<InterviewFileStore::Listing, Error> InterviewFileStore::loadAll(co
         const QDateTime indexDate = indexInfo.lastModified();
         const bool current =
             index && indexDate.isValid() && index->fileIDs == stems &&
+            // A file stamped in the index's own clock tick may have been written after it: file times are
+            // coarse (a few ms), so only a strictly older file is known to be in the index.
             std::none_of(entries.begin(), entries.end(), [&indexDate](const QFileInfo &entry) {
                 const QString suffix = entry.suffix();
-                return (suffix == snapshotExtension || suffix == journalExtension) && entry.lastModified() > indexDate;
+                return (suffix == snapshotExtension || suffix == journalExtension) && entry.lastModified() >= indexDate;
             });
         if (current) {
             m_unreadableCount = int(index->unreadableCount);

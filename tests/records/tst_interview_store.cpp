@@ -349,6 +349,10 @@ void InterviewStoreTest::damagedJournalKeepsItsGoodFrames()
     QFile file(journal);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+    QVERIFY(file.flush());
+    // Damage in the same clock tick as the history index's last write: file times are that coarse.
+    const QDateTime indexTime = QFileInfo(store.indexPath(alice)).lastModified();
+    if (indexTime.isValid()) QVERIFY(file.setFileTime(indexTime, QFileDevice::FileModificationTime));
     file.close();
 
     // The listing after a restart keeps the meeting at its last good frame and says what was set aside.
