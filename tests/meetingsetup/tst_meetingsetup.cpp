@@ -233,6 +233,8 @@ void MeetingSetupTest::zoneRecents_data()
                                   << "Europe/Paris|Asia/Tokyo|Europe/Berlin|Europe/London|Australia/Sydney"
                                   << QStringList{"America/New_York", "Europe/Paris", "Asia/Tokyo", "Europe/Berlin",
                                                  "Europe/London"};
+    QTest::newRow("system zone that Qt does not list") << "Etc/UTC"
+                                                       << "Europe/Paris" << QStringList{"Etc/UTC", "Europe/Paris"};
     QTest::newRow("selection already stored") << "Asia/Tokyo"
                                               << "Europe/Paris|Asia/Tokyo" << QStringList{"Asia/Tokyo", "Europe/Paris"};
 }

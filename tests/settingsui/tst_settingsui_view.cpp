@@ -1,5 +1,6 @@
 #include "../permissions/FakePermissionProbe.h"
 #include "AppStateServices.h"
+#include "MeetingStart.h"
 #include "QuickItems.h"
 #include "WavFileCapture.h"
 
@@ -234,7 +235,7 @@ void TestSettingsUiView::bannerOpenSettingsLandsOnThePrivacyTab()
 
     // No monitor of the output: listening cannot start, and the banner says so.
     f.probe.facts.audio = PermissionsHelper::AudioCapture::noMonitor;
-    f.appState.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil([&] { return f.shows(QStringLiteral("statusBannerPrimary")); }));
     QCOMPARE(f.item(QStringLiteral("statusBannerPrimary"))->property("text").toString(),
              QStringLiteral("Open Settings"));
