@@ -155,7 +155,8 @@ public:
 
     // --- setup
     const InterviewSetup &setup() const { return m_setup; }
-    // An edit of the sheet's setup: the readiness result no longer applies.
+    // An edit of the sheet's setup. The readiness result stays shown, but a setup other than the one checked
+    // cannot start until it is checked again.
     void setSetup(const InterviewSetup &setup);
     bool showSetup() const { return m_showSetup; }
     bool scheduling() const { return m_scheduling; }

@@ -38,7 +38,8 @@ void InterviewCoordinator::setSetup(const InterviewSetup &setup)
     if (m_setup == setup) return;
     m_setup = setup;
     emit setupChanged();
-    invalidateReadiness(); // what was checked is not what is shown any more
+    // The result stays shown: the sheet clears it where it must (its audio switch, a grant gone missing),
+    // and a setup that differs from the one checked cannot start until it is checked again.
 }
 
 void InterviewCoordinator::setProfile(const QString &role, const QString &resume)

@@ -175,10 +175,13 @@ void InterviewSetupTest::readinessRuns()
                  "No audio buffers received. Check that the system audio can be recorded and retry.");
     QCOMPARE(f.capture->stops, audio ? 1 : 0);
 
-    // An edit makes the result stale: the sheet cannot start until checked again.
+    // An edit makes the result stale: the sheet cannot start until checked again, though the result it
+    // shows stays.
     setup.company = "Changed";
     f.interviews.setSetup(setup);
     QVERIFY(!f.interviews.canStart());
+    QCOMPARE(f.interviews.readiness().audioWorks, works);
+    QVERIFY(f.interviews.readiness().validatedSetup.has_value());
 }
 
 void InterviewSetupTest::newerCheckReplacesOlder()
