@@ -188,6 +188,7 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
 void AppDelegate::wireInterviews()
 {
     m_interviews->setDefaults(&m_platform.defaults);
+    m_interviews->setSettings(m_settings);
     m_interviews->setCaptureFactory(PulseCaptureFactory::make(m_platform.clock));
     m_interviews->setEnvironment(m_meetingEnvironment);
     m_interviews->setDocumentImport(m_documentImport.get());
@@ -232,10 +233,9 @@ void AppDelegate::installPermissionSetup()
         [this] { m_mainWindow->hideOverlay(); }, [this] { m_mainWindow->bringToFront(); },
         [this] { m_mainWindow->reapplyStealth(); }};
     m_permissionSetup = new PermissionSetupWindowController(
-        {*m_permissionDiagnostics, *m_settings, m_platform.defaults, m_platform.clock, *m_permissionActions,
-         [this] { return m_auth->isLoggedIn(); },
-         // Accounts have no onboarding of their own here: a signed-in account counts as onboarded.
-         [] { return true; }, [this] { return m_hotKeys->registerMonitors(); }, overlay},
+        {*m_permissionDiagnostics, *m_settings, m_platform.clock, *m_permissionActions,
+         [this] { return m_auth->isLoggedIn(); }, [this] { return m_interviews->onboardingComplete(); },
+         [this] { return m_hotKeys->registerMonitors(); }, overlay},
         this);
     m_appState->listening().setPermissionDiagnostics(m_permissionDiagnostics);
     m_mainWindow->setFrontGate([this] {
@@ -284,6 +284,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // Meetings are kept in the encrypted interview store from here on; the first account load opens it.
     KeychainStorage &keychain = m_platform.keychain;
     m_interviews->setStoreOpener([&keychain] { return InterviewRepository::production(keychain); });
+    m_interviews->setStorageKeyRecovery([&keychain] { return keychain.recoverInterviewStorageKey(); });
     currentDelegate = this;
     m_didFinishLaunching = true;
     // Signed out, stealth is off in effect whatever the stored choice.

@@ -426,7 +426,7 @@ void ListeningState::acknowledgeRecordingConsentAndStart()
 {
     m_services.settings.setRecordingConsentAcknowledged(true);
     setShowRecordingConsentAlert(false);
-    // Listening always belongs to a meeting: without a live one the toggle starts it.
+    // Listening always belongs to a meeting: without a live one the toggle opens the setup sheet.
     if (!m_services.interviews.isActive()) {
         m_services.interviews.toggleAudio();
         return;

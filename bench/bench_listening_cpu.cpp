@@ -207,7 +207,7 @@ int main(int argc, char *argv[])
     });
     if (!baseline) return skipped(QStringLiteral("paplay ended early"));
 
-    app.invoke("acknowledgeRecordingConsentAndStart");
+    app.invoke("startMeeting");
     if (!QTest::qWaitFor([&] { return !stt->connections.isEmpty(); }, 20000))
         return skipped(QStringLiteral("listening did not start"));
     QTest::qWait(3000); // the monitor's first data comes 1 to 2 s after the stream connects

@@ -11,6 +11,7 @@
 #include "AccountFixture.h"
 #include "AppStateServices.h"
 #include "BenchSupport.h"
+#include "MeetingStart.h"
 #include "WavFileCapture.h"
 
 #include "app/AppState.h"
@@ -126,13 +127,13 @@ struct Road {
         stt->lines = lines;
         assist->deltaIntervalMs = 0;
         standIn = std::make_unique<bench::OwnThread>(account.cloud);
-        state.listening().toggleListenMode();
+        const auto until = [this](const std::function<bool()> &done) {
+            return &account.serviceClock == &account.clock ? account.advanceUntil(done) : QTest::qWaitFor(done, 20000);
+        };
         const auto listening = [this] {
             return state.listening().meetingListening() && state.listening().systemAudioActive();
         };
-        if (!(&account.serviceClock == &account.clock ? account.advanceUntil(listening)
-                                                      : QTest::qWaitFor(listening, 20000)))
-            return false;
+        if (!startMeetingThroughSetup(services.interviews, until) || !until(listening)) return false;
         capture->playInRealTime();
         return true;
     }

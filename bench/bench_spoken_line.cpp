@@ -99,7 +99,7 @@ int main(int argc, char *argv[])
     app.useDisplayAndTestBrowser();
     if (!app.start({"--cloud-url", cloud.baseUrl()}) || !app.signInThroughBrowser())
         return skipped(QStringLiteral("the sign-in did not finish"));
-    app.invoke("acknowledgeRecordingConsentAndStart");
+    app.invoke("startMeeting");
     if (!QTest::qWaitFor([&] { return !stt->connections.isEmpty(); }, 20000))
         return skipped(QStringLiteral("listening did not start"));
 

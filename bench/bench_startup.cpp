@@ -201,7 +201,7 @@ std::optional<Launch> launch(AppProcess &app, const QString &cloudUrl, const QSt
                 QThread::msleep(settleMs);
                 result.settledKiB = bench::residentKiB(pid);
                 if (settleMs > 0) result.settledBreakdown = breakdownOf(pid);
-                if (listen && app.invoke("acknowledgeRecordingConsentAndStart")) {
+                if (listen && app.invoke("startMeeting")) {
                     QElapsedTimer waited;
                     waited.start();
                     while (waited.elapsed() < 10000 && !listening(app))

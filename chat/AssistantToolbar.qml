@@ -216,7 +216,7 @@ Rectangle {
                 enabled: !toolbar.layout.transitioning
                 title: "Resume"
                 symbol: "play"
-                onClicked: toolbar.interview.quickStart(toolbar.interview.stoppedInterviewId)
+                onClicked: toolbar.interview.openSetup(toolbar.interview.stoppedInterviewId)
             }
 
             OverlayToolbarButton {
@@ -227,7 +227,7 @@ Rectangle {
                 enabled: !toolbar.layout.transitioning
                 title: "New meeting"
                 symbol: "plus"
-                onClicked: toolbar.interview.quickStart("")
+                onClicked: toolbar.interview.openSetup("")
             }
 
             Item { Layout.preferredWidth: 4 }

@@ -305,7 +305,7 @@ Item {
                     text: "Resume meeting"
                     kind: QuilletDesign.Primary
                     controlSize: QuilletDesign.Large
-                    onClicked: pane.interview.quickStart(pane.detail.id)
+                    onClicked: pane.interview.openSetup(pane.detail.id)
                 }
             }
         }

@@ -12,6 +12,11 @@ InterviewHomeView {
     calendar: Component {
         MeetingMonthCalendar {}
     }
+    readinessRows: Component {
+        ReadinessRows {
+            rows: MeetingSetupFormState.readinessRows
+        }
+    }
     setupSheet: Component {
         MeetingSetupForm {
             form: MeetingSetupFormState

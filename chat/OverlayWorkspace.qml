@@ -101,14 +101,13 @@ Rectangle {
             })
         }
     }
-    // The settings and modes pages are separate workspaces, each with its own page state. A signed-in
-    // account counts as onboarded: accounts have no onboarding of their own here.
+    // The settings and modes pages are separate workspaces, each with its own page state.
     Component {
         id: settingsPage
         Loader {
             Component.onCompleted: setSource("qrc:/qt/qml/Quillet/Settingsui/SettingsView.qml", {
                 hostsModes: false,
-                onboardingComplete: Qt.binding(() => AuthService.isAuthenticated),
+                onboardingComplete: Qt.binding(() => workspace.interview.onboardingComplete),
                 meetingListening: Qt.binding(() => workspace.appState.listening.meetingListening),
                 systemAudioActive: Qt.binding(() => workspace.appState.listening.systemAudioActive)
             })
@@ -119,7 +118,7 @@ Rectangle {
         Loader {
             Component.onCompleted: setSource("qrc:/qt/qml/Quillet/Settingsui/SettingsView.qml", {
                 hostsModes: true,
-                onboardingComplete: Qt.binding(() => AuthService.isAuthenticated)
+                onboardingComplete: Qt.binding(() => workspace.interview.onboardingComplete)
             })
         }
     }

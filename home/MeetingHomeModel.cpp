@@ -196,11 +196,6 @@ bool MeetingHomeModel::canContinueAfterTest() const
     return m_interview && m_interview->readiness().permissionsPassed() && !m_interview->checking();
 }
 
-QString MeetingHomeModel::readinessError() const
-{
-    return m_interview ? m_interview->readinessError() : QString();
-}
-
 QString MeetingHomeModel::permissionFact() const
 {
     if (!m_platform || !m_platform->diagnostics() || !m_platform->diagnostics()->hasCollected()) return {};

@@ -58,7 +58,6 @@ class MeetingHomeModel : public QObject {
     Q_PROPERTY(QString authError READ authError NOTIFY stateChanged)
     Q_PROPERTY(bool checking READ checking NOTIFY stateChanged)
     Q_PROPERTY(bool canContinueAfterTest READ canContinueAfterTest NOTIFY stateChanged)
-    Q_PROPERTY(QString readinessError READ readinessError NOTIFY stateChanged)
     Q_PROPERTY(QString permissionFact READ permissionFact NOTIFY stateChanged)
     Q_PROPERTY(double audioLevel READ audioLevel NOTIFY audioLevelChanged)
 
@@ -106,7 +105,6 @@ public:
     QString authError() const { return m_authError; }
     bool checking() const;
     bool canContinueAfterTest() const;
-    QString readinessError() const;
     QString permissionFact() const;
     double audioLevel() const;
 

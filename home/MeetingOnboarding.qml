@@ -172,16 +172,6 @@ ColumnLayout {
             active: onboarding.readinessRows !== null
             sourceComponent: onboarding.readinessRows
         }
-        Text {
-            objectName: "onboardingReadinessError"
-            visible: text.length > 0
-            Layout.fillWidth: true
-            text: onboarding.home.readinessError
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: "orange"
-            font.pixelSize: 12
-        }
         Rectangle {
             objectName: "liveTestLevel"
             Layout.fillWidth: true

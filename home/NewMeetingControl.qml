@@ -46,13 +46,14 @@ Item {
 
     AbstractButton {
         id: button
-        objectName: "newMeetingControlButton"
+        objectName: "new-meeting" // its accessibility identifier too
         anchors.fill: parent
         implicitWidth: content.implicitWidth + 16
         implicitHeight: Math.max(28, content.implicitHeight)
         hoverEnabled: true
         Accessible.name: "New meeting"
-        Accessible.description: "Open meeting actions"
+        // Qt Quick 6.4 has no expanded state: the menu's state follows the hint in the description.
+        Accessible.description: "Open meeting actions. " + (control.presented ? "Expanded" : "Collapsed")
         Accessible.role: Accessible.ButtonMenu
         background: OverlayHoverHighlight {
             cornerRadius: 6

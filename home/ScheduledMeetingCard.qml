@@ -90,7 +90,8 @@ Rectangle {
             }
             Row {
                 spacing: 8
-                visible: countdownText.visible || documents.visible
+                // From the data, not the children's effective visibility, which stays false once this row hides.
+                visible: (card.home.assistantSurface && card.hasDate) || card.documentCount > 0
                 Text {
                     id: countdownText
                     objectName: "cardCountdown"

@@ -1,7 +1,6 @@
 #include "interview/InterviewCoordinator.h"
 
 #include "account/AuthService.h"
-#include "account/FeatureAccess.h"
 #include "interview/InterviewHost.h"
 #include "interview/MeetingEnvironment.h"
 #include "platform/FileRevealer.h"
@@ -385,55 +384,24 @@ QCoro::Task<bool> InterviewCoordinator::flushForTermination()
 
 QCoro::Task<> InterviewCoordinator::start()
 {
-    return startMeeting(StartPath::sheet);
-}
-
-void InterviewCoordinator::quickStart(const QString &id)
-{
-    const QUuid uuid(id);
-    if (!m_current && !uuid.isNull() && indexOf(uuid)) {
-        startMeeting(StartPath::quick, uuid);
-        return;
-    }
-    toggleAudio();
-}
-
-QCoro::Task<> InterviewCoordinator::startMeeting(StartPath path, std::optional<QUuid> quickResume)
-{
     QPointer self(this);
-    const bool sheet = path == StartPath::sheet;
     // Silent preconditions.
-    if (sheet && (!onboardingComplete() || !m_readiness.canStart(m_setup) || m_checking)) co_return;
+    if (!onboardingComplete() || !m_readiness.canStart(m_setup) || m_checking) co_return;
     if (m_transitioning || m_current || !m_app || !m_ownerID) co_return;
-    if (m_openStore && !m_repository) {
-        if (!sheet && !m_storageError.isEmpty()) m_app->setStatus(m_storageError);
-        co_return;
-    }
+    if (m_openStore && !m_repository) co_return;
     const QString owner = *m_ownerID;
-    std::optional<QUuid> resumeID = sheet ? m_resumeID : quickResume;
-    InterviewSetup setup = m_setup;
-    if (!sheet) {
-        const std::optional<qsizetype> index = resumeID ? indexOf(*resumeID) : std::nullopt;
-        if (index && !ownedBySignedIn(m_interviews.at(*index))) co_return;
-        setup = index ? m_interviews.at(*index).setup : newMeetingSetup();
-        setup.modeID = AssistMode::selectableModeId(setup.modeID);
-    }
+    const std::optional<QUuid> resumeID = m_resumeID;
+    const InterviewSetup setup = m_setup;
     setTransitioning(true);
-    const auto refuse = [this, sheet](const QString &text) {
-        if (sheet) {
-            InterviewReadiness readiness = m_readiness;
-            readiness.error = text;
-            setReadiness(readiness);
-        } else if (m_app) {
-            m_app->setStatus(text);
-        }
+    const auto refuse = [this](const QString &text) {
+        InterviewReadiness readiness = m_readiness;
+        readiness.error = text;
+        setReadiness(readiness);
         setTransitioning(false);
     };
 
-    // What was checked may have changed since. A one-click start leaves the feature and consent checks to
-    // the listening start, which says why it refuses.
-    if (m_auth.userID() != std::optional(owner) || (sheet && !m_app->canUseAppFeatures()) ||
-        !m_app->offersMode(setup.modeID)) {
+    // What was checked may have changed since.
+    if (m_auth.userID() != std::optional(owner) || !m_app->canUseAppFeatures() || !m_app->offersMode(setup.modeID)) {
         refuse(readinessChangedMessage);
         co_return;
     }
@@ -498,30 +466,12 @@ QCoro::Task<> InterviewCoordinator::startMeeting(StartPath path, std::optional<Q
     emit currentChanged();
     emit liveTranscriptChanged();
 
-    if (!sheet) {
-        // One click listens at once; a start that listening refuses leaves no meeting behind.
-        co_await m_app->toggleAudioCapture();
-        if (!self) co_return;
-        if (!m_app || !m_current || !m_app->meetingMode()) {
-            if (m_current && m_sessionGeneration == generation) {
-                m_current.reset();
-                setPaused(true);
-                if (m_app) m_app->setSessionModeID(std::nullopt);
-                emit currentChanged();
-            }
-            setTransitioning(false);
-            co_return;
-        }
-    }
-
     const QUuid id = m_current->id;
     checkpoint();
     co_await m_writes.idle();
     if (!self) co_return;
     if (m_saveFailures.contains(id) && m_current && m_current->id == id) {
         // The first save failed: the start is undone (the record stays queued and is tried again).
-        if (!sheet && m_app) co_await m_app->finishMeetingCapture();
-        if (!self) co_return;
         m_current.reset();
         setPaused(true);
         if (m_app) m_app->setSessionModeID(std::nullopt);
@@ -544,18 +494,16 @@ QCoro::Task<> InterviewCoordinator::startMeeting(StartPath path, std::optional<Q
     emit bringToFrontRequested();
     if (m_app) m_app->syncScreenWatch();
 
-    if (sheet) {
-        if (setup.listensToAudio()) {
-            co_await m_app->toggleAudioCapture();
+    if (setup.listensToAudio()) {
+        co_await m_app->toggleAudioCapture();
+        if (!self) co_return;
+        if (m_app && m_current && !m_app->meetingMode() && !m_app->showRecordingConsentAlert()) {
+            co_await pauseAudio();
             if (!self) co_return;
-            if (m_app && m_current && !m_app->meetingMode() && !m_app->showRecordingConsentAlert()) {
-                co_await pauseAudio();
-                if (!self) co_return;
-                if (m_app) setWarning(m_app->status());
-            }
-        } else {
-            setPaused(true); // the meeting without audio keeps its period open
+            if (m_app) setWarning(m_app->status());
         }
+    } else {
+        setPaused(true); // the meeting without audio keeps its period open
     }
     setTransitioning(false);
 }
@@ -584,12 +532,7 @@ QCoro::Task<> InterviewCoordinator::toggleAudio()
         co_return;
     }
     if (!m_current) {
-        // One click starts a meeting with the setup's defaults, as the listen toggle always did.
-        if (!m_auth.userID()) {
-            if (m_app) m_app->setStatus(FeatureAccessRules::message(FeatureAccess::signedOut));
-            co_return;
-        }
-        co_await startMeeting(StartPath::quick);
+        requestSetup(std::nullopt, false);
         co_return;
     }
     if (m_transitioning) co_return;
@@ -723,6 +666,8 @@ QCoro::Task<> InterviewCoordinator::end(bool returnToDashboard)
         emit hideOverlayRequested();
     }
     setTransitioning(false);
+    // The account switch this meeting held up goes on now.
+    if (m_accountSwitchWaiting) loadAccount(m_auth.userID());
 }
 
 void InterviewCoordinator::download(const QString &id)

@@ -33,6 +33,7 @@ class MeetingEnvironment;
 class MeetingDocumentImport;
 class TestSoundPlayer;
 class UserDefaults;
+class SettingsStore;
 
 // The one hub of the meeting lifecycle for the signed-in account: its saved meetings (summaries until
 // opened), the setup being edited, the readiness checks, the live meeting with its listening periods, and
@@ -96,6 +97,11 @@ public:
     // Keeps meetings in the store that `open` gives, opened at the first account load with an owner; without
     // one meetings live in memory only.
     void setStoreOpener(StoreOpener open);
+    // Asks the keyring for the store's key, unlocking it if need be (the one call that may prompt); its
+    // result is not used: the reload decides. Without it a recovery only reloads.
+    void setStorageKeyRecovery(std::function<bool()> recover) { m_recoverStorageKey = std::move(recover); }
+    // Where a finished onboarding is recorded for this computer; without it nothing records it.
+    void setSettings(SettingsStore *settings) { m_settings = settings; }
     // Where postponed recovery offers are remembered; without it they are remembered for this run only.
     void setDefaults(UserDefaults *defaults) { m_defaults = defaults; }
     // The desktop's sleep and meeting-app events; without it neither is watched.
@@ -149,7 +155,8 @@ public:
 
     // --- setup
     const InterviewSetup &setup() const { return m_setup; }
-    // An edit of the sheet's setup: the readiness result no longer applies.
+    // An edit of the sheet's setup. The readiness result stays shown, but a setup other than the one checked
+    // cannot start until it is checked again.
     void setSetup(const InterviewSetup &setup);
     bool showSetup() const { return m_showSetup; }
     bool scheduling() const { return m_scheduling; }
@@ -179,6 +186,9 @@ public:
 
     // --- setup, drafts, scheduling, profile
     void requestSetup(const std::optional<Record> &resuming, bool schedule);
+    // The sheet for the saved meeting `resumingID` of the list, or for a new meeting that starts now when the
+    // id names none (empty).
+    Q_INVOKABLE void openSetup(const QString &resumingID);
     Q_INVOKABLE void suspendSetup();
     Q_INVOKABLE void cancelSetup();
     QCoro::Task<> saveScheduledMeeting();
@@ -197,11 +207,7 @@ public:
     // --- the live meeting
     // Starts the meeting the setup sheet checked.
     QCoro::Task<> start();
-    // One click: starts a new meeting with the setup's defaults, or resumes the saved meeting `id` with its
-    // own setup, listening at once; the feature, consent and capture checks are the listening start's.
-    Q_INVOKABLE void quickStart(const QString &id);
-    // With a live meeting pauses or resumes its audio; without one starts a meeting with the setup's
-    // defaults, as one click on the listen toggle always did.
+    // With a live meeting pauses or resumes its audio; without one opens the setup sheet for a new meeting.
     QCoro::Task<> toggleAudio();
     QCoro::Task<> cancelAudioStart();
     // A capture failure: the listening meeting pauses and the warning says so.
@@ -261,8 +267,6 @@ signals:
     void dashboardRequested();
 
 private:
-    enum class StartPath { sheet, quick };
-    QCoro::Task<> startMeeting(StartPath path, std::optional<QUuid> quickResume = std::nullopt);
     // A new meeting's setup as the sheet would open it: its draft, else the last meeting's choices.
     InterviewSetup newMeetingSetup() const;
     void setShowSetupState(bool show);
@@ -306,6 +310,7 @@ private:
     Clock &m_clock;
     QPointer<InterviewHost> m_app;
     StoreOpener m_openStore;
+    std::function<bool()> m_recoverStorageKey;
     std::shared_ptr<InterviewRepository> m_repository;
     // A child, so it goes in QObject's own destruction, after every QPointer to this coordinator reads null:
     // the waits on it that it ends then find their coordinator gone and return.
@@ -313,6 +318,7 @@ private:
     // Records of the owner whose last save failed, with that failure's text.
     QHash<QUuid, QString> m_saveFailures;
     UserDefaults *m_defaults = nullptr;
+    SettingsStore *m_settings = nullptr;
     QVariant m_dismissedInMemory; // postponed offers while there are no user defaults
     QPointer<MeetingEnvironment> m_environment;
     MeetingDocumentImport *m_documents = nullptr;
@@ -352,6 +358,7 @@ private:
     std::optional<qint64> m_savedOnboardingVersion;
     std::optional<InterviewPreferences> m_lastPreferences;
     std::optional<QString> m_ownerID;
+    bool m_accountSwitchWaiting = false;               // a switch that a live meeting's failed end held up
     std::optional<QString> m_observedOwner;            // the last account value seen, so repeats are ignored
     std::optional<InterviewStorageError> m_storeError; // why the store could not be opened
     bool m_sleepHeld = false;

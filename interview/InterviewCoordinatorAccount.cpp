@@ -14,20 +14,20 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
     if (m_ownerID == owner && m_loaded) co_return;
     const QUuid generation = QUuid::createUuid();
     m_accountLoadGeneration = generation;
+    m_accountSwitchWaiting = false;
 
     if (m_current) {
         co_await end(false);
         if (!self) co_return;
-        if (m_current && m_ownerID != owner) {
-            // The end could not be saved. The meeting is not left live for the next account: it stops being
-            // current and its record stays queued until the store takes it.
-            qCWarning(lcRecords) << "meeting of the previous account left unsaved at an account switch";
-            m_sessionGeneration = QUuid::createUuid();
-            m_current.reset();
-            setPaused(true);
-            setWarning(QString());
-            if (m_app) m_app->setSessionModeID(std::nullopt);
-            emit currentChanged();
+        if (m_current) {
+            // The end could not be saved: the meeting stays open under its owner, whose list is no longer
+            // shown. The switch waits for an end that succeeds.
+            qCWarning(lcRecords) << "meeting left open at an account switch: its end could not be saved";
+            m_interviews.clear();
+            setSelectedID(std::nullopt);
+            emit recordsChanged();
+            m_accountSwitchWaiting = true;
+            co_return;
         }
     }
     cancelReadiness();
@@ -130,6 +130,13 @@ QCoro::Task<> InterviewCoordinator::closeStale(QUuid id)
 
 void InterviewCoordinator::retryStorage()
 {
+    if (m_recoverStorageKey) m_recoverStorageKey();
+    if (m_current) {
+        // A live meeting is never ended by a recovery: its store is open already (a meeting starts only with
+        // one), so what waits to be saved is tried again.
+        m_writes.retryNow();
+        return;
+    }
     // The store's key may be readable now; the reload decides.
     setLoaded(false);
     loadAccount(m_auth.userID());

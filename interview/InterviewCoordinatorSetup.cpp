@@ -5,6 +5,7 @@
 #include "interview/MeetingDocumentImport.h"
 #include "interview/TestSoundPlayer.h"
 #include "settings/AssistMode.h"
+#include "settings/SettingsStore.h"
 #include "support/Logging.h"
 #include "support/Text.h"
 
@@ -37,7 +38,8 @@ void InterviewCoordinator::setSetup(const InterviewSetup &setup)
     if (m_setup == setup) return;
     m_setup = setup;
     emit setupChanged();
-    invalidateReadiness(); // what was checked is not what is shown any more
+    // The result stays shown: the sheet clears it where it must (its audio switch, a grant gone missing),
+    // and a setup that differs from the one checked cannot start until it is checked again.
 }
 
 void InterviewCoordinator::setProfile(const QString &role, const QString &resume)
@@ -81,6 +83,12 @@ void InterviewCoordinator::requestSetup(const std::optional<Record> &resuming, b
     emit setupChanged();
     m_setupRevealedHomeWindow = !(m_homeVisible && m_homeVisible());
     emit homeShowRequested();
+}
+
+void InterviewCoordinator::openSetup(const QString &resumingID)
+{
+    const std::optional<qsizetype> index = indexOf(QUuid(resumingID));
+    requestSetup(index ? std::optional(m_interviews.at(*index)) : std::nullopt, false);
 }
 
 QCoro::Task<> InterviewCoordinator::requestSetupAfterDetails(QUuid id, bool schedule)
@@ -178,7 +186,7 @@ InterviewSetup InterviewCoordinator::makeProfile() const
 QCoro::Task<> InterviewCoordinator::saveProfile(bool finishOnboarding)
 {
     QPointer self(this);
-    if (!m_repository || !m_ownerID) co_return;
+    if (!m_ownerID || (m_openStore && !m_repository)) co_return;
     const QString owner = *m_ownerID;
     if (finishOnboarding && !m_permissionsVerified) {
         setStorageError(u"Complete the live permission tests first."_s);
@@ -187,16 +195,20 @@ QCoro::Task<> InterviewCoordinator::saveProfile(bool finishOnboarding)
     // Meeting audio here is recorded from the audio server's monitor, which needs no screen-recording grant.
     InterviewSetup profile = makeProfile();
     if (finishOnboarding) profile.onboardingVersion = 1;
-    const std::shared_ptr<InterviewRepository> repository = m_repository;
-    const auto saved = co_await repository->saveProfile(profile, owner);
-    if (!self) co_return;
-    if (!saved) {
-        setStorageError(saved.error().description());
-        co_return;
+    if (m_repository) { // with meetings in memory only, so is the profile
+        const std::shared_ptr<InterviewRepository> repository = m_repository;
+        const auto saved = co_await repository->saveProfile(profile, owner);
+        if (!self) co_return;
+        if (!saved) {
+            setStorageError(saved.error().description());
+            co_return;
+        }
     }
     if (m_ownerID != std::optional(owner) || m_auth.userID() != std::optional(owner)) co_return;
     m_savedOnboardingVersion = profile.onboardingVersion;
     clearStorageError();
+    // The first-run permission window waits for this: the onboarding ran to its end on this computer.
+    if (finishOnboarding && m_settings) m_settings->setHasCompletedOnboarding(true);
     emit loadedChanged(); // onboardingComplete follows the stored version
 }
 

@@ -56,6 +56,8 @@ Column {
                 focusPolicy: Qt.NoFocus
                 Accessible.name: modelData.label
                 onClicked: calendarState.showAdjacentMonth(modelData.offset)
+                // The second click of a quick pair arrives as a double click only: it turns a month too.
+                onDoubleClicked: calendarState.showAdjacentMonth(modelData.offset)
             }
         }
     }

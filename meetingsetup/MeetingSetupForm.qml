@@ -106,7 +106,7 @@ Item {
                         model: root.form.modes
                         textRole: "name"
                         valueRole: "id"
-                        currentIndex: indexOfValue(root.form.modeID)
+                        currentIndex: root.form.modeIndex
                         Accessible.name: "Mode"
                         onActivated: root.form.modeID = currentValue
                     }
@@ -300,8 +300,14 @@ Item {
                                     border.color: OverlayTheme.brandBorder
                                     radius: 8
                                 }
+                                focus: true
+                                closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+                                onOpened: zoneList.present()
                                 onClosed: root.form.zoneChooser.query = ""
-                                MeetingTimeZoneChooser { zones: root.form.zoneChooser }
+                                MeetingTimeZoneChooser {
+                                    id: zoneList
+                                    zones: root.form.zoneChooser
+                                }
                                 Connections {
                                     target: root.form.zoneChooser
                                     function onChosen() { zonePopup.close() }
@@ -331,15 +337,6 @@ Item {
                 visible: !root.form.scheduling
                 width: parent.width
                 rows: root.form.readinessRows
-            }
-            Text {
-                objectName: "storageError"
-                visible: root.form.storageError.length > 0
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: root.form.storageError
-                textFormat: Text.PlainText
-                color: "orange"
             }
         }
     }

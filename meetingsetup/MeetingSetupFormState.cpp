@@ -30,8 +30,7 @@ MeetingSetupFormState::MeetingSetupFormState(InterviewCoordinator &interviews, U
 {
     if (!sharedState) sharedState = this;
     for (const auto signal : {&InterviewCoordinator::setupChanged, &InterviewCoordinator::readinessChanged,
-                              &InterviewCoordinator::documentsChanged, &InterviewCoordinator::transitioningChanged,
-                              &InterviewCoordinator::storageErrorChanged})
+                              &InterviewCoordinator::documentsChanged, &InterviewCoordinator::transitioningChanged})
         connect(&interviews, signal, this, &MeetingSetupFormState::changed);
     connect(&interviews, &InterviewCoordinator::setupChanged, this, &MeetingSetupFormState::syncZoneChooser);
     connect(&interviews, &InterviewCoordinator::documentsChanged, this, [this] {
@@ -111,6 +110,14 @@ QVariantList MeetingSetupFormState::modes()
     for (const AssistMode &mode : AssistMode::selectablePresets())
         modes.append(QVariantMap{{u"id"_s, mode.id}, {u"name"_s, mode.name}});
     return modes;
+}
+
+int MeetingSetupFormState::modeIndex() const
+{
+    const QList<AssistMode> presets = AssistMode::selectablePresets();
+    for (qsizetype i = 0; i < presets.size(); ++i)
+        if (presets.at(i).id == modeID()) return int(i);
+    return -1;
 }
 
 bool MeetingSetupFormState::listensToAudio() const
@@ -282,11 +289,6 @@ bool MeetingSetupFormState::saveEnabled() const
 bool MeetingSetupFormState::cancelEnabled() const
 {
     return !importing();
-}
-
-QString MeetingSetupFormState::storageError() const
-{
-    return m_interviews.storageError();
 }
 
 void MeetingSetupFormState::removeDocument(const QString &id)

@@ -30,6 +30,8 @@ class MeetingSetupFormState : public QObject {
     Q_PROPERTY(QString meetingTitle READ meetingTitle WRITE setMeetingTitle NOTIFY changed)
     Q_PROPERTY(QString modeID READ modeID WRITE setModeID NOTIFY changed)
     Q_PROPERTY(QVariantList modes READ modes CONSTANT)
+    // The row of `modes` that holds `modeID` (-1 when none does): the picker shows it from its first frame.
+    Q_PROPERTY(int modeIndex READ modeIndex NOTIFY changed)
     Q_PROPERTY(bool listensToAudio READ listensToAudio WRITE setListensToAudio NOTIFY changed)
     Q_PROPERTY(QString audioCaption READ audioCaption NOTIFY changed)
     Q_PROPERTY(QVariantList documents READ documents NOTIFY changed)
@@ -52,7 +54,6 @@ class MeetingSetupFormState : public QObject {
     Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY changed)
     Q_PROPERTY(bool saveEnabled READ saveEnabled NOTIFY changed)
     Q_PROPERTY(bool cancelEnabled READ cancelEnabled NOTIFY changed)
-    Q_PROPERTY(QString storageError READ storageError NOTIFY changed)
     Q_PROPERTY(MeetingTimeZoneChooserModel *zoneChooser READ zoneChooser CONSTANT)
     Q_PROPERTY(ReadinessRowsState *readinessRows READ readinessRows CONSTANT)
 public:
@@ -83,6 +84,7 @@ public:
     QString modeID() const;
     void setModeID(const QString &modeID);
     static QVariantList modes();
+    int modeIndex() const;
     bool listensToAudio() const;
     void setListensToAudio(bool listens);
     QString audioCaption() const;
@@ -109,7 +111,6 @@ public:
     QString saveLabel() const;
     bool saveEnabled() const;
     bool cancelEnabled() const;
-    QString storageError() const;
     MeetingTimeZoneChooserModel *zoneChooser() const { return m_zoneChooser; }
     ReadinessRowsState *readinessRows() const { return m_readinessRows; }
 

@@ -10,6 +10,12 @@ Column {
 
     required property MeetingTimeZoneChooserModel zones
 
+    // Each opening starts at the header with the search focused (so that Escape reaches the host).
+    function present() {
+        list.positionViewAtBeginning()
+        search.forceActiveFocus()
+    }
+
     objectName: "timeZoneChooser"
     width: 340
     padding: 16
@@ -21,6 +27,7 @@ Column {
         font.pixelSize: 15
     }
     TextField {
+        id: search
         objectName: "timeZoneSearch"
         width: chooser.width - 32
         placeholderText: "Search city or GMT offset"

@@ -13,7 +13,8 @@ QStringList recent(const QString &selection, const QString &stored)
     QStringList kept;
     for (const QString &zone : std::as_const(candidates)) {
         if (kept.size() == limit) break;
-        if (kept.contains(zone) || !QTimeZone::isTimeZoneIdAvailable(zone.toUtf8())) continue;
+        // Validity, not the list of available ids: Qt leaves zones such as Etc/UTC out of that list.
+        if (kept.contains(zone) || !QTimeZone(zone.toUtf8()).isValid()) continue;
         kept.append(zone);
     }
     return kept;

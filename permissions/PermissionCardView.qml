@@ -21,18 +21,30 @@ Item {
 
     Accessible.role: Accessible.Button
     Accessible.name: card.accessibilityLabel
-    Accessible.description: card.accessibilityValue
+    // Qt Quick has no separate hint: a selectable card's hint follows its value.
+    Accessible.description: card.isSelectable ? card.accessibilityValue + ". " + card.selectHint
+                                              : card.accessibilityValue
     Accessible.selected: card.isCurrent
+    Accessible.onPressAction: if (card.isSelectable) root.selected()
+
+    // A selectable card is reached with Tab and chosen with Space, as a click chooses it; Return stays the
+    // window's default button.
+    activeFocusOnTab: card.isSelectable
+    Keys.onSpacePressed: if (card.isSelectable) root.selected()
+
+    // A new state of the card comes in with the default animation.
+    Behavior on opacity { NumberAnimation { duration: 200 } }
 
     Rectangle {
         anchors.fill: parent
         visible: root.setupStyle
         radius: 14
-        color: Qt.rgba(1, 1, 1, 0.05)
-        border.width: root.card.isCurrent ? 1.5 : 1
-        border.color: root.card.isCurrent ? Qt.rgba(OverlayTheme.accentBlue.r, OverlayTheme.accentBlue.g,
-                                                    OverlayTheme.accentBlue.b, 0.55)
-                                          : Qt.rgba(1, 1, 1, 0.06)
+        color: OverlayTheme.field // the control background
+        border.width: root.card.isCurrent || root.activeFocus ? 1.5 : 1
+        border.color: root.card.isCurrent || root.activeFocus
+                      ? Qt.rgba(OverlayTheme.accentBlue.r, OverlayTheme.accentBlue.g, OverlayTheme.accentBlue.b, 0.55)
+                      : Qt.rgba(1, 1, 1, 0.06)
+        Behavior on border.color { ColorAnimation { duration: 200 } }
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
@@ -157,11 +169,9 @@ Item {
                 size: root.card.trailingSymbol === "chevron.right" ? 15 : 22
                 color: root.card.color(root.card.trailingColor)
             }
-            QuilletButton {
+            PermissionGrantPill {
                 id: pill
                 visible: root.card.pillLabel.length > 0
-                kind: QuilletDesign.Primary
-                controlSize: QuilletDesign.Small
                 text: root.card.pillLabel
                 Accessible.description: root.card.pillHint
                 onClicked: root.pillClicked()

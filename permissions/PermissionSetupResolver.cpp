@@ -61,7 +61,7 @@ PermissionSetupInput PermissionSetupInput::from(const PermissionsHelper::Diagnos
     using PermissionsHelper::SigningKind;
     PermissionSetupInput input;
     input.screenRecordingGranted = diagnostics.screenRecordingPreflight;
-    input.accessibilityGranted = diagnostics.accessibilityOK;
+    input.accessibilityGranted = diagnostics.accessibilityOK || diagnostics.shortcutThroughActionOnly();
     input.runningFromDMG = diagnostics.runningFromDMG;
     input.installedInApplications = diagnostics.installedInApplications;
     input.isTranslocated = isTranslocated;

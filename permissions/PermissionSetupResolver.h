@@ -88,7 +88,7 @@ struct PermissionSetupResolution {
 enum class FirstLaunchDecision { show, markCompleted, skip };
 
 // Why the setup window closed: complete, the app quitting, or the user closing it with something missing.
-enum class PermissionSetupExitReason { completed, appTerminated, declined };
+enum class PermissionSetupExitReason { completed, appTerminated };
 
 // The pure decisions of the permission setup: card states, focus, the one primary action and every text.
 // The setup window and the settings page both call it, so they always agree.

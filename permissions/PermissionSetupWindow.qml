@@ -9,7 +9,8 @@ Window {
 
     required property PermissionSetupModel model
 
-    flags: Qt.Dialog
+    // A title bar with a close button only: no minimising, no maximising.
+    flags: Qt.Dialog | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
     color: OverlayTheme.brandOnyx
     visible: false
 

@@ -2,7 +2,6 @@
 
 #include "permissions/PermissionDiagnosticsService.h"
 #include "permissions/PermissionSetupModel.h"
-#include "platform/UserDefaults.h"
 #include "settings/SettingsStore.h"
 
 #include <QCloseEvent>
@@ -16,7 +15,6 @@
 Q_LOGGING_CATEGORY(lcPermissions, "com.quillet.app.permissions")
 
 const QString PermissionSetupWindowController::windowName = QStringLiteral("quillet-permission-setup");
-const QString PermissionSetupWindowController::declinedKey = QStringLiteral("permissionSetupDeclinedVersion");
 
 PermissionSetupWindowController::PermissionSetupWindowController(Doors doors, QObject *parent)
     : QObject(parent)
@@ -40,9 +38,11 @@ QQmlEngine &PermissionSetupWindowController::engine()
     return *m_engine;
 }
 
-bool PermissionSetupWindowController::declined() const
+bool PermissionSetupWindowController::canClose()
 {
-    return m_doors.defaults.plainInteger(declinedKey) >= PermissionSetupResolver::currentPermissionVersion;
+    if (!m_model) return false;
+    m_model->refresh();
+    return m_model->resolution().isComplete;
 }
 
 FirstLaunchDecision PermissionSetupWindowController::firstLaunchDecision() const
@@ -50,7 +50,6 @@ FirstLaunchDecision PermissionSetupWindowController::firstLaunchDecision() const
     if (!m_doors.signedIn()) return FirstLaunchDecision::skip;
     if (m_doors.accountOnboarded && !m_doors.accountOnboarded()) return FirstLaunchDecision::skip;
     if (m_doors.settings.hasCompletedOnboarding()) return FirstLaunchDecision::skip;
-    if (declined()) return FirstLaunchDecision::skip;
     const PermissionsHelper::Diagnostics &diagnostics = m_doors.diagnostics.diagnostics();
     const PermissionSetupInput input =
         PermissionSetupInput::from(diagnostics, PermissionsHelper::isTranslocated(), false, false);
@@ -59,7 +58,7 @@ FirstLaunchDecision PermissionSetupWindowController::firstLaunchDecision() const
     return PermissionSetupResolver::firstLaunchDecision(
         m_doors.settings.hasCompletedOnboarding(), m_doors.settings.permissionOnboardingCompletedVersion(),
         m_doors.settings.permissionOnboardingSeenVersion(), PermissionSetupResolver::currentPermissionVersion,
-        screen.effectiveAvailability, diagnostics.accessibilityOK);
+        screen.effectiveAvailability, input.accessibilityGranted);
 }
 
 bool PermissionSetupWindowController::presentFirstRunIfNeeded()
@@ -167,10 +166,13 @@ void PermissionSetupWindowController::noteAppTermination()
 bool PermissionSetupWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Close) {
-        // Always allowed: a window that cannot be closed would lock the user out of the app.
-        if (!m_exitReason)
-            m_exitReason = m_model && m_model->resolution().isComplete ? PermissionSetupExitReason::completed
-                                                                       : PermissionSetupExitReason::declined;
+        // While a permission is missing the close button does nothing (the app can still quit); the first-run
+        // window comes back at every bring-to-front until both are usable.
+        if (!m_exitReason && !canClose()) {
+            event->ignore();
+            return true;
+        }
+        if (!m_exitReason) m_exitReason = PermissionSetupExitReason::completed;
         handleWillClose();
     }
     return QObject::eventFilter(watched, event);
@@ -197,8 +199,6 @@ void PermissionSetupWindowController::handleWillClose()
                                                                    PermissionsHelper::isRunningFromDMGOrVolume(),
                                                                    PermissionsHelper::isTranslocated()))
         m_doors.settings.setPermissionOnboardingCompletedVersion(PermissionSetupResolver::currentPermissionVersion);
-    if (reason == PermissionSetupExitReason::declined)
-        m_doors.defaults.setValue(declinedKey, PermissionSetupResolver::currentPermissionVersion);
     emit presentedChanged();
 
     if (presentation == PermissionSetupPresentation::firstRun || overlayWasVisible) {

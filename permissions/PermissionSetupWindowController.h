@@ -16,7 +16,6 @@ class PermissionActions;
 class PermissionDiagnosticsService;
 class QQmlEngine;
 class SettingsStore;
-class UserDefaults;
 
 // Owns the one permission setup window: decides whether the first-run window must appear, opens it for
 // first run or repair at a card, and on close records what happened and puts the overlay back. The window
@@ -27,8 +26,7 @@ class PermissionSetupWindowController : public QObject {
     Q_OBJECT
 public:
     static constexpr QSize windowSize{520, 700};
-    static const QString windowName;  // "quillet-permission-setup"
-    static const QString declinedKey; // user-defaults key: the version the user went on without a permission
+    static const QString windowName; // "quillet-permission-setup"
 
     struct Overlay {
         std::function<bool()> isVisible;
@@ -39,7 +37,6 @@ public:
     struct Doors {
         PermissionDiagnosticsService &diagnostics;
         SettingsStore &settings;
-        UserDefaults &defaults;
         Clock &clock;
         PermissionActions &actions;
         std::function<bool()> signedIn;
@@ -60,7 +57,8 @@ public:
     // Closes the window when the setup is complete.
     void finish(PermissionSetupExitReason reason);
     void noteAppTermination();
-    bool declined() const;
+    // The close button closes only a window whose setup is complete.
+    bool canClose();
     FirstLaunchDecision firstLaunchDecision() const;
 
     QQuickWindow *window() const { return m_window; }

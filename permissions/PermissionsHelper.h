@@ -49,6 +49,9 @@ struct Diagnostics {
 
     bool audioUsable() const { return audio == AudioCapture::available; }
     bool screenGrabUsable() const { return screen == ScreenGrab::x11 || screen == ScreenGrab::portal; }
+    // A Wayland session lets no app observe keys system-wide; the desktop's own shortcut bound to
+    // `quillet --action assist` does the global key's work there, so it counts as the shortcut.
+    bool shortcutThroughActionOnly() const { return screen == ScreenGrab::portal || screen == ScreenGrab::unavailable; }
 
     // One hint line for the status area, or none; see the .cpp for the order of the cases.
     std::optional<QString> userFacingHint(bool needsScreenCapture, bool usesScreen, bool captureSystemAudio) const;

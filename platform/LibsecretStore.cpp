@@ -193,3 +193,12 @@ bool LibsecretStore::unlock()
     if (error) qCWarning(lcKeychain) << "unlock failed:" << error->message;
     return unlocked > 0;
 }
+
+SecretStore::Availability LibsecretStore::availability()
+{
+    ServicePtr secretService = connectService();
+    if (!secretService) return Availability::missing;
+    CollectionPtr collection = defaultCollection(secretService.get());
+    if (!collection) return Availability::missing;
+    return secret_collection_get_locked(collection.get()) ? Availability::locked : Availability::open;
+}

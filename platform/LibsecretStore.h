@@ -11,4 +11,5 @@ public:
     bool write(const QString &service, const QString &account, const QByteArray &value) override;
     bool remove(const QString &service, const QString &account) override;
     bool unlock() override;
+    Availability availability() override;
 };

@@ -17,6 +17,8 @@ public:
         QString account;
         QByteArray value;
     };
+    // Whether a keyring answers at all, and whether its default collection is unlocked.
+    enum class Availability { open, locked, missing };
     struct Listing {
         bool ok = false; // false: the store could not be searched (locked or unreachable)
         QList<Item> items;
@@ -31,4 +33,6 @@ public:
     virtual bool remove(const QString &service, const QString &account) = 0;
     // The one call that may show the system's unlock prompt.
     virtual bool unlock() = 0;
+    // Never unlocks, never prompts.
+    virtual Availability availability() = 0;
 };

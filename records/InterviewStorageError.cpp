@@ -4,7 +4,19 @@ QString InterviewStorageError::description() const
 {
     switch (kind) {
     case Kind::keyUnavailable:
-        return QStringLiteral("Your saved interview encryption key needs Keychain access. Click Recover storage and "
+        switch (keyring) {
+        case Keyring::locked:
+            return QStringLiteral("Your keyring is locked, so Quillet cannot read its saved interview encryption key. "
+                                  "Click Recover storage and unlock the keyring when asked. Existing interviews are "
+                                  "preserved.");
+        case Keyring::missing:
+            return QStringLiteral("No keyring is running, so Quillet cannot read its saved interview encryption key. "
+                                  "Start your desktop’s keyring (such as GNOME Keyring or KWallet), then click "
+                                  "Recover storage. Existing interviews are preserved.");
+        case Keyring::open:
+            break;
+        }
+        return QStringLiteral("Your saved interview encryption key needs keyring access. Click Recover storage and "
                               "allow Quillet to access its saved key. Existing interviews are preserved.");
     case Kind::invalidRecord:
         return QStringLiteral("Interview file could not be verified.");

@@ -11,8 +11,11 @@ struct InterviewStorageError {
         undecodable,    // opened, but not a valid stored value
         fileSystem      // reading, writing or removing a file failed; `detail` says how
     };
+    // For keyUnavailable: what the keyring said when the key could not be had, so the text says what helps.
+    enum class Keyring { open, locked, missing };
     Kind kind = Kind::invalidRecord;
     QString detail;
+    Keyring keyring = Keyring::open;
 
     QString description() const;
     static InterviewStorageError file(const QString &what, const QString &reason)

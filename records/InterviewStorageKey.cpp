@@ -60,9 +60,22 @@ std::expected<QByteArray, InterviewStorageError> production(KeychainStorage &key
     const auto encrypted = hasEncryptedFiles(directory);
     if (!encrypted) return std::unexpected(encrypted.error());
     const QString account = KeychainStorage::interviewStorageKeyAccount;
-    return resolve(keychain.load(account), *encrypted, [&keychain, &account](const QString &text) {
+    auto key = resolve(keychain.load(account), *encrypted, [&keychain, &account](const QString &text) {
         return keychain.save(text, account) && keychain.load(account) == text;
     });
+    if (!key && key.error().kind == InterviewStorageError::Kind::keyUnavailable) {
+        switch (keychain.keyringAvailability()) {
+        case SecretStore::Availability::locked:
+            key.error().keyring = InterviewStorageError::Keyring::locked;
+            break;
+        case SecretStore::Availability::missing:
+            key.error().keyring = InterviewStorageError::Keyring::missing;
+            break;
+        case SecretStore::Availability::open:
+            break;
+        }
+    }
+    return key;
 }
 
 } // namespace InterviewStorageKey

@@ -318,7 +318,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     InspectionClient inspector(environment.root() + QStringLiteral("/inspect.sock"));
-    app.invoke("acknowledgeRecordingConsentAndStart");
+    app.invoke("startMeeting");
     StatusWatch status(inspector, *faults);
     const auto connected = [&] { return faults->openConnections() == 1 && status.last() == listening; };
     if (!waitUntil([&] { return inspector.property("systemAudioActive").toBool() && connected(); }, 30000)) {

@@ -149,7 +149,7 @@ int main(int argc, char *argv[])
     }
     const qint64 pid = app.process().processId();
     const QString interviews = environment.dataHome() + QStringLiteral("/Quillet/Interviews");
-    if (!app.invoke("acknowledgeRecordingConsentAndStart") ||
+    if (!app.invoke("startMeeting") ||
         !QTest::qWaitFor([&] { return appStateOf(app).value("systemAudioActive").toBool(); }, 60'000) ||
         !QTest::qWaitFor([&] { return !stt->connections.isEmpty(); }, 60'000)) {
         std::fprintf(stderr, "soak: the meeting did not start listening\n");

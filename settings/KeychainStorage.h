@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/SecretStore.h"
+
 #include <QString>
 
 #include <optional>
 
-class SecretStore;
 class UserDefaults;
 
 // All access to the app's secrets: the cloud session record, the user's own service keys and the
@@ -47,6 +48,8 @@ public:
     SessionReadState sessionReadState();
     // The one operation that may unlock the secret store (and so show the system's prompt).
     bool recoverInterviewStorageKey();
+    // Whether a keyring answers and is unlocked; never prompts.
+    SecretStore::Availability keyringAvailability() { return m_store.availability(); }
 
     void migrateRebrandedServices();
     MigrationOutcome migrateLegacySessionIfNeeded();

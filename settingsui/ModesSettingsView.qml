@@ -3,10 +3,14 @@ import QtQuick.Controls
 import Quillet.Overlay
 import Quillet.Settingsui
 
-// The meeting-types guide, as the workspace shows it (the workspace's header names the page): the
-// introduction, then each selectable meeting type with its description.
+// The meeting-types guide: the introduction, then each selectable meeting type with its description.
+// Embedded (the workspace's page, whose header names it) it has no title bar; standing alone it has one
+// with "Close", which asks the host to dismiss it.
 Flickable {
     id: page
+
+    property bool embedded: true
+    signal dismissRequested()
 
     objectName: "modesGuide"
     contentHeight: column.implicitHeight + 32
@@ -23,6 +27,28 @@ Flickable {
         width: page.width - 32
         spacing: 16
 
+        Item {
+            objectName: "modesGuideTitleBar"
+            visible: !page.embedded
+            width: parent.width
+            height: visible ? closeButton.implicitHeight : 0
+            Text {
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Meeting types"
+                textFormat: Text.PlainText
+                color: OverlayTheme.textPrimary
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+            QuilletButton {
+                id: closeButton
+                objectName: "modesGuideClose"
+                anchors.right: parent.right
+                text: "Close"
+                onClicked: page.dismissRequested()
+            }
+        }
         Text {
             width: parent.width
             text: guide.introduction

@@ -2,16 +2,10 @@
 
 #include "settings/SettingsStore.h"
 
-namespace {
-bool present(const std::optional<QString> &key)
-{
-    return key && !key->isEmpty();
-}
-} // namespace
-
 void SettingsFormState::load(const SettingsStore &settings)
 {
-    m_hasTavilyKey = present(settings.tavilyAPIKey());
-    m_hasGithubToken = present(settings.githubToken());
-    emit loaded();
+    m_tavilyKeyInput = settings.tavilyAPIKey().value_or(QString());
+    emit tavilyKeyInputChanged();
+    m_githubTokenInput = settings.githubToken().value_or(QString());
+    emit githubTokenInputChanged();
 }

@@ -1,32 +1,33 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 class SettingsStore;
 
-// The workspace's inputs for the user's own search keys. No page shows or edits a key, so no key text is
-// ever copied into a view's property: a load only runs the one-time move of old keys into the secret
-// store and notes which keys are there.
+// The workspace's text inputs for the user's own web search key and code-hosting token: copies of what
+// the secret store holds, empty when nothing is stored. No page shows or edits them, so they are not
+// properties of the object: no key text ever reaches a view.
 class SettingsFormState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the settings workspace")
-    Q_PROPERTY(bool hasTavilyKey READ hasTavilyKey NOTIFY loaded)
-    Q_PROPERTY(bool hasGithubToken READ hasGithubToken NOTIFY loaded)
 public:
     using QObject::QObject;
 
-    // Reads the secret store again each time, so a key changed elsewhere shows after the next appearance.
+    // Reads the secret store again each time (after the one-time move of keys left in the user defaults),
+    // so a key changed elsewhere shows after the next appearance. A missing or unreadable key loads empty.
     void load(const SettingsStore &settings);
 
-    bool hasTavilyKey() const { return m_hasTavilyKey; }
-    bool hasGithubToken() const { return m_hasGithubToken; }
+    QString tavilyKeyInput() const { return m_tavilyKeyInput; }
+    QString githubTokenInput() const { return m_githubTokenInput; }
 
 signals:
-    void loaded();
+    void tavilyKeyInputChanged();
+    void githubTokenInputChanged();
 
 private:
-    bool m_hasTavilyKey = false;
-    bool m_hasGithubToken = false;
+    QString m_tavilyKeyInput;
+    QString m_githubTokenInput;
 };

@@ -92,6 +92,17 @@ QVariantList SettingsWorkspaceState::segmentTabs() const
     return tabs;
 }
 
+QVariantList SettingsWorkspaceState::sidebarTabs() const
+{
+    QVariantList tabs;
+    for (const SettingsTab::Tab tab : {SettingsTab::Tab::Home, SettingsTab::Tab::Modes, SettingsTab::Tab::Privacy}) {
+        const bool enabled = m_onboardingComplete || tab != SettingsTab::Tab::Modes;
+        tabs.append(QVariant::fromValue(SettingsTabEntry{tab, SettingsTab::rawValue(tab), SettingsTab::title(tab),
+                                                         SettingsTab::icon(tab), enabled}));
+    }
+    return tabs;
+}
+
 void SettingsWorkspaceState::appear()
 {
     if (!m_controller) return;

@@ -12,16 +12,20 @@ class SettingsFormState;
 class SettingsPrivacyState;
 class SettingsWindowController;
 
-// One tab of the segmented switcher, as the view lists it.
+// One tab of the segmented switcher or of the standalone sidebar, as the view lists it.
 struct SettingsTabEntry {
     Q_GADGET
     Q_PROPERTY(SettingsTab::Tab tab MEMBER tab)
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString icon MEMBER icon)
+    Q_PROPERTY(bool enabled MEMBER enabled)
 public:
     SettingsTab::Tab tab = SettingsTab::Tab::Assist;
     QString id; // the raw value
     QString title;
+    QString icon;
+    bool enabled = true;
 };
 
 // The settings workspace of one view: which page is selected, the header it shows, and the hand-over of
@@ -41,6 +45,11 @@ class SettingsWorkspaceState : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY selectedTabChanged)
     Q_PROPERTY(bool showsSegmentedControl READ showsSegmentedControl NOTIFY selectedTabChanged)
     Q_PROPERTY(QVariantList segmentTabs READ segmentTabs CONSTANT)
+    // The standalone form: its sidebar's workspace rows and the selected tab's header.
+    Q_PROPERTY(QVariantList sidebarTabs READ sidebarTabs NOTIFY onboardingCompleteChanged)
+    Q_PROPERTY(QString tabIcon READ tabIcon NOTIFY selectedTabChanged)
+    Q_PROPERTY(QString tabTitle READ tabTitle NOTIFY selectedTabChanged)
+    Q_PROPERTY(QString tabSubtitle READ tabSubtitle NOTIFY selectedTabChanged)
     Q_PROPERTY(SettingsFormState *form READ form CONSTANT)
     Q_PROPERTY(SettingsAccountState *account READ account NOTIFY controllerChanged)
     Q_PROPERTY(SettingsPrivacyState *privacy READ privacy NOTIFY controllerChanged)
@@ -76,6 +85,11 @@ public:
     QString title() const;
     bool showsSegmentedControl() const { return m_selectedTab != SettingsTab::Tab::Modes; }
     QVariantList segmentTabs() const;
+    // Scheduled meetings, Modes and Privacy & Permissions; before onboarding Modes cannot be chosen.
+    QVariantList sidebarTabs() const;
+    QString tabIcon() const { return SettingsTab::icon(m_selectedTab); }
+    QString tabTitle() const { return SettingsTab::title(m_selectedTab); }
+    QString tabSubtitle() const { return SettingsTab::subtitle(m_selectedTab); }
     SettingsFormState *form() const { return m_form; }
     SettingsAccountState *account() const { return m_account; }
     SettingsPrivacyState *privacy() const { return m_privacy; }

@@ -16,6 +16,7 @@ public:
     bool write(const QString &, const QString &, const QByteArray &) override { return true; }
     bool remove(const QString &, const QString &) override { return true; }
     bool unlock() override { return true; }
+    Availability availability() override { return Availability::open; }
 };
 
 QString preferences(qint64 n)

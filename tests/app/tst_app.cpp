@@ -515,7 +515,7 @@ void AppTest::terminationInAMeetingEndsTheUsageSession()
         AppProcess app(environment);
         QVERIFY(launch(app));
         QVERIFY(app.signInThroughBrowser());
-        QVERIFY(app.invoke("acknowledgeRecordingConsentAndStart")); // a meeting starts
+        QVERIFY(app.invoke("startMeeting")); // a meeting starts
         QTRY_VERIFY_WITH_TIMEOUT(app.state().value("appState").toObject().value("meetingMode").toBool(),
                                  scaledWaitMs(20000));
         QTRY_VERIFY_WITH_TIMEOUT(!marksReceived("start").isEmpty(), scaledWaitMs(20000));

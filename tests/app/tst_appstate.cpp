@@ -1,6 +1,7 @@
 #include "AccountFixture.h"
 #include "AppStateServices.h"
 #include "HostileSpeechServer.h"
+#include "MeetingStart.h"
 #include "WavFileCapture.h"
 
 #include "account/UsageSessionReporter.h"
@@ -442,7 +443,7 @@ void AppStateTest::answerCarriesTheMeetingTranscript()
     QVERIFY(f.signIn());
     // A live meeting whose record holds more than the tail's budget of 6000 code points.
     f.settings->setRecordingConsentAcknowledged(true);
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
     if (f.state.listening().meetingMode()) {
         f.state.listening().toggleListenMode();
@@ -645,7 +646,7 @@ void AppStateTest::listeningDetectsAndAnswersAQuestion()
     double loudest = 0;
     QObject::connect(&f.appServices.interviews, &InterviewCoordinator::audioLevelChanged,
                      [&] { loudest = std::max(loudest, f.appServices.interviews.audioLevel()); });
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil(
         [&] { return f.state.listening().meetingListening() && f.state.listening().systemAudioActive(); }));
     QVERIFY(f.appServices.interviews.isActive());
@@ -681,7 +682,7 @@ void AppStateTest::streamGiveUpTakesMeetingAudioOff()
 {
     ListeningFixture f;
     QVERIFY(f.signInReady());
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingAudioState() == MeetingAudioState::active; }));
     QVERIFY(f.advanceUntil([&] { return f.appServices.meeting.isConnected(); }));
 
@@ -721,7 +722,7 @@ void AppStateTest::audioServerOutageKeepsListening()
 {
     ListeningFixture f;
     QVERIFY(f.signInReady());
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingAudioState() == MeetingAudioState::active; }));
 
     // The capture lost its audio server and tries again by itself (reported from its own thread).
@@ -769,7 +770,7 @@ void AppStateTest::meetingsAreKeptInTheStore()
     interviews.setStoreOpener([&] { return std::make_unique<InterviewRepository>(storeFolder, key); });
     QVERIFY(f.signInReady());
     const QString owner = *f.auth->userID();
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(interviews, f));
     QVERIFY(f.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); }));
     interviews.ingest(QStringLiteral("Tell me about yourself."));
     f.ask(QStringLiteral("What is your greatest strength?"));
@@ -816,13 +817,15 @@ void AppStateTest::listeningStartRefusals()
             writer.sendJson(200, QJsonObject{{"llm_configured", true}, {"stt_configured", false}});
         });
     f.cloud.clearRequests();
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
     QCOMPARE(f.state.status(), status);
     QVERIFY(!f.state.listening().meetingMode());
     QCOMPARE(f.state.listening().showRecordingConsentAlert(), refusal == "consent");
     QCOMPARE(!recordedOf(f, "GET", "/health").isEmpty(), probesHealth);
-    QVERIFY(!f.appServices.interviews.isActive()); // a refused first start leaves no meeting behind
+    // The meeting stays: paused where listening was refused, waiting where the consent question is asked.
+    QVERIFY(f.appServices.interviews.isActive());
+    QCOMPARE(f.appServices.interviews.paused(), refusal != "consent");
     QCOMPARE(f.capture->startCount, 0);
 }
 
@@ -857,7 +860,7 @@ void AppStateTest::displayedQuestionWithoutListening()
 
     // A live meeting whose audio is paused: a question was heard, but nothing is offered to pick.
     f.settings->setRecordingConsentAcknowledged(true);
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
     if (f.state.listening().meetingMode()) {
         f.state.listening().toggleListenMode();
@@ -922,7 +925,8 @@ void AppStateTest::clearChatWaitsForTheInterviewToEnd()
 {
     ListeningFixture f;
     QVERIFY(f.signInReady());
-    f.state.listening().toggleListenMode(); // a new meeting starts with an empty chat of its own
+    QVERIFY(
+        startMeetingThroughSetup(f.appServices.interviews, f)); // a new meeting starts with an empty chat of its own
     QVERIFY(
         f.advanceUntil([&] { return f.state.listening().meetingMode() && f.state.listening().meetingListening(); }));
     f.ask("What is React?");
@@ -982,7 +986,7 @@ void AppStateTest::commandMenuFollowsTheMeeting()
     QCOMPARE(performed.last(), AppShortcutAction::clearChat); // at once
 
     QVERIFY(clear->isVisible());
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil(
         [&] { return f.appServices.interviews.isActive() && !f.appServices.interviews.transitioning(); }));
     QVERIFY(!clear->isVisible()); // the chat belongs to the live meeting
@@ -1002,7 +1006,7 @@ void AppStateTest::stoppingListeningCancelsTheAnswer()
 {
     ListeningFixture f;
     QVERIFY(f.signInReady());
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil(
         [&] { return f.state.listening().meetingListening() && !f.appServices.interviews.transitioning(); }));
     latencyLines.clear();
@@ -1116,7 +1120,7 @@ void AppStateTest::captureSolve()
     QVERIFY(f.signIn());
     // Answers need a live meeting.
     f.settings->setRecordingConsentAcknowledged(true);
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
     f.state.listening().toggleListenMode(); // paused: the meeting stays live
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.transitioning(); }));
@@ -1171,7 +1175,7 @@ void AppStateTest::captureDismissedWhileReading()
     };
     QVERIFY(f.signIn());
     f.settings->setRecordingConsentAcknowledged(true);
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil(
         [&] { return f.appServices.interviews.isActive() && !f.appServices.interviews.transitioning(); }));
     f.state.listening().toggleListenMode();
@@ -1212,7 +1216,7 @@ void AppStateTest::screenContextSwitch()
     QVERIFY(f.signIn());
     f.settings->setUsesScreen(false);
     f.settings->setRecordingConsentAcknowledged(true);
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil(
         [&] { return f.appServices.interviews.isActive() && !f.appServices.interviews.transitioning(); }));
     f.state.toggleUsesScreen();
@@ -1244,7 +1248,7 @@ void AppStateTest::notesExportWritesADocument()
     f.environment.apply(); // the Documents and Downloads folders of this test
     QVERIFY(f.signIn());
     f.settings->setRecordingConsentAcknowledged(true);
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil(
         [&] { return f.appServices.interviews.isActive() && !f.appServices.interviews.transitioning(); }));
     f.state.questions().handleCommittedTranscriptLine("Remote: Tell me about <yourself>.");
@@ -1374,7 +1378,7 @@ void AppStateTest::usageMarksFollowTheFlows()
     QVERIFY(f.advanceUntil([&] { return f.appServices.usage.queue().isEmpty(); }));
     f.cloud.clearRequests();
 
-    f.state.listening().toggleListenMode(); // listening starts a meeting
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f)); // listening starts a meeting
     QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingListening(); }));
     f.state.listening().toggleListenMode(); // pause
     QVERIFY(
@@ -1394,7 +1398,9 @@ void AppStateTest::usageMarksFollowTheFlows()
         for (const QJsonValue &mark : batch.json().toObject().value("marks").toArray())
             kinds << mark.toObject().value("kind").toString();
     kinds.sort();
-    QCOMPARE(kinds, (QStringList{"capture_solve", "listen_start", "listen_start", "listen_stop", "pause", "resume"}));
+    // The meeting starts from its setup without audio (a pause) and the toggle turns listening on (a resume).
+    QCOMPARE(kinds, (QStringList{"capture_solve", "listen_start", "listen_start", "listen_stop", "pause", "pause",
+                                 "resume", "resume"}));
 }
 
 void AppStateTest::usageSessionEndsCleanlyAtQuit()

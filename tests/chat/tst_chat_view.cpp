@@ -1,5 +1,6 @@
 #include "AccountFixture.h"
 #include "AppStateServices.h"
+#include "MeetingStart.h"
 #include "QuickItems.h"
 #include "TestEnvironment.h"
 #include "WavFileCapture.h"
@@ -262,7 +263,7 @@ void TestChatView::typedQuestionStreamsWithTheQuestionPinned()
     QVERIFY(overlay.show());
     QQuickWindow &window = overlay.window();
     // Questions are typed in a meeting's composer: the home stands in its place before one starts.
-    overlay.appState.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(overlay.appServices.interviews, overlay.account));
     QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
 
     const QString answer = scriptLongAnswer(overlay.account.cloud, 14, 120);
@@ -329,7 +330,7 @@ void TestChatView::longAnswerKeepsOnlyItsVisibleRowsInTheScene()
     overlay.account.settings->setRecordingConsentAcknowledged(true);
     QVERIFY(overlay.show());
     QQuickWindow &window = overlay.window();
-    overlay.appState.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(overlay.appServices.interviews, overlay.account));
     QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
 
     // Some 900 kB of paragraphs, lists and code blocks in 90 pieces, some 15,000 rows in all.
@@ -392,7 +393,7 @@ void TestChatView::earlierMessagesOfAMeetingKeepNoBubbles()
     OverlayFixture overlay;
     overlay.account.settings->setRecordingConsentAcknowledged(true);
     QVERIFY(overlay.show());
-    overlay.appState.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(overlay.appServices.interviews, overlay.account));
     QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
     QList<ChatMessage> messages;
     for (int i = 1; i <= 5; ++i)
@@ -429,7 +430,7 @@ void TestChatView::cutOffAnswerIsRetried()
     overlay.account.settings->setRecordingConsentAcknowledged(true);
     QVERIFY(overlay.show());
     QQuickWindow &window = overlay.window();
-    overlay.appState.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(overlay.appServices.interviews, overlay.account));
     QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
 
     // The stream breaks off after two pieces.
@@ -501,7 +502,7 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
 
     // A listening meeting (started as the tray's "Toggle Listen" does): the assistant column shows the
     // meeting's newest line in focus mode.
-    overlay.appState.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(overlay.appServices.interviews, overlay.account));
     QVERIFY(account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
     while (!overlay.capture->atEnd()) {
         overlay.capture->feed(100);
@@ -567,7 +568,10 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     account.clock.advance(60'000);
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("newMeetingButton"))));
     click(overlay.item(QStringLiteral("newMeetingButton")));
-    QVERIFY(account.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); }));
+    // It opens the setup of a new meeting, which starts once checked.
+    QTRY_VERIFY(interviews.showSetup() && !interviews.isResuming());
+    QVERIFY(!interviews.isActive());
+    QVERIFY(startMeetingThroughSetup(interviews, account));
 
     // While it is live, history lists it first, in progress; nothing is deleted while a meeting is live.
     // (On the narrowest panel in a meeting, History sits in the toolbar's overflow menu.)
@@ -621,6 +625,11 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     QVERIFY(overlay.item(QStringLiteral("copyTranscriptButton"))->property("actionEnabled").toBool());
     QVERIFY(isShown(overlay.item(QStringLiteral("resumeFromHistoryButton"))));
     saveScreenshot(window, QStringLiteral("chat-history-detail"));
+    // Resuming goes through that meeting's setup: nothing starts before its check.
+    click(overlay.item(QStringLiteral("resumeFromHistoryButton")));
+    QTRY_VERIFY(interviews.showSetup() && interviews.isResuming());
+    QVERIFY(!interviews.isActive());
+    interviews.cancelSetup();
     click(overlay.item(QStringLiteral("historyBackButton")));
     QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyDeleteButton")).size(), 2);
 
@@ -648,7 +657,7 @@ void TestChatView::meetingNotesShowAsTheyArriveAndExport()
     QQuickWindow &window = overlay.window();
     LiveMeetingNotes &notes = *overlay.appState.liveNotes();
 
-    overlay.appState.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(overlay.appServices.interviews, overlay.account));
     QVERIFY(account.advanceUntil([&] { return notes.isSessionActive(); }));
     QVERIFY(!isShown(overlay.item(QStringLiteral("notesToggle")))); // nothing to show yet
 
@@ -756,7 +765,7 @@ void TestChatView::consentAlertShowsOverTheMiniPill()
     QTRY_COMPARE(overlay.window().size(), QSize(48, 48));
 
     // "Toggle Listen" without consent asks first, in a window of its own the pill cannot clip.
-    overlay.appState.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(overlay.appServices.interviews, overlay.account));
     QTRY_VERIFY(overlay.appState.listening().showRecordingConsentAlert());
     QQuickItem *understand = overlay.item(QStringLiteral("acknowledgeConsentButton"));
     QTRY_VERIFY(isShown(understand));
@@ -790,7 +799,7 @@ void TestChatView::narrowPanelInAMeetingKeepsEverythingReadable()
     QQuickWindow &window = overlay.window();
     QTRY_COMPARE(window.width(), 600); // the narrowest the panel allows
 
-    overlay.appState.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(overlay.appServices.interviews, overlay.account));
     QVERIFY(account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
     overlay.appServices.interviews.ingest(QStringLiteral("Interviewer: How would you design a rate limiter?"));
     scriptLongAnswer(account.cloud, 14, 40);

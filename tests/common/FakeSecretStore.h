@@ -13,13 +13,14 @@ public:
 
     QMap<Key, QByteArray> items_;
     bool locked = false;
+    bool missing = false; // no keyring answers: reads fail and unlocking cannot help
     QSet<Key> failWrites;
     QSet<Key> failRemoves;
     int unlockCalls = 0;
 
     Read read(const QString &service, const QString &account) override
     {
-        if (locked) return {ReadState::readFailed, {}};
+        if (locked || missing) return {ReadState::readFailed, {}};
         const auto it = items_.constFind({service, account});
         if (it == items_.constEnd()) return {ReadState::absent, {}};
         return {ReadState::present, *it};
@@ -27,7 +28,7 @@ public:
 
     Listing items(const QString &service) override
     {
-        if (locked) return {false, {}};
+        if (locked || missing) return {false, {}};
         Listing listing{true, {}};
         for (auto it = items_.constBegin(); it != items_.constEnd(); ++it)
             if (it.key().first == service) listing.items.append({it.key().second, it.value()});
@@ -36,14 +37,14 @@ public:
 
     bool write(const QString &service, const QString &account, const QByteArray &value) override
     {
-        if (locked || failWrites.contains({service, account})) return false;
+        if (locked || missing || failWrites.contains({service, account})) return false;
         items_.insert({service, account}, value);
         return true;
     }
 
     bool remove(const QString &service, const QString &account) override
     {
-        if (locked || failRemoves.contains({service, account})) return false;
+        if (locked || missing || failRemoves.contains({service, account})) return false;
         items_.remove({service, account});
         return true;
     }
@@ -51,7 +52,14 @@ public:
     bool unlock() override
     {
         ++unlockCalls;
+        if (missing) return false;
         locked = false;
         return true;
+    }
+
+    Availability availability() override
+    {
+        if (missing) return Availability::missing;
+        return locked ? Availability::locked : Availability::open;
     }
 };

@@ -7,6 +7,7 @@
 #include "interview/InterviewCoordinator.h"
 #include "platform/UpdateController.h"
 #include "platform/X11WindowHints.h"
+#include "settings/SettingsStore.h"
 
 #include <QAbstractItemModel>
 #include <QGuiApplication>
@@ -18,6 +19,9 @@
 #include <QMetaProperty>
 #include <QQuickWindow>
 #include <QWindow>
+
+#include <QCoroSignal>
+#include <QCoroTask>
 
 #include <atomic>
 #include <memory>
@@ -154,13 +158,43 @@ bool type(const QString &objectName, const QString &text)
     return false;
 }
 
+// Starts a listening meeting as a user would, for the tests that need one: the recording consent given, the
+// account's onboarding finished the text-only way where it is not, the setup sheet checked with the audio
+// off (no capture test) and started, then the listen toggle. The caller waits for the meeting to listen.
+QCoro::Task<> startMeeting(QPointer<InterviewCoordinator> interviews, QPointer<SettingsStore> settings)
+{
+    if (!interviews || !settings) co_return;
+    settings->setRecordingConsentAcknowledged(true);
+    while (interviews && !interviews->loaded())
+        co_await qCoro(interviews.data(), &InterviewCoordinator::loadedChanged);
+    if (!interviews) co_return;
+    if (!interviews->onboardingComplete()) {
+        interviews->completeTextOnlySetup();
+        while (interviews && !interviews->onboardingComplete())
+            co_await qCoro(interviews.data(), &InterviewCoordinator::loadedChanged);
+        if (!interviews) co_return;
+    }
+    interviews->requestSetup(std::nullopt, false);
+    InterviewSetup setup = interviews->setup();
+    setup.audioEnabled = false;
+    interviews->setSetup(setup);
+    interviews->runReadiness(false);
+    co_await interviews->start();
+    if (!interviews || !interviews->isActive()) co_return;
+    co_await interviews->toggleAudio();
+}
+
 // Calls an operation that takes no arguments, as a menu command would: of the central state, of the
 // account with an "auth." prefix, or of the application with an "app." prefix; or one of the meetings with
-// an "interviews." prefix, given a meeting's id after a blank.
+// an "interviews." prefix, given a meeting's id after a blank; "startMeeting" starts one through its setup.
 bool invoke(const QByteArray &method)
 {
     AppDelegate *delegate = AppDelegate::current();
     if (!delegate) return false;
+    if (method == "startMeeting") {
+        startMeeting(&delegate->interviews(), &delegate->settings());
+        return true;
+    }
     if (method.startsWith("auth.")) return QMetaObject::invokeMethod(&delegate->auth(), method.mid(5).constData());
     if (method.startsWith("app.")) return QMetaObject::invokeMethod(delegate, method.mid(4).constData());
     if (method.startsWith("interviews.")) {

@@ -35,7 +35,7 @@ bool SpeechDesktop::say(const QString &text) const
 void SpeechDesktop::askInAMeeting(AppProcess &app, const QString &question) const
 {
     const auto appState = [&app] { return app.state().value("appState").toObject(); };
-    QVERIFY(app.invoke("acknowledgeRecordingConsentAndStart"));
+    QVERIFY(app.invoke("startMeeting"));
     QTRY_VERIFY_WITH_TIMEOUT(appState().value("meetingListening").toBool() &&
                                  appState().value("systemAudioActive").toBool(),
                              scaledWaitMs(20000));

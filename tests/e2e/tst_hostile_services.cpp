@@ -105,7 +105,7 @@ void HostileServicesTest::initTestCase()
     QVERIFY(m_app->start({"--cloud-url", m_cloud->baseUrl()}));
     QVERIFY(m_app->signInThroughBrowser());
     m_inspector = std::make_unique<InspectionClient>(m_environment->root() + QStringLiteral("/inspect.sock"));
-    QVERIFY(m_app->invoke("acknowledgeRecordingConsentAndStart"));
+    QVERIFY(m_app->invoke("startMeeting"));
     QTRY_VERIFY_WITH_TIMEOUT(connected(), scaledWaitMs(30000));
 }
 

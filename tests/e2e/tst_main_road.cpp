@@ -50,7 +50,7 @@ void MainRoadTest::spokenQuestionIsAnswered()
     QVERIFY(app.signInThroughBrowser());
 
     // The user confirms recording consent, which starts listening to the meeting's audio.
-    QVERIFY(app.invoke("acknowledgeRecordingConsentAndStart"));
+    QVERIFY(app.invoke("startMeeting"));
     QTRY_VERIFY_WITH_TIMEOUT(appStateOf(app).value("meetingListening").toBool() &&
                                  appStateOf(app).value("systemAudioActive").toBool(),
                              scaledWaitMs(20000));

@@ -121,7 +121,7 @@ void SpeechFidelityTest::playedSpeechIsHeardAsTheRecordingSays()
     app.useDisplayAndTestBrowser();
     QVERIFY(app.start({"--cloud-url", cloud.baseUrl()}));
     QVERIFY(app.signInThroughBrowser());
-    QVERIFY(app.invoke("acknowledgeRecordingConsentAndStart"));
+    QVERIFY(app.invoke("startMeeting"));
     QTRY_VERIFY_WITH_TIMEOUT(app.state().value("appState").toObject().value("systemAudioActive").toBool(),
                              scaledWaitMs(20000));
     QTRY_VERIFY_WITH_TIMEOUT(!stt->connections.isEmpty(), scaledWaitMs(20000));

@@ -13,6 +13,7 @@
 #include "records/InterviewRepository.h"
 #include "records/MeetingTimeLabels.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -151,8 +152,16 @@ void clickInView(HomeOverlay &overlay, const QString &name)
 // Opens the New meeting menu by a click and chooses its entry `index` with the keyboard.
 void chooseNewMeeting(HomeOverlay &overlay, int index)
 {
-    clickInView(overlay, QStringLiteral("newMeetingControlButton"));
+    QQuickItem *button = overlay.item(QStringLiteral("new-meeting"));
+    QVERIFY(button);
+    const auto description = [button] {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+        return accessible ? accessible->text(QAccessible::Description) : QString();
+    };
+    QCOMPARE(description(), QStringLiteral("Open meeting actions. Collapsed"));
+    clickInView(overlay, QStringLiteral("new-meeting"));
     QTRY_VERIFY(overlay.item(QStringLiteral("newMeetingMenu")));
+    QCOMPARE(description(), QStringLiteral("Open meeting actions. Expanded"));
     QQuickItem *menu = overlay.item(QStringLiteral("newMeetingMenu"));
     QTRY_VERIFY(menu->hasActiveFocus());
     QCOMPARE(menu->property("activeIndex").toInt(), 0); // every click opens it afresh
@@ -193,6 +202,8 @@ private slots:
     void initTestCase();
     void newUserOnboardsAndStartsAMeeting();
     void scheduledMeetingsAreListedEditedAndDeleted();
+    void cardFollowsAnInPlaceUpdate();
+    void failedLiveTestShowsOnceWithItsChecklist();
 };
 
 void HomeViewTest::initTestCase()
@@ -236,7 +247,7 @@ void HomeViewTest::newUserOnboardsAndStartsAMeeting()
         [&] { return overlay.interviews.isActive() && overlay.appState.listening().meetingListening(); }));
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
     QTRY_VERIFY(overlay.item(QStringLiteral("meetingStateLabel")));
-    QVERIFY(!overlay.item(QStringLiteral("newMeetingControlButton")));
+    QVERIFY(!overlay.item(QStringLiteral("new-meeting")));
     QTRY_VERIFY(overlay.item(QStringLiteral("questionField")));
     overlay.screenshot(QStringLiteral("home-meeting-started"));
 
@@ -337,6 +348,61 @@ void HomeViewTest::scheduledMeetingsAreListedEditedAndDeleted()
         left.append(record.title());
     left.sort();
     QCOMPARE(left, (QStringList{QStringLiteral("Later this week"), QStringLiteral("Whenever")}));
+}
+
+// A card updated in place (the list reloaded with the same meetings) shows what its meeting now has.
+void HomeViewTest::cardFollowsAnInPlaceUpdate()
+{
+    HomeOverlay overlay;
+    QVERIFY(overlay.onboardedBefore());
+    InterviewSetup setup;
+    setup.meetingTitle = QStringLiteral("Whenever");
+    setup.scheduledForLater = true;
+    InterviewRecord record(overlay.account.account->userID, setup, overlay.account.clock.now().addSecs(-60));
+    InterviewFileStore files(overlay.storeFolder, overlay.key);
+    QVERIFY(files.save(record).has_value());
+    QVERIFY(overlay.signInAndShow());
+    overlay.navigation.show(OverlayNavigation::Destination::Meetings);
+    QTRY_COMPARE(cardTitles(overlay, QStringLiteral("undatedMeetings")), QStringList{QStringLiteral("Whenever")});
+    QVERIFY(!overlay.item(QStringLiteral("cardDocuments")));
+
+    // Another window of the app attached a document; the next load brings it.
+    record.setup.documents = QList<MeetingDocument>{{QUuid::createUuid(), QStringLiteral("cv.pdf"), 1'000, "Text."}};
+    record.updatedAt = overlay.account.clock.now();
+    QVERIFY(files.save(record).has_value());
+    overlay.interviews.retryStorage();
+    QTRY_VERIFY(overlay.item(QStringLiteral("cardDocuments")));
+}
+
+// A live test that cannot record: its reason shows once, in the checklist, on either surface.
+void HomeViewTest::failedLiveTestShowsOnceWithItsChecklist()
+{
+    HomeOverlay overlay;
+    overlay.capture->failStart =
+        CaptureError{QStringLiteral("No sound server answers."), CaptureError::Kind::serverLost};
+    QVERIFY(overlay.signInAndShow());
+    QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest")));
+    clickInView(overlay, QStringLiteral("runLiveTestButton"));
+    QVERIFY(overlay.account.advanceUntil([&] { return !overlay.interviews.readinessError().isEmpty(); }));
+    const QString error = overlay.interviews.readinessError();
+    const std::function<int(QQuickItem *)> showing = [&](QQuickItem *item) {
+        int count = isShown(item) && item->property("text").toString() == error ? 1 : 0;
+        for (QQuickItem *child : item->childItems())
+            count += showing(child);
+        return count;
+    };
+    QTRY_COMPARE(showing(overlay.window().contentItem()), 1);
+    QVERIFY(overlay.item(QStringLiteral("readinessRows")));
+
+    overlay.navigation.show(OverlayNavigation::Destination::Meetings);
+    QTRY_VERIFY(overlay.item(QStringLiteral("meetingsPage")));
+    const auto checklists = [&] {
+        QList<QQuickItem *> rows;
+        collectShown(overlay.item(QStringLiteral("meetingsPage")), QStringLiteral("readinessRows"), rows);
+        return rows.size();
+    };
+    QTRY_COMPARE(checklists(), 1);
+    QTRY_COMPARE(showing(overlay.item(QStringLiteral("meetingsPage"))), 1);
 }
 
 QTEST_MAIN(HomeViewTest)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountFixture.h"
+#include "MeetingStart.h"
 
 #include "interview/InterviewCoordinator.h"
 #include "interview/InterviewHost.h"
@@ -168,10 +169,11 @@ struct MeetingFixture {
     {
         return settle([this] { return !interviews.transitioning() && !interviews.hasUnsavedMeetings(); });
     }
-    // A listening meeting started with one click.
-    bool startQuick()
+    // A meeting started through the setup sheet, listening unless told not to (its record then has no
+    // journal yet: one save only).
+    bool startMeeting(bool listen = true)
     {
-        interviews.toggleAudio();
-        return settle([this] { return interviews.isActive() && !interviews.transitioning(); }) && idle();
+        const auto until = [this](const std::function<bool()> &done) { return settle(done); };
+        return startMeetingThroughSetup(interviews, until, listen) && idle();
     }
 };

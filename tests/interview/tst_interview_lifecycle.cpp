@@ -2,6 +2,8 @@
 
 #include "interview/MeetingPromptRules.h"
 #include "interview/MeetingRecoveryRules.h"
+#include "records/InterviewStorageKey.h"
+#include "settings/KeychainStorage.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,11 +24,15 @@ private slots:
     void pauseResumeAndCaptureFailure();
     void pauseSavesWhatTheCaptureDeliveredOnItsWayOut();
     void resumeWaitsBehindTheFirstRunPermissionWindow();
-    void oneClickStartRefusedLeavesNoMeeting();
+    void toggleWithoutAMeetingOpensTheSetup();
     void eachSaveReportsItsOwnResult();
     void failedEndKeepsTheMeetingOpen();
     void flushWaitingForTheStoreReturnsWhenTheCoordinatorGoes();
     void accountSwitchWhileLive();
+    void failedEndHoldsUpTheAccountSwitch();
+    void recoverStorage_data();
+    void recoverStorage();
+    void recoverStorageKeepsTheLiveMeeting();
     void resumedMeetingKeepsItsStoredContent();
     void newMeetingStartsAnEmptyChat();
     void recoveryOffer_data();
@@ -146,7 +152,7 @@ void InterviewLifecycleTest::checkpointTiming()
 {
     MeetingFixture f(false);
     QVERIFY(f.signIn());
-    QVERIFY(f.startQuick());
+    QVERIFY(f.startMeeting());
     const auto copied = [&] { return f.interviews.current()->messages.size(); };
     // The tick runs from the binding on: its phase is arbitrary here, its 3 s are counted from a checkpoint.
 
@@ -209,7 +215,7 @@ void InterviewLifecycleTest::quietMeetingPrompts()
     QSignalSpy prompts(&f.interviews, &InterviewCoordinator::promptChanged);
     f.interviews.receiveAudioLevel(0.5); // no meeting: ignored
     QCOMPARE(f.interviews.audioLevel(), 0.0);
-    QVERIFY(f.startQuick());
+    QVERIFY(f.startMeeting());
     f.account.clock.advance(15'000);
     f.interviews.receiveAudioLevel(0.01); // shown, but not counted as heard
     QCOMPARE(f.interviews.audioLevel(), 0.01);
@@ -232,14 +238,14 @@ void InterviewLifecycleTest::ignoredMeetingAppQuitDoesNotCarryOver()
     MeetingFixture f(false);
     QVERIFY(f.signIn());
     f.environment.quit("Zoom"); // no meeting: nothing
-    QVERIFY(f.startQuick());
+    QVERIFY(f.startMeeting());
     QVERIFY(!f.interviews.suggestEnd());
     f.environment.quit("Zoom");
     QVERIFY(f.interviews.suggestEnd());
     // Left unanswered, and the meeting ended by hand.
     f.interviews.end();
     QVERIFY(f.settle([&] { return !f.interviews.isActive(); }));
-    QVERIFY(f.startQuick());
+    QVERIFY(f.startMeeting());
     QVERIFY(!f.interviews.suggestEnd());
     // While paused a quit does not count.
     f.interviews.toggleAudio();
@@ -252,7 +258,7 @@ void InterviewLifecycleTest::pauseResumeAndCaptureFailure()
 {
     MeetingFixture f(false);
     QVERIFY(f.signIn());
-    QVERIFY(f.startQuick());
+    QVERIFY(f.startMeeting());
     f.interviews.captureFailed("Audio capture stopped.");
     QVERIFY(f.settle([&] { return f.interviews.paused(); }));
     QCOMPARE(f.interviews.warning(), "Audio capture stopped. Audio paused; saved content is available.");
@@ -281,7 +287,7 @@ void InterviewLifecycleTest::pauseSavesWhatTheCaptureDeliveredOnItsWayOut()
 {
     MeetingFixture f;
     QVERIFY(f.signIn());
-    QVERIFY(f.startQuick());
+    QVERIFY(f.startMeeting());
     const QUuid id = f.interviews.current()->id;
     f.host.deliveredOnStop = [&] { f.interviews.ingest(QStringLiteral("And that is my answer.")); };
     f.environment.sleep();
@@ -296,7 +302,7 @@ void InterviewLifecycleTest::resumeWaitsBehindTheFirstRunPermissionWindow()
 {
     MeetingFixture f(false);
     QVERIFY(f.signIn());
-    QVERIFY(f.startQuick());
+    QVERIFY(f.startMeeting());
     f.interviews.toggleAudio();
     QVERIFY(f.settle([&] { return f.interviews.paused() && !f.interviews.transitioning(); }));
 
@@ -321,14 +327,18 @@ void InterviewLifecycleTest::resumeWaitsBehindTheFirstRunPermissionWindow()
     QCOMPARE(shown, 2);
 }
 
-void InterviewLifecycleTest::oneClickStartRefusedLeavesNoMeeting()
+// Listening always begins in the setup sheet: the toggle with no live meeting starts nothing by itself.
+void InterviewLifecycleTest::toggleWithoutAMeetingOpensTheSetup()
 {
     MeetingFixture f;
+    QVERIFY(f.storeProfile(InterviewSetup{.onboardingVersion = 1}, "user-1"));
     QVERIFY(f.signIn());
-    f.host.refuseListening = true;
+    QSignalSpy home(&f.interviews, &InterviewCoordinator::homeShowRequested);
     f.interviews.toggleAudio();
-    QVERIFY(f.settle([&] { return !f.interviews.transitioning(); }));
-    QVERIFY(!f.interviews.isActive() && f.interviews.paused());
+    QVERIFY(f.interviews.showSetup() && !f.interviews.isResuming() && !f.interviews.scheduling());
+    QCOMPARE(home.size(), 1);
+    QVERIFY(f.idle());
+    QVERIFY(!f.interviews.isActive() && f.interviews.paused() && !f.host.listening);
     QVERIFY(f.interviews.interviews().isEmpty());
     QCOMPARE(f.files().loadAll("user-1", false)->records.size(), 0);
 }
@@ -349,8 +359,7 @@ void InterviewLifecycleTest::eachSaveReportsItsOwnResult()
     QCOMPARE(f.interviews.recoveryID(), left.id); // the offer stays
 
     // Another record saves fine: the start goes ahead and the first record's failure is still shown.
-    f.interviews.toggleAudio();
-    QVERIFY(f.settle([&] { return f.interviews.isActive() && !f.interviews.transitioning(); }));
+    QVERIFY(startMeetingThroughSetup(f.interviews, f.account));
     QVERIFY(f.files().load(f.interviews.current()->id, "user-1").has_value());
     QCOMPARE(f.interviews.storageError(), failure);
 
@@ -364,7 +373,7 @@ void InterviewLifecycleTest::failedEndKeepsTheMeetingOpen()
 {
     MeetingFixture f;
     QVERIFY(f.signIn());
-    QVERIFY(f.startQuick());
+    QVERIFY(f.startMeeting(false));
     const QUuid id = f.interviews.current()->id;
     QVERIFY(blockJournal(f.files(), id));
     f.interviews.end();
@@ -386,7 +395,7 @@ void InterviewLifecycleTest::flushWaitingForTheStoreReturnsWhenTheCoordinatorGoe
 {
     MeetingFixture f;
     QVERIFY(f.signIn());
-    QVERIFY(f.startQuick());
+    QVERIFY(f.startMeeting());
     const QCoro::Task<bool> flushing = f.interviews.flushForTermination();
     QVERIFY(!flushing.isReady()); // the save runs on the store's worker
     QVERIFY(f.interviews.hasUnsavedMeetings());
@@ -398,7 +407,7 @@ void InterviewLifecycleTest::accountSwitchWhileLive()
 {
     MeetingFixture f;
     QVERIFY(f.signIn());
-    QVERIFY(f.startQuick());
+    QVERIFY(f.startMeeting());
     const QUuid id = f.interviews.current()->id;
     f.host.say("Mine.");
     f.interviews.ingest("First account's line.");
@@ -421,9 +430,120 @@ void InterviewLifecycleTest::accountSwitchWhileLive()
     QVERIFY(!f.interviews.liveMeetingOfAnotherAccount());
 
     // Its own meeting now, with its own chat.
-    QVERIFY(f.startQuick());
+    QVERIFY(f.startMeeting());
     QCOMPARE(f.interviews.current()->ownerID, "user-2");
     QVERIFY(f.interviews.current()->messages.isEmpty());
+}
+
+void InterviewLifecycleTest::failedEndHoldsUpTheAccountSwitch()
+{
+    MeetingFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(f.startMeeting(false));
+    const QUuid id = f.interviews.current()->id;
+    QVERIFY(blockJournal(f.files(), id));
+    f.account.auth->signOut();
+    QVERIFY(f.settle([&] {
+        return f.interviews.warning() == InterviewCoordinator::endFailedWarning && !f.interviews.transitioning();
+    }));
+    // The meeting stays open under its owner; of the list only the live meeting is left.
+    QVERIFY(f.interviews.isActive() && f.interviews.paused());
+    QCOMPARE(f.interviews.current()->ownerID, "user-1");
+    QVERIFY(!f.interviews.selectedID());
+    for (const InterviewRecord &record : f.interviews.interviews())
+        QCOMPARE(record.id, id);
+    f.interviews.toggleAudio();
+    QCOMPARE(f.interviews.warning(), InterviewCoordinator::otherAccountMessage);
+
+    // Once the end is saved the switch goes on.
+    QVERIFY(QDir(f.files().journalPath(id)).removeRecursively());
+    f.interviews.end();
+    QVERIFY(f.settle([&] { return !f.interviews.isActive() && !f.interviews.transitioning(); }));
+    QVERIFY(f.files().load(id, "user-1")->endedAt.has_value());
+    QVERIFY(f.settle([&] { return f.interviews.interviews().isEmpty() && !f.interviews.loaded(); }));
+}
+
+void InterviewLifecycleTest::recoverStorage_data()
+{
+    QTest::addColumn<bool>("missing");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("recovers");
+    QTest::newRow("locked keyring") << false
+                                    << "Your keyring is locked, so Quillet cannot read its saved interview encryption "
+                                       "key. Click Recover storage and unlock the keyring when asked. Existing "
+                                       "interviews are preserved."
+                                    << true;
+    QTest::newRow("no keyring") << true
+                                << "No keyring is running, so Quillet cannot read its saved interview encryption key. "
+                                   "Start your desktop’s keyring (such as GNOME Keyring or KWallet), then click "
+                                   "Recover storage. Existing interviews are preserved."
+                                << false;
+}
+
+// The store's key sits in a keyring that a load never unlocks; "Recover storage" is the one way to it.
+void InterviewLifecycleTest::recoverStorage()
+{
+    QFETCH(bool, missing);
+    QFETCH(QString, notice);
+    QFETCH(bool, recovers);
+    MeetingFixture f(false);
+    FakeSecretStore secrets;
+    UserDefaults defaults(f.folder.filePath("keys.json"));
+    KeychainStorage keychain(secrets, defaults);
+    secrets.items_.insert({KeychainStorage::secretsService, KeychainStorage::interviewStorageKeyAccount},
+                          f.key.toBase64());
+    InterviewRecord earlier = unfinished("user-1", f.account.clock.now().addSecs(-7'200), "Kept.");
+    earlier.endedAt = earlier.updatedAt;
+    QVERIFY(f.store(earlier));
+    f.interviews.setStoreOpener([&]() -> std::expected<std::unique_ptr<InterviewRepository>, InterviewStorageError> {
+        const auto key = InterviewStorageKey::production(keychain, f.storeFolder);
+        if (!key) return std::unexpected(key.error());
+        return std::make_unique<InterviewRepository>(f.storeFolder, *key);
+    });
+    f.interviews.setStorageKeyRecovery([&] { return keychain.recoverInterviewStorageKey(); });
+    secrets.locked = true;
+    secrets.missing = missing;
+    QVERIFY(f.account.signIn());
+    QVERIFY(f.settle([&] { return !f.interviews.storageError().isEmpty(); }));
+    QCOMPARE(f.interviews.storageError(), notice);
+    QCOMPARE(secrets.unlockCalls, 0); // a load never unlocks
+
+    f.interviews.retryStorage();
+    QCOMPARE(secrets.unlockCalls, 1);
+    if (recovers) {
+        QVERIFY(f.settle([&] { return f.interviews.loaded(); }));
+        QCOMPARE(f.interviews.interviews().size(), 1);
+        QVERIFY(f.interviews.storageError().isEmpty());
+    } else {
+        QVERIFY(f.idle());
+        QVERIFY(!f.interviews.loaded() && f.interviews.interviews().isEmpty());
+        QCOMPARE(f.interviews.storageError(), notice);
+    }
+    QVERIFY(QFile::exists(f.files().snapshotPath(earlier.id))); // nothing re-keyed or removed
+}
+
+void InterviewLifecycleTest::recoverStorageKeepsTheLiveMeeting()
+{
+    MeetingFixture f;
+    int recoveries = 0;
+    f.interviews.setStorageKeyRecovery([&] { return ++recoveries > 0; });
+    QVERIFY(f.signIn());
+    QVERIFY(f.startMeeting(false));
+    const QUuid id = f.interviews.current()->id;
+    // A save failed; the banner offers recovery while the meeting is live.
+    QVERIFY(blockJournal(f.files(), id));
+    f.interviews.ingest("Unsaved line.");
+    f.interviews.checkpoint();
+    QVERIFY(f.settle([&] { return !f.interviews.storageError().isEmpty(); }));
+    QSignalSpy hidden(&f.interviews, &InterviewCoordinator::hideOverlayRequested);
+    QVERIFY(QDir(f.files().journalPath(id)).removeRecursively());
+    f.interviews.retryStorage();
+    QVERIFY(f.settle([&] { return f.interviews.storageError().isEmpty(); }));
+    QCOMPARE(recoveries, 1);
+    QVERIFY(f.interviews.isActive() && !f.interviews.transitioning());
+    QCOMPARE(f.interviews.current()->id, id);
+    QVERIFY(hidden.isEmpty());
+    QCOMPARE(f.files().load(id, "user-1")->transcript.size(), 1);
 }
 
 void InterviewLifecycleTest::resumedMeetingKeepsItsStoredContent()
@@ -437,7 +557,15 @@ void InterviewLifecycleTest::resumedMeetingKeepsItsStoredContent()
     QVERIFY(f.signIn());
     QVERIFY(!f.interviews.interviews().first().hasDetails()); // a summary
 
-    f.interviews.quickStart(earlier.id.toString(QUuid::WithoutBraces));
+    f.interviews.completeTextOnlySetup();
+    QVERIFY(f.settle([&] { return f.interviews.onboardingComplete(); }));
+    f.interviews.openSetup(earlier.id.toString(QUuid::WithoutBraces));
+    QVERIFY(f.settle([&] { return f.interviews.isResuming(); })); // its details are loaded first
+    InterviewSetup setup = f.interviews.setup();
+    setup.audioEnabled = false;
+    f.interviews.setSetup(setup);
+    f.interviews.runReadiness(false);
+    f.interviews.start();
     QVERIFY(f.settle([&] { return f.interviews.isActive() && !f.interviews.transitioning(); }));
     QVERIFY(f.idle());
     QCOMPARE(f.interviews.current()->id, earlier.id);
@@ -453,11 +581,11 @@ void InterviewLifecycleTest::newMeetingStartsAnEmptyChat()
 {
     MeetingFixture f(false);
     QVERIFY(f.signIn());
-    QVERIFY(f.startQuick());
+    QVERIFY(f.startMeeting());
     f.host.say("Meeting A.");
     f.interviews.end();
     QVERIFY(f.settle([&] { return !f.interviews.isActive(); }));
-    QVERIFY(f.startQuick());
+    QVERIFY(f.startMeeting());
     QVERIFY(f.host.restored->messages.isEmpty());
     QVERIFY(f.host.chat.isEmpty());
     QCOMPARE(f.interviews.interviews().last().messages.size(), 1); // A keeps its own

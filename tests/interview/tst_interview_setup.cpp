@@ -11,7 +11,7 @@ private slots:
     void sheetOpensOnlyWhenReady();
     void draftsPerMeeting();
     void scheduledMeetingIsSaved();
-    void profileTextsAreCut();
+    void finishingOnboarding();
     void readinessRuns_data();
     void readinessRuns();
     void newerCheckReplacesOlder();
@@ -60,7 +60,7 @@ void InterviewSetupTest::sheetOpensOnlyWhenReady()
     SetupFixture f;
     if (blocker != "onboarding") QVERIFY(f.storeProfile(InterviewSetup{.onboardingVersion = 1}, "user-1"));
     if (blocker != "signedOut") QVERIFY(f.signIn());
-    if (blocker == "live") QVERIFY(f.startQuick());
+    if (blocker == "live") QVERIFY(f.startMeeting());
     QSignalSpy home(&f.interviews, &InterviewCoordinator::homeShowRequested);
     f.interviews.requestSetup(std::nullopt, false);
     QCOMPARE(f.interviews.showSetup(), blocker.isEmpty());
@@ -117,16 +117,20 @@ void InterviewSetupTest::scheduledMeetingIsSaved()
     QCOMPARE(f.files().load(saved.id, "user-1")->setup.meetingTitle, "Panel");
 }
 
-void InterviewSetupTest::profileTextsAreCut()
+void InterviewSetupTest::finishingOnboarding()
 {
     SetupFixture f;
+    f.interviews.setSettings(f.account.settings.get());
     QVERIFY(f.signIn());
     f.interviews.setProfile(QString(301, 'r'), QString(40'000, u'\u00e9'));
     QCoro::waitFor(f.interviews.saveProfile(true)); // before the permission test: refused
     QCOMPARE(f.interviews.storageError(), "Complete the live permission tests first.");
-    QVERIFY(!f.interviews.onboardingComplete());
+    QVERIFY(!f.interviews.onboardingComplete() && !f.account.settings->hasCompletedOnboarding());
+    QCoro::waitFor(f.interviews.saveProfile(false)); // a profile edit finishes nothing
+    QVERIFY(!f.account.settings->hasCompletedOnboarding());
     f.interviews.completeTextOnlySetup();
     QVERIFY(f.settle([&] { return f.interviews.onboardingComplete(); }));
+    QVERIFY(f.account.settings->hasCompletedOnboarding()); // the first-run permission window may come now
     const auto profile = f.files().loadProfile("user-1");
     QCOMPARE(profile->role.size(), 300);
     QCOMPARE(profile->resume.size(), 30'000);
@@ -171,10 +175,13 @@ void InterviewSetupTest::readinessRuns()
                  "No audio buffers received. Check that the system audio can be recorded and retry.");
     QCOMPARE(f.capture->stops, audio ? 1 : 0);
 
-    // An edit makes the result stale: the sheet cannot start until checked again.
+    // An edit makes the result stale: the sheet cannot start until checked again, though the result it
+    // shows stays.
     setup.company = "Changed";
     f.interviews.setSetup(setup);
     QVERIFY(!f.interviews.canStart());
+    QCOMPARE(f.interviews.readiness().audioWorks, works);
+    QVERIFY(f.interviews.readiness().validatedSetup.has_value());
 }
 
 void InterviewSetupTest::newerCheckReplacesOlder()

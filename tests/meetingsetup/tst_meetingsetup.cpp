@@ -36,6 +36,8 @@ private slots:
     void readinessRowsFollowTheCheck();
     void editsDuringAnImportKeepTheDocuments_data();
     void editsDuringAnImportKeepTheDocuments();
+    void readinessResultIsClearedOnlyWhereItMustBe_data();
+    void readinessResultIsClearedOnlyWhereItMustBe();
     void scheduleInTheMeetingZone();
     void dateToggle();
     void readinessCycle();
@@ -233,6 +235,8 @@ void MeetingSetupTest::zoneRecents_data()
                                   << "Europe/Paris|Asia/Tokyo|Europe/Berlin|Europe/London|Australia/Sydney"
                                   << QStringList{"America/New_York", "Europe/Paris", "Asia/Tokyo", "Europe/Berlin",
                                                  "Europe/London"};
+    QTest::newRow("system zone that Qt does not list") << "Etc/UTC"
+                                                       << "Europe/Paris" << QStringList{"Etc/UTC", "Europe/Paris"};
     QTest::newRow("selection already stored") << "Asia/Tokyo"
                                               << "Europe/Paris|Asia/Tokyo" << QStringList{"Asia/Tokyo", "Europe/Paris"};
 }
@@ -435,6 +439,47 @@ void MeetingSetupTest::editsDuringAnImportKeepTheDocuments()
     if (edit == "audio") QVERIFY(!f.form.listensToAudio());
     if (edit == "date") QVERIFY(f.form.hasDate());
     if (edit == "zone") QCOMPARE(f.form.timeZoneID(), u"Asia/Tokyo"_s);
+}
+
+void MeetingSetupTest::readinessResultIsClearedOnlyWhereItMustBe_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("name") << "name" << false;
+    QTest::newRow("mode") << "mode" << false;
+    QTest::newRow("date") << "date" << false;
+    QTest::newRow("time zone") << "zone" << false;
+    QTest::newRow("document removed") << "remove" << false;
+    QTest::newRow("audio switched") << "audio" << true;
+    QTest::newRow("activated, grants there") << "activated" << false;
+    QTest::newRow("activated, a grant missing") << "activatedMissing" << true;
+}
+
+void MeetingSetupTest::readinessResultIsClearedOnlyWhereItMustBe()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, cleared);
+    FormFixture f;
+    bool grantsMissing = false;
+    f.form.setGrantsMissingProbe([&] { return grantsMissing; });
+    QVERIFY(f.open(false));
+    const MeetingDocument earlier = document(u"earlier.md"_s);
+    InterviewSetup setup = f.interviews.setup();
+    setup.audioEnabled = false; // checked at once, with no capture test
+    setup.documents = QList<MeetingDocument>{earlier};
+    f.interviews.setSetup(setup);
+    f.interviews.runReadiness(false);
+    QVERIFY(f.settle([&] { return f.interviews.canStart(); }));
+
+    if (change == "name") f.form.setMeetingTitle(u"Panel"_s);
+    if (change == "mode") f.form.setModeID(u"coding"_s);
+    if (change == "date") f.form.setHasDate(true);
+    if (change == "zone") f.form.setTimeZone(u"Asia/Tokyo"_s);
+    if (change == "remove") f.form.removeDocument(earlier.id.toString(QUuid::WithoutBraces));
+    if (change == "audio") f.form.setListensToAudio(true);
+    grantsMissing = change == "activatedMissing";
+    if (change.startsWith(u"activated"_s)) f.form.applicationActivated();
+    QCOMPARE(!f.interviews.readiness().validatedSetup.has_value(), cleared);
 }
 
 void MeetingSetupTest::scheduleInTheMeetingZone()

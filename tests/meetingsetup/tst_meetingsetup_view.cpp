@@ -34,6 +34,8 @@ private slots:
     void initTestCase();
     void scheduleEditDeleteAndStart();
     void attachingThroughTheChooser();
+    void modePickerShowsTheMeetingsMode_data();
+    void modePickerShowsTheMeetingsMode();
     void calendarKeys_data();
     void calendarKeys();
 };
@@ -262,6 +264,37 @@ void MeetingSetupViewTest::scheduleEditDeleteAndStart()
     clickInView(f.item(u"startMeeting"_s));
     QVERIFY(f.settle([&] { return f.interviews.isActive() && !f.interviews.transitioning(); }));
     QTRY_VERIFY(!f.sheetShown());
+}
+
+void MeetingSetupViewTest::modePickerShowsTheMeetingsMode_data()
+{
+    QTest::addColumn<bool>("schedule");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("start now") << false << u"coding"_s;
+    QTest::newRow("schedule") << true << u"interview"_s;
+}
+
+// The picker shows the meeting's mode as soon as the form opens, not only after a later change.
+void MeetingSetupViewTest::modePickerShowsTheMeetingsMode()
+{
+    QFETCH(bool, schedule);
+    QFETCH(QString, mode);
+    SetupOverlay f;
+    QVERIFY(f.onboarded());
+    InterviewRecord earlier(u"user-1"_s, InterviewSetup{.modeID = mode}, f.account.clock.now().addSecs(-3'600));
+    earlier.setup.scheduledForLater = schedule;
+    if (!schedule) earlier.endedAt = earlier.updatedAt;
+    QVERIFY(f.files().save(earlier).has_value());
+    f.interviews.retryStorage(); // the list as the next launch reads it
+    QVERIFY(f.settle([&] { return f.interviews.loaded() && !f.interviews.interviews().isEmpty(); }));
+
+    f.interviews.openSetup(earlier.id.toString(QUuid::WithoutBraces));
+    QTRY_VERIFY(f.sheetShown());
+    QCOMPARE(f.form.modeID(), mode);
+    QQuickItem *picker = f.item(u"modePicker"_s);
+    QVERIFY(picker);
+    QTRY_COMPARE(picker->property("currentValue").toString(), mode);
+    QVERIFY(!picker->property("displayText").toString().isEmpty());
 }
 
 void MeetingSetupViewTest::attachingThroughTheChooser()

@@ -106,6 +106,8 @@ private slots:
     void firstLaunch();
     void completionIsPersisted_data();
     void completionIsPersisted();
+    void setupCompleteFromFacts_data();
+    void setupCompleteFromFacts();
 
     // The diagnostics and their sentences.
     void snapshotFromFacts_data();
@@ -130,7 +132,7 @@ private slots:
     // The window controller.
     void firstRunWaitsForDiagnostics();
     void firstRunSkippedOrCompleted();
-    void closingIncompleteIsRecordedAndNotShownAgain();
+    void closingIncompleteDoesNothing();
     void closingCompleteRecordsCompletion();
     void quittingRecordsNothing();
     void repairOpenerFocusesTheOpenWindow();
@@ -381,8 +383,6 @@ void PermissionsTest::completionIsPersisted_data()
                                       << false;
     QTest::newRow("app quit") << PermissionSetupExitReason::appTerminated << Presentation::firstRun << false << false
                               << false;
-    QTest::newRow("declined") << PermissionSetupExitReason::declined << Presentation::firstRun << false << false
-                              << false;
     QTest::newRow("disk image") << PermissionSetupExitReason::completed << Presentation::firstRun << true << false
                                 << false;
     QTest::newRow("translocated") << PermissionSetupExitReason::completed << Presentation::firstRun << false << true
@@ -398,6 +398,32 @@ void PermissionsTest::completionIsPersisted()
     QFETCH(bool, persisted);
     QCOMPARE(PermissionSetupResolver::shouldPersistCompletion(reason, presentation, diskImage, translocated),
              persisted);
+}
+
+void PermissionsTest::setupCompleteFromFacts_data()
+{
+    QTest::addColumn<AudioCapture>("audio");
+    QTest::addColumn<ScreenGrab>("screen");
+    QTest::addColumn<bool>("observer"); // the system-wide key observer runs
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("x11, everything") << AudioCapture::available << ScreenGrab::x11 << true << true;
+    QTest::newRow("x11, no key observer") << AudioCapture::available << ScreenGrab::x11 << false << false;
+    // Wayland: the desktop's shortcut to `quillet --action assist` is the global key.
+    QTest::newRow("wayland with a portal") << AudioCapture::available << ScreenGrab::portal << false << true;
+    QTest::newRow("wayland without a portal") << AudioCapture::available << ScreenGrab::unavailable << false << false;
+    QTest::newRow("wayland, no sound server")
+        << AudioCapture::serverUnreachable << ScreenGrab::portal << false << false;
+}
+
+void PermissionsTest::setupCompleteFromFacts()
+{
+    QFETCH(AudioCapture, audio);
+    QFETCH(ScreenGrab, screen);
+    QFETCH(bool, observer);
+    QFETCH(bool, complete);
+    const PermissionSetupInput input = PermissionSetupInput::from(Diagnostics::fromFacts(audio, screen, observer),
+                                                                  PermissionsHelper::isTranslocated(), false, false);
+    QCOMPARE(PermissionSetupResolver::resolve(input, Presentation::firstRun).isComplete, complete);
 }
 
 void PermissionsTest::snapshotFromFacts_data()
@@ -742,7 +768,6 @@ struct ControllerFixture : SetupFixture {
     PermissionSetupWindowController controller{
         {diagnostics,
          settings,
-         defaults,
          clock,
          actions,
          [this] { return signedIn; },
@@ -793,25 +818,34 @@ void PermissionsTest::firstRunSkippedOrCompleted()
     QCOMPARE(f.settings.permissionOnboardingSeenVersion(), 0);
 }
 
-void PermissionsTest::closingIncompleteIsRecordedAndNotShownAgain()
+// The close button does nothing while a permission is missing, and the first-run window comes back at
+// every bring-to-front until both are usable.
+void PermissionsTest::closingIncompleteDoesNothing()
 {
     ControllerFixture f;
     f.collect();
     QVERIFY(f.controller.presentFirstRunIfNeeded());
     QSignalSpy dismissed(&f.controller, &PermissionSetupWindowController::didDismissFirstRun);
     f.overlayCalls.clear();
-    // The user closes the window with the shortcut still missing: it closes.
+    QVERIFY(!f.controller.window()->close()); // the shortcut is still missing
+    QVERIFY(f.controller.isPresented());
+    QCOMPARE(dismissed.size(), 0);
+    QVERIFY(f.overlayCalls.isEmpty());
+    QCOMPARE(f.settings.permissionOnboardingCompletedVersion(), 0);
+
+    // Quitting closes it; the next launch shows it again.
+    f.controller.noteAppTermination();
     QVERIFY(f.controller.window()->close());
     QVERIFY(!f.controller.isPresented());
-    QVERIFY(f.controller.declined());
-    QCOMPARE(f.settings.permissionOnboardingCompletedVersion(), 0);
-    QCOMPARE(dismissed.size(), 1);
-    QCOMPARE(f.overlayCalls, QStringList{"front"});
+    QVERIFY(f.controller.presentFirstRunIfNeeded());
+
+    // Once the shortcut works the close button closes and completes.
+    f.shortcutActive = true;
+    f.collect();
+    QVERIFY(f.controller.window()->close());
+    QVERIFY(!f.controller.isPresented());
+    QCOMPARE(f.settings.permissionOnboardingCompletedVersion(), 1);
     QVERIFY(!f.controller.presentFirstRunIfNeeded());
-    // A feature can still open the repair window on the missing card.
-    f.controller.open(Presentation::repair, Card::accessibility);
-    QVERIFY(f.controller.isPresented());
-    QVERIFY(f.controller.model()->accessibilityCard()->isCurrent());
 }
 
 void PermissionsTest::closingCompleteRecordsCompletion()
@@ -826,7 +860,6 @@ void PermissionsTest::closingCompleteRecordsCompletion()
     f.controller.model()->performPrimary(); // "Start using Quillet"
     QVERIFY(!f.controller.isPresented());
     QCOMPARE(f.settings.permissionOnboardingCompletedVersion(), 1);
-    QVERIFY(!f.controller.declined());
 
     // A repair window opened while the overlay was hidden gives stealth its presence back on close.
     f.settings.setStealthFromScreenShare(true);
@@ -849,7 +882,6 @@ void PermissionsTest::quittingRecordsNothing()
     f.collect();
     f.controller.window()->close();
     QCOMPARE(f.settings.permissionOnboardingCompletedVersion(), 0);
-    QVERIFY(!f.controller.declined());
 }
 
 void PermissionsTest::repairOpenerFocusesTheOpenWindow()

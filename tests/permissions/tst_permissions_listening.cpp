@@ -1,6 +1,7 @@
 #include "AccountFixture.h"
 #include "AppStateServices.h"
 #include "FakePermissionProbe.h"
+#include "MeetingStart.h"
 #include "WavFileCapture.h"
 
 #include "app/AppState.h"
@@ -56,7 +57,7 @@ void PermissionsListeningTest::missingMonitorIsExplainedBeforeListening()
     QVERIFY(f.signInReady());
     f.probe.facts.audio = AudioCapture::noMonitor;
     QSignalSpy setup(&f.state.listening(), &ListeningState::permissionSetupRequested);
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil([&] { return !f.state.listening().meetingPermissionIssue().isEmpty(); }));
     QCOMPARE(f.state.listening().meetingPermissionIssue(), "screenRecordingDenied");
     QCOMPARE(f.state.status(), "Listen needs the sound server’s output monitor to hear the meeting.");
@@ -76,7 +77,7 @@ void PermissionsListeningTest::workingAudioStartsListening()
 {
     DiagnosedFixture f;
     QVERIFY(f.signInReady());
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil([&] { return f.capturesMade > 0; }));
     QCOMPARE(f.state.listening().meetingPermissionIssue(), QString());
 }

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,7 +120,6 @@ void PermissionsWindowTest::showsThisMachineAfterSignIn()
     int overlayFronted = 0;
     PermissionSetupWindowController controller({diagnostics,
                                                 settings,
-                                                defaults,
                                                 Clock::system(),
                                                 actions,
                                                 [&] { return signedIn; },
@@ -148,9 +148,25 @@ void PermissionsWindowTest::showsThisMachineAfterSignIn()
     QTRY_VERIFY(window->isExposed());
     QVERIFY(saveScreenshot(window, "permission-setup-audio-down"));
 
+    // The cards are chosen from the keyboard too: Tab reaches a selectable card, Space chooses it.
+    PermissionCardModel *shortcut = controller.model()->accessibilityCard();
+    QVERIFY(!shortcut->isCurrent());
+    auto *shortcutCard = window->findChild<QQuickItem *>("accessibilityCard");
+    QVERIFY(shortcutCard);
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    for (int i = 0; i < 4 && !shortcutCard->hasActiveFocus(); ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    QVERIFY(shortcutCard->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Space);
+    QTRY_VERIFY(shortcut->isCurrent());
+    QCOMPARE(controller.model()->primaryLabel(), "Enable global shortcut");
+
+    QVERIFY(!window->close()); // nothing closes it while the sound server is down
+    QVERIFY(controller.isPresented());
+    controller.noteAppTermination();
     window->close();
     QTRY_VERIFY(!controller.isPresented());
-    QVERIFY(controller.declined());
     QCOMPARE(overlayFronted, 1);
 }
 

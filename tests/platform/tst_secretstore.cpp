@@ -141,13 +141,16 @@ void SecretStoreTest::listsOneServiceOnly()
 void SecretStoreTest::lockedStoreReadsAsFailureWithoutPrompt()
 {
     QVERIFY(m_store.write(m_service, "kept", "secret"));
+    QCOMPARE(m_store.availability(), SecretStore::Availability::open);
     lockDefaultCollection();
+    QCOMPARE(m_store.availability(), SecretStore::Availability::locked); // asked without a prompt
     // Neither a prompt nor an "absent": a locked item is a failed read, and nothing is written.
     QCOMPARE(m_store.read(m_service, "kept").state, SecretStore::ReadState::readFailed);
     QCOMPARE(m_store.read(m_service, "missing").state, SecretStore::ReadState::absent);
     QVERIFY(!m_store.items(m_service).ok);
     QVERIFY(!m_store.write(m_service, "new", "value"));
     QVERIFY(unlockDefaultCollection("quillet-test-keyring"));
+    QCOMPARE(m_store.availability(), SecretStore::Availability::open);
     QCOMPARE(m_store.read(m_service, "kept").value, "secret");
     QCOMPARE(m_store.read(m_service, "new").state, SecretStore::ReadState::absent);
     m_store.remove(m_service, "kept");

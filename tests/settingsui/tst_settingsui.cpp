@@ -297,13 +297,17 @@ void SettingsUiTest::formStateMovesOldKeysAndKeepsNoKeyText()
     const QString secret = QStringLiteral("tvly-very-secret-key");
     f.defaults->setValue(QStringLiteral("com.quillet.apikey.tavily_api_key"), QString(" " + secret + "\n"));
     SettingsFormState form;
-    QSignalSpy loaded(&form, &SettingsFormState::loaded);
+    QSignalSpy tavily(&form, &SettingsFormState::tavilyKeyInputChanged);
+    QSignalSpy github(&form, &SettingsFormState::githubTokenInputChanged);
     form.load(*f.settings);
-    QCOMPARE(loaded.size(), 1);
-    QVERIFY(form.hasTavilyKey());
-    QVERIFY(!form.hasGithubToken());
+    QCOMPARE(tavily.size(), 1);
+    QCOMPARE(github.size(), 1);
+    // The first load moves the old key into the secret store and lands it in its input.
+    QCOMPARE(form.tavilyKeyInput(), secret);
+    QCOMPARE(form.githubTokenInput(), QString());
     QVERIFY(!f.defaults->contains(QStringLiteral("com.quillet.apikey.tavily_api_key")));
-    QCOMPARE(f.settings->tavilyAPIKey(), std::optional<QString>(secret)); // moved into the secret store
+    QCOMPARE(f.settings->tavilyAPIKey(), std::optional<QString>(secret));
+    // Nothing a view can read carries the key.
     for (int i = 0; i < form.metaObject()->propertyCount(); ++i)
         QVERIFY(!form.metaObject()->property(i).read(&form).toString().contains(secret));
 }

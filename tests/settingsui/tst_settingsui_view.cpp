@@ -1,5 +1,6 @@
 #include "../permissions/FakePermissionProbe.h"
 #include "AppStateServices.h"
+#include "MeetingStart.h"
 #include "QuickItems.h"
 #include "WavFileCapture.h"
 
@@ -99,6 +100,8 @@ private slots:
     void manualUpdateCheckAgainstTheSignedFeed();
     void bannerOpenSettingsLandsOnThePrivacyTab();
     void leavingTheWorkspacePutsTheMeetingSetupAway();
+    void standaloneModesGuideHasItsTitleBar();
+    void standaloneWorkspaceHasItsSidebar();
 };
 
 void TestSettingsUiView::initTestCase()
@@ -143,6 +146,7 @@ void TestSettingsUiView::everyTabAndPageOpensFromTheOverlay()
     QTRY_COMPARE(f.item(QStringLiteral("settingsTitle"))->property("text").toString(), QStringLiteral("Modes"));
     QVERIFY(!f.shows(QStringLiteral("settingsSegment_assist")));
     QVERIFY(f.shows(QStringLiteral("modesGuideEntry_team_meet")));
+    QVERIFY(!f.shows(QStringLiteral("modesGuideTitleBar"))); // the workspace's header names it
     saveScreenshot(f.panel(), QStringLiteral("settings-modes"));
 
     for (const auto &[destination, page] : {std::pair{Destination::Meetings, QStringLiteral("meetingsPage")},
@@ -234,7 +238,7 @@ void TestSettingsUiView::bannerOpenSettingsLandsOnThePrivacyTab()
 
     // No monitor of the output: listening cannot start, and the banner says so.
     f.probe.facts.audio = PermissionsHelper::AudioCapture::noMonitor;
-    f.appState.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil([&] { return f.shows(QStringLiteral("statusBannerPrimary")); }));
     QCOMPARE(f.item(QStringLiteral("statusBannerPrimary"))->property("text").toString(),
              QStringLiteral("Open Settings"));
@@ -294,6 +298,61 @@ void TestSettingsUiView::leavingTheWorkspacePutsTheMeetingSetupAway()
     interviews.requestSetup(std::nullopt, false);
     QCOMPARE(interviews.setup().company, QStringLiteral("Typed Inc"));
     interviews.cancelSetup();
+}
+
+// Hosted on its own, the guide has a title bar whose Close asks the host to dismiss it.
+void TestSettingsUiView::standaloneModesGuideHasItsTitleBar()
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Quillet.Settingsui\n"
+                      "ModesSettingsView { width: 420; height: 520; embedded: false }",
+                      QUrl());
+    std::unique_ptr<QObject> guide(component.create());
+    QVERIFY2(guide, qPrintable(component.errorString()));
+    auto *titleBar = guide->findChild<QQuickItem *>(QStringLiteral("modesGuideTitleBar"));
+    auto *close = guide->findChild<QQuickItem *>(QStringLiteral("modesGuideClose"));
+    QVERIFY(titleBar && titleBar->isVisible() && close);
+    QCOMPARE(close->property("text").toString(), QStringLiteral("Close"));
+    QSignalSpy dismissed(guide.get(), SIGNAL(dismissRequested()));
+    QVERIFY(QMetaObject::invokeMethod(close, "clicked"));
+    QCOMPARE(dismissed.size(), 1);
+}
+
+// Standing alone, the workspace has a sidebar of its pages and the account, and a header naming the page;
+// before onboarding only Modes cannot be chosen.
+void TestSettingsUiView::standaloneWorkspaceHasItsSidebar()
+{
+    WorkspaceFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(qmlEngine(&f.panel()));
+    QQmlComponent component(qmlEngine(&f.panel()));
+    component.setData("import QtQuick\nimport Quillet.Settingsui\n"
+                      "SettingsView { hostsModes: false; onboardingComplete: false; embedded: false; "
+                      "width: 900; height: 640 }",
+                      QUrl());
+    std::unique_ptr<QObject> created(component.create());
+    QVERIFY2(created, qPrintable(component.errorString()));
+    auto *view = qobject_cast<QQuickItem *>(created.get());
+    QQuickWindow window;
+    window.resize(900, 640);
+    view->setParentItem(window.contentItem());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(view->property("minimumSize").toSize(), QSize(820, 580));
+    const auto item = [&](const QString &name) { return WorkspaceFixture::find(window, name); };
+    QVERIFY(isShown(item("settingsSidebar")) && isShown(item("settingsTabHeader")));
+    QVERIFY(!isShown(item("settingsTitle"))); // the embedded header is not there
+    QVERIFY(item("settingsSidebar_home")->isEnabled());
+    QVERIFY(!item("settingsSidebar_modes")->isEnabled());
+    QVERIFY(item("settingsSidebar_privacy")->isEnabled());
+    QTRY_COMPARE(item("settingsSidebarAccountTitle")->property("text").toString(), QStringLiteral("Your account"));
+    QVERIFY(QMetaObject::invokeMethod(item("settingsSidebar_privacy"), "clicked"));
+    QTRY_COMPARE(item("settingsTabTitle")->property("text").toString(), QStringLiteral("Privacy & Permissions"));
+    QVERIFY(QMetaObject::invokeMethod(item("settingsSidebarAccount"), "clicked"));
+    QTRY_COMPARE(item("settingsTabTitle")->property("text").toString(), QStringLiteral("Account"));
+    saveScreenshot(window, QStringLiteral("settings-standalone"));
 }
 
 QTEST_MAIN(TestSettingsUiView)
