@@ -30,10 +30,10 @@ AbstractButton {
             id: row
             anchors.centerIn: parent
             spacing: 5
-            Image {
+            OverlaySymbol {
                 anchors.verticalCenter: parent.verticalCenter
-                source: SymbolIcons.source(control.symbol)
-                sourceSize: Qt.size(14, 14)
+                symbol: control.symbol
+                size: 14
                 visible: control.symbol.length > 0
             }
             Text {

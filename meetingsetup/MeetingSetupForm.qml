@@ -35,7 +35,7 @@ Item {
         contentWidth: width
         contentHeight: content.implicitHeight + 32
         clip: true
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: OverlayScrollBar { policy: ScrollBar.AsNeeded }
 
         Column {
             id: content
@@ -87,7 +87,7 @@ Item {
                     width: parent.width - modeColumn.width - 16
                     spacing: 6
                     Text { text: "Meeting Name"; color: OverlayTheme.textSecondary; font.pixelSize: 11 }
-                    TextField {
+                    OverlayTextField {
                         objectName: "meetingName"
                         width: parent.width
                         placeholderText: "Name your meeting"
@@ -100,7 +100,7 @@ Item {
                     width: 200
                     spacing: 6
                     Text { text: "Mode"; color: OverlayTheme.textSecondary; font.pixelSize: 11 }
-                    ComboBox {
+                    OverlayComboBox {
                         objectName: "modePicker"
                         width: parent.width
                         model: root.form.modes
@@ -114,7 +114,7 @@ Item {
             }
 
             // Meeting audio.
-            Switch {
+            OverlaySwitch {
                 objectName: "listenToAudio"
                 text: "Listen to meeting audio"
                 checked: root.form.listensToAudio
@@ -153,22 +153,28 @@ Item {
                     delegate: Row {
                         required property var modelData
                         width: parent.width
+                        spacing: 6
+                        OverlaySymbol {
+                            id: documentSymbol
+                            symbol: "doc.text"
+                            color: OverlayTheme.textSecondary
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
                         Text {
-                            width: parent.width - remove.width
-                            text: "\uD83D\uDCC4 " + modelData.name
+                            width: parent.width - documentSymbol.width - remove.width - 12
+                            text: modelData.name
                             textFormat: Text.PlainText
                             elide: Text.ElideMiddle
                             color: OverlayTheme.textPrimary
                             anchors.verticalCenter: parent.verticalCenter
                         }
-                        ToolButton {
+                        OverlayToolbarButton {
                             id: remove
                             objectName: "removeDocument-" + modelData.name
-                            text: "\u2715"
+                            title: "Remove document"
+                            symbol: "xmark"
+                            iconOnly: true
                             enabled: !root.form.importing
-                            ToolTip.text: "Remove document"
-                            ToolTip.visible: hovered
-                            Accessible.name: "Remove document"
                             onClicked: root.form.removeDocument(modelData.id)
                         }
                     }
@@ -219,7 +225,7 @@ Item {
             }
 
             // Schedule.
-            Switch {
+            OverlaySwitch {
                 objectName: "setDateAndTime"
                 visible: root.form.scheduling
                 text: "Set date and time"

@@ -20,7 +20,7 @@ Column {
         color: OverlayTheme.textPrimary
         font.pixelSize: 15
     }
-    TextField {
+    OverlayTextField {
         objectName: "timeZoneSearch"
         width: chooser.width - 32
         placeholderText: "Search city or GMT offset"
@@ -35,7 +35,7 @@ Column {
         clip: true
         spacing: 4
         model: chooser.zones.matchRows
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+        ScrollBar.vertical: OverlayScrollBar { policy: ScrollBar.AlwaysOn }
 
         header: Column {
             width: list.width
