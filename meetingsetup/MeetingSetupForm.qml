@@ -194,12 +194,12 @@ Item {
                         id: privacyLabel
                         spacing: 6
                         Text { text: "Document privacy"; color: OverlayTheme.textPrimary; font.pixelSize: 11 }
-                        Text {
-                            text: "\u203A"
+                        OverlaySymbol {
+                            anchors.verticalCenter: parent.verticalCenter
+                            symbol: "chevron.right"
+                            size: 9
                             rotation: root.showDocumentPrivacy ? 90 : 0
                             color: OverlayTheme.textSecondary
-                            font.pixelSize: 11
-                            font.weight: Font.DemiBold
                             Behavior on rotation { NumberAnimation { duration: 120 } }
                         }
                     }
@@ -287,11 +287,11 @@ Item {
                                         font.pixelSize: 11
                                     }
                                 }
-                                Text {
-                                    text: "\u2304"
+                                OverlaySymbol {
+                                    symbol: "chevron.down"
+                                    size: 10
                                     color: OverlayTheme.textSecondary
                                     anchors.verticalCenter: parent.verticalCenter
-                                    Accessible.ignored: true
                                 }
                             }
                             Popup {
@@ -373,13 +373,24 @@ Item {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
-            Text {
+            Row {
                 objectName: "readyToStart"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.form.readyToStart
-                text: "\u2713 Ready to start"
-                color: OverlayTheme.textSecondary
+                spacing: 6
+                Accessible.role: Accessible.StaticText
                 Accessible.name: "Ready to start"
+                OverlaySymbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "checkmark"
+                    size: 12
+                    color: OverlayTheme.textSecondary
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Ready to start"
+                    color: OverlayTheme.textSecondary
+                }
             }
             QuilletButton {
                 objectName: "checkReadiness"

@@ -104,12 +104,12 @@ Column {
                         font.pixelSize: 11
                     }
                 }
-                Text {
+                OverlaySymbol {
                     visible: modelData.checked
-                    text: "\u2713"
+                    symbol: "checkmark"
+                    size: 12
                     color: OverlayTheme.textPrimary
                     anchors.verticalCenter: parent.verticalCenter
-                    Accessible.ignored: true
                 }
             }
         }
