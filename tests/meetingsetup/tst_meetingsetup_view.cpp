@@ -214,6 +214,14 @@ void MeetingSetupViewTest::scheduleEditDeleteAndStart()
     QTRY_VERIFY(f.item(u"startsSummary"_s)->property("text").toString().endsWith(u"GMT+09:00"_s));
     saveScreenshot(f.window(), u"meetingsetup-form"_s);
     saveScreenshot(f.window(), u"meetingsetup-calendar"_s, f.item(u"meetingDateCalendar"_s));
+    // The mode picker's list, drawn by the kit on the dark surface.
+    QQuickItem *picker = f.item(u"modePicker"_s);
+    clickInView(picker);
+    auto *modeList = picker->property("popup").value<QObject *>();
+    QTRY_VERIFY(modeList && modeList->property("opened").toBool());
+    saveScreenshot(f.window(), u"meetingsetup-mode-picker"_s);
+    QVERIFY(QMetaObject::invokeMethod(modeList, "close"));
+    QTRY_VERIFY(!modeList->property("visible").toBool());
 
     clickInView(f.item(u"saveMeeting"_s));
     QVERIFY(f.settle([&] { return !f.interviews.showSetup() && !f.interviews.transitioning(); }));

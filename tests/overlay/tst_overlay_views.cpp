@@ -513,6 +513,7 @@ void TestOverlayViews::liveNotesPane()
     QObject *menu = firstBody->parentItem()->parentItem()->findChild<QObject *>("noteMenu");
     QVERIFY(menu);
     QTRY_VERIFY(menu->property("opened").toBool());
+    QVERIFY(view.save("live-notes-note-menu"));
     QQuickItem *deleteItem = nullptr;
     QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, deleteItem), Q_ARG(int, 1)));
     QCOMPARE(deleteItem->property("text").toString(), "Delete");
