@@ -16,14 +16,12 @@ Item {
     implicitHeight: size
     Accessible.ignored: true
 
-    Image {
+    SymbolGlyph {
         anchors.centerIn: parent
         width: root.size
         height: root.size
-        source: SymbolIcons.tintedSource(root.symbol, Qt.rgba(root.color.r, root.color.g, root.color.b, 1))
-        sourceSize: Qt.size(Math.ceil(root.size * 2), Math.ceil(root.size * 2))
-        fillMode: Image.PreserveAspectFit
-        smooth: true
+        symbol: root.symbol
+        color: Qt.rgba(root.color.r, root.color.g, root.color.b, 1)
         opacity: root.color.a
     }
 }

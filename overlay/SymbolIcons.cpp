@@ -22,18 +22,16 @@ QString SymbolIcons::source(const QString &symbolName)
     return QStringLiteral("qrc") + resourcePath(has(symbolName) ? symbolName : QStringLiteral("questionmark.circle"));
 }
 
-QString SymbolIcons::tintedSource(const QString &symbolName, const QColor &color)
+QByteArray SymbolIcons::tintedSvg(const QString &symbolName, const QColor &color)
 {
     const QString name = has(symbolName) ? symbolName : QStringLiteral("questionmark.circle");
-    const QString hex = color.name(QColor::HexRgb).toUpper();
-    if (hex == QLatin1String("#FFFFFF")) return source(name);
-    // Every symbol view asks for its colour on each binding change: keep each tinted icon once.
-    static QHash<QString, QString> tinted;
-    const QString key = name + u' ' + hex;
+    const QByteArray hex = color.name(QColor::HexRgb).toUpper().toLatin1();
+    // Every symbol view paints again on each change: keep each tinted artwork once.
+    static QHash<QString, QByteArray> tinted;
+    const QString key = name + u' ' + QString::fromLatin1(hex);
     if (const auto found = tinted.constFind(key); found != tinted.cend()) return *found;
     QFile file(resourcePath(name));
-    if (!file.open(QIODevice::ReadOnly)) return source(name);
+    if (!file.open(QIODevice::ReadOnly)) return {};
     // The artwork is drawn in white only.
-    QByteArray svg = file.readAll().replace("#FFFFFF", hex.toLatin1());
-    return *tinted.insert(key, QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(svg.toBase64()));
+    return *tinted.insert(key, file.readAll().replace("#FFFFFF", hex));
 }

@@ -623,8 +623,8 @@ void TestOverlayViews::symbolsKeepTheirColour()
         }
         return strongest;
     };
-    QTRY_VERIFY(strongestPixel() != background); // the icon has loaded
-    const QColor strongest = strongestPixel();
+    QVERIFY(ViewFixture::framePainted(view.window));
+    const QColor strongest = strongestPixel(); // on the first frame: the icon does not pop in later
     QVERIFY2(qAbs(strongest.red() - color.red()) <= 12 && qAbs(strongest.green() - color.green()) <= 12 &&
                  qAbs(strongest.blue() - color.blue()) <= 12,
              qPrintable(strongest.name() + QStringLiteral(" drawn for ") + color.name()));
