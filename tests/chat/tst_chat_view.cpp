@@ -249,6 +249,14 @@ void TestChatView::miniFromTheWorkspaceEndsAsThePill()
     QVERIFY(isShown(overlay.item(QStringLiteral("miniPill"))));
     saveScreenshot(overlay.window(), QStringLiteral("chat-mini-pill"));
 
+    // Under the pointer the pill shows the kit's hover fill and the pointing hand.
+    QQuickItem *handle = overlay.item(QStringLiteral("miniPillHandle"));
+    QCOMPARE(handle->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(&overlay.window(), QPoint(24, 24));
+    QQuickItem *highlight = overlay.item(QStringLiteral("miniPillHighlight"));
+    QTRY_VERIFY(highlight->property("hovering").toBool());
+    QVERIFY(qAbs(highlight->property("color").value<QColor>().alphaF() - 0.12) < 0.002);
+
     // A click on the pill opens the panel again.
     click(overlay.item(QStringLiteral("miniPillHandle")));
     QTRY_VERIFY(overlay.window().width() >= 600);
