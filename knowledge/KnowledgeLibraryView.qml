@@ -195,7 +195,7 @@ Flickable {
                     onClicked: libraryState.cancelImport()
                 }
             }
-            ProgressBar {
+            OverlayProgressBar {
                 objectName: "importProgressBar"
                 visible: page.store.importing
                 width: parent.width
