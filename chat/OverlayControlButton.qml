@@ -17,9 +17,6 @@ AbstractButton {
     hoverEnabled: true
     opacity: enabled ? 1 : 0.4
     Accessible.name: text
-    ToolTip.visible: hovered && !showsCaption
-    ToolTip.text: text
-    ToolTip.delay: 400
 
     background: Rectangle {
         radius: 6
@@ -45,5 +42,10 @@ AbstractButton {
                 font.pixelSize: 12
             }
         }
+    }
+
+    OverlayTooltipArea {
+        anchors.fill: parent
+        text: control.showsCaption ? "" : control.text
     }
 }

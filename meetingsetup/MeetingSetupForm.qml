@@ -260,8 +260,6 @@ Item {
                             objectName: "timeZoneButton"
                             width: parent.width
                             Accessible.name: "Time zone"
-                            ToolTip.text: root.form.timeZoneID
-                            ToolTip.visible: hovered
                             background: Rectangle {
                                 radius: 6
                                 color: zoneButton.hovered ? OverlayTheme.brandOnyxLight : OverlayTheme.field
@@ -293,6 +291,10 @@ Item {
                                     color: OverlayTheme.textSecondary
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
+                            }
+                            OverlayTooltipArea {
+                                anchors.fill: parent
+                                text: root.form.timeZoneID
                             }
                             Popup {
                                 id: zonePopup
