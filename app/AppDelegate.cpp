@@ -171,7 +171,7 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
                                           [this] { m_updates->checkForUpdates(true); }},
                                          this);
     m_updates->setUserDriver(m_updateGate);
-    m_menuBar->setUpdateCheck([this] { checkForUpdates(); });
+    m_menuBar->setUpdateCheck([this] { checkForUpdates(); }, [this] { return m_updates->canCheckForUpdates(); });
     connect(m_updates, &UpdateController::openPageRequested, this,
             [](const QUrl &page) { QDesktopServices::openUrl(page); });
     m_updates->start();
@@ -238,6 +238,8 @@ void AppDelegate::installPermissionSetup()
          [this] { return m_hotKeys->registerMonitors(); }, overlay},
         this);
     m_appState->listening().setPermissionDiagnostics(m_permissionDiagnostics);
+    m_mainWindow->setPermissionSetupShown(
+        [setup = QPointer(m_permissionSetup)] { return setup && setup->isPresented(); });
     m_mainWindow->setFrontGate([this] {
         if (!m_permissionSetup->presentFirstRunIfNeeded()) return false;
         m_permissionSetup->focus();
@@ -253,14 +255,13 @@ void AppDelegate::installPermissionSetup()
         return true;
     });
     m_navigation->setLeaveWorkspace([this] { m_interviews->suspendSetup(); });
-    // The meetings home runs on the app's clock, reads this machine's permission facts and opens the setup
-    // window at meeting audio.
-    new MeetingHomePlatform(
-        m_platform.clock, m_permissionDiagnostics,
-        [this] {
-            m_permissionSetup->open(PermissionSetupPresentation::repair, PermissionSetupCard::screenAndSystemAudio);
-        },
-        this);
+    // The meetings home and the overlay's meeting-audio banners open the setup window at meeting audio; the
+    // home runs on the app's clock and reads this machine's permission facts.
+    const auto repairMeetingAudio = [this] {
+        m_permissionSetup->open(PermissionSetupPresentation::repair, PermissionSetupCard::screenAndSystemAudio);
+    };
+    m_appState->setPrivacySettingsOpener(repairMeetingAudio);
+    new MeetingHomePlatform(m_platform.clock, m_permissionDiagnostics, repairMeetingAudio, this);
 }
 
 AppDelegate::~AppDelegate()
@@ -391,7 +392,8 @@ QCoro::Task<> AppDelegate::completeSignIn(QString rawUrl)
 
 void AppDelegate::checkForUpdates()
 {
-    // The overlay steps down before the outcome shows, whatever it is.
+    // Only a check that starts: the overlay then steps down before its outcome shows, whatever it is.
+    if (!m_updates->canCheckForUpdates()) return;
     m_updateGate->prepareForManualCheck();
     m_updates->checkForUpdates(true);
 }

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 #include <QCoroTask>
 
 class MainWindowController;
@@ -77,6 +79,13 @@ public:
 
     void setWindowController(MainWindowController *controller);
     Q_INVOKABLE void bringOverlayToFront();
+    // "Open System Settings" on the meeting-audio banners: the permission setup window in repair form at
+    // its screen and system audio card (the app gives the opener; the system's own settings never open).
+    void setPrivacySettingsOpener(std::function<void()> opener) { m_openPrivacySettings = std::move(opener); }
+    Q_INVOKABLE void openPrivacySettings()
+    {
+        if (m_openPrivacySettings) m_openPrivacySettings();
+    }
     // Nothing starts a screen watch yet: every decision about it ends in stop().
     ScreenWatchService &screenWatch() { return m_screenWatch; }
     // The latest screen-context package, if any. Nothing fills it yet: answer requests carry their own
@@ -133,6 +142,7 @@ private:
 
     Services m_services;
     QPointer<MainWindowController> m_windowController;
+    std::function<void()> m_openPrivacySettings;
     bool m_hadFeatureAccess = false;
     LiveMeetingNotes *m_liveNotes = nullptr;
     ScreenWatchService m_screenWatch;

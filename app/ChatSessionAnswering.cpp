@@ -48,6 +48,8 @@ QCoro::Task<> ChatSession::sendUserMessage(Question question)
     if (m_isLoading) co_return; // one answer at a time; the new question is dropped
     if (question.inputSource == QLatin1String("typed")) m_services.usage.noteTextInput();
     if (m_services.settings.overlayCollapsed()) m_services.settings.setOverlayCollapsed(false);
+    // The pill has no chat: an answer asked from it (the hot key) opens the panel, or it streams unseen.
+    if (m_services.settings.overlayMiniMode()) m_services.settings.setOverlayMiniMode(false);
 
     const AssistMode mode = m_services.modes.activeMode();
     auto ledger = std::make_shared<ChatLatencyLedger>(

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
 import Quillet.Platform
+import Quillet.Overlay
 
 Window {
     id: prompt
@@ -43,13 +44,14 @@ Window {
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            Button {
+            QuilletButton {
                 objectName: "updateDismissButton"
                 text: prompt.updates.offersDownload ? "Later" : "OK"
                 onClicked: prompt.updates.dismiss()
             }
-            Button {
+            QuilletButton {
                 objectName: "updateDownloadButton"
+                kind: QuilletDesign.Primary
                 visible: prompt.updates.offersDownload
                 text: "Download…"
                 onClicked: prompt.updates.download()

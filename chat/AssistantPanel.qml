@@ -13,7 +13,7 @@ import Quillet.Meetingsetup
 // The bordered panel with the assistant's column: window controls, composer, interview notices, the
 // chat panel, quick actions and the toolbar. The chrome rows report their heights by name so the
 // collapsed panel is exactly their sum.
-Rectangle {
+OverlayPanelViewport {
     id: panel
 
     required property OverlayViewState viewState
@@ -53,14 +53,14 @@ Rectangle {
         OverlayChromeProbe { collector: panel.chromeHeights; name: "toolbar"; target: toolbar }
     }
     color: panelFill
-    radius: OverlayTheme.panelRadius
-    border.color: SettingsStore.stealthFromScreenShare ? OverlayTheme.brandMist : Qt.rgba(1, 1, 1, 0.12)
-    border.width: SettingsStore.stealthFromScreenShare ? 2 : 1
+    borderColor: SettingsStore.stealthFromScreenShare ? OverlayTheme.brandMist : Qt.rgba(1, 1, 1, 0.12)
+    borderWidth: SettingsStore.stealthFromScreenShare ? 2 : 1
+    dashedBorder: SettingsStore.stealthFromScreenShare
     Behavior on height { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: panel.border.width
+        anchors.margins: panel.borderWidth
         spacing: 0
 
         // The chrome rows keep their own heights (the dock is measured from them); only the chat panel

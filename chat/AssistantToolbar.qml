@@ -17,9 +17,7 @@ Rectangle {
     required property InterviewCoordinator interview
     required property OverlayLayoutModel layout
     required property OverlayDropdownHost dropdownHost
-    // The overflow menu of the narrowest form (toolbar-local: only that form has it).
-    property bool overflowMenuPresented: false
-    readonly property bool menuOpen: viewState.modeMenuPresented || overflowMenuPresented
+    readonly property bool menuOpen: viewState.modeMenuPresented
 
     function captureSolve() {
         const phase = toolbar.appState.captureSolve.captureSolvePhase
@@ -28,20 +26,6 @@ Rectangle {
             toolbar.appState.captureSolve.captureSolveDismiss()
         else
             toolbar.appState.captureSolve.startCaptureSolve()
-    }
-
-    function runOverflowItem(itemId) {
-        switch (itemId) {
-        case "captureSolve":
-            toolbar.captureSolve()
-            break
-        case "history":
-            toolbar.viewState.historyRequested()
-            break
-        case "settings":
-            toolbar.viewState.settingsRequested("assist")
-            break
-        }
     }
 
     objectName: "assistantToolbar"
@@ -76,7 +60,7 @@ Rectangle {
         }
 
         // The controls, right-aligned: the full form when it fits the room left of the logo, else the
-        // compact one, else the compact one with an overflow menu. Nothing is drawn over the logo.
+        // compact one. Nothing is drawn over the logo.
         Item {
             id: controlsArea
             objectName: "toolbarControlsArea"
@@ -101,17 +85,15 @@ Rectangle {
         RowLayout {
             id: controls
             property bool compact: false
-            // In the overflow form, Capture & Solve, History and Settings move into the overflow menu.
-            property bool overflowing: false
-            // Every form exists; only the one on screen opens the menus.
-            readonly property bool onScreen: compact === adaptive.compact && overflowing === adaptive.overflowing
+            // Both forms exist; only the one on screen opens the menus.
+            readonly property bool onScreen: compact === adaptive.compact
             spacing: 6
 
             OverlayToolbarButton {
                 compact: controls.compact
                 menuOpen: toolbar.menuOpen
                 objectName: "captureSolveButton"
-                visible: toolbar.layout.meetingLive && !controls.overflowing
+                visible: toolbar.layout.meetingLive
                 title: "Capture & Solve"
                 caption: "Capture & Solve"
                 help: "Capture the screen and get an answer"
@@ -155,12 +137,12 @@ Rectangle {
                     host: toolbar.dropdownHost
                     anchorItem: modeButton
                     menuWidth: 184
-                    menuHeight: Math.min(28 * ChatRules.modeMenuItems(ModeStore.activeModeId).length, 224) + 8
+                    menuHeight: Math.min(28 * ChatRules.modeMenuItems(ModeStore.currentModeId).length, 224) + 8
                     content: Component {
                         OverlayActionMenu {
                             objectName: "modeMenu"
                             dropdown: modeMenu
-                            items: ChatRules.modeMenuItems(ModeStore.activeModeId)
+                            items: ChatRules.modeMenuItems(ModeStore.currentModeId)
                             onDismissRequested: toolbar.viewState.modeMenuPresented = false
                         }
                     }
@@ -236,7 +218,6 @@ Rectangle {
                 compact: controls.compact
                 menuOpen: toolbar.menuOpen
                 objectName: "historyButton"
-                visible: !controls.overflowing
                 title: "History"
                 iconOnly: true
                 symbol: "clock.arrow.circlepath"
@@ -247,47 +228,10 @@ Rectangle {
                 compact: controls.compact
                 menuOpen: toolbar.menuOpen
                 objectName: "settingsButton"
-                visible: !controls.overflowing
                 title: "Settings"
                 iconOnly: true
                 symbol: "slider.horizontal.3"
                 onClicked: toolbar.viewState.settingsRequested("assist")
-            }
-
-            OverlayToolbarButton {
-                id: moreButton
-                compact: controls.compact
-                menuOpen: toolbar.menuOpen
-                objectName: "overflowButton"
-                visible: controls.overflowing
-                title: "More"
-                iconOnly: true
-                symbol: "ellipsis"
-                isOpen: toolbar.overflowMenuPresented
-                onClicked: toolbar.overflowMenuPresented = !toolbar.overflowMenuPresented
-
-                OverlayDropdown {
-                    id: overflowMenu
-                    host: toolbar.dropdownHost
-                    anchorItem: moreButton
-                    menuWidth: 184
-                    menuHeight: 28 * ChatRules.overflowMenuItems(toolbar.layout.meetingLive).length + 8
-                    content: Component {
-                        OverlayActionMenu {
-                            objectName: "overflowMenu"
-                            dropdown: overflowMenu
-                            items: ChatRules.overflowMenuItems(toolbar.layout.meetingLive)
-                            onDismissRequested: toolbar.overflowMenuPresented = false
-                        }
-                    }
-                    onTriggered: itemId => toolbar.runOverflowItem(itemId)
-                    onPresentedChanged: if (!presented && controls.onScreen) toolbar.overflowMenuPresented = false
-                }
-                Binding {
-                    target: overflowMenu
-                    property: "presented"
-                    value: toolbar.overflowMenuPresented && controls.onScreen
-                }
             }
         }
     }

@@ -88,7 +88,7 @@ Item {
         contentHeight: chatContent.height + 16
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: OverlayScrollBar {}
 
         onHeightChanged: {
             viewState.chatViewportHeight = height
@@ -251,10 +251,10 @@ Item {
                 anchors.fill: parent
                 text: "Scroll to latest"
             }
-            Image {
+            OverlaySymbol {
                 anchors.centerIn: parent
-                source: SymbolIcons.source("chevron.down")
-                sourceSize: Qt.size(12, 12)
+                symbol: "chevron.down"
+                size: 12
             }
         }
         onClicked: column.scrollBottom(true)

@@ -36,13 +36,11 @@ Item {
             color: Qt.rgba(1, 1, 1, button.hovered && button.enabled ? 0.08 : 0)
         }
         contentItem: Item {
-            Image {
+            OverlaySymbol {
                 anchors.centerIn: parent
-                source: SymbolIcons.source(control.symbol)
-                sourceSize: Qt.size(control.iconSize, control.iconSize)
-                width: control.iconSize
-                height: control.iconSize
-                opacity: 0.75
+                symbol: control.symbol
+                size: control.iconSize
+                color: Qt.rgba(1, 1, 1, 0.75)
             }
         }
     }

@@ -94,11 +94,6 @@ QVariantList ChatRules::modeMenuItems(const QString &activeModeId)
     return variantList(ToolbarMenus::modeItems(store ? store->allModes() : QList<AssistMode>(), activeModeId));
 }
 
-QVariantList ChatRules::overflowMenuItems(bool meetingLive)
-{
-    return variantList(ToolbarMenus::overflowItems(meetingLive));
-}
-
 QColor ChatRules::accentColor(const QString &accent)
 {
     // The platform's warning and error hues beside the palette's accents.

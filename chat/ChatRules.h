@@ -35,10 +35,8 @@ public:
     Q_INVOKABLE static QString transcriptPendingLine(bool meetingListening, const QString &latestLine,
                                                      const QVariant &lastCommitted);
 
-    // The toolbar's menus as ActionMenuItem values: the modes, built-in first, the active one selected; and
-    // the narrowest form's overflow (ids "captureSolve", "history", "settings").
+    // The toolbar's mode menu as ActionMenuItem values: the modes, built-in first, the given one selected.
     Q_INVOKABLE static QVariantList modeMenuItems(const QString &activeModeId);
-    Q_INVOKABLE static QVariantList overflowMenuItems(bool meetingLive);
     // The colour of a banner accent or notice tone: "orange", "red", "brandMist", "accentBlue".
     Q_INVOKABLE static QColor accentColor(const QString &accent);
     // Replaces the clipboard's content with the text, as plain text.

@@ -67,10 +67,10 @@ Rectangle {
                     anchors.fill: parent
                     text: "Send question · Return"
                 }
-                Image {
+                OverlaySymbol {
                     anchors.centerIn: parent
-                    source: SymbolIcons.source("paperplane.fill")
-                    sourceSize: Qt.size(13, 13)
+                    symbol: "paperplane.fill"
+                    size: 13
                 }
             }
             onClicked: composer.submit()

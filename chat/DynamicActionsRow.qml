@@ -54,12 +54,11 @@ Flickable {
                 }
                 contentItem: Row {
                     spacing: 4
-                    Image {
+                    OverlaySymbol {
                         anchors.verticalCenter: parent.verticalCenter
-                        source: chip.primary ? SymbolIcons.tintedSource(chip.symbol,
-                                                                        OverlayTheme.chipPrimaryLabel)
-                                             : SymbolIcons.source(chip.symbol)
-                        sourceSize: Qt.size(11, 11)
+                        symbol: chip.symbol
+                        size: 11
+                        color: chip.primary ? OverlayTheme.chipPrimaryLabel : "white"
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter

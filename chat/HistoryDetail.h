@@ -22,8 +22,6 @@ struct HistoryDetail {
     Q_PROPERTY(QString copyHelp MEMBER copyHelp CONSTANT)
     Q_PROPERTY(QString transcript MEMBER transcript CONSTANT)
     Q_PROPERTY(QStringList lines MEMBER lines CONSTANT)
-    // HistoryMessage values, oldest first.
-    Q_PROPERTY(QVariantList messages READ messageList CONSTANT)
     // False while the record's transcript and answers are still being loaded.
     Q_PROPERTY(bool hasDetails MEMBER hasDetails CONSTANT)
     Q_PROPERTY(bool canResume MEMBER canResume CONSTANT)
@@ -39,10 +37,8 @@ public:
     QString copyHelp;
     QString transcript;
     QStringList lines;
-    QList<HistoryMessage> messages;
     bool hasDetails = false;
     bool canResume = false;
 
-    QVariantList messageList() const;
     bool operator==(const HistoryDetail &) const = default;
 };

@@ -33,8 +33,6 @@ HistoryRecord recordOf(const QVariantMap &map)
     record.hasExportableContent = map.value("hasExportableContent").toBool();
     record.transcriptLines = map.value("transcript").toStringList();
     record.fullTranscript = record.transcriptLines.join(u'\n');
-    for (const QVariant &message : map.value("messages").toList())
-        record.messages.append({message.toMap().value("role").toString(), message.toMap().value("text").toString()});
     record.displayTitle = map.value("title").toString();
     return record;
 }
@@ -49,14 +47,6 @@ std::optional<HistoryMode> modeOf(const QString &modeID)
 }
 
 } // namespace
-
-QVariantList HistoryDetail::messageList() const
-{
-    QVariantList list;
-    for (const HistoryMessage &message : messages)
-        list.append(QVariant::fromValue(message));
-    return list;
-}
 
 HistoryListModel::HistoryListModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -108,7 +98,6 @@ void HistoryListModel::update()
         detail.copyHelp = HistoryPaneRules::copyTranscriptHelp(detail.hasTranscript);
         detail.transcript = record->fullTranscript;
         detail.lines = record->transcriptLines;
-        detail.messages = record->messages;
         detail.hasDetails = record->hasDetails;
         detail.canResume = !liveID;
     }

@@ -14,7 +14,7 @@ class HistoryListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     // The coordinator's records: maps with id, ownerID, createdAt, modeID, endedAt, isScheduled,
-    // hasDetails, hasExportableContent, transcript (texts), messages ({role, text}) and title.
+    // hasDetails, hasExportableContent, transcript (texts) and title.
     Q_PROPERTY(QVariantList records MEMBER m_records NOTIFY inputsChanged)
     Q_PROPERTY(QString userID MEMBER m_userID NOTIFY inputsChanged)
     Q_PROPERTY(QString liveID MEMBER m_liveID NOTIFY inputsChanged)

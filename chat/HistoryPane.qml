@@ -50,9 +50,10 @@ Item {
         Row {
             visible: pane.storageError.length > 0
             spacing: 6
-            Image {
-                source: SymbolIcons.source("exclamationmark.triangle")
-                sourceSize: Qt.size(13, 13)
+            OverlaySymbol {
+                symbol: "exclamationmark.triangle"
+                size: 13
+                color: ChatRules.accentColor("orange")
             }
             Text {
                 objectName: "historyError"
@@ -94,7 +95,7 @@ Item {
         contentHeight: listColumn.implicitHeight + 32
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: OverlayScrollBar {}
 
         ColumnLayout {
             id: listColumn
@@ -175,10 +176,10 @@ Item {
                                     Layout.preferredHeight: 38
                                     radius: 9
                                     color: Qt.rgba(1, 1, 1, 0.06)
-                                    Image {
+                                    OverlaySymbol {
                                         anchors.centerIn: parent
-                                        source: SymbolIcons.source(row.icon)
-                                        sourceSize: Qt.size(15, 15)
+                                        symbol: row.icon
+                                        size: 15
                                     }
                                 }
                                 ColumnLayout {
@@ -268,10 +269,11 @@ Item {
                     }
                     Row {
                         spacing: 6
-                        Image {
+                        OverlaySymbol {
                             anchors.verticalCenter: parent.verticalCenter
-                            source: SymbolIcons.source(pane.detail.icon)
-                            sourceSize: Qt.size(13, 13)
+                            symbol: pane.detail.icon
+                            size: 13
+                            color: OverlayTheme.textSecondary
                         }
                         Text {
                             text: pane.detail.subtitle
@@ -290,6 +292,7 @@ Item {
                         objectName: "historyDetailExportButton"
                         anchors.fill: parent
                         text: "Export"
+                        symbol: "square.and.arrow.down"
                         controlSize: QuilletDesign.Large
                         enabled: pane.detail.canExport
                         onClicked: pane.exportRecord(pane.detail.id)
@@ -347,7 +350,7 @@ Item {
             contentWidth: width
             contentHeight: transcriptColumn.implicitHeight + 16
             clip: true
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: OverlayScrollBar {}
 
             Column {
                 id: transcriptColumn
@@ -391,74 +394,37 @@ Item {
                         font.pixelSize: 14
                     }
                 }
-                Text {
-                    visible: pane.detail.hasDetails && pane.detail.messages.length > 0
-                    topPadding: 8
-                    text: "Conversation"
-                    textFormat: Text.PlainText
-                    color: OverlayTheme.textPrimary
-                    font.pixelSize: 20
-                }
-                Repeater {
-                    model: pane.detail.hasDetails ? pane.detail.messages : []
-                    Column {
-                        id: messageColumn
-                        required property historyMessage modelData
-                        width: transcriptColumn.width
-                        spacing: 2
-                        Text {
-                            text: messageColumn.modelData.role
-                            textFormat: Text.PlainText
-                            color: OverlayTheme.textSecondary
-                            font.pixelSize: 13
-                            font.bold: true
-                        }
-                        TextEdit {
-                            objectName: "historyMessageText"
-                            width: messageColumn.width
-                            text: messageColumn.modelData.text
-                            textFormat: TextEdit.PlainText
-                            readOnly: true
-                            selectByMouse: true
-                            wrapMode: TextEdit.Wrap
-                            color: OverlayTheme.textPrimary
-                            font.pixelSize: 14
-                        }
-                    }
-                }
             }
         }
     }
 
-    Dialog {
+    OverlayDialog {
         id: deleteDialog
         objectName: "deleteMeetingDialog"
         anchors.centerIn: parent
-        modal: true
         title: "Delete meeting?"
         visible: pane.historyDeletion.confirming
         onClosed: pane.historyDeletion.cancel()
 
         Text {
+            objectName: "deleteMeetingMessage"
             text: "This removes the saved transcript and answers."
             textFormat: Text.PlainText
             color: OverlayTheme.textPrimary
             font.pixelSize: 13
         }
-        footer: DialogButtonBox {
+        buttons: [
+            QuilletButton {
+                objectName: "cancelDeleteButton"
+                text: "Cancel"
+                onClicked: pane.historyDeletion.cancel()
+            },
             QuilletButton {
                 objectName: "confirmDeleteButton"
                 text: "Delete"
                 destructive: true
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: pane.historyDeletion.confirm()
             }
-            QuilletButton {
-                objectName: "cancelDeleteButton"
-                text: "Cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: pane.historyDeletion.cancel()
-            }
-        }
+        ]
     }
 }

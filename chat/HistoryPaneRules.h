@@ -10,18 +10,6 @@
 
 #include <optional>
 
-// One saved question or answer as the history detail shows it.
-struct HistoryMessage {
-    Q_GADGET
-    QML_VALUE_TYPE(historyMessage)
-    Q_PROPERTY(QString role MEMBER role CONSTANT)
-    Q_PROPERTY(QString text MEMBER text CONSTANT)
-public:
-    QString role; // "You" or "Assistant"
-    QString text;
-    bool operator==(const HistoryMessage &) const = default;
-};
-
 // What the history pane needs of one saved meeting.
 struct HistoryRecord {
     QString id;
@@ -34,7 +22,6 @@ struct HistoryRecord {
     bool hasExportableContent = false;
     QString fullTranscript;
     QStringList transcriptLines;
-    QList<HistoryMessage> messages;
     QString displayTitle;
 };
 

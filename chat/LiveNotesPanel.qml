@@ -178,11 +178,16 @@ Item {
             bottomMargin: 4
             model: root.notes
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: OverlayScrollBar {}
 
-            // A new or removed note brings the last one into view.
+            // A new or removed note brings the last one into view; so does the list's first height (a
+            // pane opened on its notes has none when its count arrives, and an end measured then lies
+            // past the content).
             onCountChanged: if (count > 0) Qt.callLater(scrollToEnd)
+            onHeightChanged: if (count > 0) Qt.callLater(scrollToEnd)
             function scrollToEnd() {
+                if (height <= 0)
+                    return
                 const end = Math.max(originY + contentHeight + bottomMargin - height, originY - topMargin)
                 if (Math.abs(end - contentY) < 0.5)
                     return
@@ -257,7 +262,7 @@ Item {
                         selectByMouse: true
                         wrapMode: TextEdit.Wrap
                         color: OverlayTheme.textBody
-                        font.pixelSize: 13
+                        font: QuilletDesign.font(12.5)
                     }
                 }
                 Text {
@@ -272,14 +277,14 @@ Item {
                     acceptedButtons: Qt.RightButton
                     onTapped: noteMenu.popup()
                 }
-                Menu {
+                OverlayMenu {
                     id: noteMenu
                     objectName: "noteMenu"
-                    MenuItem {
+                    OverlayMenuItem {
                         text: "Copy"
                         onTriggered: root.panelState.copyNote(noteRow.index)
                     }
-                    MenuItem {
+                    OverlayMenuItem {
                         text: "Delete"
                         onTriggered: root.panelState.deleteNote(noteRow.index)
                     }

@@ -216,7 +216,7 @@ Item {
 
     // The menu is made on the first right-click: a chat makes a bubble for every message it shows, and
     // a menu with its items costs more to make than the rest of a short bubble.
-    property Menu contextMenu: null
+    property OverlayMenu contextMenu: null
 
     MouseArea {
         anchors.fill: body
@@ -231,15 +231,15 @@ Item {
     Component {
         id: contextMenuComponent
 
-        Menu {
+        OverlayMenu {
             objectName: "bubbleMenu"
 
-            MenuItem {
+            OverlayMenuItem {
                 objectName: "menuCopy"
                 text: "Copy"
                 onTriggered: bubble.copyResponse()
             }
-            MenuItem {
+            OverlayMenuItem {
                 objectName: "menuRegenerate"
                 text: "Regenerate"
                 visible: !bubble.isUser
@@ -247,7 +247,7 @@ Item {
                 enabled: !bubble.isLoading
                 onTriggered: bubble.revise("regenerate")
             }
-            MenuItem {
+            OverlayMenuItem {
                 objectName: "menuShorter"
                 text: "Shorter"
                 visible: !bubble.isUser
@@ -255,7 +255,7 @@ Item {
                 enabled: !bubble.isLoading
                 onTriggered: bubble.revise("shorter")
             }
-            MenuItem {
+            OverlayMenuItem {
                 objectName: "menuLonger"
                 text: "Longer"
                 visible: !bubble.isUser
@@ -263,7 +263,7 @@ Item {
                 enabled: !bubble.isLoading
                 onTriggered: bubble.revise("longer")
             }
-            MenuItem {
+            OverlayMenuItem {
                 objectName: "menuSaveAnswer"
                 text: "Save this Q&A as my answer"
                 visible: !bubble.isUser

@@ -23,10 +23,10 @@ Item {
         color: pill.fill
         opacity: 0.46
     }
-    Rectangle {
+    OverlayHoverHighlight {
+        objectName: "miniPillHighlight"
         anchors.fill: parent
-        radius: 24
-        color: Qt.rgba(1, 1, 1, drag.containsMouse ? 0.08 : 0)
+        cornerRadius: 24
     }
     Image {
         anchors.centerIn: parent
@@ -40,7 +40,7 @@ Item {
         id: drag
         objectName: "miniPillHandle"
         anchors.fill: parent
-        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
         onTapped: pill.controller.leaveMini()
     }
 }

@@ -61,25 +61,36 @@ ColumnLayout {
         font.letterSpacing: 0.5
     }
     // The lines sit in a plain column: Qt 6.4 layouts keep stale pointers to repeated items the
-    // repeater destroys while the layout is hidden, and crash on the next resize.
-    Column {
+    // repeater destroys while the layout is hidden, and crash on the next resize. Where the block is
+    // short of room each section is cut from the top: the newest lines stay on screen.
+    Item {
         visible: youLines.count > 0
+        clip: true
         Layout.fillWidth: true
-        spacing: 6
-        Repeater {
-            id: youLines
-            model: mini.transcript.youLines
-            Text {
-                required property string modelData
-                required property int index
-                width: parent.width
-                text: modelData
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                color: OverlayTheme.textPrimary
-                font.pixelSize: index === youLines.count - 1 ? 13 : 12
+        Layout.fillHeight: true
+        Layout.preferredHeight: youColumn.implicitHeight
+        Layout.maximumHeight: youColumn.implicitHeight
+        Layout.minimumHeight: 0
+        Column {
+            id: youColumn
+            width: parent.width
+            y: parent.height - height
+            spacing: 6
+            Repeater {
+                id: youLines
+                model: mini.transcript.youLines
+                Text {
+                    required property string modelData
+                    required property int index
+                    width: parent.width
+                    text: modelData
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    color: OverlayTheme.textPrimary
+                    font.pixelSize: index === youLines.count - 1 ? 13 : 12
+                }
             }
         }
     }
@@ -99,24 +110,35 @@ ColumnLayout {
         font.bold: true
         font.letterSpacing: 0.5
     }
-    Column {
+    Item {
+        objectName: "meetingLinesRoom"
         visible: meetingLines.count > 0
+        clip: true
         Layout.fillWidth: true
-        spacing: 6
-        Repeater {
-            id: meetingLines
-            model: mini.transcript.meetingLines
-            Text {
-                required property string modelData
-                objectName: "meetingLine"
-                width: parent.width
-                text: modelData
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                color: OverlayTheme.textSecondary
-                font.pixelSize: 12
+        Layout.fillHeight: true
+        Layout.preferredHeight: meetingColumn.implicitHeight
+        Layout.maximumHeight: meetingColumn.implicitHeight
+        Layout.minimumHeight: 0
+        Column {
+            id: meetingColumn
+            width: parent.width
+            y: parent.height - height
+            spacing: 6
+            Repeater {
+                id: meetingLines
+                model: mini.transcript.meetingLines
+                Text {
+                    required property string modelData
+                    objectName: "meetingLine"
+                    width: parent.width
+                    text: modelData
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    color: OverlayTheme.textSecondary
+                    font.pixelSize: 12
+                }
             }
         }
     }

@@ -17,9 +17,6 @@ AbstractButton {
     hoverEnabled: true
     opacity: enabled ? 1 : 0.4
     Accessible.name: text
-    ToolTip.visible: hovered && !showsCaption
-    ToolTip.text: text
-    ToolTip.delay: 400
 
     background: Rectangle {
         radius: 6
@@ -30,10 +27,10 @@ AbstractButton {
             id: row
             anchors.centerIn: parent
             spacing: 5
-            Image {
+            OverlaySymbol {
                 anchors.verticalCenter: parent.verticalCenter
-                source: SymbolIcons.source(control.symbol)
-                sourceSize: Qt.size(14, 14)
+                symbol: control.symbol
+                size: 14
                 visible: control.symbol.length > 0
             }
             Text {
@@ -45,5 +42,10 @@ AbstractButton {
                 font.pixelSize: 12
             }
         }
+    }
+
+    OverlayTooltipArea {
+        anchors.fill: parent
+        text: control.showsCaption ? "" : control.text
     }
 }

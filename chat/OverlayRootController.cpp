@@ -173,7 +173,8 @@ void OverlayRootController::dockHeightMeasured(qreal total)
         m_chromeHeight = total;
         emit chromeHeightChanged();
     }
-    if (!m_windowController || (m_settings && m_settings->overlayMiniMode()) || !onAssistant()) return;
+    // Reported while a page shows too: the window controller keeps the newest for the return.
+    if (!m_windowController || (m_settings && m_settings->overlayMiniMode())) return;
     m_windowController->updateDockHeight(total);
 }
 

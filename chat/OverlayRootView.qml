@@ -40,11 +40,6 @@ Item {
         viewState.historySelection = ""
         navigation.show(OverlayNavigation.History)
     }
-    // Capturing meeting audio needs no permission on this desktop, so there is no permission window to
-    // repair: the privacy settings page shows what the app reaches into.
-    function openPrivacySettings() {
-        openSettings("privacy")
-    }
     function toggleStealth() {
         appState.toggleStealthFromScreenShare()
     }
@@ -52,7 +47,7 @@ Item {
         switch (kind) {
         case StatusBannerModel.MeetingPermission:
         case StatusBannerModel.ScreenRecordingHint:
-            openPrivacySettings()
+            appState.openPrivacySettings()
             break
         case StatusBannerModel.PermissionHint:
             openSettings("privacy")
@@ -62,7 +57,7 @@ Item {
             break
         case StatusBannerModel.MeetingAudio:
             if (appState.listening.meetingAudioState === "needsScreenRecording")
-                openPrivacySettings()
+                appState.openPrivacySettings()
             else
                 openSettings("assist")
             break

@@ -1,6 +1,5 @@
 #include "chat/StatusBanner.h"
 
-#include "support/IcuRegex.h"
 #include "support/Text.h"
 
 namespace StatusBannerRules {
@@ -17,7 +16,9 @@ QString meetingIssueText(StatusBannerInputs::MeetingIssue issue)
     return {};
 }
 
-std::optional<StatusBanner> banner(const StatusBannerInputs &in)
+namespace {
+
+std::optional<StatusBanner> firstBanner(const StatusBannerInputs &in, bool hintNeedsScreen)
 {
     using Kind = StatusBanner::Kind;
     using Accent = StatusBanner::Accent;
@@ -25,7 +26,7 @@ std::optional<StatusBanner> banner(const StatusBannerInputs &in)
     if (in.meetingMode && hasIssue)
         return StatusBanner{Kind::meetingPermission, meetingIssueText(in.meetingPermissionIssue), Accent::orange,
                             QStringLiteral("Open Settings"), QStringLiteral("Retry")};
-    if (in.permissionHint && !in.permissionBannerDismissed && in.meetingMode && in.usesScreen)
+    if (in.permissionHint && !in.permissionBannerDismissed && in.meetingMode && (in.usesScreen || !hintNeedsScreen))
         return StatusBanner{Kind::permissionHint, *in.permissionHint, Accent::brandMist, QStringLiteral("Permissions"),
                             QStringLiteral("Dismiss")};
     const QString listening = Text::lowercased(in.meetingStatusMessage);
@@ -58,22 +59,28 @@ std::optional<StatusBanner> banner(const StatusBannerInputs &in)
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<StatusBanner> banner(const StatusBannerInputs &in)
+{
+    return firstBanner(in, false);
+}
+
+bool showsBanner(const StatusBannerInputs &in)
+{
+    return firstBanner(in, true).has_value();
+}
+
 bool showsStatusFooter(const FooterInputs &in)
 {
     if (in.isLoading && !in.showsStandaloneLoadingRow) return false;
     if (in.hasInterruptedQuestion) return false;
     if (in.lastMessageText && *in.lastMessageText == QStringLiteral("Error: ") + in.status) return false;
     const QString status = Text::lowercased(in.status);
-    if (status.isEmpty() || status.contains(QLatin1String("answering"))) return false;
-    // "Listening…" and "Hearing…" report progress and stay hidden; a line that reports how listening
-    // ended ("Listening cancelled.") is an outcome the user needs to see.
-    static const IcuRegex outcome = IcuRegex::fromLiteral(QStringLiteral("\\b(cancel(l)?ed|failed|error|stopped)\\b"));
-    if ((status.startsWith(QLatin1String("listening")) || status.startsWith(QLatin1String("hearing"))) &&
-        !outcome.contains(status))
+    if (status.isEmpty() || status.startsWith(QLatin1String("listening")) ||
+        status.startsWith(QLatin1String("hearing")) || status.contains(QLatin1String("answering")))
         return false;
-    // The word "ready", not the letters inside "already".
-    static const IcuRegex ready = IcuRegex::fromLiteral(QStringLiteral("\\bready\\b"));
-    if (ready.contains(status) && !status.contains(QLatin1String("error")) &&
+    if (status.contains(QLatin1String("ready")) && !status.contains(QLatin1String("error")) &&
         !status.contains(QLatin1String("sign in")))
         return false;
     if (status.startsWith(QLatin1String("open settings"))) return false;

@@ -53,9 +53,12 @@ struct StatusBanner {
 
 namespace StatusBannerRules {
 
-// The one banner to show, by a fixed precedence; none when no case holds. Whether the banner slot shows
-// is exactly whether this gives a banner.
+// The banner of the first case that holds, by a fixed precedence; none when no case holds.
 std::optional<StatusBanner> banner(const StatusBannerInputs &inputs);
+// Whether the banner slot shows: the same cases, except that the permission hint counts only while the
+// screen is used. With the hint set and the screen unused the slot may show for a later case and hold the
+// hint.
+bool showsBanner(const StatusBannerInputs &inputs);
 
 QString meetingIssueText(StatusBannerInputs::MeetingIssue issue);
 

@@ -82,8 +82,11 @@ QString StatusBannerModel::symbol() const
 
 void StatusBannerModel::update()
 {
-    auto banner = StatusBannerRules::banner(inputs());
-    if (banner == m_banner) return;
+    const StatusBannerInputs in = inputs();
+    auto banner = StatusBannerRules::banner(in);
+    const bool shown = StatusBannerRules::showsBanner(in);
+    if (banner == m_banner && shown == m_shown) return;
     m_banner = std::move(banner);
+    m_shown = shown;
     emit changed();
 }

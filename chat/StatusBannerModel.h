@@ -57,7 +57,9 @@ public:
     // The rule's inputs as the properties stand.
     StatusBannerInputs inputs() const;
 
-    bool shown() const { return m_banner.has_value(); }
+    // The slot shows (hasStatusBanner), holding the first banner that applies (which may then be the
+    // permission hint even while the screen is unused).
+    bool shown() const { return m_shown; }
     Kind kind() const;
     QString message() const { return m_banner ? m_banner->message : QString(); }
     QColor accent() const;
@@ -71,6 +73,8 @@ signals:
 
 private:
     void update();
+
+    bool m_shown = false;
 
     bool m_meetingMode = false;
     bool m_meetingListening = false;

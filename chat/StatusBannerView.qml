@@ -35,11 +35,12 @@ Rectangle {
 
         RowLayout {
             spacing: 6
-            Image {
+            OverlaySymbol {
+                objectName: "statusBannerSymbol"
                 Layout.alignment: Qt.AlignTop
-                source: SymbolIcons.source(view.banner.symbol)
-                sourceSize: Qt.size(11, 11)
-                opacity: 0.9
+                symbol: view.banner.symbol
+                size: 11
+                color: Qt.rgba(view.banner.accent.r, view.banner.accent.g, view.banner.accent.b, 0.9)
             }
             Text {
                 objectName: "statusBannerMessage"

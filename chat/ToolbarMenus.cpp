@@ -14,19 +14,4 @@ QList<ActionMenuItem> modeItems(const QList<AssistMode> &modes, const QString &a
     return items;
 }
 
-QList<ActionMenuItem> overflowItems(bool meetingLive)
-{
-    QList<ActionMenuItem> items;
-    if (meetingLive)
-        items.append({.id = QStringLiteral("captureSolve"),
-                      .title = QStringLiteral("Capture & Solve"),
-                      .symbol = QStringLiteral("viewfinder"),
-                      .help = QStringLiteral("Capture the screen and get an answer")});
-    items.append(
-        {.id = QStringLiteral("history"), .title = QStringLiteral("History"), .symbol = "clock.arrow.circlepath"});
-    items.append(
-        {.id = QStringLiteral("settings"), .title = QStringLiteral("Settings"), .symbol = "slider.horizontal.3"});
-    return items;
-}
-
 } // namespace ToolbarMenus

@@ -5,13 +5,10 @@
 
 #include <QList>
 
-// The rows of the assistant toolbar's menus.
+// The rows of the assistant toolbar's mode menu.
 namespace ToolbarMenus {
 
 // The modes in the given order, the active one selected; each row's id is the mode's id.
 QList<ActionMenuItem> modeItems(const QList<AssistMode> &modes, const QString &activeModeId);
-// The narrowest toolbar's overflow: Capture & Solve (only in a live meeting), History and Settings, with the
-// ids "captureSolve", "history" and "settings".
-QList<ActionMenuItem> overflowItems(bool meetingLive);
 
 } // namespace ToolbarMenus

@@ -60,7 +60,7 @@ Item {
         contentHeight: column.implicitHeight + 32
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: OverlayScrollBar {}
 
         // Any scroll of the user's (wheel and touchpad included) stops following the newest line.
         TranscriptScrollObserver {

@@ -45,10 +45,11 @@ Item {
             objectName: "meetingStateLabel"
             visible: !controls.controller.isExpanded && !controls.layout.presentsDashboard
             spacing: 5
-            Image {
+            OverlaySymbol {
                 anchors.verticalCenter: parent.verticalCenter
-                source: SymbolIcons.source(controls.layout.meetingStateSymbol)
-                sourceSize: Qt.size(12, 12)
+                symbol: controls.layout.meetingStateSymbol
+                size: 12
+                color: OverlayTheme.textSecondary
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter

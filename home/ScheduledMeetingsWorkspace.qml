@@ -65,11 +65,18 @@ Item {
             spacing: 24
 
             ScrollView {
+                id: meetingsScroll
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.alignment: Qt.AlignTop
                 contentWidth: availableWidth
                 clip: true
+                ScrollBar.vertical: OverlayScrollBar {
+                    parent: meetingsScroll
+                    x: meetingsScroll.width - width
+                    y: meetingsScroll.topPadding
+                    height: meetingsScroll.availableHeight
+                }
 
                 Column {
                     width: parent.width

@@ -29,7 +29,7 @@ Loader {
             font.pixelSize: 13
             font.weight: Font.DemiBold
         }
-        Switch {
+        OverlaySwitch {
             objectName: "cloudSyncSwitch"
             text: "Sync documents to cloud"
             checked: host.cloud.syncDocumentsToCloud
@@ -37,13 +37,13 @@ Loader {
         }
         RowLayout {
             spacing: 8
-            Button {
+            QuilletButton {
                 objectName: "cloudSyncNowButton"
                 text: "Sync now"
                 enabled: host.cloud.syncEnabled
                 onClicked: host.cloud.syncToCloud()
             }
-            Button {
+            QuilletButton {
                 objectName: "cloudRetryStatusButton"
                 text: "Retry loading status"
                 visible: host.cloud.cloudRefreshFailed

@@ -78,13 +78,15 @@ Flickable {
         Section {
             title: "Your documents"
 
-            KnowledgeSwitch {
+            OverlaySwitch {
+                width: parent.width
                 objectName: "useKnowledgeBaseSwitch"
                 text: "Use my documents first"
                 checked: SettingsStore.useKnowledgeBase
                 onToggled: SettingsStore.useKnowledgeBase = checked
             }
-            KnowledgeSwitch {
+            OverlaySwitch {
+                width: parent.width
                 objectName: "prioritizeResumeSwitch"
                 text: "Prioritize resume for personal questions"
                 checked: SettingsStore.prioritizeResumeInAnswers
@@ -113,7 +115,7 @@ Flickable {
                     color: OverlayTheme.textPrimary
                     font.pixelSize: 13
                 }
-                ComboBox {
+                OverlayComboBox {
                     objectName: "importCategoryPicker"
                     width: 180
                     model: libraryState.categoryLabels
@@ -193,7 +195,7 @@ Flickable {
                     onClicked: libraryState.cancelImport()
                 }
             }
-            ProgressBar {
+            OverlayProgressBar {
                 objectName: "importProgressBar"
                 visible: page.store.importing
                 width: parent.width
@@ -270,7 +272,8 @@ Flickable {
                     onClicked: libraryState.showSearchSettings = !libraryState.showSearchSettings
                 }
             }
-            KnowledgeSwitch {
+            OverlaySwitch {
+                width: parent.width
                 visible: libraryState.showSearchSettings
                 text: "Smarter document search"
                 checked: SettingsStore.semanticSearchEnabled

@@ -30,7 +30,7 @@ ScrollView {
         background: Rectangle {
             radius: 8
             color: Qt.rgba(1, 1, 1, 0.06)
-            border.color: area.activeFocus ? OverlayTheme.brandMist : Qt.rgba(1, 1, 1, 0.12)
+            border.color: area.activeFocus ? OverlayTheme.brandMist : OverlayTheme.controlOutline
         }
     }
 }

@@ -27,7 +27,7 @@ Row {
         }
         Row {
             spacing: 4
-            SpinBox {
+            OverlaySpinBox {
                 id: hour
                 objectName: "meetingHour"
                 from: 0
@@ -43,7 +43,7 @@ Row {
                 color: OverlayTheme.textPrimary
                 anchors.verticalCenter: parent.verticalCenter
             }
-            SpinBox {
+            OverlaySpinBox {
                 id: minute
                 objectName: "meetingMinute"
                 from: 0

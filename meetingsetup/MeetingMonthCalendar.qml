@@ -43,18 +43,16 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
         }
         Repeater {
-            model: [{ name: "previousMonth", glyph: "\u2039", label: "Previous month", offset: -1 },
-                    { name: "nextMonth", glyph: "\u203A", label: "Next month", offset: 1 }]
-            delegate: ToolButton {
+            model: [{ name: "previousMonth", label: "Previous month", offset: -1 },
+                    { name: "nextMonth", label: "Next month", offset: 1 }]
+            delegate: OverlayToolbarButton {
                 required property var modelData
                 objectName: modelData.name
-                width: 24
-                height: 24
-                text: modelData.glyph
-                font.pixelSize: 16
-                font.weight: Font.DemiBold
+                title: modelData.label
+                symbol: "chevron.right"
+                iconOnly: true
+                rotation: modelData.offset < 0 ? 180 : 0
                 focusPolicy: Qt.NoFocus
-                Accessible.name: modelData.label
                 onClicked: calendarState.showAdjacentMonth(modelData.offset)
                 // The second click of a quick pair arrives as a double click only: it turns a month too.
                 onDoubleClicked: calendarState.showAdjacentMonth(modelData.offset)

@@ -35,7 +35,7 @@ Item {
         contentWidth: width
         contentHeight: content.implicitHeight + 32
         clip: true
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: OverlayScrollBar { policy: ScrollBar.AsNeeded }
 
         Column {
             id: content
@@ -87,7 +87,7 @@ Item {
                     width: parent.width - modeColumn.width - 16
                     spacing: 6
                     Text { text: "Meeting Name"; color: OverlayTheme.textSecondary; font.pixelSize: 11 }
-                    TextField {
+                    OverlayTextField {
                         objectName: "meetingName"
                         width: parent.width
                         placeholderText: "Name your meeting"
@@ -100,7 +100,7 @@ Item {
                     width: 200
                     spacing: 6
                     Text { text: "Mode"; color: OverlayTheme.textSecondary; font.pixelSize: 11 }
-                    ComboBox {
+                    OverlayComboBox {
                         objectName: "modePicker"
                         width: parent.width
                         model: root.form.modes
@@ -114,7 +114,7 @@ Item {
             }
 
             // Meeting audio.
-            Switch {
+            OverlaySwitch {
                 objectName: "listenToAudio"
                 text: "Listen to meeting audio"
                 checked: root.form.listensToAudio
@@ -153,22 +153,28 @@ Item {
                     delegate: Row {
                         required property var modelData
                         width: parent.width
+                        spacing: 6
+                        OverlaySymbol {
+                            id: documentSymbol
+                            symbol: "doc.text"
+                            color: OverlayTheme.textSecondary
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
                         Text {
-                            width: parent.width - remove.width
-                            text: "\uD83D\uDCC4 " + modelData.name
+                            width: parent.width - documentSymbol.width - remove.width - 12
+                            text: modelData.name
                             textFormat: Text.PlainText
                             elide: Text.ElideMiddle
                             color: OverlayTheme.textPrimary
                             anchors.verticalCenter: parent.verticalCenter
                         }
-                        ToolButton {
+                        OverlayToolbarButton {
                             id: remove
                             objectName: "removeDocument-" + modelData.name
-                            text: "\u2715"
+                            title: "Remove document"
+                            symbol: "xmark"
+                            iconOnly: true
                             enabled: !root.form.importing
-                            ToolTip.text: "Remove document"
-                            ToolTip.visible: hovered
-                            Accessible.name: "Remove document"
                             onClicked: root.form.removeDocument(modelData.id)
                         }
                     }
@@ -188,12 +194,12 @@ Item {
                         id: privacyLabel
                         spacing: 6
                         Text { text: "Document privacy"; color: OverlayTheme.textPrimary; font.pixelSize: 11 }
-                        Text {
-                            text: "\u203A"
+                        OverlaySymbol {
+                            anchors.verticalCenter: parent.verticalCenter
+                            symbol: "chevron.right"
+                            size: 9
                             rotation: root.showDocumentPrivacy ? 90 : 0
                             color: OverlayTheme.textSecondary
-                            font.pixelSize: 11
-                            font.weight: Font.DemiBold
                             Behavior on rotation { NumberAnimation { duration: 120 } }
                         }
                     }
@@ -219,7 +225,7 @@ Item {
             }
 
             // Schedule.
-            Switch {
+            OverlaySwitch {
                 objectName: "setDateAndTime"
                 visible: root.form.scheduling
                 text: "Set date and time"
@@ -254,8 +260,6 @@ Item {
                             objectName: "timeZoneButton"
                             width: parent.width
                             Accessible.name: "Time zone"
-                            ToolTip.text: root.form.timeZoneID
-                            ToolTip.visible: hovered
                             background: Rectangle {
                                 radius: 6
                                 color: zoneButton.hovered ? OverlayTheme.brandOnyxLight : OverlayTheme.field
@@ -281,12 +285,16 @@ Item {
                                         font.pixelSize: 11
                                     }
                                 }
-                                Text {
-                                    text: "\u2304"
+                                OverlaySymbol {
+                                    symbol: "chevron.down"
+                                    size: 10
                                     color: OverlayTheme.textSecondary
                                     anchors.verticalCenter: parent.verticalCenter
-                                    Accessible.ignored: true
                                 }
+                            }
+                            OverlayTooltipArea {
+                                anchors.fill: parent
+                                text: root.form.timeZoneID
                             }
                             Popup {
                                 id: zonePopup
@@ -364,13 +372,24 @@ Item {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
-            Text {
+            Row {
                 objectName: "readyToStart"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.form.readyToStart
-                text: "\u2713 Ready to start"
-                color: OverlayTheme.textSecondary
+                spacing: 6
+                Accessible.role: Accessible.StaticText
                 Accessible.name: "Ready to start"
+                OverlaySymbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "checkmark"
+                    size: 12
+                    color: OverlayTheme.textSecondary
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Ready to start"
+                    color: OverlayTheme.textSecondary
+                }
             }
             QuilletButton {
                 objectName: "checkReadiness"

@@ -26,7 +26,7 @@ Column {
         color: OverlayTheme.textPrimary
         font.pixelSize: 15
     }
-    TextField {
+    OverlayTextField {
         id: search
         objectName: "timeZoneSearch"
         width: chooser.width - 32
@@ -42,7 +42,7 @@ Column {
         clip: true
         spacing: 4
         model: chooser.zones.matchRows
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+        ScrollBar.vertical: OverlayScrollBar { policy: ScrollBar.AlwaysOn }
 
         header: Column {
             width: list.width
@@ -111,12 +111,12 @@ Column {
                         font.pixelSize: 11
                     }
                 }
-                Text {
+                OverlaySymbol {
                     visible: modelData.checked
-                    text: "\u2713"
+                    symbol: "checkmark"
+                    size: 12
                     color: OverlayTheme.textPrimary
                     anchors.verticalCenter: parent.verticalCenter
-                    Accessible.ignored: true
                 }
             }
         }

@@ -245,9 +245,11 @@ void MainWindowController::applyMiniMode(bool mini, bool rememberWidth)
 
 void MainWindowController::updateDockHeight(qreal height)
 {
-    if (workspaceActive() || !isAcceptableDockHeight(height)) return;
+    if (!isAcceptableDockHeight(height)) return;
+    // While a page shows, the newest height waits for the return to the assistant (adoptPendingDockHeight):
+    // the rows keep changing under the page (a meeting starts from its setup page) and report only once.
     m_pendingDockHeight = height;
-    if (m_dockHeightApplyScheduled) return;
+    if (workspaceActive() || m_dockHeightApplyScheduled) return;
     m_dockHeightApplyScheduled = true;
     QMetaObject::invokeMethod(this, &MainWindowController::applyPendingDockHeight, Qt::QueuedConnection);
 }
@@ -255,10 +257,16 @@ void MainWindowController::updateDockHeight(qreal height)
 void MainWindowController::applyPendingDockHeight()
 {
     m_dockHeightApplyScheduled = false;
+    if (workspaceActive()) return; // kept for the return
     const auto height = std::exchange(m_pendingDockHeight, std::nullopt);
-    if (!height || workspaceActive() || !dockHeightDiffers(m_measuredDockHeight, *height)) return;
+    if (!height || !dockHeightDiffers(m_measuredDockHeight, *height)) return;
     m_measuredDockHeight = *height;
     applyCollapsed(m_settings.overlayCollapsed());
+}
+
+void MainWindowController::adoptPendingDockHeight()
+{
+    if (const auto height = std::exchange(m_pendingDockHeight, std::nullopt)) m_measuredDockHeight = *height;
 }
 
 void MainWindowController::startUserResize(int edges)
@@ -317,9 +325,15 @@ void MainWindowController::syncChatHeightFromWindow()
 
 void MainWindowController::ownWindowActivated(QWindow *window)
 {
-    // Stealth is applied again whenever one of our windows takes the keyboard. The panel is not re-stacked
-    // then: it is already up, and window-state requests would end a move the window manager is running.
-    if (window) applyStealthAppearance(m_settings.stealthFromScreenShare());
+    // Stealth and the overlay's presence are applied again whenever one of our windows takes the keyboard;
+    // the panel is raised, not mapped again (a newly mapped window would take the keyboard from the one
+    // that just got it). When the panel itself takes it, it is already up: window-state requests then
+    // would end a move or resize the window manager starts on that same press.
+    if (!window) return;
+    if (window == m_window || m_userResizing)
+        applyStealthAppearance(m_settings.stealthFromScreenShare());
+    else
+        applyStealthPresence(m_settings.stealthFromScreenShare(), false);
 }
 
 void MainWindowController::centerOnActiveScreen()
@@ -333,6 +347,8 @@ void MainWindowController::centerOnActiveScreen()
 
 void MainWindowController::applyStealthFromScreenShare(bool requested)
 {
+    // Signed out, stealth cannot be on: the setting goes back off (its change handler applies off again).
+    if (requested && !m_auth.isAuthenticated()) m_settings.setStealthFromScreenShare(false);
     const bool interviewOpen = m_meetingOpen && m_meetingOpen();
     const auto decision =
         StealthPresence::decide(requested, m_auth.isAuthenticated(), m_lastAppliedStealth, interviewOpen);
@@ -351,19 +367,29 @@ void MainWindowController::applyStealthAppearance(bool stealth)
 
 void MainWindowController::applyStealthUI(bool stealth)
 {
+    applyStealthPresence(stealth, true);
+}
+
+void MainWindowController::applyStealthPresence(bool stealth, bool mayMap)
+{
     applyStealthAppearance(stealth);
     if (!m_window) return;
     maintainOverlayPresence();
-    if (!m_auth.isAuthenticated())
+    if (!m_auth.isAuthenticated() || permissionSetupShown())
         hideOverlay();
-    else if (StealthPresence::mayRestore(m_presence, true, false))
+    else if (StealthPresence::mayRestore(m_presence, true, false) && (mayMap || m_window->isVisible()))
         orderFront();
+}
+
+bool MainWindowController::permissionSetupShown() const
+{
+    return m_permissionSetupShown && m_permissionSetupShown();
 }
 
 void MainWindowController::applyTaskbarEntry(bool stealth)
 {
-    const bool keep =
-        StealthPresence::keepsTaskbarEntry(stealth, m_welcome && m_welcome->isVisible(), false, m_trayAvailable);
+    const bool keep = StealthPresence::keepsTaskbarEntry(stealth, m_welcome && m_welcome->isVisible(),
+                                                         permissionSetupShown(), m_trayAvailable);
     if (keep == m_keepsTaskbarEntry) return;
     m_keepsTaskbarEntry = keep;
     if (m_window) X11WindowHints::setStates(m_window, {State::skipTaskbar}, !keep);
@@ -380,7 +406,7 @@ void MainWindowController::refreshOverlayPresence()
 
 void MainWindowController::restoreOverlayIfRequested()
 {
-    if (!m_window || !StealthPresence::mayRestore(m_presence, m_auth.isAuthenticated(), false)) return;
+    if (!m_window || !StealthPresence::mayRestore(m_presence, m_auth.isAuthenticated(), permissionSetupShown())) return;
     maintainOverlayPresence();
     orderFront();
 }

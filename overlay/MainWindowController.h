@@ -51,6 +51,9 @@ public:
     // Asked before the overlay comes forward: true when a window that must be seen first (the first-run
     // permission setup) is now on screen, and the overlay stays hidden.
     void setFrontGate(std::function<bool()> gate) { m_frontGate = std::move(gate); }
+    // Whether the permission setup window is on screen: the overlay then stays hidden and the app keeps its
+    // taskbar entry.
+    void setPermissionSetupShown(std::function<bool()> shown) { m_permissionSetupShown = std::move(shown); }
     // Whether a tray host shows our item; without one the app keeps its taskbar entry.
     void setTrayAvailable(bool available) { m_trayAvailable = available; }
 
@@ -66,6 +69,9 @@ public:
     Q_INVOKABLE void applyMiniMode(bool mini, bool rememberWidth);
     // Coalesced: any number of reports in one event-loop turn lead to one re-layout with the newest.
     Q_INVOKABLE void updateDockHeight(qreal height);
+    // Back from a workspace page: the last height reported while it showed becomes the measured one (the
+    // caller lays the assistant out again).
+    void adoptPendingDockHeight();
     void centerOnActiveScreen();
     // The panel's frame: the one last asked of the window manager until the window reports it back (its
     // reports meanwhile may answer older requests), then the window's own.
@@ -111,9 +117,12 @@ private:
     void applyPendingDockHeight();
     void applyTaskbarEntry(bool stealth);
     bool workspaceActive() const;
+    bool permissionSetupShown() const;
     void orderFront();
     void applyRememberedLayout(); // mini pill or assistant, as the settings say
     void ownWindowActivated(QWindow *window);
+    // applyStealthUI, with the overlay ordered front only while it is mapped unless `mayMap`.
+    void applyStealthPresence(bool stealth, bool mayMap);
     // Icon, taskbar entry and tray item for the stealth value.
     void applyStealthAppearance(bool stealth);
     void rememberUserSize();
@@ -128,6 +137,7 @@ private:
     std::function<bool()> m_meetingOpen;
     WelcomeWindowController *m_welcome = nullptr;
     std::function<bool()> m_frontGate;
+    std::function<bool()> m_permissionSetupShown;
     bool m_trayAvailable = false;
     QQmlEngine *m_engine = nullptr;
     QPointer<QQuickWindow> m_window;

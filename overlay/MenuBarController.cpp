@@ -41,10 +41,15 @@ std::unique_ptr<QMenu> MenuBarController::buildMenu()
     connect(menu->addAction(AppShortcutActions::menuTitle(AppShortcutAction::openSettings)), &QAction::triggered, this,
             later(AppShortcutAction::openSettings));
     QAction *updates = menu->addAction(QStringLiteral("Check for Updates\u2026"));
-    updates->setEnabled(bool(m_checkForUpdates));
+    updates->setEnabled(canCheckForUpdates());
+    connect(menu.get(), &QMenu::aboutToShow, updates, [this, updates] { updates->setEnabled(canCheckForUpdates()); });
     connect(updates, &QAction::triggered, this, [this] {
         QMetaObject::invokeMethod(
-            this, [this] { m_checkForUpdates(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (canCheckForUpdates()) m_checkForUpdates();
+            },
+            Qt::QueuedConnection);
     });
     menu->addSeparator();
     QAction *quit = menu->addAction(QStringLiteral("Quit Quillet"));

@@ -26,8 +26,14 @@ public:
     void install(bool stealth);
     // The application's command menu, shown first in the tray menu (there is no main menu bar here).
     void setCommandMenu(QMenu *commands) { m_commands = commands; }
-    // What "Check for Updates…" runs; the item is disabled without it.
-    void setUpdateCheck(std::function<void()> check) { m_checkForUpdates = std::move(check); }
+    // What "Check for Updates…" runs, and whether a check can start now: the item is enabled only then
+    // (asked each time the menu opens) and runs the check only then.
+    void setUpdateCheck(std::function<void()> check, std::function<bool()> canCheck)
+    {
+        m_checkForUpdates = std::move(check);
+        m_canCheckForUpdates = std::move(canCheck);
+    }
+    bool canCheckForUpdates() const { return m_checkForUpdates && m_canCheckForUpdates && m_canCheckForUpdates(); }
     bool isInstalled() const { return m_tray != nullptr; }
     bool isShown() const { return m_tray && m_tray->isVisible(); }
 
@@ -49,6 +55,7 @@ private:
     std::function<void(AppShortcutAction)> m_perform;
     std::function<void()> m_quit;
     std::function<void()> m_checkForUpdates;
+    std::function<bool()> m_canCheckForUpdates;
     QSystemTrayIcon *m_tray = nullptr;
     std::unique_ptr<QMenu> m_menu;
     QMenu *m_commands = nullptr;

@@ -75,12 +75,12 @@ bool dockHeightDiffers(qreal current, qreal next)
 std::optional<qreal> widthToRememberEnteringMini(qreal currentWidth, bool rememberWidth)
 {
     if (!rememberWidth || currentWidth <= minimumAssistantWidth) return std::nullopt;
-    return std::max(currentWidth, defaultWidth);
+    return currentWidth;
 }
 
 qreal widthLeavingMini(qreal savedWidth)
 {
-    return std::max(savedWidth, defaultWidth);
+    return std::max(savedWidth, minimumAssistantWidth);
 }
 
 std::optional<qreal> chatHeightFromWindow(qreal windowHeight, qreal dockHeight)

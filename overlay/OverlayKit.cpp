@@ -2,8 +2,14 @@
 
 #include "overlay/OverlayActionMenuKeys.h"
 #include "overlay/OverlayDropdownLayout.h"
+#include "overlay/OverlayPanelSurface.h"
 #include "overlay/OverlayQuestionFieldKeys.h"
 #include "overlay/OverlayUIHelpers.h"
+
+qreal OverlayKit::viewportBorderInset(qreal borderWidth, bool dashed)
+{
+    return OverlayPanelSurface::borderInset(borderWidth, dashed);
+}
 
 qreal OverlayKit::hoverFillOpacity(bool hovering, bool enabled)
 {
@@ -37,12 +43,6 @@ QString OverlayKit::toolbarTooltip(const QString &title, bool isOpen, bool shows
 bool OverlayKit::toolbarUsesCompactForm(qreal fullWidth, qreal availableWidth)
 {
     return OverlayToolbarLook::usesCompactForm(fullWidth, availableWidth);
-}
-
-OverlayKit::ToolbarForm OverlayKit::toolbarForm(qreal fullWidth, qreal compactWidth, bool hasOverflowForm,
-                                                qreal availableWidth)
-{
-    return ToolbarForm(int(OverlayToolbarLook::form(fullWidth, compactWidth, hasOverflowForm, availableWidth)));
 }
 
 OverlayKit::FieldKey OverlayKit::questionFieldKey(int key, int modifiers)

@@ -17,11 +17,10 @@ class OverlayKit : public QObject {
 public:
     enum class FieldKey { PassOn, Swallow, Submit };
     Q_ENUM(FieldKey)
-    // In the order of OverlayToolbarLook::Form.
-    enum class ToolbarForm { Full, Compact, Overflow };
-    Q_ENUM(ToolbarForm)
-
     using QObject::QObject;
+
+    // Panel viewport: how far inside the panel edge its border runs.
+    Q_INVOKABLE static qreal viewportBorderInset(qreal borderWidth, bool dashed);
 
     // Hover highlight: the white fill's opacity behind a hovered, enabled row or icon.
     Q_INVOKABLE static qreal hoverFillOpacity(bool hovering, bool enabled);
@@ -33,9 +32,6 @@ public:
     Q_INVOKABLE static QString toolbarTooltip(const QString &title, bool isOpen, bool showsTooltip, bool compact,
                                               bool iconOnly);
     Q_INVOKABLE static bool toolbarUsesCompactForm(qreal fullWidth, qreal availableWidth);
-    // Overflow: the compact form with the overflow menu.
-    Q_INVOKABLE static ToolbarForm toolbarForm(qreal fullWidth, qreal compactWidth, bool hasOverflowForm,
-                                               qreal availableWidth);
 
     // Question field: what Return or keypad Enter does with these modifiers.
     Q_INVOKABLE static FieldKey questionFieldKey(int key, int modifiers);

@@ -1,8 +1,9 @@
 import QtQuick
 import Quillet.Overlay
 
-// A symbol icon by name (see SymbolIcons), `size` px square, drawn in `color`. The icons are white
-// artwork; a lighter or darker grey is drawn as white at the matching strength over the dark panel.
+// A symbol icon by name (see SymbolIcons), `size` px square, drawn in `color`: the white artwork is
+// recoloured, so a green check stays green and an orange warning orange; the colour's alpha is the
+// icon's opacity.
 // API: symbol (string), size (real, default 13), color (color, default white).
 Item {
     id: root
@@ -15,14 +16,12 @@ Item {
     implicitHeight: size
     Accessible.ignored: true
 
-    Image {
+    SymbolGlyph {
         anchors.centerIn: parent
         width: root.size
         height: root.size
-        source: SymbolIcons.source(root.symbol)
-        sourceSize: Qt.size(Math.ceil(root.size * 2), Math.ceil(root.size * 2))
-        fillMode: Image.PreserveAspectFit
-        smooth: true
-        opacity: Math.max(root.color.r, root.color.g, root.color.b) * root.color.a
+        symbol: root.symbol
+        color: Qt.rgba(root.color.r, root.color.g, root.color.b, 1)
+        opacity: root.color.a
     }
 }

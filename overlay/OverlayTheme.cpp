@@ -1,5 +1,8 @@
 #include "overlay/OverlayTheme.h"
 
+#include <algorithm>
+#include <cmath>
+
 QColor OverlayTheme::synKeyword()
 {
     return QColor(86, 156, 214);
@@ -58,6 +61,22 @@ QColor OverlayTheme::textSecondary()
 QColor OverlayTheme::textMuted()
 {
     return QColor(152, 159, 169);
+}
+
+QColor OverlayTheme::controlOutline()
+{
+    return QColor(118, 126, 136);
+}
+
+qreal OverlayTheme::contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto linear = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QColor OverlayTheme::brandOnyxDark()

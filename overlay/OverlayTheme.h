@@ -44,6 +44,7 @@ class OverlayTheme : public QObject {
     Q_PROPERTY(QColor pillUser READ pillUser CONSTANT)
     Q_PROPERTY(QColor glassSurfaceStrong READ glassSurfaceStrong CONSTANT)
     Q_PROPERTY(QColor glassSurfaceBorder READ glassSurfaceBorder CONSTANT)
+    Q_PROPERTY(QColor controlOutline READ controlOutline CONSTANT)
     Q_PROPERTY(qreal panelRadius READ panelRadius CONSTANT)
 public:
     using QObject::QObject;
@@ -62,6 +63,10 @@ public:
     static QColor textPrimary();
     static QColor textSecondary();
     static QColor textMuted();
+    // The outline of fields, switches and menus: at least 3:1 against the panel's dark fills.
+    static QColor controlOutline();
+    // The WCAG contrast ratio of two opaque colours (1 to 21).
+    static qreal contrastRatio(const QColor &a, const QColor &b);
 
     static QColor brandOnyxDark();
     static QColor codingPanelBackground();

@@ -42,7 +42,9 @@ AbstractButton {
     readonly property toolbarLook look: OverlayKit.toolbarSurface(pressed, isOpen, hovering, visualFocus, enabled, menuOpen)
     readonly property bool showsCaption: OverlayKit.toolbarShowsCaption(iconOnly, compact, alwaysShowsCaption)
 
-    implicitWidth: fixedWidth >= 0 ? fixedWidth : row.implicitWidth + 20
+    // The compact form packs a little tighter: this desktop's fonts run wider, and the meeting toolbar must
+    // fit the narrowest panel whole.
+    implicitWidth: fixedWidth >= 0 ? fixedWidth : row.implicitWidth + (compact ? 12 : 20)
     implicitHeight: 32
     padding: 0
     focusPolicy: Qt.TabFocus
@@ -71,7 +73,7 @@ AbstractButton {
         Row {
             id: row
             anchors.centerIn: parent
-            spacing: 8
+            spacing: root.compact ? 6 : 8
 
             Loader {
                 anchors.verticalCenter: parent.verticalCenter

@@ -40,11 +40,4 @@ bool usesCompactForm(qreal fullWidth, qreal availableWidth)
     return fullWidth > availableWidth;
 }
 
-Form form(qreal fullWidth, qreal compactWidth, bool hasOverflowForm, qreal availableWidth)
-{
-    if (!usesCompactForm(fullWidth, availableWidth)) return Form::full;
-    if (!hasOverflowForm || compactWidth <= availableWidth) return Form::compact;
-    return Form::overflow;
-}
-
 } // namespace OverlayToolbarLook

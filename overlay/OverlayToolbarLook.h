@@ -55,9 +55,4 @@ QString tooltip(const QString &title, const ButtonState &state);
 // The compact form is shown when the full one does not fit, even if the compact one does not fit either.
 bool usesCompactForm(qreal fullWidth, qreal availableWidth);
 
-// Which form a toolbar shows: the full one when it fits, else the compact one when it fits or when the toolbar
-// has no overflow form; else the compact one with its less-used items moved into an overflow menu.
-enum class Form { full, compact, overflow };
-Form form(qreal fullWidth, qreal compactWidth, bool hasOverflowForm, qreal availableWidth);
-
 } // namespace OverlayToolbarLook

@@ -3,13 +3,15 @@ import QtQuick.Controls
 import Quillet.Overlay
 
 // A button with the product look: primary (mist), secondary (white glass) or accent (coral), optionally
-// destructive, in the usual control sizes.
+// destructive, in the usual control sizes, with an optional symbol before its label. The label is shown
+// as written ("&" is not a mnemonic).
 Button {
     id: control
 
     property int kind: QuilletDesign.Secondary
     property int controlSize: QuilletDesign.Regular
     property bool destructive: false
+    property string symbol // a symbol before the label, in the label's colour ("" for none)
     readonly property buttonLook look: QuilletDesign.buttonLook(kind, destructive, down, hovered, enabled,
                                                                 visualFocus, controlSize, false)
 
@@ -21,15 +23,36 @@ Button {
     opacity: look.opacity
     hoverEnabled: true
 
-    contentItem: Text {
-        text: control.text
-        color: control.look.label
-        font.pixelSize: control.look.fontSize
-        font.weight: Font.Medium
-        elide: Text.ElideRight
-        maximumLineCount: 1
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
+    contentItem: Item {
+        readonly property real symbolRoom: icon.visible ? icon.width + 6 : 0
+        implicitWidth: symbolRoom + label.implicitWidth
+        implicitHeight: label.implicitHeight
+        Row {
+            anchors.centerIn: parent
+            spacing: 6
+            OverlaySymbol {
+                id: icon
+                objectName: "buttonSymbol"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.symbol.length > 0
+                symbol: control.symbol
+                size: control.look.fontSize
+                color: control.look.label
+            }
+            Text {
+                id: label
+                width: Math.min(implicitWidth, control.availableWidth - parent.parent.symbolRoom)
+                text: control.text
+                textFormat: Text.PlainText
+                color: control.look.label
+                font.pixelSize: control.look.fontSize
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
     }
 
     background: Item {

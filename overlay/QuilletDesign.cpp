@@ -2,6 +2,9 @@
 
 #include "overlay/OverlayTheme.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 QuilletButtonStyle::ButtonLook QuilletDesign::buttonLook(Kind kind, bool destructive, bool pressed, bool hovering,
                                                          bool enabled, bool focused, ControlSize size,
                                                          bool increasedContrast)
@@ -19,4 +22,15 @@ QuilletButtonStyle::ButtonLook QuilletDesign::buttonLook(Kind kind, bool destruc
 qreal QuilletDesign::buttonRadius(bool small)
 {
     return OverlayTheme::buttonRadius(small);
+}
+
+QFont QuilletDesign::font(qreal size, int weight)
+{
+    // Sizes are logical pixels; a point size is what carries a fraction, at the screen's logical density.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96;
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(size * 72 / dpi);
+    font.setWeight(QFont::Weight(weight));
+    return font;
 }

@@ -2,10 +2,12 @@
 
 #include "overlay/QuilletButtonStyle.h"
 
+#include <QFont>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-// The product look for QML: the button look of a state, and the button corner radius.
+// The product look for QML: the button look of a state, the button corner radius, and the system font at
+// a size in points that may be fractional (a font's pixel size is whole).
 class QuilletDesign : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -23,4 +25,5 @@ public:
                                                                  bool hovering, bool enabled, bool focused,
                                                                  ControlSize size, bool increasedContrast);
     Q_INVOKABLE static qreal buttonRadius(bool small);
+    Q_INVOKABLE static QFont font(qreal size, int weight = QFont::Normal);
 };

@@ -1,6 +1,7 @@
 #include "overlay/SymbolIcons.h"
 
 #include <QFile>
+#include <QHash>
 
 namespace {
 
@@ -21,11 +22,16 @@ QString SymbolIcons::source(const QString &symbolName)
     return QStringLiteral("qrc") + resourcePath(has(symbolName) ? symbolName : QStringLiteral("questionmark.circle"));
 }
 
-QString SymbolIcons::tintedSource(const QString &symbolName, const QColor &color)
+QByteArray SymbolIcons::tintedSvg(const QString &symbolName, const QColor &color)
 {
-    QFile file(resourcePath(has(symbolName) ? symbolName : QStringLiteral("questionmark.circle")));
-    if (!file.open(QIODevice::ReadOnly)) return source(symbolName);
+    const QString name = has(symbolName) ? symbolName : QStringLiteral("questionmark.circle");
+    const QByteArray hex = color.name(QColor::HexRgb).toUpper().toLatin1();
+    // Every symbol view paints again on each change: keep each tinted artwork once.
+    static QHash<QString, QByteArray> tinted;
+    const QString key = name + u' ' + QString::fromLatin1(hex);
+    if (const auto found = tinted.constFind(key); found != tinted.cend()) return *found;
+    QFile file(resourcePath(name));
+    if (!file.open(QIODevice::ReadOnly)) return {};
     // The artwork is drawn in white only.
-    QByteArray svg = file.readAll().replace("#FFFFFF", color.name(QColor::HexRgb).toLatin1());
-    return QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(svg.toBase64());
+    return *tinted.insert(key, file.readAll().replace("#FFFFFF", hex));
 }

@@ -16,7 +16,7 @@ public:
 
     // A "qrc:" address for an Image source.
     Q_INVOKABLE static QString source(const QString &symbolName);
-    // The same icon drawn in another colour (for a dark icon on a pale fill), as a "data:" address.
-    Q_INVOKABLE static QString tintedSource(const QString &symbolName, const QColor &color);
+    // The icon's SVG artwork drawn in another colour (its alpha is left to the view).
+    static QByteArray tintedSvg(const QString &symbolName, const QColor &color);
     static bool has(const QString &symbolName);
 };

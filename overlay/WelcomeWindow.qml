@@ -20,7 +20,7 @@ Window {
         anchors.fill: parent
         contentWidth: width
         contentHeight: Math.max(height, column.implicitHeight + 56)
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: OverlayScrollBar { policy: ScrollBar.AsNeeded }
 
         Column {
             id: column

@@ -41,7 +41,7 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         model: root.block.lines
-        ScrollBar.vertical: ScrollBar {
+        ScrollBar.vertical: OverlayScrollBar {
             policy: root.block.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
         delegate: Item {

@@ -18,6 +18,7 @@ class ModeStore : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString activeModeId READ activeModeId WRITE setActiveModeId NOTIFY activeModeChanged)
+    Q_PROPERTY(QString currentModeId READ currentModeId NOTIFY activeModeChanged)
     Q_PROPERTY(QString activeModeName READ activeModeName NOTIFY activeModeChanged)
     Q_PROPERTY(QString activeModeIcon READ activeModeIcon NOTIFY activeModeChanged)
 public:
@@ -42,6 +43,9 @@ public:
     QList<AssistMode> builtInModes() const { return AssistMode::selectablePresets(); }
     QList<AssistMode> allModes() const { return builtInModes(); }
     AssistMode activeMode() const;
+    // The id of activeMode(): the session's mode while one runs. The mode menu ticks it, as the toolbar
+    // names it and the answers use it.
+    QString currentModeId() const { return activeMode().id; }
     QString activeModeName() const { return activeMode().name; }
     QString activeModeIcon() const { return activeMode().icon; }
     std::optional<AssistMode> mode(const QString &id) const;

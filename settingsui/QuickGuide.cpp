@@ -39,7 +39,8 @@ QList<QuickGuideSection> QuickGuide::sections()
           {QStringLiteral("Mini"), QStringLiteral("arrow.down.right.and.arrow.up.left"), QString(),
            QStringLiteral("Collapse Quillet into its floating icon. Click the icon to restore the assistant.")},
           {QStringLiteral("Hide"), QStringLiteral("eye.slash"), QStringLiteral("Hide app"),
-           QStringLiteral("Hide Quillet from your desktop. Reopen it from the tray icon, or start Quillet again.")},
+           QStringLiteral("Hide Quillet from your desktop. Bring it back with quillet --action show (bind it to a key "
+                          "in your desktop\u2019s shortcut settings), or start Quillet again.")},
           {QStringLiteral("History"), QStringLiteral("clock.arrow.circlepath"), QStringLiteral("After the meeting"),
            QStringLiteral("Reopen saved transcripts and answers, or resume a previous meeting. The full meeting "
                           "transcript lives here.")}}}};

@@ -660,8 +660,11 @@ void AppStateTest::listeningDetectsAndAnswersAQuestion()
     QVERIFY2(loudest > 0.01, qPrintable(QString::number(loudest))); // the meeting keeps the audio level
 
     f.cloud.clearRequests();
+    f.settings->setOverlayMiniMode(true); // the hot key in the pill: the answer opens the panel to be read
+    f.settings->setOverlayCollapsed(true);
     f.state.questions().submitDisplayedQuestion();
     QVERIFY(f.advanceUntil([&] { return f.state.chat().messageCount() == 2 && !f.state.chat().isLoading(); }));
+    QVERIFY(!f.settings->overlayMiniMode() && !f.settings->overlayCollapsed());
     QCOMPARE(f.state.chat().messages().first().text, "What is your greatest strength?");
     QVERIFY(!f.state.chat().messages().last().text.startsWith("Error"));
     const auto sent = recordedOf(f, "POST", "/v1/assist");

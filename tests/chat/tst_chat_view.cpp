@@ -12,6 +12,7 @@
 #include "interview/InterviewCoordinator.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
+#include "overlay/OverlayTheme.h"
 #include "records/LiveMeetingNotes.h"
 
 #include <QCoroTask>
@@ -248,6 +249,14 @@ void TestChatView::miniFromTheWorkspaceEndsAsThePill()
     QVERIFY(isPill());
     QVERIFY(isShown(overlay.item(QStringLiteral("miniPill"))));
     saveScreenshot(overlay.window(), QStringLiteral("chat-mini-pill"));
+
+    // Under the pointer the pill shows the kit's hover fill and the pointing hand.
+    QQuickItem *handle = overlay.item(QStringLiteral("miniPillHandle"));
+    QCOMPARE(handle->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(&overlay.window(), QPoint(24, 24));
+    QQuickItem *highlight = overlay.item(QStringLiteral("miniPillHighlight"));
+    QTRY_VERIFY(highlight->property("hovering").toBool());
+    QVERIFY(qAbs(highlight->property("color").value<QColor>().alphaF() - 0.12) < 0.002);
 
     // A click on the pill opens the panel again.
     click(overlay.item(QStringLiteral("miniPillHandle")));
@@ -534,9 +543,19 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     QTRY_COMPARE(overlay.appServices.modes.activeMode().id, QStringLiteral("coding"));
     QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("modeMenu"))));
     QVERIFY(!overlay.viewValue("modeMenuPresented").toBool());
-    // A click outside closes it without a choice.
+    // A click outside closes it without a choice. Opened again, it ticks the mode the toolbar names and the
+    // answers use (the meeting's), not the one kept for outside meetings.
     click(overlay.item(QStringLiteral("modeMenuButton")));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("modeMenu"))));
+    QCOMPARE(overlay.item(QStringLiteral("modeMenuButton"))->property("title").toString(), QStringLiteral("Coding"));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("menuRow_coding"))));
+    const auto ticked = [&](const char *row) {
+        QQuickItem *item = overlay.item(QString::fromLatin1(row));
+        auto *mark = item ? item->findChild<QQuickItem *>(QStringLiteral("selectedMark")) : nullptr;
+        return mark && mark->isVisible();
+    };
+    QVERIFY(ticked("menuRow_coding"));
+    QVERIFY(!ticked("menuRow_interview"));
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(window.width() - 20, 10)); // clear of the corner grip
     QTRY_VERIFY(!overlay.viewValue("modeMenuPresented").toBool());
     QCOMPARE(overlay.appServices.modes.activeMode().id, QStringLiteral("coding"));
@@ -574,15 +593,9 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     QVERIFY(startMeetingThroughSetup(interviews, account));
 
     // While it is live, history lists it first, in progress; nothing is deleted while a meeting is live.
-    // (On the narrowest panel in a meeting, History sits in the toolbar's overflow menu.)
     const auto openHistory = [&] {
-        if (QQuickItem *history = overlay.item(QStringLiteral("historyButton")); isShown(history)) {
-            click(history);
-            return;
-        }
-        click(overlay.item(QStringLiteral("overflowButton")));
-        QTRY_VERIFY(isShown(overlay.item(QStringLiteral("menuRow_history"))));
-        click(overlay.item(QStringLiteral("menuRow_history")));
+        QTRY_VERIFY(isShown(overlay.item(QStringLiteral("historyButton"))));
+        click(overlay.item(QStringLiteral("historyButton")));
     };
     // What the list shows, and what the meetings hold, for a failure to name.
     const auto listed = [&] {
@@ -618,10 +631,14 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     QTRY_VERIFY(window.width() > 600);
     saveScreenshot(window, QStringLiteral("chat-history-records"));
 
-    // The spoken meeting opens on its transcript and its question and answer; it can be resumed.
+    // The spoken meeting opens on its transcript; it can be resumed.
     click(overlay.shownItems(QStringLiteral("historyOpenButton")).at(1));
     QTRY_VERIFY(!overlay.shownItems(QStringLiteral("historyTranscriptLine")).isEmpty());
-    QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyMessageText")).size(), 2);
+    // The detail shows the transcript only; its Export button carries the download symbol.
+    QQuickItem *exportButton = overlay.item(QStringLiteral("historyDetailExportButton"));
+    QQuickItem *exportSymbol = exportButton->findChild<QQuickItem *>(QStringLiteral("buttonSymbol"));
+    QVERIFY(exportSymbol && exportSymbol->isVisible());
+    QCOMPARE(exportSymbol->property("symbol").toString(), QStringLiteral("square.and.arrow.down"));
     QVERIFY(overlay.item(QStringLiteral("copyTranscriptButton"))->property("actionEnabled").toBool());
     QVERIFY(isShown(overlay.item(QStringLiteral("resumeFromHistoryButton"))));
     saveScreenshot(window, QStringLiteral("chat-history-detail"));
@@ -635,6 +652,19 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
 
     click(overlay.shownItems(QStringLiteral("historyDeleteButton")).at(1));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("confirmDeleteButton"))));
+    // The alert is drawn on the dark surface: its text reads against the fill on screen.
+    QQuickItem *message = overlay.item(QStringLiteral("deleteMeetingMessage"));
+    QVERIFY(message);
+    QQuickItem *alert = message;
+    while (alert->parentItem() && !alert->inherits("QQuickPopupItem"))
+        alert = alert->parentItem();
+    QTRY_COMPARE(alert->opacity(), 1.0);
+    const QPointF inPadding = alert->mapToScene(QPointF(6, alert->height() / 2));
+    const QColor fill = window.grabWindow().pixelColor(inPadding.toPoint());
+    const QColor ink = message->property("color").value<QColor>();
+    QVERIFY2(OverlayTheme::contrastRatio(ink, fill) >= 4.5,
+             qPrintable(ink.name() + QStringLiteral(" on ") + fill.name()));
+    saveScreenshot(window, QStringLiteral("chat-history-delete-alert"));
     click(overlay.item(QStringLiteral("confirmDeleteButton")));
     QTRY_COMPARE(interviews.interviews().size(), 1);
     QCOMPARE(interviews.interviews().first().id, silent);
@@ -816,7 +846,7 @@ void TestChatView::narrowPanelInAMeetingKeepsEverythingReadable()
     QVERIFY(QRectF(0, 0, window.width(), window.height()).contains(toolbar));
     QList<QRectF> controls;
     for (const char *name : {"captureSolveButton", "stealthButton", "modeMenuButton", "listenButton",
-                             "endMeetingButton", "historyButton", "settingsButton", "overflowButton"})
+                             "endMeetingButton", "historyButton", "settingsButton"})
         for (QQuickItem *button : overlay.shownItems(QString::fromLatin1(name))) {
             const QRectF rect = sceneRect(button);
             QVERIFY2(toolbar.contains(rect), name);
@@ -837,15 +867,6 @@ void TestChatView::narrowPanelInAMeetingKeepsEverythingReadable()
     if (QQuickItem *status = overlay.item(QStringLiteral("statusLine")); isShown(status))
         QVERIFY(sceneRect(status).top() >= sceneRect(column).bottom());
     saveScreenshot(window, QStringLiteral("chat-narrow-toolbar-meeting"));
-
-    // What did not fit is in the overflow menu.
-    if (QQuickItem *more = overlay.item(QStringLiteral("overflowButton")); isShown(more)) {
-        click(more);
-        QTRY_VERIFY(isShown(overlay.item(QStringLiteral("overflowMenu"))));
-        saveScreenshot(window, QStringLiteral("chat-toolbar-overflow-menu"));
-        QTest::keyClick(&window, Qt::Key_Escape);
-        QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("overflowMenu"))));
-    }
 
     // The transcript block opens the transcript page with the meeting's lines.
     QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().property("isLoading").toBool(), 15000);

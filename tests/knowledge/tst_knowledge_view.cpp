@@ -136,6 +136,17 @@ void TestKnowledgeView::importSaveAndRemoveFromThePage()
     QTRY_COMPARE(store.overrides().size(), 1);
     QCOMPARE(f.text(QStringLiteral("overrideQuestionFieldInput")), QString());
     QTRY_COMPARE(f.text(QStringLiteral("knowledgeCountLine")), QString::fromUtf8("1 document(s) · 1 custom answer(s)"));
+    // Scrolled to its end, the page shows its last rows whole: the saved answer and "Clear all library".
+    QQuickItem *page = f.item(QStringLiteral("knowledgeLibrary"));
+    page->setProperty("contentY", std::max(0.0, page->property("contentHeight").toReal() - page->height()));
+    QQuickItem *clear = f.item(QStringLiteral("clearLibraryButton"));
+    QTRY_VERIFY(clear->isEnabled());
+    const QRectF clearBox = clear->mapRectToItem(page, clear->boundingRect());
+    QVERIFY2(clearBox.top() >= 0 && clearBox.bottom() <= page->height(),
+             qPrintable(QStringLiteral("%1..%2 of %3").arg(clearBox.top()).arg(clearBox.bottom()).arg(page->height())));
+    const QRectF pageBox = page->mapRectToScene(page->boundingRect());
+    QVERIFY(QRectF(0, 0, f.panel().width(), f.panel().height()).contains(pageBox)); // the page itself on screen
+    QVERIFY(f.panel().grabWindow().save(screenshotPath(QStringLiteral("knowledge-library-end"))));
     scrollTo(f.item(QStringLiteral("knowledgeLibrary")), f.item(QStringLiteral("addDocumentsButton")));
     QVERIFY(QTest::qWaitForWindowExposed(&f.panel()));
     QVERIFY(f.panel().grabWindow().save(screenshotPath(QStringLiteral("knowledge-library-imported"))));

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 // The meeting setup form in the overlay's meetings workspace: scheduling in another zone through the
@@ -216,6 +218,14 @@ void MeetingSetupViewTest::scheduleEditDeleteAndStart()
     QTRY_VERIFY(f.item(u"startsSummary"_s)->property("text").toString().endsWith(u"GMT+09:00"_s));
     saveScreenshot(f.window(), u"meetingsetup-form"_s);
     saveScreenshot(f.window(), u"meetingsetup-calendar"_s, f.item(u"meetingDateCalendar"_s));
+    // The mode picker's list, drawn by the kit on the dark surface.
+    QQuickItem *picker = f.item(u"modePicker"_s);
+    clickInView(picker);
+    auto *modeList = picker->property("popup").value<QObject *>();
+    QTRY_VERIFY(modeList && modeList->property("opened").toBool());
+    saveScreenshot(f.window(), u"meetingsetup-mode-picker"_s);
+    QVERIFY(QMetaObject::invokeMethod(modeList, "close"));
+    QTRY_VERIFY(!modeList->property("visible").toBool());
 
     clickInView(f.item(u"saveMeeting"_s));
     QVERIFY(f.settle([&] { return !f.interviews.showSetup() && !f.interviews.transitioning(); }));
@@ -332,6 +342,15 @@ void MeetingSetupViewTest::attachingThroughTheChooser()
     QTRY_COMPARE(f.item(u"attachDocuments"_s)->property("text").toString(), u"Reading documents\u2026"_s);
     f.import.finish();
     QTRY_VERIFY(f.item(u"removeDocument-notes.md"_s));
+    // The row names the file beside a bundled symbol: no emoji (drawn as a missing glyph here).
+    QQuickItem *row = f.item(u"removeDocument-notes.md"_s)->parentItem();
+    QStringList texts;
+    for (QQuickItem *child : row->childItems())
+        if (child->property("text").isValid()) texts << child->property("text").toString();
+    QVERIFY2(texts.contains(u"notes.md"_s), qPrintable(texts.join(u'|')));
+    for (const QString &text : texts)
+        QVERIFY2(std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); }), qPrintable(text));
+    saveScreenshot(f.window(), u"meetingsetup-document-row"_s);
     clickInView(f.item(u"removeDocument-notes.md"_s));
     QTRY_VERIFY(f.form.documents().isEmpty());
 }

@@ -51,7 +51,6 @@ Q_DECLARE_METATYPE(QuilletButtonStyle::ButtonState)
 Q_DECLARE_METATYPE(OverlayActionMenuKeys::MenuKey)
 Q_DECLARE_METATYPE(OverlayToolbarLook::SurfaceState)
 Q_DECLARE_METATYPE(OverlayToolbarLook::ButtonState)
-Q_DECLARE_METATYPE(OverlayToolbarLook::Form)
 Q_DECLARE_METATYPE(OverlayQuestionFieldKeys::Outcome)
 
 class TestOverlay : public QObject {
@@ -104,7 +103,7 @@ private slots:
     void collapseAndMiniKeepTopEdge();
     void dockHeightsCoalesce();
     void chromeRowsSizeTheCollapsedPanel();
-    void signedOutLaunchKeepsStoredStealth();
+    void stealthAskedWhileSignedOutGoesBackOff();
     void userHiddenPanelStaysHidden();
     void stealthIsAppliedAgainWhenOurWindowActivates();
     void workspaceFromMiniAndBack();
@@ -120,6 +119,8 @@ private slots:
     void trayMenu();
     void trayMenuHoldsEachCommandOnce();
     void symbolIcons();
+    void kitColoursAreLegible_data();
+    void kitColoursAreLegible();
     void quilletButtonTakesItsLook();
 
     void toolbarForm_data();
@@ -605,7 +606,7 @@ void TestOverlay::miniWidths_data()
     QTest::addColumn<qreal>("stored"); // -1: nothing stored
     QTest::newRow("900 wide stores 900") << 900.0 << true << 900.0;
     QTest::newRow("590 wide stores nothing") << 590.0 << true << -1.0;
-    QTest::newRow("620 wide stores 680") << 620.0 << true << 680.0;
+    QTest::newRow("620 wide stores 620") << 620.0 << true << 620.0;
     QTest::newRow("not asked to remember") << 900.0 << false << -1.0;
 }
 
@@ -614,8 +615,10 @@ void TestOverlay::miniWidths()
     QFETCH(qreal, width);
     QFETCH(bool, remember);
     QTEST(OverlayGeometry::widthToRememberEnteringMini(width, remember).value_or(-1), "stored");
-    // Leaving mini restores at least the default width, wider than the collapsed minimum.
-    QCOMPARE(OverlayGeometry::widthLeavingMini(600), 680.0);
+    // Leaving mini gives back the width it was entered at, as the collapsed and expanded layouts do.
+    QCOMPARE(OverlayGeometry::widthLeavingMini(600), 600.0);
+    QCOMPARE(OverlayGeometry::widthLeavingMini(620), 620.0);
+    QCOMPARE(OverlayGeometry::widthLeavingMini(0), 600.0);
     QCOMPARE(OverlayGeometry::assistantSize(true, 168, 0, 600).width(), 600.0);
 }
 
@@ -768,18 +771,21 @@ void TestOverlay::chromeRowsSizeTheCollapsedPanel()
     QTRY_COMPARE(panel.window().height(), int(120 + others));
 }
 
-void TestOverlay::signedOutLaunchKeepsStoredStealth()
+void TestOverlay::stealthAskedWhileSignedOutGoesBackOff()
 {
     PanelFixture panel(false);
     QSignalSpy stops(&panel.controller, &MainWindowController::stopListeningForStealthRequested);
     panel.account.settings->setStealthFromScreenShare(true);
     panel.controller.applyStealthFromScreenShare(true);
     QCOMPARE(panel.controller.lastAppliedStealth(), std::optional<bool>(false));
-    QVERIFY(panel.account.settings->stealthFromScreenShare()); // the user's choice survives
+    QVERIFY(!panel.account.settings->stealthFromScreenShare()); // written back off
     QCOMPARE(stops.size(), 0);
 
     QVERIFY(panel.account.signIn());
-    QTRY_COMPARE(panel.controller.lastAppliedStealth(), std::optional<bool>(true));
+    panel.account.settings->setStealthFromScreenShare(true);
+    panel.controller.applyStealthFromScreenShare(true);
+    QCOMPARE(panel.controller.lastAppliedStealth(), std::optional<bool>(true));
+    QVERIFY(panel.account.settings->stealthFromScreenShare());
     QCOMPARE(stops.size(), 1);
     panel.controller.applyStealthFromScreenShare(true);
     QCOMPARE(stops.size(), 1); // on twice stops listening once
@@ -817,6 +823,23 @@ void TestOverlay::stealthIsAppliedAgainWhenOurWindowActivates()
     other.show();
     other.requestActivate();
     QTRY_COMPARE(QGuiApplication::focusWindow(), &other);
+    QVERIFY(!panel.controller.keepsTaskbarEntry());
+    QVERIFY(panel.window().isVisible());
+
+    // While the permission setup window is up the overlay stays away and the app keeps its taskbar entry.
+    bool setupShown = true;
+    panel.controller.setPermissionSetupShown([&] { return setupShown; });
+    QWindow setup;
+    setup.show();
+    setup.requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), &setup);
+    QVERIFY(!panel.window().isVisible());
+    QVERIFY(panel.controller.keepsTaskbarEntry());
+    panel.controller.restoreOverlayIfRequested();
+    QVERIFY(!panel.window().isVisible());
+    setupShown = false;
+    panel.controller.bringToFront(); // as the setup window's closing does
+    QVERIFY(panel.window().isVisible());
     QVERIFY(!panel.controller.keepsTaskbarEntry());
 }
 
@@ -1007,6 +1030,24 @@ void TestOverlay::trayMenu()
     items[4]->trigger();
     QCOMPARE(quits, 1);
 
+    // The update item follows whether a check can start, each time the menu opens, and runs only then.
+    bool canCheck = true;
+    int checks = 0;
+    tray.setUpdateCheck([&] { ++checks; }, [&] { return canCheck; });
+    const auto withUpdates = tray.buildMenu();
+    QAction *update = withUpdates->actions().at(2);
+    QVERIFY(update->isEnabled());
+    canCheck = false;
+    emit withUpdates->aboutToShow();
+    QVERIFY(!update->isEnabled());
+    update->trigger(); // a trigger that was already under way
+    QCoreApplication::processEvents();
+    QCOMPARE(checks, 0);
+    canCheck = true;
+    emit withUpdates->aboutToShow();
+    update->trigger();
+    QTRY_COMPARE(checks, 1);
+
     QVERIFY(MenuBarController::showsStatusItem(false));
     QVERIFY(!MenuBarController::showsStatusItem(true));
     QVERIFY(!MenuBarController::iconToolTip(true).contains(QStringLiteral("recording")));
@@ -1055,6 +1096,33 @@ void TestOverlay::symbolIcons()
         QVERIFY2(SymbolIcons::has(mode.icon), qPrintable(mode.id + u' ' + mode.icon));
 }
 
+void TestOverlay::kitColoursAreLegible_data()
+{
+    QTest::addColumn<QColor>("foreground");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<double>("least");
+    // Text at 4.5:1, control outlines at 3:1, on the fills the kit's fields, menus and dialogs use.
+    QTest::newRow("secondary text on a field") << OverlayTheme::textSecondary() << OverlayTheme::field() << 4.5;
+    QTest::newRow("placeholder on a field") << OverlayTheme::textMuted() << OverlayTheme::field() << 4.5;
+    QTest::newRow("muted text on a menu") << OverlayTheme::textMuted() << OverlayTheme::brandOnyx() << 4.5;
+    QTest::newRow("outline of a field") << OverlayTheme::controlOutline() << OverlayTheme::field() << 3.0;
+    QTest::newRow("outline of a hovered field")
+        << OverlayTheme::controlOutline() << OverlayTheme::brandOnyxMuted() << 3.0;
+    QTest::newRow("outline of a menu") << OverlayTheme::controlOutline() << OverlayTheme::brandOnyx() << 3.0;
+    QTest::newRow("switch knob when off") << OverlayTheme::textSecondary() << OverlayTheme::field() << 3.0;
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 20.9;
+}
+
+void TestOverlay::kitColoursAreLegible()
+{
+    QFETCH(QColor, foreground);
+    QFETCH(QColor, background);
+    QFETCH(double, least);
+    const qreal ratio = OverlayTheme::contrastRatio(foreground, background);
+    QVERIFY2(ratio >= least, qPrintable(QString::number(ratio)));
+    QCOMPARE(OverlayTheme::contrastRatio(background, foreground), ratio);
+}
+
 void TestOverlay::quilletButtonTakesItsLook()
 {
     QQmlEngine engine;
@@ -1076,25 +1144,19 @@ void TestOverlay::quilletButtonTakesItsLook()
 
 void TestOverlay::toolbarForm_data()
 {
-    using Form = OverlayToolbarLook::Form;
     QTest::addColumn<qreal>("full");
-    QTest::addColumn<qreal>("compact");
-    QTest::addColumn<bool>("hasOverflow");
     QTest::addColumn<qreal>("available");
-    QTest::addColumn<Form>("form");
-    QTest::newRow("full fits exactly") << 500.0 << 400.0 << true << 500.0 << Form::full;
-    QTest::newRow("compact fits") << 500.0 << 400.0 << true << 450.0 << Form::compact;
-    QTest::newRow("neither fits: overflow") << 500.0 << 400.0 << true << 399.0 << Form::overflow;
-    QTest::newRow("neither fits, no overflow form: compact") << 500.0 << 400.0 << false << 300.0 << Form::compact;
+    QTest::addColumn<bool>("compact");
+    QTest::newRow("full fits exactly") << 500.0 << 500.0 << false;
+    QTest::newRow("full does not fit") << 500.0 << 499.0 << true;
+    QTest::newRow("nothing offered") << 500.0 << 0.0 << true;
 }
 
 void TestOverlay::toolbarForm()
 {
     QFETCH(qreal, full);
-    QFETCH(qreal, compact);
-    QFETCH(bool, hasOverflow);
     QFETCH(qreal, available);
-    QTEST(OverlayToolbarLook::form(full, compact, hasOverflow, available), "form");
+    QTEST(OverlayToolbarLook::usesCompactForm(full, available), "compact");
 }
 
 void TestOverlay::toolbarSurface_data()

@@ -28,7 +28,12 @@ private slots:
     void scrollObserverSeesOnlyTheUser();
     void chromeProbesSumTheirHeights();
     void liveNotesPane();
+    void liveNotesPaneOpensOnItsNotes();
     void trustPanel();
+    void symbolsKeepTheirColour_data();
+    void symbolsKeepTheirColour();
+    void viewportBorder_data();
+    void viewportBorder();
 };
 
 namespace {
@@ -508,6 +513,7 @@ void TestOverlayViews::liveNotesPane()
     QObject *menu = firstBody->parentItem()->parentItem()->findChild<QObject *>("noteMenu");
     QVERIFY(menu);
     QTRY_VERIFY(menu->property("opened").toBool());
+    QVERIFY(view.save("live-notes-note-menu"));
     QQuickItem *deleteItem = nullptr;
     QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, deleteItem), Q_ARG(int, 1)));
     QCOMPARE(deleteItem->property("text").toString(), "Delete");
@@ -517,6 +523,35 @@ void TestOverlayViews::liveNotesPane()
 
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, view.centreOf(view.find("closeButton")));
     QCOMPARE(closes.size(), 1);
+}
+
+void TestOverlayViews::liveNotesPaneOpensOnItsNotes()
+{
+    LiveNotesPaneFixture f;
+    auto &[account, notes, clipboard, clock, pane] = f;
+    QVERIFY(account.signIn());
+    notes.setSessionActive(true);
+    const QDateTime at = QDateTime::currentDateTime();
+    notes.appendNotes({MeetingNote{.text = "Action: Send the pricing deck to Dana by Friday", .at = at},
+                       MeetingNote{.text = "Decision: ship the beta on the 14th", .at = at}});
+    ViewFixture view("LiveNotesPanel { width: 420; height: 260 }",
+                     {{"panelState", QVariant::fromValue(&pane)}, {"notes", QVariant::fromValue(&notes)}});
+    QVERIFY2(view.ready(), qPrintable(view.error));
+    auto *list = view.find("notesList");
+    QTRY_VERIFY(list->isVisible() && list->height() > 0);
+    // Every note's row lies inside the list's viewport, not scrolled out above it.
+    const auto rowsOnScreen = [&] {
+        int onScreen = 0;
+        for (QQuickItem *item : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+            auto *body = ViewFixture::find(item, QStringLiteral("noteBody"));
+            if (!body || !body->isVisible()) continue;
+            const QRectF box = body->mapRectToItem(list, body->boundingRect());
+            onScreen += box.top() >= 0 && box.bottom() <= list->height();
+        }
+        return onScreen;
+    };
+    QTRY_COMPARE(rowsOnScreen(), 2);
+    QVERIFY(view.save("live-notes-opened"));
 }
 
 void TestOverlayViews::trustPanel()
@@ -549,6 +584,87 @@ void TestOverlayViews::trustPanel()
     QCOMPARE(status->property("lineCount").toInt(), 1);
     QCOMPARE(status->mapToItem(view.find("trustRow_1"), QPointF(0, 0)).y(), 12.0);
     QVERIFY(view.save("trust-panel-narrow"));
+}
+
+void TestOverlayViews::symbolsKeepTheirColour_data()
+{
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("granted check") << "checkmark.circle.fill" << QColor(0x34, 0xc7, 0x59);
+    QTest::newRow("warning triangle") << "exclamationmark.triangle.fill" << QColor(0xff, 0x9f, 0x0a);
+    QTest::newRow("accent chevron") << "chevron.right" << QColor(0x0a, 0x84, 0xff);
+    QTest::newRow("delete highlight") << "trash" << QColor(0xff, 0x45, 0x3a);
+    QTest::newRow("secondary grey") << "doc.text" << QColor(150, 150, 150);
+}
+
+void TestOverlayViews::symbolsKeepTheirColour()
+{
+    QFETCH(QString, symbol);
+    QFETCH(QColor, color);
+    ViewFixture view("Rectangle { width: 48; height: 48; color: \"#1e2024\"\n"
+                     "  property alias icon: icon\n"
+                     "  OverlaySymbol { id: icon; anchors.centerIn: parent; size: 40 } }");
+    QVERIFY2(view.ready(), qPrintable(view.error));
+    view.root->property("icon").value<QQuickItem *>()->setProperty("symbol", symbol);
+    view.root->property("icon").value<QQuickItem *>()->setProperty("color", color);
+    // The pixel farthest from the background is the artwork at full strength: it is the asked colour.
+    const QColor background(0x1e, 0x20, 0x24);
+    const auto strongestPixel = [&] {
+        const QImage frame = view.window.grabWindow();
+        QColor strongest = background;
+        int farthest = 0;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                const QColor pixel = frame.pixelColor(x, y);
+                const int distance = qAbs(pixel.red() - background.red()) + qAbs(pixel.green() - background.green()) +
+                                     qAbs(pixel.blue() - background.blue());
+                if (distance > farthest) farthest = distance, strongest = pixel;
+            }
+        }
+        return strongest;
+    };
+    QVERIFY(ViewFixture::framePainted(view.window));
+    const QColor strongest = strongestPixel(); // on the first frame: the icon does not pop in later
+    QVERIFY2(qAbs(strongest.red() - color.red()) <= 12 && qAbs(strongest.green() - color.green()) <= 12 &&
+                 qAbs(strongest.blue() - color.blue()) <= 12,
+             qPrintable(strongest.name() + QStringLiteral(" drawn for ") + color.name()));
+}
+
+void TestOverlayViews::viewportBorder_data()
+{
+    QTest::addColumn<bool>("dashed");
+    QTest::addColumn<int>("borderWidth");
+    QTest::newRow("stealth: dashed") << true << 2;
+    QTest::newRow("solid") << false << 1;
+}
+
+void TestOverlayViews::viewportBorder()
+{
+    QFETCH(bool, dashed);
+    QFETCH(int, borderWidth);
+    ViewFixture view("OverlayPanelViewport { width: 240; height: 120; color: \"#101215\"; borderColor: \"white\" }",
+                     {{"dashedBorder", dashed}, {"borderWidth", borderWidth}});
+    QVERIFY2(view.ready(), qPrintable(view.error));
+    QVERIFY(ViewFixture::framePainted(view.window));
+    const QImage frame = view.window.grabWindow();
+    QVERIFY(view.save(dashed ? "panel-viewport-dashed" : "panel-viewport-solid"));
+    // Along the straight top edge, the border's row: dashes 5 on and 4 off, or one unbroken line.
+    const int row = int(view.root->property("borderInset").toReal());
+    int runs = 0;
+    int gaps = 0;
+    bool inside = false;
+    for (int x = 30; x < 210; ++x) {
+        const bool lit = qGray(frame.pixel(x, row)) > 110;
+        if (lit && !inside) ++runs;
+        if (!lit && inside) ++gaps;
+        inside = lit;
+    }
+    if (dashed) {
+        QVERIFY2(runs >= 18 && runs <= 22, qPrintable(QString::number(runs))); // 180 px at 9 px a period
+    } else {
+        QCOMPARE(runs, 1);
+        QCOMPARE(gaps, 0);
+    }
 }
 
 QTEST_MAIN(TestOverlayViews)

@@ -302,12 +302,20 @@ void TestOverlayWindow::miniPillKeepsTopEdge()
     QVERIFY(panel.show());
     QTRY_COMPARE(panel.window().height(), panel.dockHeight() + 200);
     const QPoint topLeft = panel.window().position();
+    const QSize assistant = panel.window().size();
 
     panel.account.settings->setOverlayMiniMode(true);
     panel.controller.applyMiniMode(true, true);
     QTRY_COMPARE(panel.window().geometry(), QRect(topLeft, QSize(48, 48)));
     QVERIFY(framePainted(panel.window()));
     saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-mini"));
+
+    // Leaving the pill (its click) brings back the panel as it was, and its rows measured again keep it.
+    panel.account.settings->setOverlayMiniMode(false);
+    QTRY_COMPARE(panel.window().geometry(), QRect(topLeft, assistant));
+    QVERIFY(placed(panel.window()));
+    QCOMPARE(panel.window().size(), assistant);
+    QCOMPARE(panel.controller.measuredDockHeight(), qreal(panel.dockHeight()));
 }
 
 void TestOverlayWindow::ctrlReturnInAnotherClientAsksForAnAnswer()
@@ -375,6 +383,18 @@ void TestOverlayWindow::workspaceOpensAndComesBack()
     QTRY_COMPARE(panel.window().geometry(), assistant);
     QVERIFY(placed(panel.window()));
     QCOMPARE(panel.window().geometry(), assistant);
+
+    // The rows grow while a page shows (a meeting started from its setup page adds its controls): the
+    // return lays the panel out with the newest heights, the chat keeping its own.
+    const int dock = panel.dockHeight();
+    panel.navigation.show(OverlayNavigation::Destination::Settings);
+    QTRY_COMPARE(panel.window().size(), QSize(760, 540));
+    panel.controller.updateDockHeight(dock + 52);
+    QCoreApplication::processEvents();
+    panel.navigation.back();
+    QTRY_VERIFY(!panel.navigation.isRestoring());
+    QTRY_COMPARE(panel.window().size(), QSize(600, dock + 52 + 200));
+    QCOMPARE(panel.controller.measuredDockHeight(), dock + 52.0);
 }
 
 void TestOverlayWindow::lateWindowManagerAnswerLeavesTheLayoutAlone()

@@ -68,6 +68,8 @@ public:
     {
         m_window.setColor(QColor(27, 29, 35));
         m_window.resize(560, 200);
+        // The views use the overlay kit's QML controls, found through the modules' qmldir files.
+        m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Rendering/") + file));
         m_view = qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties));
         if (!m_view) qWarning() << component.errorString();

@@ -570,6 +570,10 @@ void SettingsUiTest::quickGuideContents()
     QCOMPARE(sections[1].steps[1].feature, QStringLiteral("Interview \u00B7 Coding \u00B7 Discussion"));
     // This desktop cannot keep the overlay out of other apps' recordings: the guide does not claim it.
     QVERIFY(sections[2].steps[0].benefit.contains(QStringLiteral("can still show the overlay")));
+    // Stealth (on by default) takes the tray item away: the way back named is one that works with it.
+    const QString hide = sections[2].steps[2].benefit;
+    QVERIFY2(!hide.contains(QStringLiteral("tray")) && hide.contains(QStringLiteral("quillet --action show")),
+             qPrintable(hide));
     QCOMPARE(QuickGuide().captureCaption(), QStringLiteral("Drag to select. Release to submit."));
 }
 

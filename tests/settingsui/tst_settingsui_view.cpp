@@ -98,7 +98,7 @@ private slots:
     void everyTabAndPageOpensFromTheOverlay();
     void signOutAndInAgainFromTheAccountTab();
     void manualUpdateCheckAgainstTheSignedFeed();
-    void bannerOpenSettingsLandsOnThePrivacyTab();
+    void bannerOpenSettingsOpensThePermissionRepair();
     void leavingTheWorkspacePutsTheMeetingSetupAway();
     void standaloneModesGuideHasItsTitleBar();
     void standaloneWorkspaceHasItsSidebar();
@@ -226,7 +226,7 @@ void TestSettingsUiView::manualUpdateCheckAgainstTheSignedFeed()
     QCOMPARE(f.cloud.requests("GET", "/updates/feed.json").size(), 1);
 }
 
-void TestSettingsUiView::bannerOpenSettingsLandsOnThePrivacyTab()
+void TestSettingsUiView::bannerOpenSettingsOpensThePermissionRepair()
 {
     WorkspaceFixture f;
     QVERIFY(f.signIn());
@@ -234,6 +234,8 @@ void TestSettingsUiView::bannerOpenSettingsLandsOnThePrivacyTab()
     f.settings->setCaptureSystemAudio(true);
     f.settings->setLiveTranscriptionEnabled(true);
     f.appState.listening().setPermissionDiagnostics(&f.diagnostics);
+    int repairs = 0;
+    f.appState.setPrivacySettingsOpener([&] { ++repairs; });
     QVERIFY(f.show());
 
     // No monitor of the output: listening cannot start, and the banner says so.
@@ -244,12 +246,10 @@ void TestSettingsUiView::bannerOpenSettingsLandsOnThePrivacyTab()
              QStringLiteral("Open Settings"));
     saveScreenshot(f.panel(), QStringLiteral("settings-banner"));
 
+    // "Open Settings" opens the permission setup window at meeting audio, not a settings tab.
     click(f.item(QStringLiteral("statusBannerPrimary")));
-    QTRY_COMPARE(f.navigation.destination(), OverlayNavigation::Destination::Settings);
-    QTRY_VERIFY(f.shows(QStringLiteral("settingsPrivacy")));
-    QVERIFY(f.shows(QStringLiteral("privacySetupButton"))); // the screen and audio card is missing
-    QCOMPARE(f.settings->pendingSettingsTab(), QString());
-    saveScreenshot(f.panel(), QStringLiteral("settings-privacy-from-banner"));
+    QTRY_COMPARE(repairs, 1);
+    QCOMPARE(f.navigation.destination(), OverlayNavigation::Destination::Assistant);
 }
 
 // A meeting setup being edited goes away with the workspace and keeps what was typed; moving between

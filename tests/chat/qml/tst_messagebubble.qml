@@ -141,4 +141,21 @@ TestCase {
         compare(bubble.contextMenu, made) // made once, opened again
         tryVerify(() => made.opened)
     }
+
+    TextMetrics {
+        id: metrics
+    }
+
+    // The "&" of the menu text is drawn, not taken for a mnemonic and dropped.
+    function test_saveAnswerTextAsWritten() {
+        const bubble = makeBubble({ responseText: "An answer" })
+        mouseClick(bubble, bubble.width / 2, 10, Qt.RightButton)
+        tryVerify(() => bubble.contextMenu && bubble.contextMenu.opened)
+        const save = bubble.contextMenu.itemAt(4)
+        compare(save.objectName, "menuSaveAnswer")
+        metrics.font = save.contentItem.font
+        metrics.text = "Save this Q&A as my answer"
+        fuzzyCompare(save.contentItem.implicitWidth, metrics.advanceWidth, 1)
+        bubble.contextMenu.close()
+    }
 }

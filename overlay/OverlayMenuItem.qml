@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Templates as T
+import Quillet.Overlay
+
+// A row of the kit's context menu (OverlayMenu): its text as written ("&" is not a mnemonic), a white
+// glass highlight under the pointer or keyboard, dimmed when disabled.
+T.MenuItem {
+    id: control
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+    leftPadding: 10
+    rightPadding: 10
+    topPadding: 5
+    bottomPadding: 5
+    hoverEnabled: true
+
+    contentItem: Text {
+        text: control.text
+        textFormat: Text.PlainText
+        color: control.enabled ? OverlayTheme.textPrimary : OverlayTheme.textMuted
+        font.pixelSize: 13
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    background: Rectangle {
+        implicitWidth: 180
+        implicitHeight: 26
+        radius: 6
+        color: control.highlighted && control.enabled ? OverlayTheme.glassSurfaceStrong : "transparent"
+    }
+}
