@@ -708,7 +708,7 @@ void AppStateTest::unansweredSpeechUpgradeIsReportedAndRecovers()
     QVERIFY(f.signInReady());
     HostileSpeechServer hostile(HostileSpeechServer::Behaviour::silentUpgrade);
     f.settings->setCloudBaseURL(hostile.baseUrl());
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingAudioState() == MeetingAudioState::active; }));
     QTRY_COMPARE(hostile.upgrades(), 1);
     f.clock.advance(CloudSTTSession::upgradeTimeoutMs);
