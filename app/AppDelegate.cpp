@@ -331,7 +331,7 @@ QCoro::Task<> AppDelegate::runDeferredLaunchTask()
     // A status written since the launch began (a sign-in link that arrived before or during this step)
     // stays on screen.
     if (m_appState->status() == m_statusAtLaunch) m_appState->refreshStatus();
-    m_usage->start(m_appState->chat().assistClientSessionID(), false);
+    m_appState->startUsageReporting();
     // Launch hints, the more pressing last. Signed out, stealth is off in effect: there is nothing to say; a
     // sign-in that finished during the launch keeps its own status on screen.
     if (m_settings->stealthFromScreenShare() && m_signedInAtLaunch && m_auth->isAuthenticated())
@@ -355,6 +355,9 @@ void AppDelegate::applicationDidBecomeActive()
 QCoro::Task<> AppDelegate::refreshAfterActivation()
 {
     QPointer self(this);
+    // What changed on the machine while the user was away (a sound server started, a session switched)
+    // shows in the diagnostics and the permission hint, which follows them.
+    if (m_permissionDiagnostics) m_permissionDiagnostics->refresh();
     if (!m_settings->useCloudAssist() || !m_auth->isLoggedIn()) co_return;
     co_await m_auth->refreshIfNeeded();
     if (!self) co_return;

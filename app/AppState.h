@@ -57,6 +57,8 @@ public:
     // The account check (a new account, or signing out, starts a new chat session), then the base
     // status line for the current account.
     void refreshStatus();
+    // Starts usage reporting for the chat's session, with listening as it stands now.
+    void startUsageReporting();
     // What a meeting asks of listening.
     bool meetingMode() const override { return m_listening.meetingMode(); }
     QCoro::Task<> toggleAudioCapture() override { return m_listening.toggleAudioCapture(); }
@@ -127,7 +129,6 @@ private:
 
     Services m_services;
     QPointer<MainWindowController> m_windowController;
-    bool m_hadFeatureAccess = false;
     LiveMeetingNotes *m_liveNotes = nullptr;
     ScreenWatchService m_screenWatch;
     QString m_status;

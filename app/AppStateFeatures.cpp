@@ -45,8 +45,7 @@ bool AppState::requireAppFeatures(AppFeature feature)
 
 void AppState::enforceAppFeatureAccess()
 {
-    const bool hadAccess = std::exchange(m_hadFeatureAccess, canUseAppFeatures());
-    if (m_hadFeatureAccess || m_services.interviews.isActive()) return;
+    if (canUseAppFeatures() || m_services.interviews.isActive()) return;
     if (m_listening.meetingMode() || m_listening.meetingListening()) {
         m_listening.setMeetingMode(false);
         m_services.meeting.stop();
@@ -58,8 +57,8 @@ void AppState::enforceAppFeatureAccess()
     if (m_chat.isLoading()) m_chat.cancelInFlightAssist();
     m_questions.rollbackInFlightQueueAnswer(streaming);
     m_capture.setCapturingScreen(false);
-    // Only a sign-out switches the protected settings off: launching signed out keeps the stored choice.
-    if (hadAccess) forceDisableProtectedState();
+    // Signed out (at a sign-out or at a signed-out launch) neither protected switch stays on.
+    forceDisableProtectedState();
     setStatus(FeatureAccessRules::message(FeatureAccess::signedOut));
 }
 

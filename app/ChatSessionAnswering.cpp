@@ -47,6 +47,8 @@ QCoro::Task<> ChatSession::sendUserMessage(Question question)
     }
     if (m_isLoading) co_return; // one answer at a time; the new question is dropped
     if (question.inputSource == QLatin1String("typed")) m_services.usage.noteTextInput();
+    m_capture.setCapturingScreen(false);
+    m_questions.hideAssistIdleHint();
     if (m_services.settings.overlayCollapsed()) m_services.settings.setOverlayCollapsed(false);
 
     const AssistMode mode = m_services.modes.activeMode();
@@ -78,6 +80,7 @@ QCoro::Task<> ChatSession::sendUserMessage(Question question)
                                       QStringLiteral("Sign in to Quillet Cloud in Settings → Account to use Assist.")});
         emit messagesChanged();
         endAssistLoading(QStringLiteral("Sign in required"));
+        m_questions.rollbackInFlightQueueAnswer(std::nullopt); // as at the gate: the question goes back
         co_return;
     }
 

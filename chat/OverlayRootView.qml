@@ -77,7 +77,7 @@ Item {
     function bannerSecondary(kind) {
         switch (kind) {
         case StatusBannerModel.MeetingPermission:
-            appState.listening.retryMeetingPermissions()
+            appState.listening.retryListening()
             break
         case StatusBannerModel.PermissionHint:
             viewState.permissionBannerDismissed = true
@@ -124,6 +124,7 @@ Item {
         id: layout
         interview: root.interview
         meetingMode: root.appState.listening.meetingMode
+        meetingLive: root.interview.isActive
         meetingListening: root.appState.listening.meetingListening
         isLoading: root.appState.chat.isLoading
         streamingAssistantID: root.appState.chat.streamingAssistantID

@@ -16,12 +16,21 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
     m_accountLoadGeneration = generation;
 
     if (m_current) {
-        co_await end(false);
+        // A session the cloud ended is not the user's end of the meeting: it is paused and saved unfinished,
+        // so the next sign-in offers it for recovery.
+        const bool keepUnfinished = !owner && m_auth.sessionEndedByServer();
+        if (keepUnfinished) {
+            if (m_app) m_app->cancelInterviewAssist();
+            co_await pauseAudio();
+        } else {
+            co_await end(false);
+        }
         if (!self) co_return;
         if (m_current && m_ownerID != owner) {
-            // The end could not be saved. The meeting is not left live for the next account: it stops being
-            // current and its record stays queued until the store takes it.
-            qCWarning(lcRecords) << "meeting of the previous account left unsaved at an account switch";
+            // Unfinished on purpose, or the end could not be saved. The meeting is not left live for the next
+            // account: it stops being current and its record stays queued until the store takes it.
+            if (!keepUnfinished)
+                qCWarning(lcRecords) << "meeting of the previous account left unsaved at an account switch";
             m_sessionGeneration = QUuid::createUuid();
             m_current.reset();
             setPaused(true);

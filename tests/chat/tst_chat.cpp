@@ -184,6 +184,16 @@ void ChatTest::bannerPrecedence_data()
     QTest::newRow("issue before export") << issueAndExport << int(Kind::meetingPermission)
                                          << StatusBannerRules::meetingIssueText(
                                                 In::MeetingIssue::screenRecordingDenied);
+    In issuePaused = issueAndExport;
+    issuePaused.meetingMode = false; // the refused start paused the live meeting
+    issuePaused.meetingLive = true;
+    QTest::newRow("issue of a paused meeting")
+        << issuePaused << int(Kind::meetingPermission)
+        << StatusBannerRules::meetingIssueText(In::MeetingIssue::screenRecordingDenied);
+    In issueEnded = issuePaused;
+    issueEnded.meetingLive = false;
+    QTest::newRow("issue after the meeting ended")
+        << issueEnded << int(Kind::exportPrompt) << "Session ended — save meeting notes?";
     In exportOnly = issueAndExport;
     exportOnly.meetingPermissionIssue = In::MeetingIssue::none;
     QTest::newRow("export without notes")
@@ -933,12 +943,19 @@ void ChatTest::bubbleModel_data()
     QTest::newRow("streaming") << QVariantMap{{"isLoading", true}, {"isStreaming", true}, {"responseText", "Par"}}
                                << Content::StreamingText << false << false << false;
     QTest::newRow("finished") << QVariantMap{{"responseText", "Done."}} << Content::Markdown << true << false << false;
-    QTest::newRow("cut off") << QVariantMap{{"responseText", "Done."}, {"incomplete", true}} << Content::Markdown
-                             << true << true << false;
+    QTest::newRow("cut off") << QVariantMap{{"responseText", "Done."}, {"incomplete", true}, {"isLatestAnswer", true}}
+                             << Content::Markdown << true << true << false;
     QTest::newRow("repairable") << QVariantMap{{"responseText", "Done."},
                                                {"repairAvailable", true},
-                                               {"supportsRevision", true}}
+                                               {"supportsRevision", true},
+                                               {"isLatestAnswer", true}}
                                 << Content::Markdown << true << false << true;
+    // A revision replaces the last answer: an older one offers neither.
+    QTest::newRow("older answer cut off and repairable") << QVariantMap{{"responseText", "Done."},
+                                                                        {"incomplete", true},
+                                                                        {"repairAvailable", true},
+                                                                        {"supportsRevision", true}}
+                                                         << Content::Markdown << true << false << false;
     QTest::newRow("repairable without revisions") << QVariantMap{{"responseText", "Done."}, {"repairAvailable", true}}
                                                   << Content::Markdown << true << false << false;
     QTest::newRow("error as an answer") << QVariantMap{{"responseText", "Error: offline"}} << Content::Markdown << false
