@@ -429,8 +429,8 @@ void ListeningState::retryListening()
         retryMeetingPermissions();
         return;
     }
-    // A refused start paused the meeting: resuming it runs the same checks again.
-    if (m_services.interviews.isActive() && m_services.interviews.paused()) m_services.interviews.toggleAudio();
+    // A refused start paused the meeting, or left none: resuming or starting runs the same checks again.
+    if (!m_services.interviews.isActive() || m_services.interviews.paused()) m_services.interviews.toggleAudio();
 }
 
 void ListeningState::acknowledgeRecordingConsentAndStart()

@@ -124,7 +124,6 @@ Item {
         id: layout
         interview: root.interview
         meetingMode: root.appState.listening.meetingMode
-        meetingLive: root.interview.isActive
         meetingListening: root.appState.listening.meetingListening
         isLoading: root.appState.chat.isLoading
         streamingAssistantID: root.appState.chat.streamingAssistantID

@@ -22,9 +22,8 @@ std::optional<StatusBanner> banner(const StatusBannerInputs &in)
     using Kind = StatusBanner::Kind;
     using Accent = StatusBanner::Accent;
     const bool hasIssue = in.meetingPermissionIssue != StatusBannerInputs::MeetingIssue::none;
-    // A refused start leaves listening off and the meeting paused: the issue and its Retry stay while the
-    // meeting is live.
-    if ((in.meetingMode || in.meetingLive) && hasIssue)
+    // A refused start switches listening off: the issue and its Retry stay until the next start clears it.
+    if (hasIssue)
         return StatusBanner{Kind::meetingPermission, meetingIssueText(in.meetingPermissionIssue), Accent::orange,
                             QStringLiteral("Open Settings"), QStringLiteral("Retry")};
     if (in.permissionHint && !in.permissionBannerDismissed && in.meetingMode && in.usesScreen)

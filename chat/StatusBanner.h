@@ -12,7 +12,6 @@ struct StatusBannerInputs {
     enum class AudioState { other, needsScreenRecording };
 
     bool meetingMode = false;
-    bool meetingLive = false; // a meeting is live, listening or paused
     bool meetingListening = false;
     QString meetingStatusMessage;
     MeetingIssue meetingPermissionIssue = MeetingIssue::none;

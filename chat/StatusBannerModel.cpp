@@ -31,7 +31,6 @@ StatusBannerInputs StatusBannerModel::inputs() const
 {
     StatusBannerInputs in;
     in.meetingMode = m_meetingMode;
-    in.meetingLive = m_meetingLive;
     in.meetingListening = m_meetingListening;
     in.meetingStatusMessage = m_meetingStatusMessage;
     if (!m_meetingPermissionIssue.isEmpty())

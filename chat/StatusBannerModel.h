@@ -12,7 +12,6 @@ class StatusBannerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool meetingMode MEMBER m_meetingMode NOTIFY inputsChanged)
-    Q_PROPERTY(bool meetingLive MEMBER m_meetingLive NOTIFY inputsChanged)
     Q_PROPERTY(bool meetingListening MEMBER m_meetingListening NOTIFY inputsChanged)
     Q_PROPERTY(QString meetingStatusMessage MEMBER m_meetingStatusMessage NOTIFY inputsChanged)
     // Any text names the sound-server problem; empty is none.
@@ -74,7 +73,6 @@ private:
     void update();
 
     bool m_meetingMode = false;
-    bool m_meetingLive = false;
     bool m_meetingListening = false;
     QString m_meetingStatusMessage;
     QString m_meetingPermissionIssue;

@@ -184,16 +184,11 @@ void ChatTest::bannerPrecedence_data()
     QTest::newRow("issue before export") << issueAndExport << int(Kind::meetingPermission)
                                          << StatusBannerRules::meetingIssueText(
                                                 In::MeetingIssue::screenRecordingDenied);
-    In issuePaused = issueAndExport;
-    issuePaused.meetingMode = false; // the refused start paused the live meeting
-    issuePaused.meetingLive = true;
-    QTest::newRow("issue of a paused meeting")
-        << issuePaused << int(Kind::meetingPermission)
+    In issueRefused = issueAndExport;
+    issueRefused.meetingMode = false; // the refused start switched listening off
+    QTest::newRow("issue after a refused start")
+        << issueRefused << int(Kind::meetingPermission)
         << StatusBannerRules::meetingIssueText(In::MeetingIssue::screenRecordingDenied);
-    In issueEnded = issuePaused;
-    issueEnded.meetingLive = false;
-    QTest::newRow("issue after the meeting ended")
-        << issueEnded << int(Kind::exportPrompt) << "Session ended — save meeting notes?";
     In exportOnly = issueAndExport;
     exportOnly.meetingPermissionIssue = In::MeetingIssue::none;
     QTest::newRow("export without notes")
