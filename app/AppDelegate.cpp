@@ -247,11 +247,13 @@ void AppDelegate::installPermissionSetup()
             [this](PermissionSetupCard card) { m_permissionSetup->open(PermissionSetupPresentation::repair, card); });
     // The meeting's ties to the windows: a resume waits behind the first-run permission window, and the
     // setup sheet is put away (its draft kept) whenever the overlay leaves its workspace.
-    m_interviews->setPermissionGate([setup = QPointer(m_permissionSetup)] {
+    const auto firstRunSetup = [setup = QPointer(m_permissionSetup)] {
         if (!setup || !setup->presentFirstRunIfNeeded()) return false;
         setup->focus();
         return true;
-    });
+    };
+    m_interviews->setPermissionGate(firstRunSetup);
+    m_appState->setPermissionSetupGate(firstRunSetup); // features that need a meeting wait behind it too
     m_navigation->setLeaveWorkspace([this] { m_interviews->suspendSetup(); });
     // The meetings home runs on the app's clock, reads this machine's permission facts and opens the setup
     // window at meeting audio.

@@ -20,6 +20,8 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 class MainWindowController;
 
 // The one main-thread state object through which the overlay and the services meet. It owns one object
@@ -77,6 +79,9 @@ public:
     void cancelInterviewAssist() override;
 
     void setWindowController(MainWindowController *controller);
+    // Shows the first-run permission setup, brought forward, when it is due; true when it shows. Features
+    // that need a meeting wait behind it.
+    void setPermissionSetupGate(std::function<bool()> gate) { m_permissionSetupGate = std::move(gate); }
     Q_INVOKABLE void bringOverlayToFront();
     // Nothing starts a screen watch yet: every decision about it ends in stop().
     ScreenWatchService &screenWatch() { return m_screenWatch; }
@@ -129,6 +134,7 @@ private:
 
     Services m_services;
     QPointer<MainWindowController> m_windowController;
+    std::function<bool()> m_permissionSetupGate;
     LiveMeetingNotes *m_liveNotes = nullptr;
     ScreenWatchService m_screenWatch;
     QString m_status;

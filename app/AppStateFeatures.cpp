@@ -36,8 +36,12 @@ bool AppState::requireAppFeatures(AppFeature feature)
         setStatus(FeatureAccessRules::message(FeatureAccess::signedOut));
         return false;
     }
-    if (!requiresActiveMeeting(feature) || m_services.interviews.isActive()) return true;
-    // Nothing to grant on this platform, so there is no permission setup to finish first.
+    if (!requiresActiveMeeting(feature)) return true;
+    if (m_permissionSetupGate && m_permissionSetupGate()) {
+        setStatus(QStringLiteral("Complete Quillet permission setup before using the tool."));
+        return false;
+    }
+    if (m_services.interviews.isActive()) return true;
     setStatus(QStringLiteral("Start an interview from Home first."));
     emit meetingsWorkspaceRequested();
     return false;

@@ -835,6 +835,16 @@ void AppStateTest::displayedQuestionWithoutListening()
     QVERIFY(f.signIn());
     f.state.questions().submitDisplayedQuestion(); // answering needs a live meeting
     QCOMPARE(f.state.status(), "Start an interview from Home first.");
+    // The first-run permission setup, while it is due, comes first; the switches do not wait for it.
+    int setupShown = 0;
+    f.state.setPermissionSetupGate([&setupShown] { return ++setupShown > 0; });
+    f.state.questions().submitDisplayedQuestion();
+    QCOMPARE(f.state.status(), "Complete Quillet permission setup before using the tool.");
+    QCOMPARE(setupShown, 1);
+    f.state.setStealthFromScreenShare(true);
+    QVERIFY(f.settings->stealthFromScreenShare());
+    QCOMPARE(setupShown, 1);
+    f.state.setPermissionSetupGate([] { return false; });
 
     // A live meeting whose audio is paused: a question was heard, but nothing is offered to pick.
     f.settings->setRecordingConsentAcknowledged(true);
