@@ -178,13 +178,13 @@ void AuthService::applyProfile(const QString &email, const QString &name, const 
     emit profileChanged();
 }
 
-void AuthService::clearSession()
+bool AuthService::clearSession()
 {
     stopDeviceHeartbeat();
     m_accessToken.clear();
     m_accessExpiresAt.reset();
     m_unsavedRefreshToken.clear();
-    m_keychain.clearSession();
+    const bool cleared = m_keychain.clearSession();
     for (const QString &key : {profileEmailKey, profileNameKey, profileUserIDKey})
         m_defaults.remove(key);
     m_email.reset();
@@ -192,6 +192,7 @@ void AuthService::clearSession()
     m_userID.reset();
     emit profileChanged();
     setAuthenticated(false);
+    return cleared;
 }
 
 QCoro::Task<std::expected<void, AuthError>> AuthService::refresh(QString trigger)
@@ -238,7 +239,14 @@ QCoro::Task<std::expected<void, AuthError>> AuthService::performRefresh(QString 
         qCCritical(lcAuth).noquote() << QStringLiteral("refresh rejected 401 reason=%1 trigger=%2 build=%3 cid=%4")
                                             .arg(CloudAccountApi::rejectionCode(401, answer.body), trigger, appBuild(),
                                                  requestID);
-        if (const auto message = CloudAccountApi::supersededMessage(answer.body)) setSessionEndedMessage(message);
+        // Whoever the user lands with (the welcome window) is told why they were signed out.
+        if (const auto message = CloudAccountApi::supersededMessage(answer.body)) {
+            setSessionEndedMessage(message);
+            setLastError(std::nullopt);
+        } else {
+            setLastError(AuthError::sessionExpired().description());
+        }
+        m_sessionEndedByServer = true;
         clearSession();
         stopProactiveRefreshLoop();
         co_return std::unexpected(AuthError::sessionExpired());
@@ -293,7 +301,7 @@ QCoro::Task<std::expected<HttpResult, AuthError>> AuthService::authorizedData(QN
     co_return answer;
 }
 
-QCoro::Task<> AuthService::logout()
+QCoro::Task<bool> AuthService::logout()
 {
     QPointer self(this);
     if (const QString refreshToken = currentRefreshToken(); !refreshToken.isEmpty()) {
@@ -302,10 +310,13 @@ QCoro::Task<> AuthService::logout()
         const QByteArray body = jsonBody({{"refresh_token", refreshToken}});
         if (Http::allowsCredentials(http.url())) co_await Http::send(m_network, http, "POST", body);
     }
-    if (!self) co_return;
-    clearSession();
+    if (!self) co_return false;
+    m_sessionEndedByServer = false;
+    const bool cleared = clearSession();
     stopProactiveRefreshLoop();
+    if (!cleared) setLastError(signOutKeptMessage);
     emit statusRefreshRequested();
+    co_return cleared;
 }
 
 QCoro::Task<> AuthService::syncOnLaunch()
@@ -376,6 +387,7 @@ QCoro::Task<std::expected<void, AuthError>> AuthService::adoptTokens(TokenRespon
 {
     QPointer self(this);
     setLastError(std::nullopt);
+    m_sessionEndedByServer = false;
     persist(tokens);
     co_await syncProfile(); // the profile of the token answer stays when this fails
     if (!self) co_return std::expected<void, AuthError>();

@@ -61,6 +61,9 @@ public:
     QString userIDText() const { return m_userID.value_or(QString()); }
     std::optional<QString> lastError() const { return m_lastError; }
     std::optional<QString> sessionEndedMessage() const { return m_sessionEndedMessage; }
+    // The cloud refused the session (a refresh answered 401), until the next sign-in or sign-out; what was
+    // under way then was not ended by the user.
+    bool sessionEndedByServer() const { return m_sessionEndedByServer; }
     bool apiReachable() const { return m_apiReachable; }
     std::optional<qint64> apiLatencyMs() const { return m_apiLatencyMs; }
     bool apiLLMConfigured() const { return m_apiLLMConfigured; }
@@ -81,7 +84,12 @@ public:
                                                                      QByteArray body = {}, CancelToken token = {});
     // One refresh at a time: callers arriving while one runs share its outcome.
     QCoro::Task<std::expected<void, AuthError>> refresh(QString trigger);
-    QCoro::Task<> logout();
+    // Signs out on the server when it can and always here; false when the saved sign-in stayed in the
+    // keyring (lastError says so).
+    QCoro::Task<bool> logout();
+    static inline const QString signOutKeptMessage =
+        QStringLiteral("Signed out, but the keyring kept the saved sign-in, so Quillet would be signed in again at "
+                       "the next start. Unlock the keyring, sign in and sign out again.");
 
     QCoro::Task<> syncOnLaunch();
     QCoro::Task<> refreshIfNeeded();
@@ -129,7 +137,7 @@ private:
     void persist(const TokenResponse &tokens);
     QString currentRefreshToken(); // the stored one, else the one kept in memory when storing failed
     void applyProfile(const QString &email, const QString &name, const QString &userID);
-    void clearSession();
+    bool clearSession();
     void stopProactiveRefreshLoop();
     void stopDeviceHeartbeat();
     void setLastError(const std::optional<QString> &error);
@@ -150,6 +158,7 @@ private:
     std::optional<QString> m_userID;
     std::optional<QString> m_lastError;
     std::optional<QString> m_sessionEndedMessage;
+    bool m_sessionEndedByServer = false;
     bool m_apiReachable = false;
     std::optional<qint64> m_apiLatencyMs;
     bool m_apiLLMConfigured = false;

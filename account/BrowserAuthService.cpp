@@ -101,6 +101,7 @@ void BrowserAuthService::finish(const std::shared_ptr<Attempt> &attempt,
 QCoro::Task<std::expected<TokenResponse, BrowserAuthError>> BrowserAuthService::signIn()
 {
     cancelPendingSignIn();
+    const quint64 generation = m_signInGeneration;
     QPointer self(this);
     const QString verifier = BrowserSignIn::randomPKCEVerifier();
     const QString challenge = BrowserSignIn::pkceChallengeS256(verifier);
@@ -109,6 +110,12 @@ QCoro::Task<std::expected<TokenResponse, BrowserAuthError>> BrowserAuthService::
     auto started = co_await startSession(state, challenge);
     if (!self) co_return std::unexpected(BrowserAuthError::of(BrowserAuthError::Kind::cancelled));
     if (!started) co_return std::unexpected(started.error());
+    if (generation != m_signInGeneration) {
+        // A newer sign-in (a second press) or a cancel came while the cloud was starting this one: one
+        // attempt at a time, so this one is abandoned before its page opens.
+        cancelSession(state);
+        co_return std::unexpected(BrowserAuthError::of(BrowserAuthError::Kind::cancelled));
+    }
 
     auto attempt = std::make_shared<Attempt>();
     attempt->state = state;
@@ -163,6 +170,7 @@ QCoro::Task<std::expected<void, BrowserAuthError>> BrowserAuthService::handleCal
 
 void BrowserAuthService::cancelPendingSignIn()
 {
+    ++m_signInGeneration; // an attempt still being started is abandoned too
     const std::shared_ptr<Attempt> attempt = m_pending;
     if (!attempt) return;
     cancelSession(attempt->state);

@@ -75,4 +75,5 @@ private:
     Clock &m_clock;
     std::shared_ptr<Attempt> m_pending;
     bool m_exchanging = false;
+    quint64 m_signInGeneration = 0; // the newest sign-in; an older one being started gives way
 };

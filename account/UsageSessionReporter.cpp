@@ -284,10 +284,17 @@ QCoro::Task<> UsageSessionReporter::upload(QList<UsageMark> batch)
     for (const UsageMark &mark : batch)
         marks.append(mark.toWireJson());
     const QByteArray body = QJsonDocument(QJsonObject{{"marks", marks}}).toJson(QJsonDocument::Compact);
-    const QNetworkRequest request = Http::jsonRequest(
+    QNetworkRequest request = Http::jsonRequest(
         Http::join(m_auth.baseURL(), QStringLiteral("v1/usage/session-marks/batch")), uploadTimeoutMs);
-    const auto answer = co_await m_auth.authorizedData(request, "POST", body);
+    // A plain send with the current token: a refused upload keeps its marks and never signs the user out.
+    const auto token = co_await m_auth.validAccessToken();
     if (!self) co_return;
+    std::optional<HttpResult> answer;
+    if (token && Http::allowsCredentials(request.url())) {
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+        answer = co_await Http::send(m_network, request, "POST", body);
+        if (!self) co_return;
+    }
     bool removed = false;
     if (!answer || !answer->isHttp()) {
         qCDebug(lcUsage) << "session mark flush failed; will retry";

@@ -249,11 +249,13 @@ void AppDelegate::installPermissionSetup()
             [this](PermissionSetupCard card) { m_permissionSetup->open(PermissionSetupPresentation::repair, card); });
     // The meeting's ties to the windows: a resume waits behind the first-run permission window, and the
     // setup sheet is put away (its draft kept) whenever the overlay leaves its workspace.
-    m_interviews->setPermissionGate([setup = QPointer(m_permissionSetup)] {
+    const auto firstRunSetup = [setup = QPointer(m_permissionSetup)] {
         if (!setup || !setup->presentFirstRunIfNeeded()) return false;
         setup->focus();
         return true;
-    });
+    };
+    m_interviews->setPermissionGate(firstRunSetup);
+    m_appState->setPermissionSetupGate(firstRunSetup); // features that need a meeting wait behind it too
     m_navigation->setLeaveWorkspace([this] { m_interviews->suspendSetup(); });
     // The meetings home and the overlay's meeting-audio banners open the setup window at meeting audio; the
     // home runs on the app's clock and reads this machine's permission facts.
@@ -333,7 +335,7 @@ QCoro::Task<> AppDelegate::runDeferredLaunchTask()
     // A status written since the launch began (a sign-in link that arrived before or during this step)
     // stays on screen.
     if (m_appState->status() == m_statusAtLaunch) m_appState->refreshStatus();
-    m_usage->start(m_appState->chat().assistClientSessionID(), false);
+    m_appState->startUsageReporting();
     // Launch hints, the more pressing last. Signed out, stealth is off in effect: there is nothing to say; a
     // sign-in that finished during the launch keeps its own status on screen.
     if (m_settings->stealthFromScreenShare() && m_signedInAtLaunch && m_auth->isAuthenticated())
@@ -357,6 +359,9 @@ void AppDelegate::applicationDidBecomeActive()
 QCoro::Task<> AppDelegate::refreshAfterActivation()
 {
     QPointer self(this);
+    // What changed on the machine while the user was away (a sound server started, a session switched)
+    // shows in the diagnostics and the permission hint, which follows them.
+    if (m_permissionDiagnostics) m_permissionDiagnostics->refresh();
     if (!m_settings->useCloudAssist() || !m_auth->isLoggedIn()) co_return;
     co_await m_auth->refreshIfNeeded();
     if (!self) co_return;

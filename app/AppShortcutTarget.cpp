@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
+#include "settingsui/SettingsOpener.h"
 #include "settingsui/SettingsWindowController.h"
 
 AppShortcutTarget::AppShortcutTarget(AppState &state, MainWindowController &window, OverlayNavigation &navigation)
@@ -56,7 +57,7 @@ void AppShortcutTarget::openSettings()
 {
     m_window.bringToFront();
     if (m_settingsWindow)
-        m_settingsWindow->open(std::nullopt);
+        SettingsOpener::open(std::nullopt);
     else
         m_navigation.show(OverlayNavigation::Destination::Settings);
 }

@@ -56,6 +56,11 @@ void AppState::refreshStatus()
 {
     const std::optional<QString> owner = m_services.auth.userID();
     if (owner != m_chat.assistContextOwnerID()) {
+        // The live meeting's last exchange reaches its record before the chat it belongs to goes: its
+        // account's checkpoint would otherwise find another account's (empty) chat.
+        if (const auto &live = m_services.interviews.current();
+            live && m_chat.assistContextOwnerID() == std::optional(live->ownerID))
+            m_services.interviews.checkpoint();
         // A new account (or none) starts a new chat session.
         m_chat.cancelInFlightAssist();
         m_chat.startNewSession();
@@ -68,6 +73,11 @@ void AppState::refreshStatus()
     setStatus(m_services.auth.isLoggedIn()
                   ? QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter.")
                   : QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."));
+}
+
+void AppState::startUsageReporting()
+{
+    m_services.usage.start(m_chat.assistClientSessionID(), m_listening.meetingListening());
 }
 
 void AppState::restoreInterview(const InterviewRecord &record)

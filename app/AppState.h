@@ -60,6 +60,8 @@ public:
     // The account check (a new account, or signing out, starts a new chat session), then the base
     // status line for the current account.
     void refreshStatus();
+    // Starts usage reporting for the chat's session, with listening as it stands now.
+    void startUsageReporting();
     // What a meeting asks of listening.
     bool meetingMode() const override { return m_listening.meetingMode(); }
     QCoro::Task<> toggleAudioCapture() override { return m_listening.toggleAudioCapture(); }
@@ -78,6 +80,9 @@ public:
     void cancelInterviewAssist() override;
 
     void setWindowController(MainWindowController *controller);
+    // Shows the first-run permission setup, brought forward, when it is due; true when it shows. Features
+    // that need a meeting wait behind it.
+    void setPermissionSetupGate(std::function<bool()> gate) { m_permissionSetupGate = std::move(gate); }
     Q_INVOKABLE void bringOverlayToFront();
     // "Open System Settings" on the meeting-audio banners: the permission setup window in repair form at
     // its screen and system audio card (the app gives the opener; the system's own settings never open).
@@ -144,6 +149,7 @@ private:
     QPointer<MainWindowController> m_windowController;
     std::function<void()> m_openPrivacySettings;
     bool m_hadFeatureAccess = false;
+    std::function<bool()> m_permissionSetupGate;
     LiveMeetingNotes *m_liveNotes = nullptr;
     ScreenWatchService m_screenWatch;
     std::optional<ScreenContextPackage> m_lastScreenPackage;

@@ -36,8 +36,12 @@ bool AppState::requireAppFeatures(AppFeature feature)
         setStatus(FeatureAccessRules::message(FeatureAccess::signedOut));
         return false;
     }
-    if (!requiresActiveMeeting(feature) || m_services.interviews.isActive()) return true;
-    // Nothing to grant on this platform, so there is no permission setup to finish first.
+    if (!requiresActiveMeeting(feature)) return true;
+    if (m_permissionSetupGate && m_permissionSetupGate()) {
+        setStatus(QStringLiteral("Complete Quillet permission setup before using the tool."));
+        return false;
+    }
+    if (m_services.interviews.isActive()) return true;
     setStatus(QStringLiteral("Start an interview from Home first."));
     emit meetingsWorkspaceRequested();
     return false;
@@ -45,8 +49,7 @@ bool AppState::requireAppFeatures(AppFeature feature)
 
 void AppState::enforceAppFeatureAccess()
 {
-    const bool hadAccess = std::exchange(m_hadFeatureAccess, canUseAppFeatures());
-    if (m_hadFeatureAccess || m_services.interviews.isActive()) return;
+    if (canUseAppFeatures() || m_services.interviews.isActive()) return;
     if (m_listening.meetingMode() || m_listening.meetingListening()) {
         m_listening.setMeetingMode(false);
         m_services.meeting.stop();
@@ -58,8 +61,8 @@ void AppState::enforceAppFeatureAccess()
     if (m_chat.isLoading()) m_chat.cancelInFlightAssist();
     m_questions.rollbackInFlightQueueAnswer(streaming);
     m_capture.setCapturingScreen(false);
-    // Only a sign-out switches the protected settings off: launching signed out keeps the stored choice.
-    if (hadAccess) forceDisableProtectedState();
+    // Signed out (at a sign-out or at a signed-out launch) neither protected switch stays on.
+    forceDisableProtectedState();
     setStatus(FeatureAccessRules::message(FeatureAccess::signedOut));
 }
 

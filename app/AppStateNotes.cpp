@@ -90,13 +90,19 @@ void AppState::cancelLiveNotesFinish()
 
 void AppState::exportMeetingNotes(const QString &formatName)
 {
-    // A live meeting is saved as its record, in Markdown, whatever was asked for.
+    const MeetingExportFormat format =
+        formatName == u"markdown" ? MeetingExportFormat::markdown : MeetingExportFormat::html;
     if (m_services.interviews.isActive()) {
-        m_services.interviews.download(m_services.interviews.liveMeetingId());
-        return;
+        m_services.interviews.checkpoint(); // the chat so far goes into the live record first
+        // Markdown during a meeting is its record, saved to Downloads; the status line names the file.
+        if (format == MeetingExportFormat::markdown) {
+            m_services.interviews.download(m_services.interviews.liveMeetingId());
+            return;
+        }
+        // Word is the notes document, with the live notes, the transcript and the answers so far.
     }
     if (!requireAppFeatures(AppFeature::notesExport)) return;
-    runNotesExport(formatName == u"markdown" ? MeetingExportFormat::markdown : MeetingExportFormat::html);
+    runNotesExport(format);
 }
 
 QCoro::Task<> AppState::runNotesExport(MeetingExportFormat format)
@@ -109,6 +115,8 @@ QCoro::Task<> AppState::runNotesExport(MeetingExportFormat format)
     }
     const QList<MeetingNote> notes = m_liveNotes->notes();
     QString transcript = m_liveNotes->fullTranscript();
+    if (const auto &live = m_services.interviews.current(); transcript.isEmpty() && live)
+        transcript = live->fullTranscript();
     if (transcript.isEmpty()) transcript = m_listening.liveTranscript();
 
     std::optional<SummaryResult> summary;
@@ -171,7 +179,7 @@ void AppState::saveLastExchangeAsOverride(const QString &messageID)
         setStatus(QStringLiteral("Need a question and answer in chat first."));
         return;
     }
-    // The internal context note is not part of the user's answer.
-    m_services.knowledge.addOverride(messages.at(*answer - 1).text, messages.at(*answer).responseText());
+    // The answer as it stands in the chat, its leading context note included.
+    m_services.knowledge.addOverride(messages.at(*answer - 1).text, messages.at(*answer).text);
     setStatus(m_services.knowledge.lastImportMessage());
 }

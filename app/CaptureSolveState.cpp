@@ -135,15 +135,14 @@ QCoro::Task<> CaptureSolveState::startCaptureSolveFlow()
         qCInfo(lcCaptureSolve, "selection result dropped: capture was dismissed meanwhile");
         co_return;
     }
-    if (picked.kind == RegionSelectionResult::Kind::cancelled || !picked.screen) {
+    // A click without a drag ends the attempt like Escape: only what the user dragged over leaves the machine.
+    if (picked.kind != RegionSelectionResult::Kind::region || !picked.screen) {
         setCaptureSolvePhase(CaptureSolvePhase::Idle);
         m_app.setStatus(idleStatus());
         co_return;
     }
-    // A click without a drag scans the whole screen it was made on, as the picker's hint says.
-    const QRect rect = picked.kind == RegionSelectionResult::Kind::click ? picked.screen->geometry() : picked.rect;
     m_app.bringOverlayToFront();
-    co_await solveSelectedRegion(rect, ScreenCaptureService::DisplayGeometry::of(*picked.screen), generation);
+    co_await solveSelectedRegion(picked.rect, ScreenCaptureService::DisplayGeometry::of(*picked.screen), generation);
 }
 
 QCoro::Task<> CaptureSolveState::solveSelectedRegion(QRect rect, ScreenCaptureService::DisplayGeometry display,

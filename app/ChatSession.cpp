@@ -160,7 +160,10 @@ QCoro::Task<> ChatSession::reviseAnswerFlow(QString messageID, QString revisionN
     const QUuid id = QUuid::fromString(messageID);
     const std::optional<qsizetype> index = indexOf(id);
     const std::optional<AnswerRevision> revision = answerRevision(revisionName);
-    if (!revision || !index || *index == 0 || m_messages.at(*index).role != ChatMessage::Role::assistant ||
+    // Only the last exchange is revised: its answer is the one the new answer takes the place of, so an
+    // older answer is never lost and a revision never stands under another question.
+    if (!revision || !index || *index == 0 || *index != m_messages.size() - 1 ||
+        m_messages.at(*index).role != ChatMessage::Role::assistant ||
         m_messages.at(*index - 1).role != ChatMessage::Role::user) {
         m_app.setStatus(QStringLiteral("Need a question and answer to revise."));
         co_return;

@@ -47,6 +47,8 @@ QCoro::Task<> ChatSession::sendUserMessage(Question question)
     }
     if (m_isLoading) co_return; // one answer at a time; the new question is dropped
     if (question.inputSource == QLatin1String("typed")) m_services.usage.noteTextInput();
+    m_capture.setCapturingScreen(false);
+    m_questions.hideAssistIdleHint();
     if (m_services.settings.overlayCollapsed()) m_services.settings.setOverlayCollapsed(false);
     // The pill has no chat: an answer asked from it (the hot key) opens the panel, or it streams unseen.
     if (m_services.settings.overlayMiniMode()) m_services.settings.setOverlayMiniMode(false);
@@ -80,6 +82,7 @@ QCoro::Task<> ChatSession::sendUserMessage(Question question)
                                       QStringLiteral("Sign in to Quillet Cloud in Settings → Account to use Assist.")});
         emit messagesChanged();
         endAssistLoading(QStringLiteral("Sign in required"));
+        m_questions.rollbackInFlightQueueAnswer(std::nullopt); // as at the gate: the question goes back
         co_return;
     }
 

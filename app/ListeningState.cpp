@@ -255,6 +255,7 @@ QCoro::Task<> ListeningState::startMeetingWithPermissions()
             emit screenRecordingChanged();
             systemAudioCaptureDidFail();
             reportStartMessage(QStringLiteral("Listen needs the sound server’s output monitor to hear the meeting."));
+            setMeetingMode(false); // refused: the meeting pauses, nothing is counted as listened
             emit permissionSetupRequested(PermissionSetupCard::screenAndSystemAudio);
             co_return;
         }
@@ -422,6 +423,16 @@ void ListeningState::retryMeetingPermissions()
     if (m_meetingMode) startMeetingWithPermissions();
 }
 
+void ListeningState::retryListening()
+{
+    if (m_meetingMode) {
+        retryMeetingPermissions();
+        return;
+    }
+    // A refused start paused the meeting, or left none: resuming or starting runs the same checks again.
+    if (!m_services.interviews.isActive() || m_services.interviews.paused()) m_services.interviews.toggleAudio();
+}
+
 void ListeningState::acknowledgeRecordingConsentAndStart()
 {
     m_services.settings.setRecordingConsentAcknowledged(true);
@@ -441,6 +452,8 @@ void ListeningState::cancelRecordingConsent()
     setMeetingMode(false);
     setMeetingStatusMessage(QString());
     m_app.setStatus(QStringLiteral("Listening cancelled."));
+    // No capture runs: the live meeting pauses and its listening period closes.
+    m_services.interviews.cancelAudioStart();
 }
 
 QString ListeningState::meetingAudioStateName() const

@@ -101,6 +101,9 @@ public:
     Q_INVOKABLE void toggleListenMode() { toggleListenModeFlow(); }
     QCoro::Task<> toggleListenModeFlow();
     Q_INVOKABLE void retryMeetingPermissions();
+    // The permission banner's Retry: checks again while the start waits, else resumes the meeting a refused
+    // start paused (or starts one when it left none).
+    Q_INVOKABLE void retryListening();
     Q_INVOKABLE void acknowledgeRecordingConsentAndStart();
     Q_INVOKABLE void cancelRecordingConsent();
     Q_INVOKABLE void dismissScreenRecordingHint() { clearScreenRecordingHint(); }

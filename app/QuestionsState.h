@@ -65,6 +65,8 @@ public:
     void finishInFlightQueueAnswer(const std::optional<QUuid> &assistantID);
     void rollbackInFlightQueueAnswer(const std::optional<QUuid> &assistantID);
     void bindQueueAnswer(const QUuid &assistantID);
+    // A question is on its way: the hint that nothing was there to answer goes.
+    void hideAssistIdleHint() { setIdleHint(false, m_assistIdleHintText); }
 
     // What listening changes.
     void setDetectedQuestion(const QString &line, bool show);

@@ -56,6 +56,12 @@ int main(int argc, char *argv[], const Options &options)
                        "for this run."),
         QStringLiteral("address"));
     parser.addOption(cloudUrl);
+    const QCommandLineOption updateKey(
+        QStringLiteral("update-key"),
+        QStringLiteral("Trust update feeds signed with this Ed25519 public key (Base64 of its 32 bytes) for this "
+                       "run, in place of the release key."),
+        QStringLiteral("key"));
+    parser.addOption(updateKey);
     const QCommandLineOption clockRate(
         QStringLiteral("clock-rate"),
         QStringLiteral("Run the app's clock this many times faster (timers, retries, the meeting's time): a "
@@ -66,6 +72,15 @@ int main(int argc, char *argv[], const Options &options)
     parser.process(application);
 #ifdef QUILLET_DEVELOPMENT
     if (parser.isSet(cloudUrl)) CloudConfig::overrideBuiltInAddresses(parser.value(cloudUrl));
+    QByteArray updatePublicKey = options.updatePublicKey;
+    if (parser.isSet(updateKey)) {
+        updatePublicKey =
+            QByteArray::fromBase64(parser.value(updateKey).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (updatePublicKey.size() != 32) {
+            std::fprintf(stderr, "quillet: --update-key takes the Base64 of a 32-byte Ed25519 public key\n");
+            return 2;
+        }
+    }
     if (parser.isSet(clockRate)) {
         bool valid = false;
         const double rate = parser.value(clockRate).toDouble(&valid);
@@ -77,6 +92,8 @@ int main(int argc, char *argv[], const Options &options)
         static ScaledClock faster(Clock::system(), rate);
         replaceSystemClock(faster);
     }
+#else
+    const QByteArray updatePublicKey = options.updatePublicKey; // a release trusts its built-in key alone
 #endif
 
     // Before anything else: a second copy hands its action, its URL or a plain "come forward" to the running one
@@ -124,7 +141,7 @@ int main(int argc, char *argv[], const Options &options)
     SystemNetworkReachability reachability;
     DesktopBrowserLauncher browser;
     AppDelegate delegate(
-        {defaults, keychain, apiKeys, network, reachability, browser, Clock::system(), options.updatePublicKey});
+        {defaults, keychain, apiKeys, network, reachability, browser, Clock::system(), updatePublicKey});
 
     const auto perform = [&delegate](const QuilletAppAction &requested) {
         if (requested.shortcut)

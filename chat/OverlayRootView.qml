@@ -72,7 +72,7 @@ Item {
     function bannerSecondary(kind) {
         switch (kind) {
         case StatusBannerModel.MeetingPermission:
-            appState.listening.retryMeetingPermissions()
+            appState.listening.retryListening()
             break
         case StatusBannerModel.PermissionHint:
             viewState.permissionBannerDismissed = true

@@ -23,7 +23,8 @@ std::optional<StatusBanner> firstBanner(const StatusBannerInputs &in, bool hintN
     using Kind = StatusBanner::Kind;
     using Accent = StatusBanner::Accent;
     const bool hasIssue = in.meetingPermissionIssue != StatusBannerInputs::MeetingIssue::none;
-    if (in.meetingMode && hasIssue)
+    // A refused start switches listening off: the issue and its Retry stay until the next start clears it.
+    if (hasIssue)
         return StatusBanner{Kind::meetingPermission, meetingIssueText(in.meetingPermissionIssue), Accent::orange,
                             QStringLiteral("Open Settings"), QStringLiteral("Retry")};
     if (in.permissionHint && !in.permissionBannerDismissed && in.meetingMode && (in.usesScreen || !hintNeedsScreen))

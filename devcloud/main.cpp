@@ -5,6 +5,7 @@
 #include "devcloud/STTRoutes.h"
 #include "devcloud/SpeechRecognizer.h"
 #include "devcloud/StandardRoutes.h"
+#include "devcloud/UpdateRoutes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -88,6 +89,9 @@ int main(int argc, char *argv[])
         err << "cannot listen on 127.0.0.1:" << port << Qt::endl;
         return 1;
     }
-    QTextStream(stdout) << "listening on " << server.baseUrl() << Qt::endl;
+    QTextStream out(stdout);
+    out << "listening on " << server.baseUrl() << Qt::endl;
+    // The public half of the key its update feed is signed with, for a development app to trust.
+    out << "update feed key " << devcloud::updateFeedPublicKey().toBase64() << Qt::endl;
     return app.exec();
 }

@@ -17,9 +17,26 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
     m_accountSwitchWaiting = false;
 
     if (m_current) {
-        co_await end(false);
+        // A session the cloud ended is not the user's end of the meeting: it is paused and saved unfinished,
+        // so the next sign-in offers it for recovery.
+        const bool keepUnfinished = !owner && m_auth.sessionEndedByServer();
+        if (keepUnfinished) {
+            if (m_app) m_app->cancelInterviewAssist();
+            co_await pauseAudio();
+        } else {
+            co_await end(false);
+        }
         if (!self) co_return;
-        if (m_current) {
+        if (m_current && keepUnfinished) {
+            // Paused and saved unfinished on purpose. It stops being current so that nothing of it stays live
+            // for the next account; its record stays queued until the store takes it.
+            m_sessionGeneration = QUuid::createUuid();
+            m_current.reset();
+            setPaused(true);
+            setWarning(QString());
+            if (m_app) m_app->setSessionModeID(std::nullopt);
+            emit currentChanged();
+        } else if (m_current) {
             // The end could not be saved: the meeting stays open under its owner, whose list is no longer
             // shown. The switch waits for an end that succeeds.
             qCWarning(lcRecords) << "meeting left open at an account switch: its end could not be saved";

@@ -168,14 +168,20 @@ bool LibsecretStore::remove(const QString &service, const QString &account)
     const QByteArray serviceBytes = service.toUtf8();
     const QByteArray accountBytes = account.toUtf8();
     GError *rawError = nullptr;
-    secret_service_clear_sync(secretService.get(), schema(), attributes(serviceBytes, &accountBytes).get(), nullptr,
-                              &rawError);
+    const gboolean cleared = secret_service_clear_sync(
+        secretService.get(), schema(), attributes(serviceBytes, &accountBytes).get(), nullptr, &rawError);
     ErrorPtr error(rawError);
     if (error) {
         qCWarning(lcKeychain) << "secret removal failed:" << error->message;
         return false;
     }
-    return true;
+    if (cleared) return true;
+    // Nothing was deleted: right when there was nothing, a failure when the item is still there (a locked
+    // keyring keeps its items).
+    const Search left = search(attributes(serviceBytes, &accountBytes).get());
+    const bool gone = left.ok && !left.anyLocked && left.items.isEmpty();
+    if (!gone) qCWarning(lcKeychain) << "secret removal failed: the item is still stored";
+    return gone;
 }
 
 bool LibsecretStore::unlock()

@@ -12,8 +12,7 @@ const QColor dimColor = QColor::fromRgbF(0, 0, 0, 0.28f);
 const QColor edgeColor = QColor::fromRgbF(1, 1, 1, 0.9f);
 const QColor hintFill = QColor::fromRgbF(0, 0, 0, 0.72f);
 // Shown on every screen until a drag starts on it.
-const QString hintText =
-    QStringLiteral("Drag over the question \u00b7 Esc to cancel \u00b7 Click to scan the whole screen");
+const QString hintText = QStringLiteral("Drag over the question \u00b7 Esc or a click to cancel");
 constexpr int hintPaddingX = 14;
 constexpr int hintPaddingY = 7;
 constexpr int hintBottomFromTop = 72;

@@ -47,6 +47,10 @@ for n in $(seq 100); do grep -q '^listening on ' "$run_dir/devcloud.log" && brea
 cloud_url=$(sed -n 's/^listening on //p' "$run_dir/devcloud.log" | head -n1)
 [ -n "$cloud_url" ] || { echo "run: the cloud stand-in did not start" >&2; cat "$run_dir/devcloud.log" >&2; exit 1; }
 echo "run: cloud stand-in at $cloud_url"
+# Its update feed is signed with its own key, which this development build is told to trust for the run.
+for n in $(seq 50); do grep -q '^update feed key ' "$run_dir/devcloud.log" && break; sleep 0.1; done
+update_key=$(sed -n 's/^update feed key //p' "$run_dir/devcloud.log" | head -n1)
+[ -n "$update_key" ] || { echo "run: the cloud stand-in gave no update feed key" >&2; exit 1; }
 
 # A desktop session hands quillet:// links (the browser's sign-in redirect) to this build.
 if [ "$headless" = 0 ] && command -v xdg-mime >/dev/null 2>&1; then
@@ -57,7 +61,7 @@ if [ "$headless" = 0 ] && command -v xdg-mime >/dev/null 2>&1; then
     xdg-mime default quillet-dev.desktop x-scheme-handler/quillet || true
 fi
 
-"$build_dir/quillet" --cloud-url "$cloud_url" &
+"$build_dir/quillet" --cloud-url "$cloud_url" --update-key "$update_key" &
 app_pid=$!
 SESSION_CLEANUP+=("stop_pid $app_pid")
 

@@ -123,14 +123,13 @@ bool KeychainStorage::updateRefreshToken(const QString &refreshToken)
     return saveSession(refreshToken, record ? record->deviceId : JsonCoding::newUuidText());
 }
 
-void KeychainStorage::clearSession()
+bool KeychainStorage::clearSession()
 {
     const auto record = loadRecord();
-    if (record && !record->deviceId.isEmpty()) {
-        m_store.write(sessionService, sessionAccount, Session{2, QString(), record->deviceId}.encode());
-        return;
-    }
-    m_store.remove(sessionService, sessionAccount);
+    if (record && !record->deviceId.isEmpty())
+        return m_store.write(sessionService, sessionAccount, Session{2, QString(), record->deviceId}.encode());
+    // A record that cannot be read (a locked keyring) is removed whole, or stays: then the sign-out failed.
+    return m_store.remove(sessionService, sessionAccount);
 }
 
 QString KeychainStorage::deviceID()

@@ -43,7 +43,8 @@ public:
     std::optional<Session> loadRecord();
     std::optional<Session> loadSession();
     bool updateRefreshToken(const QString &refreshToken);
-    void clearSession();
+    // False when the record stays stored (a locked keyring): the next launch would be signed in again.
+    bool clearSession();
     QString deviceID();
     SessionReadState sessionReadState();
     // The one operation that may unlock the secret store (and so show the system's prompt).

@@ -125,9 +125,9 @@ QCoro::Task<> SettingsAccountState::runSignOut()
 {
     QPointer self(this);
     setStatus(m_statusMessage, true);
-    co_await m_auth.logout();
+    const bool cleared = co_await m_auth.logout();
     if (!self) co_return;
-    setStatus(QStringLiteral("Signed out"), false);
+    setStatus(cleared ? QStringLiteral("Signed out") : AuthService::signOutKeptMessage, false);
 }
 
 void SettingsAccountState::setStatus(const QString &message, bool busy)

@@ -3,6 +3,7 @@
 #include "account/AuthService.h"
 #include "overlay/MainWindowController.h"
 #include "settings/SettingsStore.h"
+#include "settingsui/SettingsOpener.h"
 
 #include <QFileDialog>
 #include <QJSEngine>
@@ -63,6 +64,16 @@ void SettingsWindowController::open(std::optional<SettingsTab::Tab> tab, const s
         destination == OverlayNavigation::Destination::Meetings ? QString() : SettingsTab::rawValue(requested));
     m_doors.settings.setPendingAdvancedSection(advanced.value_or(QString()));
     m_doors.navigation.show(destination);
+}
+
+void SettingsWindowController::openTab(SettingsTab::Tab tab)
+{
+    SettingsOpener::open(tab);
+}
+
+void SettingsWindowController::openNamed(const QString &rawTab)
+{
+    SettingsOpener::open(SettingsTab::fromRawValue(rawTab));
 }
 
 void SettingsWindowController::hide()

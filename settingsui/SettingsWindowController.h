@@ -65,9 +65,10 @@ public:
 
     // No tab means the quick guide. `advanced` is kept for the workspace, which reveals no section yet.
     void open(std::optional<SettingsTab::Tab> tab, const std::optional<QString> &advanced = std::nullopt);
-    Q_INVOKABLE void openTab(SettingsTab::Tab tab) { open(tab); }
+    // The views' ways in, through the opener like every other caller.
+    Q_INVOKABLE void openTab(SettingsTab::Tab tab);
     // By the tab's raw value; an unknown name opens the quick guide.
-    Q_INVOKABLE void openNamed(const QString &rawTab) { open(SettingsTab::fromRawValue(rawTab)); }
+    Q_INVOKABLE void openNamed(const QString &rawTab);
     Q_INVOKABLE void hide();
     bool isVisible() const;
 

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <QCoroTask>
 
@@ -48,6 +49,7 @@ private slots:
     void signInThroughPollWhenNoCallbackArrives();
     void signInTimesOut();
     void secondSignInCancelsTheFirst();
+    void doublePressStartsOneAttempt();
     void callbackOfAnotherAttemptIsRefused();
     void signInFailsWithoutBrowser();
     void signInStartErrors_data();
@@ -67,6 +69,7 @@ private slots:
     void healthProbe();
     void deviceAnswerReplacesDeviceId();
     void signOutWorksOffline();
+    void signOutWithALockedKeyringSaysSo();
     void loopsRunEveryFiveMinutes();
     void tokensNeverGoToPlainHttp();
     void sessionLivesInMemoryWithoutKeyring();
@@ -74,6 +77,7 @@ private slots:
     void usageMarksTrimAndBatch();
     void usageMarksSurviveRestartAndFailures();
     void usageMarksOfAnotherAccountWait();
+    void refusedUsageUploadKeepsTheSession();
     void usageSessionsStartAndEnd();
     void usageRecoversUncleanRun();
     void usageCleanEndSurvivesAnEarlySessionChange();
@@ -313,6 +317,26 @@ void AccountTest::secondSignInCancelsTheFirst()
     QCOMPARE(QCoro::waitFor(first).error().description(), "Sign in was cancelled.");
     QTRY_VERIFY(!recorded(f, "DELETE", "/v1/auth/mac/start/" + firstState).isEmpty());
     QTRY_VERIFY(f.browserSignIn->isWaiting()); // the second attempt, once the cloud accepted it
+    f.browserSignIn->cancelPendingSignIn();
+    QCOMPARE(QCoro::waitFor(second).error().kind, BrowserAuthError::Kind::cancelled);
+}
+
+void AccountTest::doublePressStartsOneAttempt()
+{
+    AccountFixture f;
+    f.browser.visit = false;
+    auto first = f.browserSignIn->signIn();
+    auto second = f.browserSignIn->signIn(); // before the cloud accepted the first
+    QTRY_VERIFY(first.isReady());            // the first does not stay unfinished
+    QCOMPARE(QCoro::waitFor(first).error().kind, BrowserAuthError::Kind::cancelled);
+    QTRY_VERIFY(f.browserSignIn->isWaiting());
+    QCOMPARE(f.browser.openedPages.size(), 1); // one browser page, the second attempt's
+    const QString shown = QUrlQuery(f.browser.openedPages.first()).queryItemValue("state");
+    QStringList abandoned;
+    for (const auto &start : recorded(f, "POST", "/v1/auth/mac/start"))
+        if (const QString state = start.json().toObject().value("state").toString(); state != shown) abandoned << state;
+    QCOMPARE(abandoned.size(), 1);
+    QTRY_VERIFY(!recorded(f, "DELETE", "/v1/auth/mac/start/" + abandoned.first()).isEmpty());
     f.browserSignIn->cancelPendingSignIn();
     QCOMPARE(QCoro::waitFor(second).error().kind, BrowserAuthError::Kind::cancelled);
 }
@@ -591,6 +615,24 @@ void AccountTest::signOutWorksOffline()
     QVERIFY(recorded(f, "POST", "/v1/auth/logout").first().header("authorization").isEmpty());
 }
 
+void AccountTest::signOutWithALockedKeyringSaysSo()
+{
+    AccountFixture f;
+    QVERIFY(f.signIn());
+    f.secrets.locked = true;
+    QVERIFY(!QCoro::waitFor(f.auth->logout()));
+    QVERIFY(!f.auth->isAuthenticated());
+    QCOMPARE(f.auth->lastError().value_or(QString()), AuthService::signOutKeptMessage);
+    // Unlocked again, the kept sign-in is what the next launch finds: the warning was true.
+    f.secrets.locked = false;
+    f.relaunch();
+    QVERIFY(f.keychain->loadSession());
+
+    QVERIFY(QCoro::waitFor(f.auth->logout()));
+    f.relaunch();
+    QVERIFY(!f.keychain->loadSession());
+}
+
 void AccountTest::loopsRunEveryFiveMinutes()
 {
     AccountFixture f;
@@ -700,6 +742,23 @@ void AccountTest::usageMarksSurviveRestartAndFailures()
     QVERIFY(uploads.size() >= 2);
     QVERIFY(f.defaults->dataValue("usage_session_mark_queue_v1"));
     QCOMPARE(QJsonDocument::fromJson(*f.defaults->dataValue("usage_session_mark_queue_v1")).array().size(), 0);
+}
+
+void AccountTest::refusedUsageUploadKeepsTheSession()
+{
+    AccountFixture f;
+    QVERIFY(f.signIn());
+    ModeStore modes(*f.defaults);
+    UsageSessionReporter reporter(*f.auth, modes, *f.defaults, f.network, f.reachability, f.clock);
+    for (int i = 0; i < 2; ++i)
+        f.cloud.script({.method = "POST", .path = "/v1/usage/session-marks/batch", .status = 401});
+    f.cloud.clearRequests();
+    reporter.start("SESSION-1", false);
+    QTRY_VERIFY(!recorded(f, "POST", "/v1/usage/session-marks/batch").isEmpty() && !reporter.isFlushing());
+    QCOMPARE(recorded(f, "POST", "/v1/usage/session-marks/batch").size(), 1); // not sent again after a refresh
+    QVERIFY(recorded(f, "POST", "/v1/auth/refresh").isEmpty());
+    QVERIFY(f.auth->isAuthenticated());
+    QCOMPARE(reporter.queue().size(), 2); // start, listen_stop: kept for the next try
 }
 
 void AccountTest::usageMarksOfAnotherAccountWait()

@@ -94,6 +94,31 @@ struct ListeningFixture : AccountFixture {
     }
 };
 
+// A listening fixture whose meetings are kept in an encrypted store in a folder of its own.
+struct StoredMeetingFixture : ListeningFixture {
+    QTemporaryDir folder;
+    const QString storeFolder = folder.filePath(QStringLiteral("Interviews"));
+    const QByteArray key = QByteArray(32, 'k');
+    InterviewCoordinator &interviews = appServices.interviews;
+
+    StoredMeetingFixture()
+    {
+        interviews.setStoreOpener([this] { return std::make_unique<InterviewRepository>(storeFolder, key); });
+    }
+    // Signed in, in a live meeting whose one question has been answered.
+    bool meetingWithAnAnswer(const QString &question)
+    {
+        if (!signInReady()) return false;
+        if (!startMeetingThroughSetup(interviews, *this)) return false;
+        ask(question);
+        return advanceUntil([&] { return state.chat().messageCount() == 2 && !state.chat().isLoading(); });
+    }
+    std::expected<InterviewRecord, InterviewStorageError> stored(const QUuid &id, const QString &owner)
+    {
+        return InterviewFileStore(storeFolder, key).load(id, owner);
+    }
+};
+
 QList<devcloud::RecordedRequest> recordedOf(const AccountFixture &f, const char *method, const QString &path)
 {
     return f.cloud.requests(method, path);
@@ -144,6 +169,9 @@ private slots:
     void listeningStartRefusals_data();
     void listeningStartRefusals();
     void meetingsAreKeptInTheStore();
+    void decliningConsentPausesTheMeeting();
+    void signOutRightAfterAnAnswerKeepsIt();
+    void sessionEndedByTheCloudKeepsTheMeetingForRecovery();
     void detectedQuestionLifetime();
     void displayedQuestionWithoutListening();
     void meetingAudioGracePeriod();
@@ -159,7 +187,8 @@ private slots:
     void screenContextSwitch();
     void usageMarksFollowTheFlows();
     void usageSessionEndsCleanlyAtQuit();
-    void savedAnswerLeavesTheContextNoteOut();
+    void usageStartWhileListeningMarksListening();
+    void savedAnswerKeepsItsContextNote();
     void notesExportWritesADocument();
     void liveNotesHooksAndFinishing();
     void endedSessionExportsNotes_data();
@@ -765,21 +794,15 @@ void AppStateTest::listeningStartRefusals_data()
 
 void AppStateTest::meetingsAreKeptInTheStore()
 {
-    QTemporaryDir folder;
-    const QString storeFolder = folder.filePath(QStringLiteral("Interviews"));
-    const QByteArray key(32, 'k');
-    ListeningFixture f;
-    InterviewCoordinator &interviews = f.appServices.interviews;
-    interviews.setStoreOpener([&] { return std::make_unique<InterviewRepository>(storeFolder, key); });
-    QVERIFY(f.signInReady());
+    StoredMeetingFixture f;
+    InterviewCoordinator &interviews = f.interviews;
+    const QString &storeFolder = f.storeFolder;
+    const QByteArray &key = f.key;
+    QVERIFY(f.meetingWithAnAnswer(QStringLiteral("What is your greatest strength?")));
     const QString owner = *f.auth->userID();
-    QVERIFY(startMeetingThroughSetup(interviews, f));
-    QVERIFY(f.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); }));
     interviews.ingest(QStringLiteral("Tell me about yourself."));
-    f.ask(QStringLiteral("What is your greatest strength?"));
-    QVERIFY(f.advanceUntil([&] { return f.state.chat().messageCount() == 2 && !f.state.chat().isLoading(); }));
     const QUuid id = interviews.current()->id;
-    const auto stored = [&] { return InterviewFileStore(storeFolder, key).load(id, owner); };
+    const auto stored = [&] { return f.stored(id, owner); };
     // Checkpoints while the meeting runs carry the transcript and the finished answer.
     QVERIFY(f.advanceUntil([&] {
         const auto record = stored();
@@ -832,6 +855,76 @@ void AppStateTest::listeningStartRefusals()
     QCOMPARE(f.capture->startCount, 0);
 }
 
+void AppStateTest::signOutRightAfterAnAnswerKeepsIt()
+{
+    StoredMeetingFixture f;
+    InterviewCoordinator &interviews = f.interviews;
+    // As the app wires it: the account asks the central state to redraw (and clear) for the new account.
+    QObject::connect(f.auth.get(), &AuthService::statusRefreshRequested, &f.state, &AppState::refreshStatus);
+    QVERIFY(f.meetingWithAnAnswer(QStringLiteral("What is your greatest strength?")));
+    const QString owner = *f.auth->userID();
+    const QUuid id = interviews.current()->id;
+    const QString answer = f.state.chat().messages().last().text;
+
+    f.auth->logout(); // before the chat's next checkpoint
+    QVERIFY(f.advanceUntil([&] { return !interviews.isActive() && !interviews.transitioning(); }));
+    QVERIFY(f.state.chat().messages().isEmpty());
+    const auto stored = f.stored(id, owner);
+    QVERIFY(stored);
+    QCOMPARE(stored->messages.size(), 2);
+    QCOMPARE(stored->messages.last().text, answer);
+}
+
+void AppStateTest::sessionEndedByTheCloudKeepsTheMeetingForRecovery()
+{
+    StoredMeetingFixture f;
+    InterviewCoordinator &interviews = f.interviews;
+    QVERIFY(f.meetingWithAnAnswer(QStringLiteral("What is your greatest strength?")));
+    const QUuid id = interviews.current()->id;
+
+    f.cloud.script({.method = "POST", .path = "/v1/auth/refresh", .status = 401});
+    QVERIFY(!QCoro::waitFor(f.auth->refresh(QStringLiteral("test"))));
+    QVERIFY(f.advanceUntil([&] { return !interviews.isActive() && !interviews.transitioning(); }));
+    // The welcome window has a reason to show.
+    QCOMPARE(f.auth->lastError().value_or(QString()), AuthError::sessionExpired().description());
+
+    QVERIFY(f.signIn());
+    QVERIFY(f.advanceUntil([&] { return interviews.loaded(); }));
+    QCOMPARE(interviews.recoveryID(), std::optional(id)); // offered again, not ended
+    const auto stored = f.stored(id, *f.auth->userID());
+    QVERIFY(stored && stored->isUnfinished());
+    QCOMPARE(stored->messages.size(), 2);
+}
+
+void AppStateTest::decliningConsentPausesTheMeeting()
+{
+    ListeningFixture f;
+    QVERIFY(f.signInReady());
+    InterviewCoordinator &interviews = f.appServices.interviews;
+    f.state.listening().toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); }));
+    if (!interviews.paused()) {
+        f.state.listening().toggleListenMode();
+        QVERIFY(f.advanceUntil([&] { return interviews.paused() && !interviews.transitioning(); }));
+    }
+    // Resuming asks for the consent again; declining it leaves no capture and the meeting paused.
+    f.settings->setRecordingConsentAcknowledged(false);
+    const int starts = f.capture->startCount;
+    f.state.listening().toggleListenMode();
+    QVERIFY(
+        f.advanceUntil([&] { return f.state.listening().showRecordingConsentAlert() && !interviews.transitioning(); }));
+    QVERIFY(!interviews.paused()); // the question waits
+    f.state.listening().cancelRecordingConsent();
+    QVERIFY(f.advanceUntil([&] { return interviews.paused(); }));
+    QCOMPARE(f.state.status(), "Listening cancelled.");
+    QVERIFY(!f.state.listening().meetingMode());
+    QCOMPARE(f.capture->startCount, starts);
+    const qint64 listened = interviews.current()->elapsed(f.clock.now());
+    f.clock.advance(60'000);
+    QCOMPARE(interviews.current()->elapsed(f.clock.now()), listened);
+    QVERIFY(!interviews.silenceWarning());
+}
+
 void AppStateTest::detectedQuestionLifetime()
 {
     AnswerFixture f;
@@ -860,6 +953,16 @@ void AppStateTest::displayedQuestionWithoutListening()
     QVERIFY(f.signIn());
     f.state.questions().submitDisplayedQuestion(); // answering needs a live meeting
     QCOMPARE(f.state.status(), "Start an interview from Home first.");
+    // The first-run permission setup, while it is due, comes first; the switches do not wait for it.
+    int setupShown = 0;
+    f.state.setPermissionSetupGate([&setupShown] { return ++setupShown > 0; });
+    f.state.questions().submitDisplayedQuestion();
+    QCOMPARE(f.state.status(), "Complete Quillet permission setup before using the tool.");
+    QCOMPARE(setupShown, 1);
+    f.state.setStealthFromScreenShare(true);
+    QVERIFY(f.settings->stealthFromScreenShare());
+    QCOMPARE(setupShown, 1);
+    f.state.setPermissionSetupGate([] { return false; });
 
     // A live meeting whose audio is paused: a question was heard, but nothing is offered to pick.
     f.settings->setRecordingConsentAcknowledged(true);
@@ -877,6 +980,12 @@ void AppStateTest::displayedQuestionWithoutListening()
     QVERIFY(f.state.chat().messages().isEmpty());
     f.clock.advance(QuestionsState::idleHintLifetimeMs);
     QVERIFY(!f.state.questions().showAssistIdleHint()); // the hint goes after 3 s
+
+    // A question sent while the hint shows takes it away at once.
+    f.state.questions().submitDisplayedQuestion();
+    QVERIFY(f.state.questions().showAssistIdleHint());
+    f.ask("What is React?");
+    QVERIFY(!f.state.questions().showAssistIdleHint());
 }
 
 void AppStateTest::meetingAudioGracePeriod()
@@ -922,6 +1031,19 @@ void AppStateTest::reviseNeedsAQuestionAndAnswer()
         QVERIFY(body.value("message").toString().endsWith("Keep the essential points."));
     }
     QCOMPARE(f.state.chat().messages().first().text, "What is React?"); // the question is shown once
+
+    // An older answer is not revised: both answers stay, each under its own question, and nothing is sent.
+    f.ask("What is Vue?");
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messageCount() == 4; }));
+    const QList<ChatMessage> before = f.state.chat().messages();
+    f.cloud.clearRequests();
+    f.state.chat().reviseAnswer(before.at(1).id.toString(), "longer");
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading(); }));
+    QCOMPARE(f.state.status(), "Need a question and answer to revise.");
+    QVERIFY(recordedOf(f, "POST", "/v1/assist").isEmpty());
+    QCOMPARE(f.state.chat().messageCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(f.state.chat().messages().at(i).id, before.at(i).id);
 }
 
 void AppStateTest::clearChatWaitsForTheInterviewToEnd()
@@ -952,10 +1074,13 @@ void AppStateTest::signOutSwitchesProtectedSettingsOff()
 {
     AnswerFixture f;
     f.settings->setStealthFromScreenShare(true);
-    f.state.refreshStatus(); // launching signed out keeps the stored choice
-    QVERIFY(f.settings->stealthFromScreenShare());
+    f.settings->setUsesScreen(true);
+    f.state.refreshStatus(); // a signed-out launch: neither protected switch stays on
+    QVERIFY(!f.settings->stealthFromScreenShare());
+    QVERIFY(!f.settings->usesScreen());
     QVERIFY(f.signIn());
     f.state.refreshStatus();
+    f.settings->setStealthFromScreenShare(true);
     f.settings->setUsesScreen(true);
     f.auth->signOut();
     QTRY_VERIFY(!f.auth->isAuthenticated());
@@ -1075,9 +1200,8 @@ void AppStateTest::captureSolve_data()
     using P = CaptureSolveState::CaptureSolvePhase;
     QTest::newRow("cancelled") << "cancel"
                                << "Ready" << int(P::Idle) << "";
-    QTest::newRow("a click scans the whole screen")
-        << "click"
-        << "Ready — Quillet Cloud" << int(P::Idle) << "Selected screen content";
+    QTest::newRow("a click ends it like Escape") << "click"
+                                                 << "Ready" << int(P::Idle) << "";
     QTest::newRow("capture fails") << "capture fails"
                                    << "Couldn't read your screen. Try again." << int(P::Empty) << "";
     QTest::newRow("16001 characters") << "too large"
@@ -1140,7 +1264,7 @@ void AppStateTest::captureSolve()
     QCOMPARE(f.state.status(), status);
     QCOMPARE(int(f.state.captureSolve().captureSolvePhase()), phase);
     QCOMPARE(f.state.listening().needsScreenRecording(), script == "unavailable");
-    if (script == "click") QCOMPARE(screen.capturedRect, QGuiApplication::primaryScreen()->geometry());
+    if (script == "click") QCOMPARE(screen.capturedRect, QRect()); // nothing was grabbed
     const auto sent = recordedOf(f, "POST", "/v1/assist");
     QCOMPARE(sent.size(), shown.isEmpty() ? 0 : 1);
     if (shown.isEmpty()) return;
@@ -1228,7 +1352,7 @@ void AppStateTest::screenContextSwitch()
     QCOMPARE(f.state.listening().needsScreenRecording(), !capturable);
 }
 
-void AppStateTest::savedAnswerLeavesTheContextNoteOut()
+void AppStateTest::savedAnswerKeepsItsContextNote()
 {
     AnswerFixture f;
     QVERIFY(f.signIn());
@@ -1241,8 +1365,19 @@ void AppStateTest::savedAnswerLeavesTheContextNoteOut()
     const auto saved = f.appServices.knowledge.overrides();
     QCOMPARE(saved.size(), 1);
     QCOMPARE(saved.first().triggerQuestion, "What is React?");
-    QCOMPARE(saved.first().customAnswer, f.state.chat().messages().last().responseText());
-    QVERIFY(!saved.first().customAnswer.contains("context_note"));
+    QCOMPARE(saved.first().customAnswer, f.state.chat().messages().last().text);
+
+    // An answer that opens with a context note is saved as it stands, note included.
+    const QString noted = "<context_note>From your résumé</context_note>I led the payments team.";
+    f.state.chat().restoreSession(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                                  {ChatMessage{QUuid::createUuid(), ChatMessage::Role::user, "Your last role?"},
+                                   ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant, noted}});
+    f.state.saveLastExchangeAsOverride(QString());
+    const auto both = f.appServices.knowledge.overrides();
+    const auto kept =
+        std::find_if(both.begin(), both.end(), [](const auto &o) { return o.triggerQuestion == "Your last role?"; });
+    QVERIFY(kept != both.end());
+    QCOMPARE(kept->customAnswer, noted);
 }
 
 void AppStateTest::notesExportWritesADocument()
@@ -1255,7 +1390,17 @@ void AppStateTest::notesExportWritesADocument()
     QVERIFY(f.advanceUntil(
         [&] { return f.appServices.interviews.isActive() && !f.appServices.interviews.transitioning(); }));
     f.state.questions().handleCommittedTranscriptLine("Remote: Tell me about <yourself>.");
-    f.state.exportMeetingNotes("html"); // a live meeting is downloaded as its record, in Markdown
+    f.settings->setUseCloudSummaryOnExport(false);
+    // Word during a meeting is the notes document, not the Markdown record.
+    f.state.exportMeetingNotes("html");
+    QVERIFY(f.advanceUntil([&] { return f.state.status().startsWith("Exported document: "); }));
+    const QString document = f.state.status().mid(QString("Exported document: ").size());
+    QVERIFY2(document.startsWith(f.environment.documentsDir() + "/Quillet/") && document.endsWith(".doc"),
+             qPrintable(document));
+    QVERIFY(QString::fromUtf8(readFile(document)).contains("Tell me about &lt;yourself&gt;."));
+    QVERIFY(f.appServices.interviews.downloadNotice().isEmpty());
+
+    f.state.exportMeetingNotes("markdown"); // a live meeting is downloaded as its record
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.downloadNotice().isEmpty(); }));
     const QString path = f.appServices.interviews.downloadNotice().mid(QString("Saved to ").size());
     QVERIFY2(path.startsWith(f.environment.downloadsDir() + "/") && path.endsWith(".md"), qPrintable(path));
@@ -1263,7 +1408,6 @@ void AppStateTest::notesExportWritesADocument()
     const QString content = QString::fromUtf8(readFile(path));
     QVERIFY(content.contains("## Full transcript"));
     QVERIFY(content.contains("] Remote: Tell me about <yourself>."));
-    QVERIFY(!QFileInfo::exists(f.environment.documentsDir() + "/Quillet"));
 }
 
 void AppStateTest::liveNotesHooksAndFinishing()
@@ -1424,6 +1568,23 @@ void AppStateTest::usageSessionEndsCleanlyAtQuit()
     const QList<UsageMark> queued = f.appServices.usage.queue();
     QVERIFY(std::any_of(queued.begin(), queued.end(), [](const UsageMark &mark) { return mark.kind == "end"; }) ||
             !f.cloud.requests("POST", "/v1/usage/session-marks/batch").isEmpty());
+}
+
+void AppStateTest::usageStartWhileListeningMarksListening()
+{
+    ListeningFixture f;
+    QVERIFY(f.signInReady());
+    f.state.listening().toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingListening(); }));
+    f.state.startUsageReporting(); // a launch that was listening by the time reporting starts
+    QStringList kinds;
+    for (const UsageMark &mark : f.appServices.usage.queue())
+        kinds << mark.kind;
+    for (const auto &batch : recordedOf(f, "POST", "/v1/usage/session-marks/batch"))
+        for (const QJsonValue &mark : batch.json().toObject().value("marks").toArray())
+            kinds << mark.toObject().value("kind").toString();
+    QVERIFY(kinds.contains("listen_start"));
+    QVERIFY(!kinds.contains("listen_stop"));
 }
 
 QTEST_MAIN(AppStateTest)

@@ -184,6 +184,11 @@ void ChatTest::bannerPrecedence_data()
     QTest::newRow("issue before export") << issueAndExport << int(Kind::meetingPermission)
                                          << StatusBannerRules::meetingIssueText(
                                                 In::MeetingIssue::screenRecordingDenied);
+    In issueRefused = issueAndExport;
+    issueRefused.meetingMode = false; // the refused start switched listening off
+    QTest::newRow("issue after a refused start")
+        << issueRefused << int(Kind::meetingPermission)
+        << StatusBannerRules::meetingIssueText(In::MeetingIssue::screenRecordingDenied);
     In exportOnly = issueAndExport;
     exportOnly.meetingPermissionIssue = In::MeetingIssue::none;
     QTest::newRow("export without notes")
@@ -934,12 +939,19 @@ void ChatTest::bubbleModel_data()
     QTest::newRow("streaming") << QVariantMap{{"isLoading", true}, {"isStreaming", true}, {"responseText", "Par"}}
                                << Content::StreamingText << false << false << false;
     QTest::newRow("finished") << QVariantMap{{"responseText", "Done."}} << Content::Markdown << true << false << false;
-    QTest::newRow("cut off") << QVariantMap{{"responseText", "Done."}, {"incomplete", true}} << Content::Markdown
-                             << true << true << false;
+    QTest::newRow("cut off") << QVariantMap{{"responseText", "Done."}, {"incomplete", true}, {"isLatestAnswer", true}}
+                             << Content::Markdown << true << true << false;
     QTest::newRow("repairable") << QVariantMap{{"responseText", "Done."},
                                                {"repairAvailable", true},
-                                               {"supportsRevision", true}}
+                                               {"supportsRevision", true},
+                                               {"isLatestAnswer", true}}
                                 << Content::Markdown << true << false << true;
+    // A revision replaces the last answer: an older one offers neither.
+    QTest::newRow("older answer cut off and repairable") << QVariantMap{{"responseText", "Done."},
+                                                                        {"incomplete", true},
+                                                                        {"repairAvailable", true},
+                                                                        {"supportsRevision", true}}
+                                                         << Content::Markdown << true << false << false;
     QTest::newRow("repairable without revisions") << QVariantMap{{"responseText", "Done."}, {"repairAvailable", true}}
                                                   << Content::Markdown << true << false << false;
     QTest::newRow("error as an answer") << QVariantMap{{"responseText", "Error: offline"}} << Content::Markdown << false

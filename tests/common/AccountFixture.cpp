@@ -12,6 +12,7 @@
 bool FollowingBrowser::open(const QUrl &url)
 {
     openedPage = url;
+    openedPages.append(url);
     if (!starts) return false;
     if (!visit) return true;
     QNetworkRequest request(url);

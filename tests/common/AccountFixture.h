@@ -30,6 +30,7 @@ public:
     bool visit = true;
     bool starts = true;
     QUrl openedPage;
+    QList<QUrl> openedPages; // every page opened, in order
     QString callback;
 
     bool open(const QUrl &url) override;

@@ -8,6 +8,7 @@
 #include "devcloud/SpeechRecognizer.h"
 #include "devcloud/StandInAnswer.h"
 #include "devcloud/StandardRoutes.h"
+#include "devcloud/UpdateRoutes.h"
 #include "rendering/CodingPayload.h"
 #include "support/VirtualClock.h"
 
@@ -537,6 +538,11 @@ void DevCloudTest::executableServesUntilSigterm()
         QRegularExpression(QStringLiteral(R"(^listening on (http://127\.0\.0\.1:(\d+))\n$)")).match(firstLine);
     QVERIFY2(match.hasMatch(), qPrintable(firstLine));
     QVERIFY(match.captured(2).toInt() > 0);
+    // Then the key its update feed is signed with, for a development app to trust.
+    QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), waitMs);
+    const QString keyLine = QString::fromUtf8(process.readLine()).trimmed();
+    QVERIFY2(keyLine.startsWith("update feed key "), qPrintable(keyLine));
+    QCOMPARE(QByteArray::fromBase64(keyLine.mid(16).toLatin1()), devcloud::updateFeedPublicKey());
 
     QNetworkReply *reply = m_network->get(QNetworkRequest(QUrl(match.captured(1) + "/health")));
     QVERIFY(waitFinished(reply));

@@ -215,7 +215,7 @@ void HomeViewTest::newUserOnboardsAndStartsAMeeting()
 {
     HomeOverlay overlay;
     QVERIFY(overlay.signInAndShow());
-    QVERIFY(overlay.account.settings->stealthFromScreenShare()); // the defaults of a fresh profile
+    QVERIFY(!overlay.account.settings->stealthFromScreenShare()); // a fresh profile starts signed out: off
 
     // Signed in already, the first page is the live test; without a meeting nothing can be typed.
     QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest")));

@@ -103,7 +103,7 @@ private slots:
     void collapseAndMiniKeepTopEdge();
     void dockHeightsCoalesce();
     void chromeRowsSizeTheCollapsedPanel();
-    void stealthAskedWhileSignedOutGoesBackOff();
+    void signedOutLaunchSwitchesStealthOff();
     void userHiddenPanelStaysHidden();
     void stealthIsAppliedAgainWhenOurWindowActivates();
     void workspaceFromMiniAndBack();
@@ -771,21 +771,20 @@ void TestOverlay::chromeRowsSizeTheCollapsedPanel()
     QTRY_COMPARE(panel.window().height(), int(120 + others));
 }
 
-void TestOverlay::stealthAskedWhileSignedOutGoesBackOff()
+void TestOverlay::signedOutLaunchSwitchesStealthOff()
 {
     PanelFixture panel(false);
     QSignalSpy stops(&panel.controller, &MainWindowController::stopListeningForStealthRequested);
     panel.account.settings->setStealthFromScreenShare(true);
     panel.controller.applyStealthFromScreenShare(true);
     QCOMPARE(panel.controller.lastAppliedStealth(), std::optional<bool>(false));
-    QVERIFY(!panel.account.settings->stealthFromScreenShare()); // written back off
+    QTRY_VERIFY(!panel.account.settings->stealthFromScreenShare()); // signed out, the switch goes off
     QCOMPARE(stops.size(), 0);
 
     QVERIFY(panel.account.signIn());
-    panel.account.settings->setStealthFromScreenShare(true);
-    panel.controller.applyStealthFromScreenShare(true);
-    QCOMPARE(panel.controller.lastAppliedStealth(), std::optional<bool>(true));
-    QVERIFY(panel.account.settings->stealthFromScreenShare());
+    QVERIFY(!panel.account.settings->stealthFromScreenShare()); // until the user switches it on again
+    panel.appState.setStealthFromScreenShare(true);
+    QTRY_COMPARE(panel.controller.lastAppliedStealth(), std::optional<bool>(true));
     QCOMPARE(stops.size(), 1);
     panel.controller.applyStealthFromScreenShare(true);
     QCOMPARE(stops.size(), 1); // on twice stops listening once

@@ -6,6 +6,7 @@
 
 #include "app/AppState.h"
 #include "app/CaptureSolveServices.h"
+#include "interview/InterviewCoordinator.h"
 #include "permissions/PermissionDiagnosticsService.h"
 #include "settings/SettingsStore.h"
 
@@ -65,12 +66,35 @@ void PermissionsListeningTest::missingMonitorIsExplainedBeforeListening()
     QCOMPARE(f.capturesMade, 0); // no capture was tried
     QCOMPARE(setup.size(), 1);
     QCOMPARE(setup.first().first().value<PermissionSetupCard>(), PermissionSetupCard::screenAndSystemAudio);
+    // Refused: listening is off, and no meeting is left listening.
+    InterviewCoordinator &interviews = f.appServices.interviews;
+    QVERIFY(f.advanceUntil([&] { return !interviews.transitioning(); }));
+    QVERIFY(!f.state.listening().meetingMode());
+    QVERIFY(!interviews.isActive() || interviews.paused());
 
-    // Fixed meanwhile: Retry starts listening, and the issue is gone.
+    // A live meeting whose resume is refused: it shows paused, and a minute counts no listened time.
     f.probe.facts.audio = AudioCapture::available;
-    f.state.listening().retryMeetingPermissions();
-    QVERIFY(f.advanceUntil([&] { return f.capturesMade > 0; }));
+    f.state.listening().toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return f.capturesMade == 1 && !interviews.transitioning(); }));
+    f.state.listening().toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return interviews.paused() && !interviews.transitioning(); }));
+    f.probe.facts.audio = AudioCapture::noMonitor;
+    f.state.listening().toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return !f.state.listening().meetingPermissionIssue().isEmpty(); }));
+    QVERIFY(f.advanceUntil([&] { return !interviews.transitioning(); }));
+    QVERIFY(!f.state.listening().meetingMode());
+    QVERIFY(interviews.isActive() && interviews.paused());
+    const qint64 listened = interviews.current()->elapsed(f.clock.now());
+    f.clock.advance(60'000);
+    QCOMPARE(interviews.current()->elapsed(f.clock.now()), listened);
+    QCOMPARE(f.capturesMade, 1);
+
+    // Fixed meanwhile: Retry resumes the meeting and starts listening, and the issue is gone.
+    f.probe.facts.audio = AudioCapture::available;
+    f.state.listening().retryListening();
+    QVERIFY(f.advanceUntil([&] { return f.capturesMade == 2; }));
     QCOMPARE(f.state.listening().meetingPermissionIssue(), QString());
+    QVERIFY(f.state.listening().meetingMode() && !interviews.paused());
 }
 
 void PermissionsListeningTest::workingAudioStartsListening()

@@ -149,6 +149,8 @@ void SecretStoreTest::lockedStoreReadsAsFailureWithoutPrompt()
     QCOMPARE(m_store.read(m_service, "missing").state, SecretStore::ReadState::absent);
     QVERIFY(!m_store.items(m_service).ok);
     QVERIFY(!m_store.write(m_service, "new", "value"));
+    QVERIFY(!m_store.remove(m_service, "kept")); // a removal that did not happen is no success
+    QVERIFY(m_store.remove(m_service, "missing"));
     QVERIFY(unlockDefaultCollection("quillet-test-keyring"));
     QCOMPARE(m_store.availability(), SecretStore::Availability::open);
     QCOMPARE(m_store.read(m_service, "kept").value, "secret");

@@ -211,7 +211,7 @@ void SingleInstanceTest::actionReachesTheRunningApp()
     AppProcess primary(environment);
     QVERIFY(primary.start());
     QTRY_COMPARE_WITH_TIMEOUT(primary.status(), AppProcess::signedOutStatus, 60000);
-    QCOMPARE(storedStealth(environment).value_or(true), true);
+    QCOMPARE(storedStealth(environment), false); // a signed-out launch switches stealth off
 
     const auto runAction = [&](const QString &name) {
         QProcess copy;
@@ -219,9 +219,12 @@ void SingleInstanceTest::actionReachesTheRunningApp()
         copy.start(QStringLiteral(QUILLET_EXECUTABLE), {QStringLiteral("--action"), name});
         return copy.waitForFinished(20000) && copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0;
     };
-    // Stealth is on by default; turning it off needs no sign-in.
+    // Switching stealth on needs a sign-in: the running copy says so.
     QVERIFY(runAction("toggle-stealth"));
-    QTRY_VERIFY_WITH_TIMEOUT(storedStealth(environment) == false, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(primary.status(),
+                              QStringLiteral("Sign in to Quillet Cloud (Settings → Account → Sign in with browser)."),
+                              10000);
+    QCOMPARE(storedStealth(environment), false);
     QCOMPARE(primary.process().state(), QProcess::Running);
 }
 

@@ -223,6 +223,12 @@ void SettingsUiTest::openerStoresTheTabForItsPage()
     QCOMPARE(f.welcomeShown, 1);
     QVERIFY(!f.controller.isVisible()); // no overlay window here
     QVERIFY(!f.controller.presentDocumentPicker(QStringLiteral("Attach"), {}, [](const QList<QUrl> &) {}));
+
+    // Callers (menus, shortcuts, views) go through the opener: the workspace opens once the caller returned.
+    f.settings->setPendingSettingsTab(QString());
+    f.controller.openNamed(QStringLiteral("privacy"));
+    QCOMPARE(f.settings->pendingSettingsTab(), QString());
+    QTRY_COMPARE(f.settings->pendingSettingsTab(), QStringLiteral("privacy"));
 }
 
 void SettingsUiTest::workspaceTakesAndClearsPendingTabs()

@@ -19,6 +19,7 @@ TestCase {
             width: 400
             index: 0
             messageId: "A1"
+            latestAnswerId: "A1"
             isUser: false
             text: ""
             responseText: ""
@@ -85,6 +86,9 @@ TestCase {
               fixCode: false },
             { tag: "still streaming", props: { incomplete: true, repairAvailable: true, supportsRevision: true,
                                                isLoading: true, streamingAssistantID: "A1" },
+              retry: false, fixCode: false },
+            { tag: "an older answer", props: { latestAnswerId: "A2", incomplete: true, repairAvailable: true,
+                                               supportsRevision: true },
               retry: false, fixCode: false },
             { tag: "question", props: { isUser: true, incomplete: true, repairAvailable: true, supportsRevision: true },
               retry: false, fixCode: false }
@@ -156,6 +160,21 @@ TestCase {
         metrics.font = save.contentItem.font
         metrics.text = "Save this Q&A as my answer"
         fuzzyCompare(save.contentItem.implicitWidth, metrics.advanceWidth, 1)
+        bubble.contextMenu.close()
+    }
+
+    // An older answer's menu copies and saves it but offers no revision: a revision replaces the last answer.
+    function test_olderAnswerMenuOffersNoRevision() {
+        const bubble = makeBubble({ responseText: "An older answer", latestAnswerId: "A2" })
+        mouseClick(bubble, bubble.width / 2, 10, Qt.RightButton)
+        tryVerify(() => bubble.contextMenu && bubble.contextMenu.opened)
+        const shown = []
+        for (let i = 0; i < bubble.contextMenu.count; ++i) {
+            const item = bubble.contextMenu.itemAt(i)
+            if (item.visible)
+                shown.push(item.objectName)
+        }
+        compare(shown, ["menuCopy", "menuSaveAnswer"])
         bubble.contextMenu.close()
     }
 }
