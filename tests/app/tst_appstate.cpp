@@ -901,8 +901,7 @@ void AppStateTest::decliningConsentPausesTheMeeting()
     ListeningFixture f;
     QVERIFY(f.signInReady());
     InterviewCoordinator &interviews = f.appServices.interviews;
-    f.state.listening().toggleListenMode();
-    QVERIFY(f.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); }));
+    QVERIFY(startMeetingThroughSetup(interviews, f));
     if (!interviews.paused()) {
         f.state.listening().toggleListenMode();
         QVERIFY(f.advanceUntil([&] { return interviews.paused() && !interviews.transitioning(); }));
@@ -1574,7 +1573,7 @@ void AppStateTest::usageStartWhileListeningMarksListening()
 {
     ListeningFixture f;
     QVERIFY(f.signInReady());
-    f.state.listening().toggleListenMode();
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingListening(); }));
     f.state.startUsageReporting(); // a launch that was listening by the time reporting starts
     QStringList kinds;
