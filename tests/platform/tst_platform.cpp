@@ -1,6 +1,7 @@
 #include "FullDisk.h"
 #include "TestEnvironment.h"
 
+#include "platform/PlatformPluginChoice.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -24,6 +25,8 @@ private slots:
     void userDefaultsUndecodableValueSetAsideAlone();
     void userDefaultsFailedWriteKeepsTheFile();
     void userDefaultsFolderInPlaceOfTheFile();
+    void platformPluginChoice_data();
+    void platformPluginChoice();
 };
 
 void PlatformTest::userDefaultsKeepTypes_data()
@@ -192,6 +195,36 @@ void PlatformTest::userDefaultsFolderInPlaceOfTheFile()
     QVERIFY(!defaults.lastWriteSucceeded());
     QCOMPARE(told.count(), 0); // already told
     QVERIFY(QFileInfo(path).isDir());
+}
+
+void PlatformTest::platformPluginChoice_data()
+{
+    QTest::addColumn<QByteArray>("qpaPlatform");
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<QByteArray>("x11Display");
+    QTest::addColumn<bool>("platformArgument");
+    QTest::addColumn<QByteArray>("forced"); // empty: Qt's own choice
+
+    QTest::newRow("Wayland with XWayland")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray(":0") << false << QByteArray("xcb");
+    QTest::newRow("Wayland without XWayland")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray() << false << QByteArray();
+    QTest::newRow("X11 session") << QByteArray() << QByteArray() << QByteArray(":0") << false << QByteArray();
+    QTest::newRow("the user's variable stands")
+        << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0") << false << QByteArray();
+    QTest::newRow("the user's -platform stands")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray(":0") << true << QByteArray();
+}
+
+void PlatformTest::platformPluginChoice()
+{
+    QFETCH(QByteArray, qpaPlatform);
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(QByteArray, x11Display);
+    QFETCH(bool, platformArgument);
+    QFETCH(QByteArray, forced);
+    const auto choice = PlatformPluginChoice::forced({qpaPlatform, waylandDisplay, x11Display, platformArgument});
+    QCOMPARE(choice.value_or(QByteArray()), forced);
 }
 
 QTEST_GUILESS_MAIN(PlatformTest)
