@@ -25,6 +25,7 @@ packages=(
     libarchive-dev
     python3 python3-cryptography
     stress-ng
+    weston xwayland qt6-wayland
     clang-format
 )
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

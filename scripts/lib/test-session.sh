@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop session: temporary HOME and XDG folders, a D-Bus session
-# with an unlocked keyring, an X display with a window manager, and PulseAudio with a null sink.
+# with an unlocked keyring, an X display with a window manager, a headless weston with XWayland (for the
+# Wayland session check), and PulseAudio with a null sink.
 # Usage: scripts/lib/test-session.sh COMMAND [ARGS...]
 set -euo pipefail
 
@@ -21,5 +22,6 @@ source "$(dirname "$0")/session.sh"
 trap session_cleanup EXIT
 start_keyring "$QUILLET_SESSION_INNER"
 start_x11 "$QUILLET_SESSION_INNER"
+start_weston "$QUILLET_SESSION_INNER"
 start_pulse "$QUILLET_SESSION_INNER"
 "$@"
