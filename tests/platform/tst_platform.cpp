@@ -3,6 +3,7 @@
 
 #include "platform/PlatformPluginChoice.h"
 #include "platform/UserDefaults.h"
+#include "platform/WaylandSession.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +28,8 @@ private slots:
     void userDefaultsFolderInPlaceOfTheFile();
     void platformPluginChoice_data();
     void platformPluginChoice();
+    void xwaylandClient_data();
+    void xwaylandClient();
 };
 
 void PlatformTest::userDefaultsKeepTypes_data()
@@ -225,6 +228,37 @@ void PlatformTest::platformPluginChoice()
     QFETCH(QByteArray, forced);
     const auto choice = PlatformPluginChoice::forced({qpaPlatform, waylandDisplay, x11Display, platformArgument});
     QCOMPARE(choice.value_or(QByteArray()), forced);
+}
+
+void PlatformTest::xwaylandClient_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("sessionType");
+    QTest::addColumn<QString>("waylandDisplay");
+    QTest::addColumn<bool>("xwayland");
+    QTest::newRow("X11 session") << "xcb"
+                                 << "x11" << QString() << false;
+    QTest::newRow("Wayland session") << "xcb"
+                                     << "wayland"
+                                     << "wayland-0" << true;
+    QTest::newRow("compositor named only by its socket") << "xcb" << QString() << "wayland-0" << true;
+    QTest::newRow("session type in capitals") << "xcb"
+                                              << "Wayland" << QString() << true;
+    QTest::newRow("native Wayland client") << "wayland"
+                                           << "wayland"
+                                           << "wayland-0" << false;
+    QTest::newRow("offscreen") << "offscreen"
+                               << "wayland"
+                               << "wayland-0" << false;
+}
+
+void PlatformTest::xwaylandClient()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, sessionType);
+    QFETCH(QString, waylandDisplay);
+    QFETCH(bool, xwayland);
+    QCOMPARE(WaylandSession::isXWaylandClient(platform, sessionType, waylandDisplay), xwayland);
 }
 
 QTEST_GUILESS_MAIN(PlatformTest)
