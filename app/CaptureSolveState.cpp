@@ -13,6 +13,10 @@ const QString regionPrompt = QStringLiteral(
     "Respond to the selected screen content. Solve, explain, correct or assess it according to its nature. If "
     "insufficient or unreadable, identify what is missing rather than guessing.");
 const QString unreadable = QStringLiteral("Couldn't read your screen. Try again.");
+// Trying again cannot help here: the desktop's portal runs but has no screenshot service to ask.
+const QString noScreenshotService =
+    QStringLiteral("Couldn't read your screen: the desktop’s portal offers no screenshot service "
+                   "(org.freedesktop.portal.Screenshot). Install your desktop’s portal or log in to an X11 session.");
 constexpr qsizetype maxRecognisedCharacters = 16000;
 constexpr int imageMaxPixelWidth = 1568;
 constexpr double imageQuality = 0.72;
@@ -151,17 +155,20 @@ QCoro::Task<> CaptureSolveState::solveSelectedRegion(QRect rect, ScreenCaptureSe
     QPointer self(this);
     setCaptureSolvePhase(CaptureSolvePhase::Reading);
     m_app.setStatus(QStringLiteral("Reading your screen…"));
-    const auto fail = [this, &generation](const QString &why) {
+    const auto fail = [this, &generation](const QString &why, const QString &shown = unreadable) {
         qCCritical(lcCaptureSolve, "region capture/OCR failed: %s", qPrintable(why));
         if (m_captureSolveGeneration != generation) return;
         setCaptureSolvePhase(CaptureSolvePhase::Empty);
-        setCaptureSolveError(unreadable);
-        m_app.setStatus(unreadable);
+        setCaptureSolveError(shown);
+        m_app.setStatus(shown);
     };
 
     const std::expected<QImage, ScreenCaptureError> captured = co_await m_services.screen.captureRegion(rect, display);
     if (!self) co_return;
-    if (!captured) co_return fail(captured.error().description());
+    if (!captured)
+        co_return fail(captured.error().description(),
+                       captured.error().kind == ScreenCaptureError::Kind::noScreenshotService ? noScreenshotService
+                                                                                              : unreadable);
     qCInfo(lcCaptureSolve, "region captured: %dx%d px", captured->width(), captured->height());
     if (m_captureSolveGeneration != generation) co_return;
 

@@ -8,6 +8,7 @@
 #include "platform/LibsecretStore.h"
 #include "platform/NetworkReachability.h"
 #include "platform/OpenGLRendererProbe.h"
+#include "platform/PlatformPluginChoice.h"
 #include "platform/SceneGraphChoice.h"
 #include "platform/SingleInstance.h"
 #include "platform/UnixSignalWatcher.h"
@@ -30,6 +31,9 @@ namespace QuilletApp {
 
 int main(int argc, char *argv[], const Options &options)
 {
+    // Before the application exists: the platform plugin is picked when it is made.
+    if (const auto plugin = PlatformPluginChoice::forced(PlatformPluginChoice::Environment::fromProcess(argc, argv)))
+        qputenv("QT_QPA_PLATFORM", *plugin);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));

@@ -18,9 +18,10 @@ PermissionCardLook PermissionCardLook::of(const Inputs &in)
                        : in.requestShown && !state.isGranted() ? QStringLiteral("accent")
                                                                : QStringLiteral("secondary");
     if (setup)
-        look.statusText =
-            PermissionSetupResolver::statusText(in.card, state, in.emphasis, in.requestShown, in.presentation);
+        look.statusText = PermissionSetupResolver::statusText(in.card, state, in.emphasis, in.requestShown,
+                                                              in.presentation, in.session);
     look.showsBadge = !available;
+    look.badge = PermissionSetupResolver::badge(in.card, in.session);
     if (state.environmentIssue) {
         look.environmentText = PermissionSetupResolver::environmentText(*state.environmentIssue);
         look.environmentColor = state.hasHardIssue() ? QStringLiteral("orange") : QStringLiteral("secondary");

@@ -21,6 +21,7 @@ struct PermissionCardLook {
         bool hasOnSelect = false;
         std::optional<QString> trailingActionLabel;
         std::optional<QString> factText; // what on this machine is missing, when something is
+        PermissionSessionFacts session;
     };
 
     bool isSelectable = false;
@@ -28,6 +29,7 @@ struct PermissionCardLook {
     QString statusColor;
     QString statusText; // empty in the compact style
     bool showsBadge = false;
+    QString badge;
     std::optional<QString> environmentText;
     QString environmentColor;
     std::optional<QString> factText;

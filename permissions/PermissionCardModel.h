@@ -13,7 +13,7 @@ class PermissionCardModel : public QObject {
     QML_UNCREATABLE("Made by the permission setup")
     Q_PROPERTY(QString cardId READ cardId CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString badge READ badge CONSTANT)
+    Q_PROPERTY(QString badge READ badge NOTIFY changed)
     Q_PROPERTY(QString detail READ detail CONSTANT)
     Q_PROPERTY(QString symbol READ symbol CONSTANT)
     Q_PROPERTY(QString accessibilityLabel READ accessibilityLabel CONSTANT)
@@ -40,7 +40,7 @@ public:
     PermissionSetupCard card() const { return m_card; }
     QString cardId() const { return PermissionSetupCards::id(m_card); }
     QString title() const { return PermissionSetupCards::title(m_card); }
-    QString badge() const { return PermissionSetupCards::badge(m_card); }
+    QString badge() const { return m_look.badge; }
     QString detail() const { return PermissionSetupCards::detail(m_card); }
     QString symbol() const { return PermissionSetupCards::systemImage(m_card); }
     QString accessibilityLabel() const { return PermissionSetupCards::accessibilityLabel(m_card); }

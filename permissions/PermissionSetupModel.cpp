@@ -2,6 +2,7 @@
 
 #include "permissions/PermissionActions.h"
 #include "permissions/PermissionDiagnosticsService.h"
+#include "platform/WaylandSession.h"
 #include "settings/SettingsStore.h"
 #include "support/Clock.h"
 
@@ -93,6 +94,13 @@ void PermissionSetupModel::publish(const PermissionSetupInput &input)
     emit resolutionChanged();
 }
 
+PermissionSessionFacts PermissionSetupModel::sessionFacts() const
+{
+    const PermissionsHelper::Diagnostics &facts = m_doors.diagnostics.diagnostics();
+    return {m_doors.diagnostics.hasCollected() && facts.audioUsable() && !facts.screenGrabUsable(),
+            WaylandSession::current()};
+}
+
 void PermissionSetupModel::updateCards()
 {
     const PermissionSetupResolution resolved = resolution();
@@ -107,6 +115,7 @@ void PermissionSetupModel::updateCards()
         in.presentation = m_presentation;
         in.style = PermissionCardLook::Style::setup;
         in.hasOnSelect = true;
+        in.session = sessionFacts();
         if (card == PermissionSetupCard::screenAndSystemAudio) {
             QStringList lines;
             if (const auto audio = PermissionsHelper::audioFactText(facts.audio)) lines << *audio;

@@ -54,6 +54,7 @@ public:
     PermissionSetupResolution resolution() const;
     bool requestShown(PermissionSetupCard card) const;
     bool isObserving() const;
+    PermissionSessionFacts sessionFacts() const;
 
     void startObserving();
     void stopObserving();
@@ -63,7 +64,7 @@ public:
     void select(std::optional<PermissionSetupCard> card);
 
     QString heading() const { return QStringLiteral("Set up Quillet"); }
-    QString subheading() const { return PermissionSetupResolver::subheading(resolution()); }
+    QString subheading() const { return PermissionSetupResolver::subheading(resolution(), sessionFacts()); }
     PermissionCardModel *screenCard() const { return m_screenCard; }
     PermissionCardModel *accessibilityCard() const { return m_accessibilityCard; }
     QString primaryLabel() const { return resolution().primaryLabel; }

@@ -179,6 +179,13 @@ QString shortEnvironmentReason(PermissionEnvironmentIssue issue)
 
 } // namespace
 
+QString badge(PermissionSetupCard card, const PermissionSessionFacts &session)
+{
+    if (card == PermissionSetupCard::screenAndSystemAudio && session.screenAloneMissing)
+        return QStringLiteral("Required for Capture & Solve");
+    return PermissionSetupCards::badge(card);
+}
+
 QString accessibilityValue(const PermissionCardState &state, PermissionCardEmphasis emphasis, bool requestShown)
 {
     if (state.effectiveAvailability) return QStringLiteral("Enabled");
@@ -190,7 +197,7 @@ QString accessibilityValue(const PermissionCardState &state, PermissionCardEmpha
 }
 
 QString statusText(PermissionSetupCard card, const PermissionCardState &state, PermissionCardEmphasis emphasis,
-                   bool requestShown, PermissionSetupPresentation presentation)
+                   bool requestShown, PermissionSetupPresentation presentation, const PermissionSessionFacts &session)
 {
     const bool current = emphasis == PermissionCardEmphasis::current;
     if (card == PermissionSetupCard::screenAndSystemAudio) {
@@ -198,6 +205,13 @@ QString statusText(PermissionSetupCard card, const PermissionCardState &state, P
         if (state.isGranted())
             return QStringLiteral("Permission enabled — but Quillet's installation needs attention:");
         if (state.hasHardIssue()) return QStringLiteral("Not enabled");
+        // The sound server answers: Listen works, and only the screen is missing.
+        if (session.screenAloneMissing && requestShown)
+            return QStringLiteral("Listen works. This Wayland session offers no screenshot portal, so Capture & Solve "
+                                  "can’t capture the screen: install the desktop’s portal or log in to an X11 "
+                                  "session, then come back — this updates automatically.");
+        if (session.screenAloneMissing && current)
+            return QStringLiteral("Not enabled — Listen works, but Quillet has no way to capture the screen.");
         if (requestShown)
             return QStringLiteral("Make sure the sound server runs and a sound output is chosen in the sound settings, "
                                   "then come back — this updates automatically. ") +
@@ -211,6 +225,11 @@ QString statusText(PermissionSetupCard card, const PermissionCardState &state, P
                                   "the screen.");
         return QStringLiteral("Not enabled");
     }
+    if (state.isGranted() && session.keysInX11WindowsOnly)
+        return QStringLiteral("On · Ctrl+Enter works in X11 windows only. For every app, add a shortcut that runs "
+                              "“quillet --action assist” in the desktop’s keyboard-shortcut settings. Keys are only "
+                              "observed, never taken from other apps, and text is sent to Quillet Cloud only when you "
+                              "use Assist.");
     if (state.isGranted())
         return QStringLiteral("On · Ctrl+Enter works everywhere. Keys are only observed, never taken from other apps, "
                               "and text is sent to Quillet Cloud only when you use Assist.");
@@ -222,11 +241,14 @@ QString statusText(PermissionSetupCard card, const PermissionCardState &state, P
     return QStringLiteral("Not enabled");
 }
 
-QString subheading(const PermissionSetupResolution &resolution)
+QString subheading(const PermissionSetupResolution &resolution, const PermissionSessionFacts &session)
 {
     if (resolution.focus)
         return QStringLiteral("Two things on this computer unlock Listen, global shortcuts, and Capture & Solve. "
                               "Quillet checks each one — it can't turn them on by itself.");
+    if (session.keysInX11WindowsOnly)
+        return QStringLiteral("All set. Listen can hear your meetings; Ctrl+Enter works in X11 windows, and a key "
+                              "bound to “quillet --action assist” works everywhere.");
     return QStringLiteral("All set. Listen can hear your meetings, and shortcuts work everywhere.");
 }
 

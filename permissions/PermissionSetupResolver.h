@@ -63,6 +63,14 @@ struct PermissionCardState {
 
 enum class PermissionCardEmphasis { current, upcoming, done };
 
+// What this session limits, for the texts that must say which part is missing or how far a shortcut reaches.
+struct PermissionSessionFacts {
+    bool screenAloneMissing = false;   // the sound server answers; only the screen cannot be captured
+    bool keysInX11WindowsOnly = false; // a Wayland session: the key observer sees X11 windows' keys only
+
+    bool operator==(const PermissionSessionFacts &) const = default;
+};
+
 enum class PermissionSetupAction {
     requestScreenRecording,
     openScreenRecordingSettings,
@@ -99,10 +107,13 @@ constexpr int currentPermissionVersion = 1;
 PermissionCardState cardState(PermissionSetupCard card, const PermissionSetupInput &input);
 PermissionSetupResolution resolve(const PermissionSetupInput &input, PermissionSetupPresentation presentation);
 QString primaryLabel(PermissionSetupAction action, PermissionSetupPresentation presentation);
+// The card's badge: what it is required for, which is Capture & Solve alone when only the screen is missing.
+QString badge(PermissionSetupCard card, const PermissionSessionFacts &session);
 QString accessibilityValue(const PermissionCardState &state, PermissionCardEmphasis emphasis, bool requestShown);
 QString statusText(PermissionSetupCard card, const PermissionCardState &state, PermissionCardEmphasis emphasis,
-                   bool requestShown, PermissionSetupPresentation presentation);
-QString subheading(const PermissionSetupResolution &resolution);
+                   bool requestShown, PermissionSetupPresentation presentation,
+                   const PermissionSessionFacts &session = {});
+QString subheading(const PermissionSetupResolution &resolution, const PermissionSessionFacts &session = {});
 QString environmentText(PermissionEnvironmentIssue issue);
 QString accessibilityHint(PermissionSetupAction action);
 extern const QString cardSelectHint;

@@ -49,9 +49,9 @@ public:
         m_listening = m_bus.connect(ScreenshotPortal::serviceName, QString(), requestInterface, responseSignal, this,
                                     SLOT(response(QDBusMessage)));
 
-        QDBusMessage call = QDBusMessage::createMethodCall(ScreenshotPortal::serviceName, ScreenshotPortal::objectPath,
-                                                           QStringLiteral("org.freedesktop.portal.Screenshot"),
-                                                           QStringLiteral("Screenshot"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(ScreenshotPortal::serviceName, ScreenshotPortal::objectPath,
+                                           ScreenshotPortal::screenshotInterface, QStringLiteral("Screenshot"));
         call << QString() // no parent window: a Wayland window has no handle that a portal takes from us
              << QVariantMap{{QStringLiteral("handle_token"), handleToken},
                             {QStringLiteral("interactive"), true},
@@ -61,7 +61,9 @@ public:
             done->deleteLater();
             const QDBusPendingReply<QDBusObjectPath> reply = *done;
             if (reply.isError()) {
-                finish(failure(ScreenshotPortal::Error::Kind::failed, reply.error().message()));
+                finish(failure(offersNoScreenshots(reply.error().type()) ? ScreenshotPortal::Error::Kind::unavailable
+                                                                         : ScreenshotPortal::Error::Kind::failed,
+                               reply.error().message()));
                 return;
             }
             m_requestPath = reply.value().path();
@@ -94,6 +96,14 @@ private slots:
 
 private:
     static inline const QString responseSignal = QStringLiteral("Response");
+
+    // A portal that runs without a screenshot service (some compositors' own portals) answers the call
+    // itself with one of these.
+    static bool offersNoScreenshots(QDBusError::ErrorType type)
+    {
+        return type == QDBusError::UnknownInterface || type == QDBusError::UnknownMethod ||
+               type == QDBusError::UnknownObject;
+    }
 
     static std::unexpected<ScreenshotPortal::Error> failure(ScreenshotPortal::Error::Kind kind, const QString &detail)
     {

@@ -23,6 +23,7 @@ public:
 
     static inline const QString serviceName = QStringLiteral("org.freedesktop.portal.Desktop");
     static inline const QString objectPath = QStringLiteral("/org/freedesktop/portal/desktop");
+    static inline const QString screenshotInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
 
     explicit ScreenshotPortal(QDBusConnection bus = QDBusConnection::sessionBus());
 

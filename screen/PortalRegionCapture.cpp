@@ -32,6 +32,13 @@ QCoro::Task<RegionSelectionResult> PortalRegionCapture::selectRegion()
     if (token.isCancelled()) co_return RegionSelectionResult{};
     if (!file && file.error().kind == ScreenshotPortal::Error::Kind::cancelled) co_return RegionSelectionResult{};
 
+    if (!file && file.error().kind == ScreenshotPortal::Error::Kind::unavailable) {
+        qCWarning(lcCaptureSolve) << "screenshot portal offers no screenshot service:" << file.error().detail;
+        m_picture = std::unexpected(ScreenCaptureError{ScreenCaptureError::Kind::noScreenshotService});
+        QScreen *screen = QGuiApplication::primaryScreen();
+        if (!screen) co_return RegionSelectionResult{};
+        co_return RegionSelectionResult{RegionSelectionResult::Kind::region, screen, screen->geometry()};
+    }
     QImage picture;
     if (file) picture.load(file->toLocalFile());
     if (picture.isNull()) {

@@ -23,6 +23,8 @@ QString ScreenCaptureError::description() const
         return QStringLiteral("Screen capture is not available in a Wayland session: it needs an X11 session");
     case Kind::encodeFailed:
         return QStringLiteral("Could not encode screen image");
+    case Kind::noScreenshotService:
+        return QStringLiteral("The desktop portal offers no screenshot service");
     }
     return {};
 }

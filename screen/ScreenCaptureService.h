@@ -15,7 +15,7 @@
 class QScreen;
 
 struct ScreenCaptureError {
-    enum class Kind { noImage, permission, encodeFailed } kind;
+    enum class Kind { noImage, permission, encodeFailed, noScreenshotService } kind;
     QString description() const;
 };
 

@@ -26,6 +26,7 @@ packages=(
     libpoppler-qt6-dev
     python3 python3-cryptography
     stress-ng
+    weston xwayland qt6-wayland
     clang-format
 )
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -1,5 +1,7 @@
 #include "settingsui/QuickGuide.h"
 
+#include "platform/WaylandSession.h"
+
 QVariantList QuickGuideSection::stepList() const
 {
     QVariantList list;
@@ -8,8 +10,14 @@ QVariantList QuickGuideSection::stepList() const
     return list;
 }
 
-QList<QuickGuideSection> QuickGuide::sections()
+QList<QuickGuideSection> QuickGuide::sections(bool keysInX11WindowsOnly)
 {
+    // Where Ctrl+Return is seen in X11 windows only (Wayland), the guide shows the key the desktop can bind.
+    const QString answerKey =
+        keysInX11WindowsOnly
+            ? QStringLiteral("press Ctrl+Return in an X11 window (for every app, bind a key to “quillet --action "
+                             "assist” in the desktop’s keyboard-shortcut settings)")
+            : QStringLiteral("press Ctrl+Return");
     QList<QuickGuideSection> sections{
         {QStringLiteral("Three ways to get answers"),
          {{QStringLiteral("Ask a question"), QStringLiteral("bubble.left"), QStringLiteral("During the meeting"),
@@ -17,8 +25,9 @@ QList<QuickGuideSection> QuickGuide::sections()
                           "meeting context.")},
           {QStringLiteral("Listen"), QStringLiteral("ear"), QStringLiteral("Start listening"),
            QStringLiteral("Quillet listens to the conversation and displays a detected question. Click Get answer or "
-                          "press Ctrl+Return to answer that displayed question. Listening never answers "
-                          "automatically, and unsent text stays in the input bar.")},
+                          "%1 to answer that displayed question. Listening never answers automatically, and unsent "
+                          "text stays in the input bar.")
+               .arg(answerKey)},
           {QStringLiteral("Capture & Solve"), QStringLiteral("viewfinder"), QString(),
            QStringLiteral("To answer a question that\u2019s on your screen, click Capture & Solve, drag a box around "
                           "it, and release \u2014 Quillet reads just that area and answers it. Escape cancels."),
@@ -52,7 +61,7 @@ QList<QuickGuideSection> QuickGuide::sections()
 QVariantList QuickGuide::sectionList() const
 {
     QVariantList list;
-    for (const QuickGuideSection &section : sections())
+    for (const QuickGuideSection &section : sections(WaylandSession::current()))
         list.append(QVariant::fromValue(section));
     return list;
 }

@@ -47,7 +47,7 @@ class QuickGuide : public QObject {
 public:
     using QObject::QObject;
 
-    static QList<QuickGuideSection> sections();
+    static QList<QuickGuideSection> sections(bool keysInX11WindowsOnly = false);
     QVariantList sectionList() const;
     QString captureCaption() const { return tr("Drag to select. Release to submit."); }
 };

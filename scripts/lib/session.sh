@@ -1,5 +1,6 @@
 # Functions that start and stop what the app and its tests need, in private temporary folders:
-# an X display with a window manager, a D-Bus session with an unlocked keyring, an audio server.
+# an X display with a window manager, a D-Bus session with an unlocked keyring, an audio server, and
+# a headless Wayland compositor with XWayland.
 # Source this file; each start_* function registers its own stop in the cleanup list.
 
 SESSION_CLEANUP=()
@@ -31,6 +32,24 @@ start_x11() {
     xcompmgr >"$dir/xcompmgr.log" 2>&1 &
     SESSION_CLEANUP+=("stop_pid $!")
     for n in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+}
+
+# A headless Wayland compositor (weston) with XWayland, beside the X display, for the Wayland session
+# check: exports QUILLET_WAYLAND_DISPLAY (its socket path) and QUILLET_XWAYLAND_DISPLAY (its X display). Leaves
+# DISPLAY and WAYLAND_DISPLAY alone, so that every other test stays on Xvfb. Skipped when weston or XWayland
+# is not installed.
+start_weston() {
+    local dir="$1" socket="quillet-wayland-$$" log="$1/weston.log" n
+    command -v weston >/dev/null && command -v Xwayland >/dev/null || return 0
+    env -u DISPLAY -u WAYLAND_DISPLAY weston --backend=headless-backend.so --xwayland --socket="$socket" \
+        --width=1920 --height=1080 --idle-time=0 --log="$log" >/dev/null 2>&1 &
+    SESSION_CLEANUP+=("stop_pid $!")
+    for n in $(seq 100); do grep -q 'xserver listening on display' "$log" 2>/dev/null && break; sleep 0.1; done
+    local display
+    display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" 2>/dev/null | head -n1)
+    [ -n "$display" ] || { echo "session: weston did not start (see $log)" >&2; return 0; }
+    # An absolute socket path: clients with a runtime folder of their own (the tests' apps) still find it.
+    export QUILLET_WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$socket" QUILLET_XWAYLAND_DISPLAY="$display"
 }
 
 # gnome-keyring's secret service, unlocked with a throw-away password. Needs a D-Bus session bus.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop session: temporary HOME and XDG folders, a D-Bus session
-# with an unlocked keyring, an X display with a window manager, and an audio server with a null sink
-# (PulseAudio, or PipeWire with QUILLET_AUDIO_SERVER=pipewire).
+# with an unlocked keyring, an X display with a window manager, a headless weston with XWayland (for the
+# Wayland session check), and an audio server with a null sink (PulseAudio, or PipeWire with
+# QUILLET_AUDIO_SERVER=pipewire).
 # Usage: scripts/lib/test-session.sh COMMAND [ARGS...]
 set -euo pipefail
 
@@ -22,5 +23,6 @@ source "$(dirname "$0")/session.sh"
 trap session_cleanup EXIT
 start_keyring "$QUILLET_SESSION_INNER"
 start_x11 "$QUILLET_SESSION_INNER"
+start_weston "$QUILLET_SESSION_INNER"
 start_audio "$QUILLET_SESSION_INNER"
 "$@"

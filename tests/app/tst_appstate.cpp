@@ -1203,6 +1203,11 @@ void AppStateTest::captureSolve_data()
                                                  << "Ready" << int(P::Idle) << "";
     QTest::newRow("capture fails") << "capture fails"
                                    << "Couldn't read your screen. Try again." << int(P::Empty) << "";
+    QTest::newRow("portal without a screenshot service")
+        << "no screenshot service"
+        << "Couldn't read your screen: the desktop’s portal offers no screenshot service "
+           "(org.freedesktop.portal.Screenshot). Install your desktop’s portal or log in to an X11 session."
+        << int(P::Empty) << "";
     QTest::newRow("16001 characters") << "too large"
                                       << "Selection is too large. Select a smaller complete section." << int(P::Empty)
                                       << "";
@@ -1236,6 +1241,8 @@ void AppStateTest::captureSolve()
     if (script == "cancel") screen.picked = RegionSelectionResult::Kind::cancelled;
     if (script == "click") screen.picked = RegionSelectionResult::Kind::click;
     if (script == "capture fails") screen.captureFails = ScreenCaptureError{ScreenCaptureError::Kind::noImage};
+    if (script == "no screenshot service")
+        screen.captureFails = ScreenCaptureError{ScreenCaptureError::Kind::noScreenshotService};
     if (script == "too large") screen.lines = {QString(16001, u'x')};
     if (script == "at limit") screen.lines = {QString(16000, u'x')};
     if (script == "accents at limit") screen.lines = {QString::fromUtf8("e\u0301").repeated(16000)};

@@ -126,6 +126,7 @@ QJsonObject snapshot()
                                    {"frames", frameCounter ? frameCounter->framesOf(window) : 0}});
     }
     state.insert("windows", windows);
+    state.insert("platform", QGuiApplication::platformName());
     return state;
 }
 

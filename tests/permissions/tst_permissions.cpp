@@ -30,6 +30,7 @@ using Presentation = PermissionSetupPresentation;
 
 Q_DECLARE_METATYPE(PermissionSetupInput)
 Q_DECLARE_METATYPE(PermissionCardState)
+Q_DECLARE_METATYPE(PermissionSessionFacts)
 Q_DECLARE_METATYPE(std::optional<PermissionEnvironmentIssue>)
 Q_DECLARE_METATYPE(std::optional<PermissionSetupCard>)
 Q_DECLARE_METATYPE(PermissionSetupAction)
@@ -101,6 +102,8 @@ private slots:
     void spokenValues();
     void statusLines_data();
     void statusLines();
+    void sessionLimitsInTheTexts_data();
+    void sessionLimitsInTheTexts();
     void noTextAsksToWeakenSecurity();
     void firstLaunch_data();
     void firstLaunch();
@@ -321,6 +324,64 @@ void PermissionsTest::statusLines()
     QFETCH(QString, end);
     const QString text = PermissionSetupResolver::statusText(card, state, emphasis, requestShown, presentation);
     QVERIFY2(text.startsWith(start) && text.endsWith(end), qPrintable(text));
+}
+
+// What a Wayland session limits is said as it is: the shortcut's reach, and the screen alone missing while the
+// sound server answers.
+void PermissionsTest::sessionLimitsInTheTexts_data()
+{
+    QTest::addColumn<Card>("card");
+    QTest::addColumn<PermissionCardState>("state");
+    QTest::addColumn<Emphasis>("emphasis");
+    QTest::addColumn<bool>("requestShown");
+    QTest::addColumn<PermissionSessionFacts>("session");
+    QTest::addColumn<QStringList>("says");
+    QTest::addColumn<QStringList>("never");
+    const PermissionCardState missing{PermissionAuthorization::notGranted, std::nullopt, false};
+    const PermissionCardState granted{PermissionAuthorization::granted, std::nullopt, true};
+    const PermissionSessionFacts x11;
+    const PermissionSessionFacts wayland{false, true};
+    const PermissionSessionFacts noPortal{true, true};
+    QTest::newRow("shortcut on, X11") << Card::accessibility << granted << Emphasis::done << false << x11
+                                      << QStringList{"works everywhere"} << QStringList{"--action"};
+    QTest::newRow("shortcut on, Wayland")
+        << Card::accessibility << granted << Emphasis::done << false << wayland
+        << QStringList{"X11 windows only", "“quillet --action assist”", "keyboard-shortcut settings"}
+        << QStringList{"everywhere"};
+    QTest::newRow("screen asked, sound server missing")
+        << Card::screenAndSystemAudio << missing << Emphasis::current << true << wayland << QStringList{"sound server"}
+        << QStringList{"Listen works"};
+    QTest::newRow("screen asked, only the screen missing")
+        << Card::screenAndSystemAudio << missing << Emphasis::current << true << noPortal
+        << QStringList{"Listen works", "screenshot portal"} << QStringList{"sound"};
+    QTest::newRow("screen current, only the screen missing")
+        << Card::screenAndSystemAudio << missing << Emphasis::current << false << noPortal
+        << QStringList{"capture the screen"} << QStringList{"sound"};
+}
+
+void PermissionsTest::sessionLimitsInTheTexts()
+{
+    QFETCH(Card, card);
+    QFETCH(PermissionCardState, state);
+    QFETCH(Emphasis, emphasis);
+    QFETCH(bool, requestShown);
+    QFETCH(PermissionSessionFacts, session);
+    QFETCH(QStringList, says);
+    QFETCH(QStringList, never);
+    const QString text =
+        PermissionSetupResolver::statusText(card, state, emphasis, requestShown, Presentation::firstRun, session);
+    for (const QString &part : says)
+        QVERIFY2(text.contains(part), qPrintable(text));
+    for (const QString &part : never)
+        QVERIFY2(!text.contains(part), qPrintable(text));
+
+    // The badge names what the card is needed for; the summary once all is set, how far the shortcut reaches.
+    const QString badge = PermissionSetupResolver::badge(card, session);
+    if (card == Card::screenAndSystemAudio)
+        QCOMPARE(badge, session.screenAloneMissing ? "Required for Capture & Solve" : "Required for Listen");
+    PermissionSetupResolution done;
+    const QString summary = PermissionSetupResolver::subheading(done, session);
+    QCOMPARE(summary.contains("quillet --action assist"), session.keysInX11WindowsOnly);
 }
 
 // No card, hint or issue text sends the user to a terminal to lift a quarantine or similar check.

@@ -1,7 +1,9 @@
 #include "FullDisk.h"
 #include "TestEnvironment.h"
 
+#include "platform/PlatformPluginChoice.h"
 #include "platform/UserDefaults.h"
+#include "platform/WaylandSession.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +26,10 @@ private slots:
     void userDefaultsUndecodableValueSetAsideAlone();
     void userDefaultsFailedWriteKeepsTheFile();
     void userDefaultsFolderInPlaceOfTheFile();
+    void platformPluginChoice_data();
+    void platformPluginChoice();
+    void xwaylandClient_data();
+    void xwaylandClient();
 };
 
 void PlatformTest::userDefaultsKeepTypes_data()
@@ -192,6 +198,67 @@ void PlatformTest::userDefaultsFolderInPlaceOfTheFile()
     QVERIFY(!defaults.lastWriteSucceeded());
     QCOMPARE(told.count(), 0); // already told
     QVERIFY(QFileInfo(path).isDir());
+}
+
+void PlatformTest::platformPluginChoice_data()
+{
+    QTest::addColumn<QByteArray>("qpaPlatform");
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<QByteArray>("x11Display");
+    QTest::addColumn<bool>("platformArgument");
+    QTest::addColumn<QByteArray>("forced"); // empty: Qt's own choice
+
+    QTest::newRow("Wayland with XWayland")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray(":0") << false << QByteArray("xcb");
+    QTest::newRow("Wayland without XWayland")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray() << false << QByteArray();
+    QTest::newRow("X11 session") << QByteArray() << QByteArray() << QByteArray(":0") << false << QByteArray();
+    QTest::newRow("the user's variable stands")
+        << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0") << false << QByteArray();
+    QTest::newRow("the user's -platform stands")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray(":0") << true << QByteArray();
+}
+
+void PlatformTest::platformPluginChoice()
+{
+    QFETCH(QByteArray, qpaPlatform);
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(QByteArray, x11Display);
+    QFETCH(bool, platformArgument);
+    QFETCH(QByteArray, forced);
+    const auto choice = PlatformPluginChoice::forced({qpaPlatform, waylandDisplay, x11Display, platformArgument});
+    QCOMPARE(choice.value_or(QByteArray()), forced);
+}
+
+void PlatformTest::xwaylandClient_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("sessionType");
+    QTest::addColumn<QString>("waylandDisplay");
+    QTest::addColumn<bool>("xwayland");
+    QTest::newRow("X11 session") << "xcb"
+                                 << "x11" << QString() << false;
+    QTest::newRow("Wayland session") << "xcb"
+                                     << "wayland"
+                                     << "wayland-0" << true;
+    QTest::newRow("compositor named only by its socket") << "xcb" << QString() << "wayland-0" << true;
+    QTest::newRow("session type in capitals") << "xcb"
+                                              << "Wayland" << QString() << true;
+    QTest::newRow("native Wayland client") << "wayland"
+                                           << "wayland"
+                                           << "wayland-0" << false;
+    QTest::newRow("offscreen") << "offscreen"
+                               << "wayland"
+                               << "wayland-0" << false;
+}
+
+void PlatformTest::xwaylandClient()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, sessionType);
+    QFETCH(QString, waylandDisplay);
+    QFETCH(bool, xwayland);
+    QCOMPARE(WaylandSession::isXWaylandClient(platform, sessionType, waylandDisplay), xwayland);
 }
 
 QTEST_GUILESS_MAIN(PlatformTest)

@@ -29,6 +29,33 @@ public slots:
     void Close() { closed = true; }
 };
 
+// A desktop portal that runs without a screenshot service: it offers another of the portal interfaces.
+class PortalWithoutScreenshots : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    PortalWithoutScreenshots()
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-settings-portal")))
+    {
+    }
+    ~PortalWithoutScreenshots() override
+    {
+        m_bus.unregisterService(ScreenshotPortal::serviceName);
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-settings-portal"));
+    }
+    bool publish()
+    {
+        return m_bus.registerObject(ScreenshotPortal::objectPath, this, QDBusConnection::ExportAllSlots) &&
+               m_bus.registerService(ScreenshotPortal::serviceName);
+    }
+
+public slots:
+    uint version() { return 1; }
+
+private:
+    QDBusConnection m_bus;
+};
+
 // A screenshot portal on its own bus connection, answering each call as the test scripts it.
 class FakePortal : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -97,6 +124,7 @@ private slots:
     void noPortalOnTheBus();
     void pickGivesThePortalsPicture();
     void cancelledPickGivesNoRegion();
+    void portalWithoutScreenshotServiceIsNamed();
 
 private:
     QTemporaryDir m_files;
@@ -209,6 +237,20 @@ void ScreenshotPortalTest::pickGivesThePortalsPicture()
     portal.fileUri = QUrl::fromLocalFile(m_files.filePath("missing.png")).toString();
     QCOMPARE(QCoro::waitFor(capture.selectRegion()).kind, RegionSelectionResult::Kind::region);
     QCOMPARE(capture.takePicture().error().kind, ScreenCaptureError::Kind::noImage);
+}
+
+// The portal answers, but has no screenshot service: the capture says which service is missing, which no retry
+// can mend.
+void ScreenshotPortalTest::portalWithoutScreenshotServiceIsNamed()
+{
+    PortalWithoutScreenshots portal;
+    QVERIFY(portal.publish());
+    const auto result = QCoro::waitFor(ScreenshotPortal().interactiveScreenshot());
+    QVERIFY(!result.has_value());
+    QCOMPARE(result.error().kind, ScreenshotPortal::Error::Kind::unavailable);
+    PortalRegionCapture capture(ScreenshotPortal(), {});
+    QCOMPARE(QCoro::waitFor(capture.selectRegion()).kind, RegionSelectionResult::Kind::region);
+    QCOMPARE(capture.takePicture().error().kind, ScreenCaptureError::Kind::noScreenshotService);
 }
 
 void ScreenshotPortalTest::cancelledPickGivesNoRegion()

@@ -568,6 +568,14 @@ void SettingsUiTest::quickGuideContents()
     QCOMPARE(withGlyph, QStringList{"Stealth"});
     QCOMPARE(untagged, QStringList({"Capture & Solve", "Mini"}));
 
+    // Where Ctrl+Return reaches X11 windows only, the Listen step shows the key to bind for every app.
+    const auto listenStep = [](bool keysInX11WindowsOnly) {
+        return QuickGuide::sections(keysInX11WindowsOnly).constFirst().steps.at(1).benefit;
+    };
+    QVERIFY2(!listenStep(false).contains("--action"), qPrintable(listenStep(false)));
+    QVERIFY2(listenStep(true).contains("in an X11 window") && listenStep(true).contains("“quillet --action assist”"),
+             qPrintable(listenStep(true)));
+
     const QuickGuideStep &ask = sections[0].steps[0];
     QCOMPARE(ask.benefit, QStringLiteral("Type a question in the input bar and press Enter \u2014 Quillet answers it "
                                          "using the meeting context."));
