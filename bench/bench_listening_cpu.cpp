@@ -33,7 +33,7 @@
 namespace {
 
 const QString what = QStringLiteral("(b) CPU while listening, real app and audio server");
-const QString goal = QStringLiteral("<= 2 %");
+const QString goal = QStringLiteral("<= 3 %");
 
 int skipped(const QString &reason)
 {

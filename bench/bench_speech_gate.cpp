@@ -6,10 +6,12 @@
 #include "transcription/STTAudioSpool.h"
 #include "transcription/STTTrace.h"
 #include "transcription/SileroGate.h"
+#include "transcription/SileroVAD.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +41,23 @@ int main(int argc, char **argv)
     const double perWindowUs = double(timer.nsecsElapsed()) / 1e3 / windows;
     std::printf("%-40s %10.1f us  (%.2f%% of the window's 32 ms)\n", "gate per window", perWindowUs,
                 perWindowUs / 320.0);
+
+    // The voice model's runs alone, in CPU time: what the runtime's session options change.
+    if (auto vad = SileroVAD::load()) {
+        QList<float> frame(576, 0.0f);
+        double best = 0;
+        for (int round = 0; round < 3; ++round) {
+            const qint64 start = bench::cpuNs(CLOCK_THREAD_CPUTIME_ID);
+            for (int w = 0; w < windows; ++w) {
+                for (int i = 0; i < frame.size(); ++i)
+                    frame[i] = float(0.3 * std::sin(2 * M_PI * 220 * (w * 512 + i) / 16000.0));
+                vad->probability(frame);
+            }
+            const double us = double(bench::cpuNs(CLOCK_THREAD_CPUTIME_ID) - start) / 1e3 / windows;
+            best = round == 0 ? us : std::min(best, us);
+        }
+        std::printf("%-40s %10.1f us of CPU per run (best of 3 rounds of %d)\n", "model alone", best, windows);
+    }
 
     // 60 s of 48 kHz stereo 16-bit audio in 10 ms buffers, as a capture delivers it.
     PCMConverter converter;

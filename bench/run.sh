@@ -53,9 +53,15 @@ run startup bench_startup
 run spoken bench_spoken_line
 
 # CPU while listening on the real audio server: the real app's CPU plus the server's extra CPU over
-# playing the same speech with nothing recording. Its row joins the in-process CPU row in the table.
-run listening_server bench_listening_cpu
-grep -h '^@row' "$logs/listening_server.log" >>"$logs/listening.log" || true
+# playing the same speech with nothing recording. A run moves by about 1 % of a core on a shared machine:
+# it runs three times (QUILLET_BENCH_LISTENING_RUNS) and the row with the median figure joins the
+# in-process CPU row in the table.
+listening_runs="${QUILLET_BENCH_LISTENING_RUNS:-3}"
+for ((i = 1; i <= listening_runs; ++i)); do
+    run "listening_server$i" bench_listening_cpu
+done
+grep -h '^@row' "$logs"/listening_server*.log | sort -t$'\t' -k3,3g |
+    awk '{ rows[NR] = $0 } END { if (NR) print rows[int((NR + 1) / 2)] }' >>"$logs/listening.log" || true
 
 echo
 echo "Quillet main road, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')), load average $(cut -d' ' -f1-3 /proc/loadavg)"

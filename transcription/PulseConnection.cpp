@@ -1,5 +1,7 @@
 #include "transcription/PulseConnection.h"
 
+#include <memory>
+
 namespace {
 
 void signalMainloop(pa_threaded_mainloop *mainloop)
@@ -32,8 +34,10 @@ std::expected<std::unique_ptr<PulseConnection>, QString> PulseConnection::open(E
     pa_proplist *properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Quillet");
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "com.quillet.app");
-    connection->m_context =
-        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(connection->m_mainloop), "Quillet", properties);
+    connection->m_pacer =
+        std::make_unique<PulseReadPacer>(pa_threaded_mainloop_get_api(connection->m_mainloop), readPeriodUs);
+    connection->m_pacer->setPaced(false); // the handshake's answers come at once
+    connection->m_context = pa_context_new_with_proplist(connection->m_pacer->api(), "Quillet", properties);
     pa_proplist_free(properties);
     if (!connection->m_context) return std::unexpected(QString::fromUtf8(pa_strerror(PA_ERR_INTERNAL)));
 
@@ -66,6 +70,7 @@ std::expected<std::unique_ptr<PulseConnection>, QString> PulseConnection::open(E
                                              PA_SUBSCRIPTION_MASK_SINK_INPUT);
     if (pa_operation *operation = pa_context_subscribe(connection->m_context, mask, nullptr, nullptr))
         pa_operation_unref(operation);
+    connection->m_pacer->setPaced(true);
     return connection;
 }
 
@@ -104,10 +109,14 @@ bool PulseConnection::wait(pa_operation *operation)
         operation,
         [](pa_operation *, void *mainloop) { signalMainloop(static_cast<pa_threaded_mainloop *>(mainloop)); },
         m_mainloop);
+    // The answer is read as it comes, not at the next period.
+    const bool paced = m_pacer->paced();
+    m_pacer->setPaced(false);
     while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
         if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))) break;
         pa_threaded_mainloop_wait(m_mainloop);
     }
+    m_pacer->setPaced(paced);
     const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
     pa_operation_set_state_callback(operation, nullptr, nullptr);
     if (!done) pa_operation_cancel(operation);

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include "transcription/PulseReadPacer.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <expected>
@@ -29,7 +31,8 @@ struct PulseSourceFormat {
 
 // A connection to the audio server on a libpulse threaded mainloop of its own. The blocking queries
 // wait for the server's answer and must not be called on the mainloop thread; everything else in
-// libpulse is done while holding lock(). The error texts are libpulse's own.
+// libpulse is done while holding lock(). The error texts are libpulse's own. Once connected, the socket
+// is read on a speech-gate window's cadence (PulseReadPacer), except while a query waits for its answer.
 class PulseConnection {
 public:
     using EventHandler = std::function<void(pa_subscription_event_type_t type, quint32 index)>;
@@ -75,7 +78,11 @@ public:
 private:
     PulseConnection() = default;
 
+    // One speech-gate window: what the capture gathers before it hands audio on anyway.
+    static constexpr pa_usec_t readPeriodUs = 32'000;
+
     pa_threaded_mainloop *m_mainloop = nullptr;
+    std::unique_ptr<PulseReadPacer> m_pacer; // outlives the mainloop: freeing it calls back into the pacer
     pa_context *m_context = nullptr;
     EventHandler m_onEvent;
 };
