@@ -448,9 +448,11 @@ void AppTest::manualUpdateCheckKeepsTheOverlayAbove()
     app.useDisplayAndTestBrowser();
     QVERIFY(app.start({"--cloud-url", cloud.baseUrl()}));
     QVERIFY(app.signInThroughBrowser());
-    QTRY_VERIFY_WITH_TIMEOUT(windowOf(app, "quillet-main").value("visible").toBool() &&
-                                 windowOf(app, "quillet-main").value("above").toBool(),
-                             20000);
+    // On failure the message names every window's state and the status line, so a rare miss shows its cause.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        windowOf(app, "quillet-main").value("visible").toBool() &&
+            windowOf(app, "quillet-main").value("above").toBool(),
+        qPrintable(app.status() + u'\n' + QJsonDocument(app.state().value("windows").toArray()).toJson()), 20000);
     const quint32 overlay = windowOf(app, "quillet-main").value("winId").toString().toUInt();
     const QJsonObject frame = windowOf(app, "quillet-main");
     OtherClientWindow other(QRect(frame.value("x").toInt() - 20, frame.value("y").toInt() - 20,
