@@ -41,6 +41,12 @@ bool AppState::requireAppFeatures(AppFeature feature)
         setStatus(QStringLiteral("Complete Quillet permission setup before using the tool."));
         return false;
     }
+    // The live setup checks come before any meeting: without them even a current meeting is refused.
+    if (!m_services.interviews.onboardingComplete()) {
+        setStatus(QStringLiteral("Complete the live setup checks before using the tool."));
+        emit meetingsWorkspaceRequested();
+        return false;
+    }
     if (m_services.interviews.isActive()) return true;
     setStatus(QStringLiteral("Start an interview from Home first."));
     emit meetingsWorkspaceRequested();

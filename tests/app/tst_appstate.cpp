@@ -950,7 +950,14 @@ void AppStateTest::displayedQuestionWithoutListening()
 {
     AnswerFixture f;
     QVERIFY(f.signIn());
-    f.state.questions().submitDisplayedQuestion(); // answering needs a live meeting
+    // Answering needs the live setup checks, then a live meeting.
+    InterviewCoordinator &interviews = f.appServices.interviews;
+    QVERIFY(f.advanceUntil([&] { return interviews.loaded(); }));
+    f.state.questions().submitDisplayedQuestion();
+    QCOMPARE(f.state.status(), "Complete the live setup checks before using the tool.");
+    interviews.completeTextOnlySetup();
+    QVERIFY(f.advanceUntil([&] { return interviews.onboardingComplete(); }));
+    f.state.questions().submitDisplayedQuestion();
     QCOMPARE(f.state.status(), "Start an interview from Home first.");
     // The first-run permission setup, while it is due, comes first; the switches do not wait for it.
     int setupShown = 0;

@@ -907,8 +907,8 @@ void TestChatView::answerKeyWithoutAMeetingOpensTheMeetingsPage()
     overlay.appState.questions().submitDisplayedQuestion();
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("meetingsPage"))));
-    QCOMPARE(overlay.appState.status(), QStringLiteral("Start an interview from Home first."));
     // A new account is set up first: the page is the home, at the onboarding's live test.
+    QCOMPARE(overlay.appState.status(), QStringLiteral("Complete the live setup checks before using the tool."));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("onboardingLiveTest"))));
     saveScreenshot(overlay.window(), QStringLiteral("chat-meetings-page"));
 }
