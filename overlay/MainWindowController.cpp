@@ -375,9 +375,12 @@ void MainWindowController::applyStealthPresence(bool stealth, bool mayMap)
     applyStealthAppearance(stealth);
     if (!m_window) return;
     maintainOverlayPresence();
+    // Without mapping, the states above are the whole order: a raise of a mapped window is an activation
+    // request to some window managers (openbox), which would take the keyboard from the window that just
+    // got it.
     if (!m_auth.isAuthenticated() || permissionSetupShown())
         hideOverlay();
-    else if (StealthPresence::mayRestore(m_presence, true, false) && (mayMap || m_window->isVisible()))
+    else if (mayMap && StealthPresence::mayRestore(m_presence, true, false))
         orderFront();
 }
 
