@@ -8,6 +8,7 @@
 #include "devcloud/STTRoutes.h"
 #include "devcloud/StandardRoutes.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -160,6 +161,8 @@ void HostileServicesTest::windowStaysResponsive()
         QCOMPARE(committedLines(), linesBefore + 1);
         QCOMPARE(latestLine().size(), QStringLiteral("Remote: ").size() + 2000);
     } else {
+        QElapsedTimer flood;
+        flood.start();
         for (int batch = 0; batch < 20; ++batch) {
             for (int n = 0; n < 1000; ++n)
                 m_server->sendTextMessage(QString::fromLatin1(
@@ -169,8 +172,12 @@ void HostileServicesTest::windowStaysResponsive()
         // A partial, on a budget of its own, shows that the whole flood has been read.
         m_server->sendTextMessage(QString::fromLatin1(transcriptMessage("partial", QStringLiteral("After the flood"))));
         QVERIFY(waitFor([&] { return latestLine() == QStringLiteral("Remote: After the flood"); }));
+        // 20 finals a second of the app's clock: a loaded machine that reads the flood over more seconds takes
+        // as many more.
         const qsizetype added = committedLines() - linesBefore;
-        QVERIFY2(added >= 20 && added <= 100, qPrintable(QStringLiteral("%1 lines taken").arg(added)));
+        const qsizetype allowed = 20 * (flood.elapsed() / 1000 + 2);
+        QVERIFY2(added >= 20 && added <= allowed,
+                 qPrintable(QStringLiteral("%1 lines taken in %2 ms").arg(added).arg(flood.elapsed())));
     }
     // The app's loop is watched a while longer, for work the fault left queued behind the case's end.
     const qsizetype samplesAtEnd = pinger.samples().size();
@@ -188,7 +195,9 @@ void HostileServicesTest::windowStaysResponsive()
           pings.at(std::min(pings.size() - 1, qsizetype(double(pings.size()) * 0.99))), qlonglong(over100),
           double(peak - before) / 1e6, double(before) / 1e6);
     QVERIFY2(slowest <= pingBoundMs(), qPrintable(QStringLiteral("a ping took %1 ms").arg(slowest)));
-    QVERIFY2(peak - before <= memoryBoundBytes,
+    // The sanitizers' allocator keeps freed memory aside for a while, so there the peak is not the app's own.
+    const bool sanitized = qEnvironmentVariableIsSet("ASAN_OPTIONS");
+    QVERIFY2(sanitized || peak - before <= memoryBoundBytes,
              qPrintable(QStringLiteral("the app grew by %1 MB").arg(double(peak - before) / 1e6)));
     m_cloud->clearScripts();
 }
