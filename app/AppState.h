@@ -148,7 +148,6 @@ private:
     Services m_services;
     QPointer<MainWindowController> m_windowController;
     std::function<void()> m_openPrivacySettings;
-    bool m_hadFeatureAccess = false;
     std::function<bool()> m_permissionSetupGate;
     LiveMeetingNotes *m_liveNotes = nullptr;
     ScreenWatchService m_screenWatch;
