@@ -53,6 +53,12 @@ void DesktopPermissionActions::openSoundSettings()
     openFirst(soundSettingsTools);
 }
 
+// No settings tool adds a screenshot portal: the help page says which package each desktop needs.
+void DesktopPermissionActions::openScreenCaptureHelp()
+{
+    m_doors.openUrl(m_helpUrl + QStringLiteral("#screen-capture"));
+}
+
 void DesktopPermissionActions::openShortcutSettings()
 {
     openFirst(shortcutSettingsTools);

@@ -11,6 +11,7 @@ class PermissionActions {
 public:
     virtual ~PermissionActions() = default;
     virtual void openSoundSettings() = 0;
+    virtual void openScreenCaptureHelp() = 0;
     virtual void openShortcutSettings() = 0;
     virtual void revealApplication() = 0;
 };
@@ -28,6 +29,7 @@ public:
     static Doors systemDoors();
 
     void openSoundSettings() override;
+    void openScreenCaptureHelp() override;
     void openShortcutSettings() override;
     void revealApplication() override;
 

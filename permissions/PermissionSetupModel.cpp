@@ -24,6 +24,7 @@ PermissionSetupModel::PermissionSetupModel(Doors doors, PermissionSetupPresentat
                                          m_doors.settings.screenRecordingPromptShown(),
                                          m_doors.settings.accessibilityPromptShown());
     m_input.selectedCard = focus;
+    m_publishedSession = sessionFacts();
     updateCards();
     m_poll->setInterval(pollIntervalMs);
     connect(m_poll, &ClockTimer::timeout, this, &PermissionSetupModel::refresh);
@@ -39,7 +40,7 @@ PermissionSetupModel::~PermissionSetupModel()
 
 PermissionSetupResolution PermissionSetupModel::resolution() const
 {
-    return PermissionSetupResolver::resolve(m_input, m_presentation);
+    return PermissionSetupResolver::resolve(m_input, m_presentation, sessionFacts());
 }
 
 bool PermissionSetupModel::requestShown(PermissionSetupCard card) const
@@ -82,8 +83,13 @@ void PermissionSetupModel::takeDiagnostics()
     // The prompt flags stay as this window knows them; the selection is carried over.
     publish(PermissionSetupInput::from(m_doors.diagnostics.diagnostics(), PermissionsHelper::isTranslocated(),
                                        m_input.screenRequestShown, m_input.accessibilityRequestShown, m_input));
-    // The facts under the cards can change while the input does not (another reason for the same gap).
+    // The facts under the cards can change while the input does not (another reason for the same gap), and
+    // with them the primary action and the heading.
     updateCards();
+    if (const PermissionSessionFacts session = sessionFacts(); session != m_publishedSession) {
+        m_publishedSession = session;
+        emit resolutionChanged();
+    }
 }
 
 void PermissionSetupModel::publish(const PermissionSetupInput &input)
@@ -153,6 +159,9 @@ void PermissionSetupModel::perform(PermissionSetupAction action)
     }
     case PermissionSetupAction::openScreenRecordingSettings:
         m_doors.actions.openSoundSettings();
+        break;
+    case PermissionSetupAction::openScreenCaptureHelp:
+        m_doors.actions.openScreenCaptureHelp();
         break;
     case PermissionSetupAction::revealInFinder:
         m_doors.actions.revealApplication();

@@ -91,6 +91,7 @@ private:
     Doors m_doors;
     PermissionSetupPresentation m_presentation;
     PermissionSetupInput m_input;
+    PermissionSessionFacts m_publishedSession;
     bool m_isRequesting = false;
     ClockTimer *m_poll = nullptr;
     QMetaObject::Connection m_activation;

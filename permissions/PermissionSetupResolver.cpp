@@ -111,7 +111,8 @@ PermissionCardState cardState(PermissionSetupCard card, const PermissionSetupInp
     return {authorization, std::nullopt, input.screenRecordingGranted};
 }
 
-PermissionSetupResolution resolve(const PermissionSetupInput &input, PermissionSetupPresentation presentation)
+PermissionSetupResolution resolve(const PermissionSetupInput &input, PermissionSetupPresentation presentation,
+                                  const PermissionSessionFacts &session)
 {
     PermissionSetupResolution resolution;
     resolution.screen = cardState(PermissionSetupCard::screenAndSystemAudio, input);
@@ -128,8 +129,9 @@ PermissionSetupResolution resolve(const PermissionSetupInput &input, PermissionS
     }
     if (resolution.focus == PermissionSetupCard::screenAndSystemAudio)
         resolution.primary = resolution.screen.hasHardIssue() ? PermissionSetupAction::revealInFinder
-                             : input.screenRequestShown       ? PermissionSetupAction::openScreenRecordingSettings
-                                                              : PermissionSetupAction::requestScreenRecording;
+                             : !input.screenRequestShown      ? PermissionSetupAction::requestScreenRecording
+                             : session.screenAloneMissing     ? PermissionSetupAction::openScreenCaptureHelp
+                                                              : PermissionSetupAction::openScreenRecordingSettings;
     else if (resolution.focus == PermissionSetupCard::accessibility)
         resolution.primary = input.accessibilityRequestShown ? PermissionSetupAction::openAccessibilitySettings
                                                              : PermissionSetupAction::requestAccessibility;
@@ -147,6 +149,8 @@ QString primaryLabel(PermissionSetupAction action, PermissionSetupPresentation p
         return QStringLiteral("Enable screen & system audio");
     case PermissionSetupAction::openScreenRecordingSettings:
         return QStringLiteral("Open Sound Settings");
+    case PermissionSetupAction::openScreenCaptureHelp:
+        return QStringLiteral("How to Enable Screen Capture");
     case PermissionSetupAction::revealInFinder:
         return QStringLiteral("Show Quillet in Files");
     case PermissionSetupAction::requestAccessibility:
@@ -279,6 +283,8 @@ QString accessibilityHint(PermissionSetupAction action)
         return QStringLiteral("Checks the sound server and screen capture again.");
     case PermissionSetupAction::openScreenRecordingSettings:
         return QStringLiteral("Opens the desktop’s sound settings.");
+    case PermissionSetupAction::openScreenCaptureHelp:
+        return QStringLiteral("Opens Quillet’s help on capturing the screen in this session.");
     case PermissionSetupAction::revealInFinder:
         return QStringLiteral("Shows Quillet in the file manager.");
     case PermissionSetupAction::requestAccessibility:

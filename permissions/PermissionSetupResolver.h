@@ -74,6 +74,7 @@ struct PermissionSessionFacts {
 enum class PermissionSetupAction {
     requestScreenRecording,
     openScreenRecordingSettings,
+    openScreenCaptureHelp, // only the screen is missing: no sound setting can fix it
     revealInFinder,
     requestAccessibility,
     openAccessibilitySettings,
@@ -105,7 +106,8 @@ namespace PermissionSetupResolver {
 constexpr int currentPermissionVersion = 1;
 
 PermissionCardState cardState(PermissionSetupCard card, const PermissionSetupInput &input);
-PermissionSetupResolution resolve(const PermissionSetupInput &input, PermissionSetupPresentation presentation);
+PermissionSetupResolution resolve(const PermissionSetupInput &input, PermissionSetupPresentation presentation,
+                                  const PermissionSessionFacts &session = {});
 QString primaryLabel(PermissionSetupAction action, PermissionSetupPresentation presentation);
 // The card's badge: what it is required for, which is Capture & Solve alone when only the screen is missing.
 QString badge(PermissionSetupCard card, const PermissionSessionFacts &session);

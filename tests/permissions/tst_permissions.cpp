@@ -77,6 +77,7 @@ struct SetupFixture {
     struct RecordingActions : PermissionActions {
         QStringList opened;
         void openSoundSettings() override { opened << "sound"; }
+        void openScreenCaptureHelp() override { opened << "screen help"; }
         void openShortcutSettings() override { opened << "shortcuts"; }
         void revealApplication() override { opened << "reveal"; }
     } actions;
@@ -128,6 +129,7 @@ private slots:
 
     // The model.
     void pollPicksUpAGrant();
+    void onlyTheScreenMissingLeadsToTheScreenHelp();
     void requestLocksTheButtonForASecond();
     void finishOnlyWhenComplete();
     void selectionFocusesAMissingCard();
@@ -185,18 +187,29 @@ void PermissionsTest::resolutions_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<Emphasis>("screenEmphasis");
     QTest::addColumn<Emphasis>("accessibilityEmphasis");
+    QTest::addColumn<PermissionSessionFacts>("session");
 
     QTest::newRow("nothing granted") << installed(false, false) << Presentation::firstRun
                                      << std::optional(Card::screenAndSystemAudio) << Action::requestScreenRecording
-                                     << "Enable screen & system audio" << Emphasis::current << Emphasis::upcoming;
+                                     << "Enable screen & system audio" << Emphasis::current << Emphasis::upcoming
+                                     << PermissionSessionFacts{};
     QTest::newRow("screen asked once") << with(installed(false, false), [](auto &i) { i.screenRequestShown = true; })
                                        << Presentation::firstRun << std::optional(Card::screenAndSystemAudio)
                                        << Action::openScreenRecordingSettings << "Open Sound Settings"
-                                       << Emphasis::current << Emphasis::upcoming;
+                                       << Emphasis::current << Emphasis::upcoming << PermissionSessionFacts{};
+    // No sound setting brings a screenshot portal: the button leads to the help that does.
+    QTest::newRow("screen asked once, only the screen missing")
+        << with(installed(false, false), [](auto &i) { i.screenRequestShown = true; }) << Presentation::firstRun
+        << std::optional(Card::screenAndSystemAudio) << Action::openScreenCaptureHelp << "How to Enable Screen Capture"
+        << Emphasis::current << Emphasis::upcoming << PermissionSessionFacts{true, true};
+    QTest::newRow("screen not yet asked, only the screen missing")
+        << installed(false, false) << Presentation::firstRun << std::optional(Card::screenAndSystemAudio)
+        << Action::requestScreenRecording << "Enable screen & system audio" << Emphasis::current << Emphasis::upcoming
+        << PermissionSessionFacts{true, true};
     QTest::newRow("accessibility selected")
         << with(installed(false, false), [](auto &i) { i.selectedCard = Card::accessibility; }) << Presentation::repair
         << std::optional(Card::accessibility) << Action::requestAccessibility << "Enable global shortcut"
-        << Emphasis::upcoming << Emphasis::current;
+        << Emphasis::upcoming << Emphasis::current << PermissionSessionFacts{};
     QTest::newRow("satisfied selection is ignored")
         << with(installed(false, true),
                 [](auto &i) {
@@ -204,25 +217,26 @@ void PermissionsTest::resolutions_data()
                     i.accessibilityRequestShown = true;
                 })
         << Presentation::repair << std::optional(Card::screenAndSystemAudio) << Action::requestScreenRecording
-        << "Enable screen & system audio" << Emphasis::current << Emphasis::done;
+        << "Enable screen & system audio" << Emphasis::current << Emphasis::done << PermissionSessionFacts{};
     QTest::newRow("accessibility asked once")
         << with(installed(true, false), [](auto &i) { i.accessibilityRequestShown = true; }) << Presentation::repair
         << std::optional(Card::accessibility) << Action::openAccessibilitySettings << "Open Shortcut Settings"
-        << Emphasis::done << Emphasis::current;
+        << Emphasis::done << Emphasis::current << PermissionSessionFacts{};
     QTest::newRow("hard issue reveals") << with(installed(true, true), [](auto &i) { i.isTranslocated = true; })
                                         << Presentation::firstRun << std::optional(Card::screenAndSystemAudio)
                                         << Action::revealInFinder << "Show Quillet in Files" << Emphasis::current
-                                        << Emphasis::done;
+                                        << Emphasis::done << PermissionSessionFacts{};
     QTest::newRow("ad hoc still requests")
         << with(installed(false, true), [](auto &i) { i.adHocSigned = true; }) << Presentation::firstRun
         << std::optional(Card::screenAndSystemAudio) << Action::requestScreenRecording << "Enable screen & system audio"
-        << Emphasis::current << Emphasis::done;
+        << Emphasis::current << Emphasis::done << PermissionSessionFacts{};
     QTest::newRow("complete, first run") << installed(true, true) << Presentation::firstRun
                                          << std::optional<PermissionSetupCard>() << Action::finish
-                                         << "Start using Quillet" << Emphasis::done << Emphasis::done;
+                                         << "Start using Quillet" << Emphasis::done << Emphasis::done
+                                         << PermissionSessionFacts{};
     QTest::newRow("complete, repair") << installed(true, true) << Presentation::repair
                                       << std::optional<PermissionSetupCard>() << Action::finish << "Done"
-                                      << Emphasis::done << Emphasis::done;
+                                      << Emphasis::done << Emphasis::done << PermissionSessionFacts{};
 }
 
 void PermissionsTest::resolutions()
@@ -234,7 +248,8 @@ void PermissionsTest::resolutions()
     QFETCH(QString, label);
     QFETCH(Emphasis, screenEmphasis);
     QFETCH(Emphasis, accessibilityEmphasis);
-    const PermissionSetupResolution resolution = PermissionSetupResolver::resolve(input, presentation);
+    QFETCH(PermissionSessionFacts, session);
+    const PermissionSetupResolution resolution = PermissionSetupResolver::resolve(input, presentation, session);
     QCOMPARE(resolution.focus, focus);
     QCOMPARE(resolution.primary, primary);
     QCOMPARE(resolution.primaryLabel, label);
@@ -709,6 +724,9 @@ void PermissionsTest::settingsToolsFallBackToHelp()
     actions.openShortcutSettings();
     QCOMPARE(started.size(), 2);
     QCOMPARE(opened, "https://quillet.test/help");
+    actions.openScreenCaptureHelp();
+    QCOMPARE(started.size(), 2);
+    QCOMPARE(opened, "https://quillet.test/help#screen-capture");
 }
 
 void PermissionsTest::pollPicksUpAGrant()
@@ -743,6 +761,33 @@ void PermissionsTest::pollPicksUpAGrant()
     const int callsAtStop = f.probe.calls;
     f.clock.advance(5 * PermissionSetupModel::pollIntervalMs);
     QCOMPARE(f.probe.calls, callsAtStop);
+}
+
+// Asked once with only the screen missing, the setup leads to the screen-capture help, never to the sound
+// settings; the sound server going away turns it back.
+void PermissionsTest::onlyTheScreenMissingLeadsToTheScreenHelp()
+{
+    SetupFixture f;
+    f.probe.facts.audio = AudioCapture::available;
+    f.probe.facts.screen = ScreenGrab::unavailable;
+    f.settings.setScreenRecordingPromptShown(true);
+    f.collect();
+    PermissionSetupModel model({f.diagnostics, f.settings, f.clock, f.actions, {}, {}}, Presentation::firstRun,
+                               std::nullopt);
+    model.startObserving();
+    QCoreApplication::processEvents();
+    QCOMPARE(model.primaryLabel(), "How to Enable Screen Capture");
+    model.performPrimary();
+    QCOMPARE(f.actions.opened, QStringList{"screen help"});
+
+    QSignalSpy changed(&model, &PermissionSetupModel::resolutionChanged);
+    f.probe.facts.audio = AudioCapture::serverUnreachable;
+    f.clock.advance(PermissionSetupModel::pollIntervalMs);
+    QCoreApplication::processEvents();
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(model.primaryLabel(), "Open Sound Settings");
+    model.performPrimary();
+    QCOMPARE(f.actions.opened.last(), "sound");
 }
 
 void PermissionsTest::requestLocksTheButtonForASecond()

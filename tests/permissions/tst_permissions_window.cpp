@@ -81,6 +81,7 @@ private:
 
 struct NoActions : PermissionActions {
     void openSoundSettings() override {}
+    void openScreenCaptureHelp() override {}
     void openShortcutSettings() override {}
     void revealApplication() override {}
 };
