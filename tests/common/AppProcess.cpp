@@ -6,6 +6,7 @@
 #include "platform/LibsecretStore.h"
 #include "settings/KeychainStorage.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QTest>
@@ -15,6 +16,7 @@
 AppProcess::AppProcess(const TestEnvironment &environment)
     : m_environment(QProcessEnvironment::systemEnvironment())
     , m_inspectSocket(environment.root() + QStringLiteral("/inspect.sock"))
+    , m_browserDelivered(environment.root() + QStringLiteral("/browser-delivered"))
 {
     m_environment.insert("XDG_CONFIG_HOME", environment.configHome());
     m_environment.insert("XDG_DATA_HOME", environment.dataHome());
@@ -45,8 +47,13 @@ void AppProcess::setEnvironment(const QString &name, const QString &value)
 bool AppProcess::signInThroughBrowser()
 {
     // A launch on a loaded machine (its windows and scenes built, its stores opened) can take tens of seconds.
+    // The app's own poll may sign it in before the browser's link arrives, and the link brings the overlay
+    // forward: the sign-in is over once both have happened.
+    QFile::remove(m_browserDelivered);
     return QTest::qWaitFor([this] { return status() == signedOutStatus; }, scaledWaitMs(60000)) &&
-           click("signInButton") && QTest::qWaitFor([this] { return status() == readyStatus; }, scaledWaitMs(60000));
+           click("signInButton") &&
+           QTest::qWaitFor([this] { return status() == readyStatus && QFile::exists(m_browserDelivered); },
+                           scaledWaitMs(60000));
 }
 
 void AppProcess::useDisplayAndTestBrowser()
@@ -54,6 +61,7 @@ void AppProcess::useDisplayAndTestBrowser()
     setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     setEnvironment(QStringLiteral("BROWSER"), QStringLiteral(QUILLET_TEST_BROWSER));
     setEnvironment(QStringLiteral("QUILLET_EXECUTABLE_FOR_BROWSER"), QStringLiteral(QUILLET_EXECUTABLE));
+    setEnvironment(QStringLiteral("QUILLET_BROWSER_DELIVERED"), m_browserDelivered);
 }
 
 bool AppProcess::start(const QStringList &arguments)

@@ -43,6 +43,7 @@ public:
 private:
     QProcessEnvironment m_environment;
     QString m_inspectSocket;
+    QString m_browserDelivered; // created by the test browser once the app has taken its link
     QString m_executable = QStringLiteral(QUILLET_INSPECTABLE_EXECUTABLE);
     QProcess m_process;
 };
