@@ -41,8 +41,9 @@ start_x11() {
 start_weston() {
     local dir="$1" socket="quillet-wayland-$$" log="$1/weston.log" n
     command -v weston >/dev/null && command -v Xwayland >/dev/null || return 0
-    env -u DISPLAY -u WAYLAND_DISPLAY weston --backend=headless-backend.so --xwayland --socket="$socket" \
-        --width=1920 --height=1080 --idle-time=0 --log="$log" >/dev/null 2>&1 &
+    # Drawn in software with its screenshot interface open (--debug), so a test can see what is on top.
+    env -u DISPLAY -u WAYLAND_DISPLAY weston --backend=headless-backend.so --use-pixman --debug --xwayland \
+        --socket="$socket" --width=1920 --height=1080 --idle-time=0 --log="$log" >/dev/null 2>&1 &
     SESSION_CLEANUP+=("stop_pid $!")
     for n in $(seq 100); do grep -q 'xserver listening on display' "$log" 2>/dev/null && break; sleep 0.1; done
     local display

@@ -6,14 +6,18 @@
 #include "devcloud/StandardRoutes.h"
 #include "platform/UserDefaults.h"
 
+#include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The app in a Wayland session that offers XWayland (the test session's headless weston): it runs as an X11
-// client whatever Qt plugins are installed, its overlay comes up over a native Wayland window, and the
-// commands a desktop shortcut runs reach the running copy.
+// client whatever Qt plugins are installed, its overlay comes up over a native Wayland window and stays over
+// one opened later (seen in the compositor's own screenshots), and the commands a desktop shortcut runs
+// reach the running copy.
 class WaylandSessionTest : public QObject {
     Q_OBJECT
 private slots:
@@ -33,6 +37,52 @@ bool overlayShown(const AppProcess &app)
 {
     const QJsonObject overlay = windowOf(app, "quillet-main");
     return overlay.value("visible").toBool() && overlay.value("exposed").toBool();
+}
+
+// The compositor's own picture of its output, as the user sees it (weston's screenshot client); null when
+// the compositor offers none.
+QImage compositorScreenshot(const QProcessEnvironment &environment)
+{
+    QTemporaryDir dir;
+    QProcess shooter;
+    shooter.setProcessEnvironment(environment);
+    shooter.setWorkingDirectory(dir.path());
+    shooter.start(QStandardPaths::findExecutable("weston-screenshooter"), {});
+    if (!shooter.waitForFinished(scaledWaitMs(20000)) || shooter.exitCode() != 0) return {};
+    const QStringList shots = QDir(dir.path()).entryList({"*.png"});
+    return shots.isEmpty() ? QImage() : QImage(dir.filePath(shots.constFirst())).convertToFormat(QImage::Format_RGB32);
+}
+
+// Where a window lands is the compositor's choice for an X11 client (weston places it where it likes and does
+// not say), so the pictures of the output are compared: what differs between two of them, below the
+// compositor's top panel.
+struct Difference {
+    qint64 pixels = 0;
+    QRect bounds;
+};
+
+Difference differenceOf(const QImage &before, const QImage &after, const QRect &within = {})
+{
+    constexpr int panelHeight = 40;
+    Difference difference;
+    if (before.isNull() || before.size() != after.size()) return {-1, {}};
+    const QRect area = (within.isNull() ? before.rect() : within) & before.rect().adjusted(0, panelHeight, 0, 0);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) <= 24)
+                continue;
+            ++difference.pixels;
+            difference.bounds |= QRect(x, y, 1, 1);
+        }
+    return difference;
+}
+
+// About one window of the overlay's size more, and nothing else.
+bool isOneOverlayMore(const Difference &difference, const QJsonObject &overlay)
+{
+    const qint64 area = qint64(overlay.value("width").toInt()) * overlay.value("height").toInt();
+    return area > 0 && difference.pixels > area / 2 && difference.pixels < area * 3 / 2;
 }
 
 } // namespace
@@ -57,24 +107,55 @@ void WaylandSessionTest::appRunsThroughXWaylandAndTakesActions()
     app.setEnvironment("DISPLAY", xwayland);
     app.setEnvironment("XDG_SESSION_TYPE", "wayland");
 
-    // A native Wayland window is open when the overlay comes up.
+    // A native Wayland window covers most of the output when the overlay comes up (weston's own clients, of
+    // the package that gives the session its compositor).
+    const QString nativeClient = QStandardPaths::findExecutable("weston-fullscreen");
+    QVERIFY(!nativeClient.isEmpty() && !QStandardPaths::findExecutable("weston-screenshooter").isEmpty());
     QProcess native;
-    const QString nativeClient = QStandardPaths::findExecutable("weston-simple-shm");
-    if (!nativeClient.isEmpty()) {
-        native.setProcessEnvironment(app.processEnvironment());
-        native.start(nativeClient);
-        QVERIFY(native.waitForStarted(10000));
-    }
+    native.setProcessEnvironment(app.processEnvironment());
+    native.start(nativeClient, {"-w", "1880", "-h", "1000"});
+    QVERIFY(native.waitForStarted(10000));
     const auto stopNative = qScopeGuard([&native] {
         native.kill();
         native.waitForFinished(5000);
     });
+    // Drawn: its black surface at the middle of the output, where the overlay first shows.
+    QImage beneath;
+    QTRY_VERIFY_WITH_TIMEOUT(!(beneath = compositorScreenshot(app.processEnvironment())).isNull() &&
+                                 qGray(beneath.pixel(beneath.rect().center())) < 16,
+                             scaledWaitMs(20000));
 
     QVERIFY(app.start({"--cloud-url", cloud.baseUrl()}));
     QVERIFY(app.signInThroughBrowser());
     QCOMPARE(app.state().value("platform").toString(), QStringLiteral("xcb"));
     QTRY_VERIFY_WITH_TIMEOUT(overlayShown(app), 20000);
-    if (!nativeClient.isEmpty()) QCOMPARE(native.state(), QProcess::Running);
+    // What the compositor shows: the overlay over the native window, once the welcome window has gone.
+    QImage shown;
+    Difference overlayDrawn;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        isOneOverlayMore(overlayDrawn = differenceOf(beneath, shown = compositorScreenshot(app.processEnvironment())),
+                         windowOf(app, "quillet-main")),
+        scaledWaitMs(20000));
+    shown.save(screenshotPath("wayland-overlay-above-native"));
+    QCOMPARE(native.state(), QProcess::Running);
+
+    // A native window opened later, over the first, stays below the overlay.
+    QProcess cover;
+    cover.setProcessEnvironment(app.processEnvironment());
+    cover.start(nativeClient, {"-w", "1880", "-h", "1000"});
+    QVERIFY(cover.waitForStarted(10000));
+    const auto stopCover = qScopeGuard([&cover] {
+        cover.kill();
+        cover.waitForFinished(5000);
+    });
+    QImage covered;
+    QTRY_VERIFY_WITH_TIMEOUT(differenceOf(shown, covered = compositorScreenshot(app.processEnvironment())).pixels > 0,
+                             scaledWaitMs(20000));
+    covered.save(screenshotPath("wayland-overlay-above-a-newer-native"));
+    // The overlay is translucent: what lies beneath shows through it faintly, the overlay's own picture stays.
+    const qint64 changedInOverlay = differenceOf(shown, covered, overlayDrawn.bounds).pixels;
+    QVERIFY2(changedInOverlay < overlayDrawn.bounds.width() * overlayDrawn.bounds.height() / 5,
+             qPrintable(QString::number(changedInOverlay)));
 
     // What a key bound in the desktop's shortcut settings runs.
     const auto runAction = [&app](const QString &name) {
