@@ -39,6 +39,26 @@ bool overlayShown(const AppProcess &app)
     return overlay.value("visible").toBool() && overlay.value("exposed").toBool();
 }
 
+// A native Wayland client's window that covers most of the output, open while this lives.
+class NativeWindow {
+public:
+    NativeWindow(const QString &client, const QProcessEnvironment &environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.start(client, {"-w", "1880", "-h", "1000"});
+    }
+    ~NativeWindow()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool started() { return m_process.waitForStarted(10000); }
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+};
+
 // The compositor's own picture of its output, as the user sees it (weston's screenshot client); null when
 // the compositor offers none.
 QImage compositorScreenshot(const QProcessEnvironment &environment)
@@ -111,14 +131,8 @@ void WaylandSessionTest::appRunsThroughXWaylandAndTakesActions()
     // the package that gives the session its compositor).
     const QString nativeClient = QStandardPaths::findExecutable("weston-fullscreen");
     QVERIFY(!nativeClient.isEmpty() && !QStandardPaths::findExecutable("weston-screenshooter").isEmpty());
-    QProcess native;
-    native.setProcessEnvironment(app.processEnvironment());
-    native.start(nativeClient, {"-w", "1880", "-h", "1000"});
-    QVERIFY(native.waitForStarted(10000));
-    const auto stopNative = qScopeGuard([&native] {
-        native.kill();
-        native.waitForFinished(5000);
-    });
+    NativeWindow native(nativeClient, app.processEnvironment());
+    QVERIFY(native.started());
     // Drawn: its black surface at the middle of the output, where the overlay first shows.
     QImage beneath;
     QTRY_VERIFY_WITH_TIMEOUT(!(beneath = compositorScreenshot(app.processEnvironment())).isNull() &&
@@ -137,17 +151,11 @@ void WaylandSessionTest::appRunsThroughXWaylandAndTakesActions()
                          windowOf(app, "quillet-main")),
         scaledWaitMs(20000));
     shown.save(screenshotPath("wayland-overlay-above-native"));
-    QCOMPARE(native.state(), QProcess::Running);
+    QVERIFY(native.running());
 
     // A native window opened later, over the first, stays below the overlay.
-    QProcess cover;
-    cover.setProcessEnvironment(app.processEnvironment());
-    cover.start(nativeClient, {"-w", "1880", "-h", "1000"});
-    QVERIFY(cover.waitForStarted(10000));
-    const auto stopCover = qScopeGuard([&cover] {
-        cover.kill();
-        cover.waitForFinished(5000);
-    });
+    NativeWindow cover(nativeClient, app.processEnvironment());
+    QVERIFY(cover.started());
     QImage covered;
     QTRY_VERIFY_WITH_TIMEOUT(differenceOf(shown, covered = compositorScreenshot(app.processEnvironment())).pixels > 0,
                              scaledWaitMs(20000));
