@@ -26,11 +26,17 @@
 #include <QQuickWindow>
 
 #include <cstdio>
+#include <malloc.h>
 
 namespace QuilletApp {
 
 int main(int argc, char *argv[], const Options &options)
 {
+    // One heap for every thread, before any thread exists: the capture, the voice model, the QML loader
+    // and the network each kept a heap of their own, with its free pages, about 3 MB in all while
+    // listening; they allocate little and seldom at once, so sharing one costs no measurable time.
+    // MALLOC_ARENA_MAX, when set, still decides.
+    if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 1);
     // Before the application exists: the platform plugin is picked when it is made.
     if (const auto plugin = PlatformPluginChoice::forced(PlatformPluginChoice::Environment::fromProcess(argc, argv)))
         qputenv("QT_QPA_PLATFORM", *plugin);

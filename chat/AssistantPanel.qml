@@ -202,19 +202,24 @@ OverlayPanelViewport {
                     Layout.fillHeight: true
                 }
 
+                // Read from its file when first opened: a launch loads none of it.
                 Loader {
+                    id: notesPane
                     objectName: "notesPane"
                     active: panel.viewState.showNotesPanel
                     visible: active
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    sourceComponent: LiveNotesPanel {
-                        notes: panel.appState.liveNotes
-                        settings: SettingsStore
+                    Component.onCompleted: setSource("LiveNotesPanel.qml", {
+                        notes: Qt.binding(() => panel.appState.liveNotes),
+                        settings: SettingsStore,
                         auth: AuthService
-                        onCloseRequested: panel.viewState.showNotesPanel = false
-                        onExportRequested: format => panel.appState.exportMeetingNotes(format)
-                    }
+                    })
+                }
+                Connections {
+                    target: notesPane.item
+                    function onCloseRequested() { panel.viewState.showNotesPanel = false }
+                    function onExportRequested(format) { panel.appState.exportMeetingNotes(format) }
                 }
 
                 DynamicActionsRow {

@@ -1,66 +1,62 @@
 #include "support/PdfText.h"
 
-#include "support/PdfPageLayout.h"
+#include "support/PdfPageReader.h"
 
 #include <QLoggingCategory>
 
-#include <poppler-qt6.h>
+#include <dlfcn.h>
 
-#include <memory>
-#include <mutex>
+#include <filesystem>
+#include <system_error>
 
 namespace PdfText {
 
 namespace {
 
-// Poppler's complaints about damaged files, off unless asked for: the caller reports the failure itself.
 Q_LOGGING_CATEGORY(lcPdf, "com.quillet.app.pdf", QtWarningMsg)
 
-void logPopplerMessage(const QString &message, const QVariant &)
+// Where the module sits: installed, beside the program's folder in lib/quillet; in the build tree, where
+// the build put it (QUILLET_PDF_MODULE_BUILD_PATH).
+std::vector<std::filesystem::path> moduleCandidates()
 {
-    qCDebug(lcPdf) << message;
+    std::vector<std::filesystem::path> candidates;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) candidates.push_back(program.parent_path() / "../lib/quillet" / PdfPageReader::moduleFileName);
+    candidates.emplace_back(QUILLET_PDF_MODULE_BUILD_PATH);
+    return candidates;
 }
 
-// The page's words line by line, in the library's reading order; a word's nextWord() is the next word of
-// its line, none at the line's end.
-QList<PdfPageLayout::Line> linesOf(const Poppler::Page &page)
+PdfPageReader::PageLines load()
 {
-    QList<PdfPageLayout::Line> lines;
-    PdfPageLayout::Line line;
-    bool lineStarted = false;
-    const std::vector<std::unique_ptr<Poppler::TextBox>> words = page.textList();
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const Poppler::TextBox &word = *words[i];
-        line.text += word.text();
-        line.box = lineStarted ? line.box.united(word.boundingBox()) : word.boundingBox();
-        lineStarted = true;
-        const bool lineEnds = i + 1 == words.size() || word.nextWord() != words[i + 1].get();
-        if (!lineEnds) {
-            if (word.hasSpaceAfter()) line.text += QLatin1Char(' ');
+    QStringList failures;
+    for (const std::filesystem::path &candidate : moduleCandidates()) {
+        if (!std::filesystem::exists(candidate)) continue;
+        void *handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            failures << QString::fromLocal8Bit(dlerror());
             continue;
         }
-        line.text = line.text.normalized(QString::NormalizationForm_KC).trimmed();
-        if (!line.text.isEmpty()) lines.append(line);
-        line = {};
-        lineStarted = false;
+        if (auto pageLines = reinterpret_cast<PdfPageReader::PageLines>(dlsym(handle, PdfPageReader::entryPoint)))
+            return pageLines; // the handle stays open for the process's life
+        failures << QStringLiteral("%1 lacks %2")
+                        .arg(QString::fromStdString(candidate.string()), QLatin1String(PdfPageReader::entryPoint));
+        dlclose(handle);
     }
-    return lines;
+    qCWarning(lcPdf) << "the PDF reader could not be loaded:"
+                     << (failures.isEmpty() ? QStringLiteral("%1 not found").arg(PdfPageReader::moduleFileName)
+                                            : failures.join(QStringLiteral("; ")));
+    return nullptr;
 }
 
 } // namespace
 
 std::optional<QStringList> pages(const QString &path)
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { Poppler::setDebugErrorFunction(logPopplerMessage, {}); });
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document || document->isLocked()) return std::nullopt;
-    QList<QList<PdfPageLayout::Line>> pageLines;
-    for (int index = 0; index < document->numPages(); ++index) {
-        const std::unique_ptr<Poppler::Page> page = document->page(index);
-        pageLines.append(page ? linesOf(*page) : QList<PdfPageLayout::Line>{});
-    }
-    return PdfPageLayout::pageTexts(pageLines);
+    static const PdfPageReader::PageLines pageLines = load();
+    QList<QList<PdfPageLayout::Line>> lines;
+    if (!pageLines || !pageLines(path, lines)) return std::nullopt;
+    return PdfPageLayout::pageTexts(lines);
 }
 
 } // namespace PdfText

@@ -728,6 +728,14 @@ void TestChatView::meetingNotesShowAsTheyArriveAndExport()
     QVERIFY(account.advanceUntil([&] { return notes.count() == 6; }, 1000));
     QTRY_COMPARE(bodies().size(), 6);
 
+    // Closed, the pane gives way to the toggle; opened again it lists every note.
+    click(overlay.item(QStringLiteral("closeButton")));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("notesToggle"))));
+    QVERIFY(!isShown(overlay.item(QStringLiteral("notesList"))));
+    window.grabWindow();
+    click(overlay.item(QStringLiteral("notesToggle")));
+    QTRY_COMPARE(bodies().size(), 6);
+
     // After the meeting the session's notes export as a Word-compatible document into Documents.
     QCoro::waitFor(overlay.appServices.interviews.end(false));
     QVERIFY(account.advanceUntil(

@@ -3,6 +3,7 @@
 #include "devcloud/DocumentTextExtraction.h"
 #include "devcloud/MultipartForm.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -12,11 +13,32 @@ using namespace devcloud;
 class DocumentExtractionTest : public QObject {
     Q_OBJECT
 private slots:
+    void pdfLibraryOpenedOnFirstPdf(); // first: no PDF read before it
     void formParts_data();
     void formParts();
     void documentText_data();
     void documentText();
 };
+
+namespace {
+
+bool pdfLibraryMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libpoppler");
+}
+
+} // namespace
+
+// The PDF library and the dozen libraries it brings stay out of a process until it reads its first PDF.
+void DocumentExtractionTest::pdfLibraryOpenedOnFirstPdf()
+{
+    QVERIFY(!pdfLibraryMapped());
+    const auto text = extractDocumentText(DocumentFiles::pdf(QStringLiteral("Kafka partitions")), "pdf");
+    QVERIFY2(text, qPrintable(text.error()));
+    QVERIFY2(text->contains("Kafka partitions"), qPrintable(*text));
+    QVERIFY(pdfLibraryMapped());
+}
 
 void DocumentExtractionTest::formParts_data()
 {
