@@ -225,8 +225,9 @@ void TestOverlayWindow::panelStaysAboveAnotherWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&other));
     other.raise();
     other.requestActivate();
-    // The window manager's focus change takes more than the default 5 s on a loaded machine.
-    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == &other, 20000);
+    // The window manager's focus change took over 20 s once, on a machine loaded far beyond its cores; the
+    // wait ends as soon as the focus has moved.
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == &other, scaledWaitMs(60000));
 
     const auto panelId = quint32(panel.window().winId());
     const auto otherId = quint32(other.winId());
