@@ -6,6 +6,7 @@
 
 #include <onnxruntime_cxx_api.h>
 
+#include <chrono>
 #include <cstring>
 #include <malloc.h>
 #include <mutex>
@@ -133,12 +134,22 @@ SileroVAD::~SileroVAD()
 void SileroVAD::finishRelease()
 {
     std::future<void> releasing;
+    std::shared_future<std::shared_ptr<Model>> loading;
     {
         SharedModel &state = shared();
         const std::lock_guard locker(state.lock);
         releasing = std::move(state.releasing);
+        loading = state.model;
     }
+    // A load still under way (a quit right after Listen started) ends first: its thread would otherwise run
+    // inside the runtime while the exit handlers tear the runtime down.
+    if (loading.valid()) loading.wait();
     if (releasing.valid()) releasing.wait();
+}
+
+bool SileroVAD::loadEnded() const
+{
+    return m_model.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 bool SileroVAD::loaded()

@@ -20,9 +20,12 @@ public:
     static std::unique_ptr<SileroVAD> load();
     ~SileroVAD();
 
-    // Waits until the model its last user left has gone, and the runtime's threads with it. Runs when the
-    // application object goes: the process's exit handlers free what those threads still read.
+    // Waits for a load under way, and until the model its last user left has gone with the runtime's
+    // threads. Runs when the application object goes: the process's exit handlers free what those threads
+    // still read.
     static void finishRelease();
+    // Whether the model's load has ended, well or not, without waiting for it.
+    bool loadEnded() const;
 
     // Waits for the load under way; true when the model is ready to run.
     bool loaded();

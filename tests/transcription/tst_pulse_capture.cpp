@@ -370,6 +370,13 @@ void PulseCaptureTest::theModelIsReleasedBeforeTheAppGoes()
     QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("threads still running: ") +
                                         QStringList(left.cbegin(), left.cend()).join(u' ')));
     QVERIFY(SileroVAD::load()); // a later meeting loads it again
+
+    // A quit while the model still loads for a user that is still open: the load ends before the app goes.
+    SileroVAD::finishRelease();
+    const auto loading = SileroVAD::open();
+    QVERIFY(loading);
+    SileroVAD::finishRelease();
+    QVERIFY(loading->loadEnded());
 }
 
 void PulseCaptureTest::cleanup()
