@@ -21,7 +21,8 @@ Rectangle {
         anchors.fill: parent
         z: 1000
         enabled: false
-        layer.enabled: true
+        visible: GraphicsInfo.api !== GraphicsInfo.Software
+        layer.enabled: visible
         layer.samples: 4
 
         ShapePath {
@@ -65,5 +66,20 @@ Rectangle {
                 radiusX: outline.corner; radiusY: outline.corner
             }
         }
+    }
+
+    // The software scene graph repaints a Shape's whole area on every frame it draws: over the panel, any
+    // change anywhere in the window would repaint all of it. There the painted outline draws the border.
+    PanelOutline {
+        objectName: "viewportBorderPainted"
+        anchors.fill: parent
+        z: 1000
+        enabled: false
+        visible: GraphicsInfo.api === GraphicsInfo.Software
+        color: viewport.borderColor
+        lineWidth: viewport.borderWidth
+        radius: viewport.radius
+        inset: viewport.borderInset
+        dashed: viewport.dashedBorder
     }
 }

@@ -8,6 +8,9 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -34,6 +37,7 @@ private slots:
     void symbolsKeepTheirColour();
     void viewportBorder_data();
     void viewportBorder();
+    void panelRepaintsOnlyWhatChanged();
 };
 
 namespace {
@@ -647,7 +651,11 @@ void TestOverlayViews::viewportBorder()
     QVERIFY2(view.ready(), qPrintable(view.error));
     QVERIFY(ViewFixture::framePainted(view.window));
     const QImage frame = view.window.grabWindow();
-    QVERIFY(view.save(dashed ? "panel-viewport-dashed" : "panel-viewport-solid"));
+    // Run once on the default scene graph and once on the software one, which draws the border apart.
+    const bool software = view.window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    QVERIFY(view.save(QStringLiteral("panel-viewport-%1%2")
+                          .arg(dashed ? QStringLiteral("dashed") : QStringLiteral("solid"),
+                               software ? QStringLiteral("-software") : QString())));
     // Along the straight top edge, the border's row: dashes 5 on and 4 off, or one unbroken line.
     const int row = int(view.root->property("borderInset").toReal());
     int runs = 0;
@@ -665,6 +673,47 @@ void TestOverlayViews::viewportBorder()
         QCOMPARE(runs, 1);
         QCOMPARE(gaps, 0);
     }
+}
+
+namespace {
+QStringList *repaintLog = nullptr;
+
+void logRepaint(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (repaintLog && qstrcmp(context.category, "qt.scenegraph.softwarecontext.renderer") == 0 &&
+        message.startsWith(QLatin1String("render ")))
+        repaintLog->append(message);
+}
+} // namespace
+
+// The software scene graph repaints only the regions that changed, unless something in the window is
+// repainted whatever changed: over the panel that was its border, and every change drew the whole window.
+void TestOverlayViews::panelRepaintsOnlyWhatChanged()
+{
+    ViewFixture view("OverlayPanelViewport { width: 240; height: 120; color: \"#101215\"; borderColor: \"white\"\n"
+                     "    Rectangle { objectName: \"dot\"; x: 40; y: 40; width: 10; height: 10; color: \"red\" } }");
+    QVERIFY2(view.ready(), qPrintable(view.error));
+    if (view.window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        QSKIP("the software scene graph's repaints; run by tst_overlay_views_software");
+    QVERIFY(ViewFixture::framePainted(view.window));
+    QStringList repaints;
+    repaintLog = &repaints;
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.softwarecontext.renderer.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(logRepaint);
+    const auto restore = qScopeGuard([previous] {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.softwarecontext.renderer.debug=false"));
+        repaintLog = nullptr;
+    });
+    QSignalSpy swapped(&view.window, &QQuickWindow::frameSwapped);
+    view.find(QStringLiteral("dot"))->setProperty("color", QColor(Qt::blue));
+    QVERIFY(swapped.wait(scaledWaitMs(5000)));
+    QVERIFY(!repaints.isEmpty());
+    // Each logged region names its rectangles as WxH: none may be much more than the dot.
+    static const QRegularExpression size(QStringLiteral("(\\d+)x(\\d+)"));
+    for (const QString &repaint : std::as_const(repaints))
+        for (const QRegularExpressionMatch &match : size.globalMatch(repaint))
+            QVERIFY2(match.captured(1).toInt() * match.captured(2).toInt() <= 16 * 16, qPrintable(repaint));
 }
 
 QTEST_MAIN(TestOverlayViews)
