@@ -5,7 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // A panel's border as a painted item: the rounded outline `inset` inside the item's edge, `lineWidth`
-// wide, dashed 5 on and 4 off (in line widths) when `dashed`. The software scene graph repaints a Shape's
+// wide, dashed 5 pixels on and 4 off when `dashed`. The software scene graph repaints a Shape's
 // whole area on every frame it draws, whatever changed; this is painted again only when it changes.
 class PanelOutline : public QQuickPaintedItem {
     Q_OBJECT
