@@ -24,7 +24,7 @@ PermissionSetupModel::PermissionSetupModel(Doors doors, PermissionSetupPresentat
                                          m_doors.settings.screenRecordingPromptShown(),
                                          m_doors.settings.accessibilityPromptShown());
     m_input.selectedCard = focus;
-    m_publishedSession = sessionFacts();
+    m_session = collectSessionFacts();
     updateCards();
     m_poll->setInterval(pollIntervalMs);
     connect(m_poll, &ClockTimer::timeout, this, &PermissionSetupModel::refresh);
@@ -40,7 +40,7 @@ PermissionSetupModel::~PermissionSetupModel()
 
 PermissionSetupResolution PermissionSetupModel::resolution() const
 {
-    return PermissionSetupResolver::resolve(m_input, m_presentation, sessionFacts());
+    return PermissionSetupResolver::resolve(m_input, m_presentation, m_session);
 }
 
 bool PermissionSetupModel::requestShown(PermissionSetupCard card) const
@@ -81,15 +81,16 @@ void PermissionSetupModel::refresh()
 void PermissionSetupModel::takeDiagnostics()
 {
     // The prompt flags stay as this window knows them; the selection is carried over.
-    publish(PermissionSetupInput::from(m_doors.diagnostics.diagnostics(), PermissionsHelper::isTranslocated(),
-                                       m_input.screenRequestShown, m_input.accessibilityRequestShown, m_input));
-    // The facts under the cards can change while the input does not (another reason for the same gap), and
-    // with them the primary action and the heading.
+    const PermissionSetupInput input =
+        PermissionSetupInput::from(m_doors.diagnostics.diagnostics(), PermissionsHelper::isTranslocated(),
+                                   m_input.screenRequestShown, m_input.accessibilityRequestShown, m_input);
+    const PermissionSessionFacts session = collectSessionFacts();
+    const bool changed = input != m_input || session != m_session;
+    m_input = input;
+    m_session = session;
+    // The facts under the cards can change while neither does (another reason for the same gap).
     updateCards();
-    if (const PermissionSessionFacts session = sessionFacts(); session != m_publishedSession) {
-        m_publishedSession = session;
-        emit resolutionChanged();
-    }
+    if (changed) emit resolutionChanged();
 }
 
 void PermissionSetupModel::publish(const PermissionSetupInput &input)
@@ -100,7 +101,7 @@ void PermissionSetupModel::publish(const PermissionSetupInput &input)
     emit resolutionChanged();
 }
 
-PermissionSessionFacts PermissionSetupModel::sessionFacts() const
+PermissionSessionFacts PermissionSetupModel::collectSessionFacts() const
 {
     const PermissionsHelper::Diagnostics &facts = m_doors.diagnostics.diagnostics();
     return {m_doors.diagnostics.hasCollected() && facts.audioUsable() && !facts.screenGrabUsable(),
@@ -121,7 +122,7 @@ void PermissionSetupModel::updateCards()
         in.presentation = m_presentation;
         in.style = PermissionCardLook::Style::setup;
         in.hasOnSelect = true;
-        in.session = sessionFacts();
+        in.session = m_session;
         if (card == PermissionSetupCard::screenAndSystemAudio) {
             QStringList lines;
             if (const auto audio = PermissionsHelper::audioFactText(facts.audio)) lines << *audio;

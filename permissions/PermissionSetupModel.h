@@ -54,7 +54,8 @@ public:
     PermissionSetupResolution resolution() const;
     bool requestShown(PermissionSetupCard card) const;
     bool isObserving() const;
-    PermissionSessionFacts sessionFacts() const;
+    // What this session limits, as of the diagnostics last taken.
+    const PermissionSessionFacts &sessionFacts() const { return m_session; }
 
     void startObserving();
     void stopObserving();
@@ -83,6 +84,7 @@ signals:
 
 private:
     void takeDiagnostics();
+    PermissionSessionFacts collectSessionFacts() const;
     void publish(const PermissionSetupInput &input);
     void updateCards();
     void lockRequests();
@@ -91,7 +93,7 @@ private:
     Doors m_doors;
     PermissionSetupPresentation m_presentation;
     PermissionSetupInput m_input;
-    PermissionSessionFacts m_publishedSession;
+    PermissionSessionFacts m_session;
     bool m_isRequesting = false;
     ClockTimer *m_poll = nullptr;
     QMetaObject::Connection m_activation;
