@@ -11,10 +11,8 @@ cd "$(dirname "$0")/.."
 trials="${1:-1000}"
 shift || true
 build_dir="${QUILLET_BUILD_DIR:-build}"
-if [ ! -f "$build_dir/build.ninja" ]; then
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_BUILD_TESTS=ON
-fi
-cmake --build "$build_dir" --target quillet-crash-consistency >/dev/null
+source scripts/lib/build.sh
+build_target "$build_dir" quillet-crash-consistency
 
 echo "crash consistency on $(hostname), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores available"
 exec "$build_dir/reliability/quillet-crash-consistency" --trials "$trials" "$@"

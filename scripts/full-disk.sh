@@ -11,10 +11,8 @@ cd "$(dirname "$0")/.."
 
 trials="${1:-5}"
 build_dir="${QUILLET_BUILD_DIR:-build}"
-if [ ! -f "$build_dir/build.ninja" ]; then
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_BUILD_TESTS=ON
-fi
-cmake --build "$build_dir" --target quillet-full-disk >/dev/null
+source scripts/lib/build.sh
+build_target "$build_dir" quillet-full-disk
 
 harness="$(realpath "$build_dir/reliability/quillet-full-disk")"
 mount_point="$(mktemp -d)"

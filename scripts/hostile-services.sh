@@ -10,10 +10,8 @@ cd "$(dirname "$0")/.."
 
 runs="${1:-3}"
 build_dir="${QUILLET_BUILD_DIR:-build}"
-if [ ! -f "$build_dir/build.ninja" ]; then
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_BUILD_TESTS=ON
-fi
-cmake --build "$build_dir" --target tst_hostile_services >/dev/null
+source scripts/lib/build.sh
+build_target "$build_dir" tst_hostile_services
 
 echo "hostile services on $(hostname), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 status=0

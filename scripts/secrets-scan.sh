@@ -7,10 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir="${QUILLET_BUILD_DIR:-build}"
-if [ ! -f "$build_dir/build.ninja" ]; then
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_BUILD_TESTS=ON
-fi
-cmake --build "$build_dir" --target tst_secrets >/dev/null
+source scripts/lib/build.sh
+build_target "$build_dir" tst_secrets
 
 echo "secrets scan on $(hostname), $(date -u '+%Y-%m-%d %H:%M UTC')"
 output=$(scripts/lib/test-session.sh ctest --test-dir "$build_dir" --output-on-failure -V -R '^tst_secrets$' 2>&1) &&

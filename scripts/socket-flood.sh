@@ -8,10 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir="${QUILLET_BUILD_DIR:-build}"
-if [ ! -f "$build_dir/build.ninja" ]; then
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_BUILD_TESTS=ON
-fi
-cmake --build "$build_dir" --target quillet-inspectable >/dev/null
+source scripts/lib/build.sh
+build_target "$build_dir" quillet-inspectable
 
 echo "socket flood on $(hostname), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores available"
 exec scripts/lib/test-session.sh python3 reliability/socket_flood.py "$build_dir/tests/quillet-inspectable" "$@"
