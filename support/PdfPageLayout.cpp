@@ -1,11 +1,19 @@
 #include "support/PdfPageLayout.h"
 
+#include "support/PdfLines.h"
+#include "support/PdfPageFurniture.h"
+#include "support/PdfPageRows.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace PdfPageLayout {
 
 namespace {
+
+using PdfLines::characterWidth;
+using PdfLines::isTableRow;
+using PdfLines::startsListItem;
 
 // One page's lines and the usual gap between them.
 struct PageLines {
@@ -19,47 +27,13 @@ struct PageLines {
         double left = line.box.left();
         double right = line.box.right();
         for (const Line &other : *lines) {
-            if (other.box.left() >= line.box.right() || other.box.right() <= line.box.left()) continue;
+            if (!PdfLines::overlapHorizontally(line, other)) continue;
             left = std::min(left, other.box.left());
             right = std::max(right, other.box.right());
         }
         return {left, right};
     }
 };
-
-PageLines pageOf(const QList<Line> &lines)
-{
-    PageLines page{&lines, 0};
-    QList<double> gaps;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].box.top() >= lines[i - 1].box.bottom() - 0.5 * lines[i - 1].box.height())
-            gaps.append(std::max(0.0, lines[i].box.top() - lines[i - 1].box.bottom()));
-    }
-    // The lower quartile: on a page of short paragraphs, half the gaps may be paragraph gaps.
-    if (!gaps.isEmpty()) {
-        std::sort(gaps.begin(), gaps.end());
-        page.lineGap = gaps[gaps.size() / 4];
-    }
-    return page;
-}
-
-double characterWidth(const Line &line)
-{
-    return line.text.isEmpty() ? line.box.height() / 2 : line.box.width() / double(line.text.size());
-}
-
-// A bullet ("• ", "- ", "* ") or a number or letter with "." or ")" ("2. ", "b) "), then a space.
-bool startsListItem(const QString &text)
-{
-    static const QString bullets = QStringLiteral("•◦▪▫‣●○■□–—*·-");
-    if (text.size() >= 2 && bullets.contains(text[0]) && text[1].isSpace()) return true;
-    qsizetype digits = 0;
-    while (digits < text.size() && digits < 3 && text[digits].isDigit())
-        ++digits;
-    const qsizetype label = digits > 0 ? digits : (!text.isEmpty() && text[0].isLetter() ? 1 : 0);
-    return label > 0 && text.size() > label + 1 &&
-           (text[label] == QLatin1Char('.') || text[label] == QLatin1Char(')')) && text[label + 1].isSpace();
-}
 
 // The line stops short of its column's right edge by more than the next line's first word and a space.
 bool endsShort(const Line &previous, const PageLines &previousPage, const Line &next)
@@ -69,8 +43,11 @@ bool endsShort(const Line &previous, const PageLines &previousPage, const Line &
     return previous.box.right() + characterWidth(next) * double(firstWord + 2) < previousPage.columnOf(previous).second;
 }
 
+// Whether `line` opens a paragraph after `previous`, wherever on the page it stands. A table is a paragraph of
+// its own, its rows one line each.
 bool startsParagraph(const Line &previous, const PageLines &previousPage, const Line &line)
 {
+    if (isTableRow(previous) || isTableRow(line)) return isTableRow(previous) != isTableRow(line);
     if (startsListItem(line.text)) return true;
     const double width = std::max(characterWidth(previous), characterWidth(line));
     const bool previousAtMargin = previous.box.left() <= previousPage.columnOf(previous).first + width;
@@ -91,13 +68,17 @@ bool breaksWithinPage(const Line &previous, const Line &line, const PageLines &p
 
 QStringList pageTexts(const QList<QList<Line>> &pages)
 {
+    QList<QList<Line>> content;
+    for (const QList<Line> &lines : PdfPageFurniture::withoutFurniture(pages))
+        content.append(PdfPageRows::rows(lines));
+
     QStringList texts;
     // The last line so far and its page, for the break between pages.
     const Line *lastLine = nullptr;
     PageLines lastPage;
     qsizetype lastText = -1;
-    for (const QList<Line> &lines : pages) {
-        const PageLines page = pageOf(lines);
+    for (const QList<Line> &lines : std::as_const(content)) {
+        const PageLines page{&lines, PdfLines::lineGap(lines)};
         QString text;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i > 0)

@@ -13,6 +13,8 @@
 #include "TestEnvironment.h"
 
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSemaphore>
@@ -29,6 +31,7 @@ private slots:
     void extraction_data();
     void extraction();
     void pdfChunksLikeTheSameMarkdown();
+    void pdfPagesReadAsWritten();
     void batchImportsWhatItCan();
     void batchFailures_data();
     void batchFailures();
@@ -104,6 +107,122 @@ QStringList paragraphsOn(const QString &subject, const QStringList &terms)
     }
     return paragraphs;
 }
+
+// A document as a word processor sets it on A4 pages, in a fixed-width face so that the fixture is exact:
+// paragraphs wrapped to the column with a blank line between them, list items hanging after a bullet set
+// apart, a table's cells in columns, a running header on every page but the first and the page's number at
+// its foot. Beside it, the same text as Markdown holds it: the same lines, a blank line between paragraphs
+// and list items, a table's rows one line each with their cells apart by tabs.
+class TypesetDocument {
+public:
+    static constexpr int columns = 72;
+    static constexpr int linesPerPage = 18;
+    static inline const QString header = QStringLiteral("Quillet field notes");
+
+    void paragraph(const QString &text)
+    {
+        startBlock(false);
+        const QStringList lines = wrapped(text, columns);
+        qsizetype firstPage = -1;
+        for (const QString &line : lines) {
+            addLine({{0, line}});
+            if (firstPage < 0) firstPage = m_pages.size();
+        }
+        if (m_pages.size() != firstPage) m_acrossPages << lines.join('\n');
+        m_markdown << lines.join('\n');
+    }
+    void listItem(const QString &text)
+    {
+        startBlock(true);
+        const QStringList lines = wrapped(text, columns - bulletIndent);
+        addLine({{0, QString::fromUtf8("\u2022")}, {bulletIndent, lines.constFirst()}});
+        for (const QString &line : lines.mid(1))
+            addLine({{bulletIndent, line}});
+        m_markdown << QString::fromUtf8("\u2022 ") + lines.join('\n');
+    }
+    void table(const QList<QStringList> &rows)
+    {
+        startBlock(false);
+        QStringList markdownRows;
+        for (const QStringList &cells : rows) {
+            QList<Piece> pieces;
+            for (qsizetype cell = 0; cell < cells.size(); ++cell)
+                pieces.append({int(cell) * cellWidth, cells[cell]});
+            addLine(pieces);
+            markdownRows << cells.join('\t');
+        }
+        m_markdown << markdownRows.join('\n');
+    }
+
+    QString markdown() const { return m_markdown.join("\n\n"); }
+    // The paragraphs that run on from one page to the next, as Markdown holds them.
+    QStringList acrossPages() const { return m_acrossPages; }
+    qsizetype pageCount() const { return m_pages.size(); }
+
+    bool write(const QString &path) const
+    {
+        QPdfWriter writer(path);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(72); // a unit is a point
+        writer.setPageMargins(QMarginsF());
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(10);
+        painter.setFont(font);
+        if (QFontInfo(font).family() != font.family()) return false;
+        const double advance = QFontMetricsF(font, &writer).horizontalAdvance(QLatin1Char('x'));
+        const double left = 72;
+        for (qsizetype page = 0; page < m_pages.size(); ++page) {
+            if (page > 0) {
+                writer.newPage();
+                painter.drawText(QPointF(left + advance * double(columns - header.size()), 50), header);
+            }
+            painter.drawText(QPointF(290, 800), QString::number(page + 1));
+            for (const auto &[row, pieces] : m_pages[page])
+                for (const Piece &piece : pieces)
+                    painter.drawText(QPointF(left + advance * piece.column, 100 + 14 * row), piece.text);
+        }
+        return true;
+    }
+
+private:
+    static constexpr int bulletIndent = 5;
+    static constexpr int cellWidth = 14;
+    struct Piece {
+        int column;
+        QString text;
+    };
+
+    static QStringList wrapped(const QString &text, int width)
+    {
+        QStringList lines{QString()};
+        for (const QString &word : text.split(' ')) {
+            if (!lines.constLast().isEmpty() && lines.constLast().size() + 1 + word.size() > width) lines << QString();
+            lines.last() += (lines.constLast().isEmpty() ? "" : " ") + word;
+        }
+        return lines;
+    }
+    // A blank line before a block, but for one at the top of a page or a list item after another.
+    void startBlock(bool listItem)
+    {
+        if (m_row > 0 && !(listItem && m_lastWasListItem)) ++m_row;
+        m_lastWasListItem = listItem;
+    }
+    void addLine(const QList<Piece> &pieces)
+    {
+        if (m_pages.isEmpty() || m_row >= linesPerPage) {
+            m_pages.append(QList<std::pair<int, QList<Piece>>>());
+            m_row = 0;
+        }
+        m_pages.last().append({m_row++, pieces});
+    }
+
+    QList<QList<std::pair<int, QList<Piece>>>> m_pages; // each page's lines and where they stand
+    int m_row = 0;
+    bool m_lastWasListItem = false;
+    QStringList m_markdown;
+    QStringList m_acrossPages;
+};
 
 QString errorOf(const QString &path)
 {
@@ -212,6 +331,63 @@ void KnowledgeImportTest::pdfChunksLikeTheSameMarkdown()
         QVERIFY2(evidence.contains(paragraph), qPrintable(best->text));
     QVERIFY(!evidence.contains(pages[0].constFirst()));
     QVERIFY(!evidence.contains(pages[2].constFirst()));
+}
+
+// A document with a running header, page numbers, a bulleted list and a small table reads as its text in
+// Markdown would, and is cut into the same chunks.
+void KnowledgeImportTest::pdfPagesReadAsWritten()
+{
+    TypesetDocument document;
+    document.paragraph("Replication and failover");
+    document.paragraph(
+        "A primary ships its write-ahead log to every standby. A standby that falls behind serves stale reads, so "
+        "the lag is watched and a standby past its limit is taken out of the pool until it catches up again.");
+    document.paragraph(
+        "Failover promotes the standby with the most recent log position. A fencing step makes sure that the old "
+        "primary cannot accept writes once it comes back, since two primaries would split the timeline and lose "
+        "whatever the losing side accepted after the split.");
+    document.paragraph("A quorum of replicas must acknowledge a commit before the client hears that it succeeded:");
+    document.listItem("Synchronous replicas acknowledge after the log record is flushed to their own disk.");
+    document.listItem(
+        "Asynchronous replicas acknowledge nothing and may lose the last transactions when the primary fails, "
+        "which the team must accept in writing before the service goes live.");
+    document.listItem("Witness nodes vote but hold no data.");
+    document.paragraph("The cache file starts with a header of fixed fields:");
+    document.table({{"Offset", "Type", "Name"},
+                    {"0", "CARD16", "MAJOR_VERSION"},
+                    {"2", "CARD16", "MINOR_VERSION"},
+                    {"4", "CARD32", "ALIAS_LIST_OFFSET"}});
+    for (const char *subject : {"checkpoints", "vacuuming", "slots", "archiving", "timelines", "rewinds"})
+        document.paragraph(QStringLiteral("Operators review %1 every week. The review of %1 covers the settings, "
+                                          "the alerts that fired, the runbook steps that were followed and the "
+                                          "ones that were skipped, and ends with a written note on what to "
+                                          "change about %1 before the next review takes place.")
+                               .arg(subject));
+    const QString pdf = fixture("field-notes.pdf");
+    const QString markdown = fixture("field-notes.md");
+    QVERIFY2(document.write(pdf), "DejaVu Sans Mono is not installed");
+    writeFile(markdown, document.markdown().toUtf8());
+    QVERIFY(document.pageCount() >= 3);
+    QVERIFY(!document.acrossPages().isEmpty());
+
+    // Paragraph by paragraph, for a readable difference.
+    QCOMPARE(errorOf(pdf).split("\n\n"), ("ok: " + document.markdown()).split("\n\n"));
+    QTemporaryDir dir;
+    VirtualClock clock;
+    KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    QCoro::waitFor(store.importURLsAsync({pdf, markdown}, KnowledgeCategory::notes));
+    QCOMPARE(store.documents().size(), 2);
+    QList<QPair<QString, QString>> pdfChunks;
+    QList<QPair<QString, QString>> markdownChunks;
+    for (const KnowledgeChunk &chunk : store.allChunks())
+        (chunk.documentId == store.documents().constFirst().id ? pdfChunks : markdownChunks)
+            << qMakePair(chunk.title.value_or(QString()), chunk.text);
+    QVERIFY(pdfChunks.size() > 1);
+    QCOMPARE(pdfChunks, markdownChunks);
+    for (const QString &paragraph : document.acrossPages())
+        QVERIFY2(std::any_of(pdfChunks.cbegin(), pdfChunks.cend(),
+                             [&](const auto &chunk) { return chunk.second.contains(paragraph); }),
+                 qPrintable(paragraph));
 }
 
 void KnowledgeImportTest::batchImportsWhatItCan()

@@ -997,6 +997,51 @@ void SupportTest::pdfParagraphs_data()
     QTest::newRow("the next page opening with an indented line")
         << QList<PdfPage>{{fullLine(100, a), fullLine(114, b)}, {fullLine(60, c, 80), fullLine(74, a)}}
         << QStringList{a + "\n" + b + "\n", c + "\n" + a};
+
+    // Page furniture: a running header and footer, page numbers.
+    const auto header = [](const QString &text) { return lineAt(500 - 6 * double(text.size()), 40, text, 500); };
+    const auto footer = [](const QString &text) { return lineAt(250, 780, text, 250 + 6 * double(text.size())); };
+    QTest::newRow("a running header and footer left out, a sentence running on to the next page kept whole")
+        << QList<PdfPage>{{fullLine(100, a), fullLine(114, b), footer("Page 1 of 3")},
+                          {header("Field notes"), fullLine(100, c), shortLine(114, "Done."), footer("Page 2 of 3")},
+                          {header("Field notes"), fullLine(100, b), shortLine(114, "Over."), footer("Page 3 of 3")}}
+        << QStringList{a + "\n" + b, c + "\nDone.\n", b + "\nOver."};
+    QTest::newRow("a lone number at a page's top or bottom left out, one within kept")
+        << QList<PdfPage>{{lineAt(494, 40, "12", 506), fullLine(100, a), shortLine(114, "42"), fullLine(146, c),
+                           shortLine(160, "Done."), lineAt(270, 780, "13", 282)}}
+        << QStringList{a + "\n42\n\n" + c + "\nDone."};
+    QTest::newRow("the same text elsewhere, amid the text, or on few pages, kept")
+        << QList<PdfPage>{{shortLine(100, "Summary"), fullLine(114, a), shortLine(128, "}"), shortLine(142, "Done.")},
+                          {fullLine(100, b), fullLine(114, c), shortLine(128, "}"), shortLine(142, "Over."),
+                           shortLine(300, "Summary")},
+                          {fullLine(100, c), shortLine(128, "}"), shortLine(142, "Fine.")}}
+        << QStringList{"Summary\n\n" + a + "\n}\n\nDone.\n", b + "\n" + c + "\n}\n\nOver.\n\nSummary\n",
+                       c + "\n\n}\n\nFine."};
+
+    // Rows: a list marker set apart from its item, a table's cells.
+    QTest::newRow("a list marker set apart from its item")
+        << QList<PdfPage>{{shortLine(100, "This proposes:"), shortLine(114, "\u2022"), shortLine(114, a, 62),
+                           shortLine(128, "\u2022"), shortLine(128, "A way to read a type.", 62)}}
+        << QStringList{"This proposes:\n\n\u2022 " + a + "\n\n\u2022 A way to read a type."};
+    QTest::newRow("a table read column by column")
+        << QList<PdfPage>{{fullLine(100, a), shortLine(114, "Done."), shortLine(146, "Offset"), shortLine(160, "4"),
+                           shortLine(174, "8"), shortLine(146, "Type", 110), shortLine(160, "CARD32", 110),
+                           shortLine(174, "CARD32", 110), shortLine(146, "Name", 170), shortLine(160, "length", 170),
+                           shortLine(174, "MIME_TYPE_OFFSET", 170), fullLine(206, c)}}
+        << QStringList{a + "\nDone.\n\nOffset\tType\tName\n4\tCARD32\tlength\n8\tCARD32\tMIME_TYPE_OFFSET\n\n" + c};
+    QTest::newRow("a table read row by row, its last column on its own")
+        << QList<PdfPage>{{shortLine(100, "Header:"), shortLine(114, "2"), shortLine(114, "CARD16", 80),
+                           shortLine(128, "4"), shortLine(128, "CARD32", 80), shortLine(114, "MAJOR_VERSION", 130),
+                           shortLine(128, "ALIAS_LIST_OFFSET", 130)}}
+        << QStringList{"Header:\n\n2\tCARD16\tMAJOR_VERSION\n4\tCARD32\tALIAS_LIST_OFFSET"};
+    QTest::newRow("two columns of prose on one line grid stay apart")
+        << QList<PdfPage>{{lineAt(50, 100, a, 270), lineAt(50, 114, b, 270), lineAt(290, 100, c, 500),
+                           lineAt(290, 114, a, 500)}}
+        << QStringList{a + "\n" + b + "\n\n" + c + "\n" + a};
+    QTest::newRow("a sidebar's line sharing a baseline with the main column's stays apart")
+        << QList<PdfPage>{{shortLine(100, "Skills"), shortLine(114, "Python"), shortLine(128, "Go"),
+                           shortLine(142, "SQL"), shortLine(114, "Senior Engineer", 200), fullLine(160, c, 200)}}
+        << QStringList{"Skills\nPython\nGo\nSQL\n\nSenior Engineer\n\n" + c};
 }
 
 void SupportTest::pdfParagraphs()
