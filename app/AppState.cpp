@@ -70,9 +70,13 @@ void AppState::refreshStatus()
         m_chat.setAssistContextOwnerID(owner);
     }
     enforceAppFeatureAccess();
-    setStatus(m_services.auth.isLoggedIn()
-                  ? QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter.")
-                  : QStringLiteral("Sign in to Quillet Cloud (Settings → Account)."));
+    setStatus(baseStatus());
+}
+
+QString AppState::baseStatus() const
+{
+    return m_services.auth.isLoggedIn() ? QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter.")
+                                        : QStringLiteral("Sign in to Quillet Cloud (Settings → Account).");
 }
 
 void AppState::startUsageReporting()
@@ -97,6 +101,7 @@ void AppState::restoreInterview(const InterviewRecord &record)
     m_listening.setSessionElapsedSeconds(int(record.elapsed(m_services.clock.now())));
     m_listening.setShowExportPrompt(false);
     m_questions.resetQuestionQueue();
+    setStatus(baseStatus()); // what the line said about the last session does not belong to this one
 }
 
 void AppState::syncScreenWatch()

@@ -133,6 +133,8 @@ private:
     QuestionsState *questionsObject() { return &m_questions; }
     CaptureSolveState *captureSolveObject() { return &m_capture; }
     void forceDisableProtectedState();
+    // The status line with nothing to report: ready, or asking to sign in.
+    QString baseStatus() const;
     // The live notes: their hooks, their finishing after listening stops, the export that waits for it.
     void installLiveNotesHooks();
     QCoro::Task<> runLiveNotesFinish(CancelToken token, quint64 serial);

@@ -130,7 +130,7 @@ QCoro::Task<> CaptureSolveState::startCaptureSolveFlow()
     m_listening.clearScreenRecordingHint();
     setCaptureSolveError(std::nullopt);
     setCaptureSolvePhase(CaptureSolvePhase::Capturing);
-    m_app.setStatus(QStringLiteral("Drag over the question · Esc to cancel"));
+    m_app.setStatus(pickingStatus);
 
     // The picker gives the focus back to where the user was when it closes.
     const RegionSelectionResult picked = co_await m_services.screen.selectRegion();
@@ -154,7 +154,7 @@ QCoro::Task<> CaptureSolveState::solveSelectedRegion(QRect rect, ScreenCaptureSe
 {
     QPointer self(this);
     setCaptureSolvePhase(CaptureSolvePhase::Reading);
-    m_app.setStatus(QStringLiteral("Reading your screen…"));
+    m_app.setStatus(readingStatus);
     const auto fail = [this, &generation](const QString &why, const QString &shown = unreadable) {
         qCCritical(lcCaptureSolve, "region capture/OCR failed: %s", qPrintable(why));
         if (m_captureSolveGeneration != generation) return;

@@ -32,6 +32,10 @@ public:
     enum class CaptureSolvePhase { Idle, Capturing, Reading, Detected, Empty, Solving };
     Q_ENUM(CaptureSolvePhase)
 
+    // What the status line says while the picker is open, and while the chosen region is read.
+    static inline const QString pickingStatus = QStringLiteral("Drag over the question · Esc to cancel");
+    static inline const QString readingStatus = QStringLiteral("Reading your screen…");
+
     // The siblings are members of the same app state: they are only stored here, not used, while it is built.
     CaptureSolveState(AppState &app, AppServices services, ChatSession &chat, ListeningState &listening);
 

@@ -344,6 +344,9 @@ void ListeningState::beginCapture(const STTVocabulary &vocabulary)
     listeners.onAudioLevel = [self, generation](double level) {
         if (self && generation == self->m_audioCaptureGeneration) self->m_services.interviews.receiveAudioLevel(level);
     };
+    listeners.onStreamConnected = [self, generation] {
+        if (self && generation == self->m_audioCaptureGeneration) self->showListeningStatus();
+    };
     m_services.meeting.start(vocabulary, listeners, m_chat.assistClientSessionID());
 }
 
@@ -373,12 +376,7 @@ void ListeningState::handleListeningStatus(const QString &status, const QUuid &g
     case ListeningStatusRules::MeetingAudioSignal::none:
         break;
     }
-    const QString human = OverlayUIHelpers::humanMeetingStatus(status, m_systemAudioActive);
-    const bool listening = ListeningStatusRules::isListening(status, human);
-    m_app.setStatus(ListeningStatusRules::statusLine(human, listening && m_systemAudioActive,
-                                                     m_services.meeting.heardSource(),
-                                                     listening && !m_services.meeting.gateUsesModel()));
-    setListening(listening);
+    setListening(showListeningStatus());
     if (m_meetingListening && !m_meetingSessionStartedAt) {
         m_meetingSessionStartedAt = m_services.clock.now();
         startSessionTimer();
@@ -387,6 +385,17 @@ void ListeningState::handleListeningStatus(const QString &status, const QUuid &g
     refreshMeetingAudioPresentation();
     if (ListeningStatusRules::isCaptureFailure(status)) m_services.interviews.captureFailed(status);
     if (ListeningStatusRules::endsListening(status)) setListening(false);
+}
+
+bool ListeningState::showListeningStatus()
+{
+    // The meeting is heard only while its audio reaches a connected speech service.
+    const bool heard = m_systemAudioActive && m_services.meeting.isConnected();
+    const QString human = OverlayUIHelpers::humanMeetingStatus(m_meetingStatusMessage, heard);
+    const bool listening = ListeningStatusRules::isListening(m_meetingStatusMessage, human);
+    m_app.setStatus(ListeningStatusRules::statusLine(human, listening && heard, m_services.meeting.heardSource(),
+                                                     listening && !m_services.meeting.gateUsesModel()));
+    return listening;
 }
 
 void ListeningState::startSessionTimer()
@@ -482,6 +491,7 @@ QCoro::Task<> ListeningState::finishMeetingCapture()
     if (!self) co_return;
     setListening(false);
     setSystemAudioActive(false);
+    setShowRecordingConsentAlert(false); // no start waits for its answer any more
     m_app.screenWatch().stop();
 }
 

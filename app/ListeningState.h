@@ -138,6 +138,8 @@ private:
     QCoro::Task<> startMeetingWithPermissions();
     void beginCapture(const STTVocabulary &vocabulary);
     void handleListeningStatus(const QString &status, const QUuid &generation);
+    // Words the pipeline's last status into the status line; true when that status says it listens.
+    bool showListeningStatus();
     void handleTranscript(const QString &transcript, const QString &latestLine, const QUuid &generation);
     std::optional<QString> serviceRefusal() const;
     void failStart(const QString &message);

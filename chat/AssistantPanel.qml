@@ -257,7 +257,8 @@ OverlayPanelViewport {
                                                          panel.layout.showsStandaloneLoadingRow,
                                                          panel.interruptedQuestion.length > 0,
                                                          panel.hasMessages ? panel.messagesSummary.lastText
-                                                                                : undefined)
+                                                                                : undefined,
+                                                         panel.statusBanner.said, panel.interviewNotice.line)
                     text: panel.appState.status
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap

@@ -174,7 +174,7 @@ Rectangle {
                 enabled: !toolbar.layout.transitioning
                 title: toolbar.layout.listenActionLabel
                 alwaysShowsCaption: true
-                symbol: toolbar.layout.paused ? "play.circle" : "pause.circle"
+                symbol: toolbar.layout.listenActionSymbol
                 onClicked: toolbar.appState.listening.toggleListenMode() // awaits the coordinator's toggleAudio()
             }
 

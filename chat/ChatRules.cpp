@@ -60,10 +60,13 @@ bool ChatRules::showsQuickActions(bool showQuestionDetected, const QString &dete
 }
 
 bool ChatRules::showsStatusFooter(const QString &status, bool isLoading, bool showsStandaloneLoadingRow,
-                                  bool hasInterruptedQuestion, const QVariant &lastMessageText)
+                                  bool hasInterruptedQuestion, const QVariant &lastMessageText,
+                                  const QStringList &bannerSaid, const QString &noticeLine)
 {
-    return StatusBannerRules::showsStatusFooter(
-        {status, isLoading, showsStandaloneLoadingRow, hasInterruptedQuestion, optionalText(lastMessageText)});
+    QStringList saidElsewhere = bannerSaid;
+    if (!noticeLine.isEmpty()) saidElsewhere.append(noticeLine);
+    return StatusBannerRules::showsStatusFooter({status, isLoading, showsStandaloneLoadingRow, hasInterruptedQuestion,
+                                                 optionalText(lastMessageText), saidElsewhere});
 }
 
 QString ChatRules::transcriptSubtitle(bool paused)

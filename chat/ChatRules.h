@@ -25,9 +25,10 @@ public:
     // Quick actions.
     Q_INVOKABLE static bool showsQuickActions(bool showQuestionDetected, const QString &detectedQuestionLine);
 
-    // The status footer.
+    // The status footer, under the banner that says `bannerSaid` and the notice line `noticeLine`.
     Q_INVOKABLE static bool showsStatusFooter(const QString &status, bool isLoading, bool showsStandaloneLoadingRow,
-                                              bool hasInterruptedQuestion, const QVariant &lastMessageText);
+                                              bool hasInterruptedQuestion, const QVariant &lastMessageText,
+                                              const QStringList &bannerSaid, const QString &noticeLine);
 
     // Transcript panes.
     Q_INVOKABLE static QString transcriptSubtitle(bool paused);

@@ -1,5 +1,6 @@
 #include "chat/ComposerRules.h"
 
+#include "app/CaptureSolveState.h"
 #include "support/Text.h"
 
 namespace ComposerRules {
@@ -12,7 +13,9 @@ bool assistBlocked(CapturePhase phase)
 QString placeholder(CapturePhase phase, const std::optional<QString> &captureError, bool hasMessages,
                     bool overlayCollapsed)
 {
-    if (assistBlocked(phase)) return QStringLiteral("Reading your screen…");
+    // The picker asks for a drag; only a chosen region is being read.
+    if (phase == CapturePhase::capturing) return CaptureSolveState::pickingStatus;
+    if (phase == CapturePhase::reading) return CaptureSolveState::readingStatus;
     if (phase == CapturePhase::empty)
         return captureError ? *captureError : QStringLiteral("No question found — type here or capture again");
     if (hasMessages && !overlayCollapsed) return QStringLiteral("Ask follow-up");

@@ -39,6 +39,14 @@ void InterviewNoticeModel::setInterview(InterviewCoordinator *interview)
     update();
 }
 
+void InterviewNoticeModel::setSaidElsewhere(const QStringList &said)
+{
+    if (m_saidElsewhere == said) return;
+    m_saidElsewhere = said;
+    emit saidElsewhereChanged();
+    update();
+}
+
 QColor InterviewNoticeModel::lineColor() const
 {
     const bool red = m_notice && m_notice->tone == StatusBannerRules::InterviewNotice::Tone::red;
@@ -51,7 +59,7 @@ void InterviewNoticeModel::update()
     if (m_interview)
         notice = StatusBannerRules::interviewNotice({m_interview->isActive(), nonEmpty(m_interview->storageError()),
                                                      nonEmpty(m_interview->warning()), m_interview->silenceWarning(),
-                                                     m_interview->suggestEnd()});
+                                                     m_interview->suggestEnd(), m_saidElsewhere});
     const bool confirming = m_interview && m_interview->showEndConfirmation();
     if (sameNotice(notice, m_notice) && confirming == m_showEndConfirmation) return;
     m_notice = std::move(notice);

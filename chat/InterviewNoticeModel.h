@@ -15,6 +15,8 @@ class InterviewNoticeModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(InterviewCoordinator *interview READ interview WRITE setInterview NOTIFY interviewChanged)
+    // What the banner on screen says: the notice does not say it again.
+    Q_PROPERTY(QStringList saidElsewhere READ saidElsewhere WRITE setSaidElsewhere NOTIFY saidElsewhereChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QString line READ line NOTIFY changed)
     Q_PROPERTY(QColor lineColor READ lineColor NOTIFY changed)
@@ -26,6 +28,8 @@ public:
 
     InterviewCoordinator *interview() const { return m_interview; }
     void setInterview(InterviewCoordinator *interview);
+    QStringList saidElsewhere() const { return m_saidElsewhere; }
+    void setSaidElsewhere(const QStringList &said);
 
     bool shown() const { return m_notice.has_value(); }
     QString line() const { return m_notice ? m_notice->line.value_or(QString()) : QString(); }
@@ -35,12 +39,14 @@ public:
 
 signals:
     void interviewChanged();
+    void saidElsewhereChanged();
     void changed();
 
 private:
     void update();
 
     QPointer<InterviewCoordinator> m_interview;
+    QStringList m_saidElsewhere;
     std::optional<StatusBannerRules::InterviewNotice> m_notice;
     bool m_showEndConfirmation = false;
 };

@@ -43,8 +43,11 @@ void OverlayLayoutModel::update()
     out.wantsHomeCompact =
         OverlayLayoutRules::wantsHomeCompact({m_messageCount > 0, out.presentsDashboard, m_meetingMode, out.meetingLive,
                                               out.paused, m_showNotesPanel, out.showsStandaloneLoadingRow});
-    out.listenActionLabel = OverlayLayoutRules::listenActionLabel(out.paused, out.meetingLive, audioEnabled);
-    out.meetingState = OverlayLayoutRules::meetingStateLabel(out.meetingLive, audioEnabled, out.paused);
+    // A meeting that waits for the recording consent is not listening yet, whatever its state.
+    const bool notListening = out.paused || m_recordingConsentPending;
+    out.listenActionLabel = OverlayLayoutRules::listenActionLabel(notListening, out.meetingLive, audioEnabled);
+    out.listenActionSymbol = OverlayLayoutRules::listenActionSymbol(notListening);
+    out.meetingState = OverlayLayoutRules::meetingStateLabel(out.meetingLive, audioEnabled, notListening);
     out.rows = OverlayLayoutRules::columnRows(
         {out.meetingLive, out.presentsDashboard, m_meetingHomeAvailable, m_overlayCollapsed, m_hasStatusBanner});
     const Outputs before = std::exchange(m_out, std::move(out));
@@ -52,7 +55,7 @@ void OverlayLayoutModel::update()
     if (before.meetingLive != now.meetingLive || before.presentsDashboard != now.presentsDashboard ||
         before.paused != now.paused || before.transitioning != now.transitioning ||
         before.hasStoppedInterview != now.hasStoppedInterview || before.listenActionLabel != now.listenActionLabel ||
-        before.meetingState != now.meetingState)
+        before.listenActionSymbol != now.listenActionSymbol || before.meetingState != now.meetingState)
         emit meetingChanged();
     if (before.meetingFocusMode != now.meetingFocusMode ||
         before.showsStandaloneLoadingRow != now.showsStandaloneLoadingRow)

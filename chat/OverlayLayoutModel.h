@@ -25,6 +25,8 @@ class OverlayLayoutModel : public QObject {
     Q_PROPERTY(bool meetingHomeAvailable MEMBER m_meetingHomeAvailable NOTIFY inputsChanged)
     Q_PROPERTY(bool overlayCollapsed MEMBER m_overlayCollapsed NOTIFY inputsChanged)
     Q_PROPERTY(bool hasStatusBanner MEMBER m_hasStatusBanner NOTIFY inputsChanged)
+    // The recording consent is being asked: nothing listens until it is given.
+    Q_PROPERTY(bool recordingConsentPending MEMBER m_recordingConsentPending NOTIFY inputsChanged)
 
     // The live meeting as presented.
     Q_PROPERTY(bool meetingLive READ meetingLive NOTIFY meetingChanged)
@@ -37,6 +39,7 @@ class OverlayLayoutModel : public QObject {
     Q_PROPERTY(bool showsStandaloneLoadingRow READ showsStandaloneLoadingRow NOTIFY flagsChanged)
     Q_PROPERTY(bool wantsHomeCompact READ wantsHomeCompact NOTIFY wantsHomeCompactChanged)
     Q_PROPERTY(QString listenActionLabel READ listenActionLabel NOTIFY meetingChanged)
+    Q_PROPERTY(QString listenActionSymbol READ listenActionSymbol NOTIFY meetingChanged)
     Q_PROPERTY(QString meetingStateText READ meetingStateText NOTIFY meetingChanged)
     Q_PROPERTY(QString meetingStateSymbol READ meetingStateSymbol NOTIFY meetingChanged)
     // The rows of the assistant column.
@@ -61,6 +64,7 @@ public:
     bool showsStandaloneLoadingRow() const { return m_out.showsStandaloneLoadingRow; }
     bool wantsHomeCompact() const { return m_out.wantsHomeCompact; }
     QString listenActionLabel() const { return m_out.listenActionLabel; }
+    QString listenActionSymbol() const { return m_out.listenActionSymbol; }
     QString meetingStateText() const { return m_out.meetingState.text; }
     QString meetingStateSymbol() const { return m_out.meetingState.symbol; }
     bool composerRow() const { return m_out.rows.composer; }
@@ -91,6 +95,7 @@ private:
         bool showsStandaloneLoadingRow = false;
         bool wantsHomeCompact = false;
         QString listenActionLabel;
+        QString listenActionSymbol;
         OverlayLayoutRules::MeetingStateLabel meetingState;
         OverlayLayoutRules::ColumnRows rows;
         bool operator==(const Outputs &) const = default;
@@ -109,5 +114,6 @@ private:
     bool m_meetingHomeAvailable = false;
     bool m_overlayCollapsed = false;
     bool m_hasStatusBanner = false;
+    bool m_recordingConsentPending = false;
     Outputs m_out;
 };

@@ -28,6 +28,11 @@ QString listenActionLabel(bool paused, bool meetingLive, std::optional<bool> aud
     return QStringLiteral("Resume listening");
 }
 
+QString listenActionSymbol(bool paused)
+{
+    return paused ? QStringLiteral("play.circle") : QStringLiteral("pause.circle");
+}
+
 MeetingStateLabel meetingStateLabel(bool meetingLive, std::optional<bool> audioEnabled, bool paused)
 {
     if (!meetingLive) return {QStringLiteral("Saved to History"), QStringLiteral("checkmark.circle")};

@@ -28,6 +28,7 @@ std::optional<bool> collapsedAfterHomeCompactChange(bool wants, bool onAssistant
 
 // `audioEnabled` is the live meeting's setup choice; none counts as on.
 QString listenActionLabel(bool paused, bool meetingLive, std::optional<bool> audioEnabled);
+QString listenActionSymbol(bool paused);
 
 struct MeetingStateLabel {
     QString text;

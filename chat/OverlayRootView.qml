@@ -129,6 +129,7 @@ Item {
         meetingHomeAvailable: root.meetingHomeAvailable
         overlayCollapsed: SettingsStore.overlayCollapsed
         hasStatusBanner: banner.shown
+        recordingConsentPending: root.appState.listening.showRecordingConsentAlert
     }
 
     StatusBannerModel {
@@ -150,11 +151,13 @@ Item {
         needsScreenRecording: root.appState.listening.needsScreenRecording
         screenRecordingHint: root.appState.listening.screenRecordingHint
         systemAudioActive: root.appState.listening.systemAudioActive
+        overlayCollapsed: SettingsStore.overlayCollapsed
     }
 
     InterviewNoticeModel {
         id: notice
         interview: root.interview
+        saidElsewhere: banner.said
     }
 
     MiniTranscriptModel {
@@ -285,7 +288,8 @@ Item {
                  + "microphone. You are responsible for obtaining consent from all participants where required by "
                  + "law. For details, see the terms on the Quillet web site."
         shown: root.appState.listening.showRecordingConsentAlert
-        onDismissed: root.appState.listening.showRecordingConsentAlert = false
+        // Closing the question declines it, as Cancel does: the meeting must not stay waiting to listen.
+        onDismissed: root.appState.listening.cancelRecordingConsent()
 
         QuilletButton {
             objectName: "cancelConsentButton"

@@ -16,7 +16,20 @@ QString meetingIssueText(StatusBannerInputs::MeetingIssue issue)
     return {};
 }
 
+QStringList said(const StatusBanner &banner)
+{
+    QStringList texts{banner.message};
+    if (!banner.explains.isEmpty()) texts.append(banner.explains);
+    return texts;
+}
+
 namespace {
+
+// The text is part of one of the texts.
+bool saidIn(const QString &text, const QStringList &texts)
+{
+    return std::any_of(texts.begin(), texts.end(), [&text](const QString &said) { return said.contains(text); });
+}
 
 std::optional<StatusBanner> firstBanner(const StatusBannerInputs &in, bool hintNeedsScreen)
 {
@@ -25,8 +38,9 @@ std::optional<StatusBanner> firstBanner(const StatusBannerInputs &in, bool hintN
     const bool hasIssue = in.meetingPermissionIssue != StatusBannerInputs::MeetingIssue::none;
     // A refused start switches listening off: the issue and its Retry stay until the next start clears it.
     if (hasIssue)
-        return StatusBanner{Kind::meetingPermission, meetingIssueText(in.meetingPermissionIssue), Accent::orange,
-                            QStringLiteral("Open Settings"), QStringLiteral("Retry")};
+        return StatusBanner{Kind::meetingPermission, meetingIssueText(in.meetingPermissionIssue),
+                            Accent::orange,          QStringLiteral("Open Settings"),
+                            QStringLiteral("Retry"), in.meetingStatusMessage};
     if (in.permissionHint && !in.permissionBannerDismissed && in.meetingMode && (in.usesScreen || !hintNeedsScreen))
         return StatusBanner{Kind::permissionHint, *in.permissionHint, Accent::brandMist, QStringLiteral("Permissions"),
                             QStringLiteral("Dismiss")};
@@ -34,8 +48,8 @@ std::optional<StatusBanner> firstBanner(const StatusBannerInputs &in, bool hintN
     if (in.meetingMode && !in.meetingListening && !listening.isEmpty() && !hasIssue &&
         (listening.contains(QLatin1String("enable")) ||
          (listening.contains(QLatin1String("error")) && !listening.contains(QLatin1String("reconnecting")))))
-        return StatusBanner{Kind::listeningProblem, in.meetingStatusMessage, Accent::orange, QStringLiteral("Retry"),
-                            QStringLiteral("Stop")};
+        return StatusBanner{Kind::listeningProblem,  in.meetingStatusMessage, Accent::orange,
+                            QStringLiteral("Retry"), QStringLiteral("Stop"),  in.meetingStatusMessage};
     if (in.showMeetingAudioNudge && in.meetingAudioBannerMessage)
         return StatusBanner{Kind::meetingAudio, *in.meetingAudioBannerMessage, Accent::accentBlue,
                             in.meetingAudioState == StatusBannerInputs::AudioState::needsScreenRecording
@@ -77,6 +91,7 @@ bool showsStatusFooter(const FooterInputs &in)
     if (in.isLoading && !in.showsStandaloneLoadingRow) return false;
     if (in.hasInterruptedQuestion) return false;
     if (in.lastMessageText && *in.lastMessageText == QStringLiteral("Error: ") + in.status) return false;
+    if (!in.status.isEmpty() && saidIn(in.status, in.saidElsewhere)) return false;
     const QString status = Text::lowercased(in.status);
     if (status.isEmpty() || status.startsWith(QLatin1String("listening")) ||
         status.startsWith(QLatin1String("hearing")) || status.contains(QLatin1String("answering")))
@@ -90,17 +105,19 @@ bool showsStatusFooter(const FooterInputs &in)
 
 std::optional<InterviewNotice> interviewNotice(const InterviewNoticeInputs &in)
 {
-    if (!in.meetingLive || (!in.storageError && !in.warning && !in.silenceWarning && !in.suggestEnd))
-        return std::nullopt;
+    if (!in.meetingLive) return std::nullopt;
+    const std::optional<QString> warning =
+        in.warning && !saidIn(*in.warning, in.saidElsewhere) ? in.warning : std::nullopt;
     InterviewNotice notice;
     if (in.storageError)
         notice = {in.storageError, InterviewNotice::Tone::red, false};
-    else if (in.warning)
-        notice = {in.warning, InterviewNotice::Tone::orange, false};
+    else if (warning)
+        notice = {warning, InterviewNotice::Tone::orange, false};
     else if (in.silenceWarning)
         notice = {QStringLiteral("No meeting audio detected. Check your audio settings."),
                   InterviewNotice::Tone::orange, false};
     notice.offersEnd = in.suggestEnd;
+    if (!notice.line && !notice.offersEnd) return std::nullopt;
     return notice;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -48,6 +49,9 @@ struct StatusBanner {
     Accent accent;
     QString primaryTitle;
     QString secondaryTitle;
+    // The listening status the banner stands for (the refusal it explains, the problem it shows): the
+    // notice and the status footer do not say it again.
+    QString explains;
     bool operator==(const StatusBanner &) const = default;
 };
 
@@ -62,12 +66,17 @@ bool showsBanner(const StatusBannerInputs &inputs);
 
 QString meetingIssueText(StatusBannerInputs::MeetingIssue issue);
 
+// What a banner on screen says: its message and the listening status it explains. One cause is said once:
+// the notice and the footer leave out what a shown banner says, and the footer what the notice says.
+QStringList said(const StatusBanner &banner);
+
 struct FooterInputs {
     QString status;
     bool isLoading = false;
     bool showsStandaloneLoadingRow = false;
     bool hasInterruptedQuestion = false;
     std::optional<QString> lastMessageText;
+    QStringList saidElsewhere; // by the banner and the notice on screen
 };
 // Whether the status line shows at the bottom: progress and ready lines stay out of the way, outcomes show.
 bool showsStatusFooter(const FooterInputs &inputs);
@@ -78,6 +87,7 @@ struct InterviewNoticeInputs {
     std::optional<QString> warning;
     bool silenceWarning = false;
     bool suggestEnd = false;
+    QStringList saidElsewhere; // by the banner on screen
 };
 struct InterviewNotice {
     enum class Tone { red, orange };

@@ -85,8 +85,10 @@ void StatusBannerModel::update()
     const StatusBannerInputs in = inputs();
     auto banner = StatusBannerRules::banner(in);
     const bool shown = StatusBannerRules::showsBanner(in);
-    if (banner == m_banner && shown == m_shown) return;
+    const QStringList said = shown && banner && !m_overlayCollapsed ? StatusBannerRules::said(*banner) : QStringList();
+    if (banner == m_banner && shown == m_shown && said == m_said) return;
     m_banner = std::move(banner);
     m_shown = shown;
+    m_said = said;
     emit changed();
 }

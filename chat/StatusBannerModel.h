@@ -31,6 +31,8 @@ class StatusBannerModel : public QObject {
     Q_PROPERTY(bool needsScreenRecording MEMBER m_needsScreenRecording NOTIFY inputsChanged)
     Q_PROPERTY(QString screenRecordingHint MEMBER m_screenRecordingHint NOTIFY inputsChanged)
     Q_PROPERTY(bool systemAudioActive MEMBER m_systemAudioActive NOTIFY inputsChanged)
+    // The collapsed panel shows no banner.
+    Q_PROPERTY(bool overlayCollapsed MEMBER m_overlayCollapsed NOTIFY inputsChanged)
 
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(Kind kind READ kind NOTIFY changed)
@@ -39,6 +41,8 @@ class StatusBannerModel : public QObject {
     Q_PROPERTY(QString symbol READ symbol NOTIFY changed)
     Q_PROPERTY(QString primaryTitle READ primaryTitle NOTIFY changed)
     Q_PROPERTY(QString secondaryTitle READ secondaryTitle NOTIFY changed)
+    // What the banner on screen says, which the notice and the status footer leave out; empty while none shows.
+    Q_PROPERTY(QStringList said READ said NOTIFY changed)
 public:
     enum class Kind {
         None,
@@ -66,6 +70,7 @@ public:
     QString symbol() const;
     QString primaryTitle() const { return m_banner ? m_banner->primaryTitle : QString(); }
     QString secondaryTitle() const { return m_banner ? m_banner->secondaryTitle : QString(); }
+    QStringList said() const { return m_said; }
 
 signals:
     void inputsChanged();
@@ -93,6 +98,8 @@ private:
     bool m_needsScreenRecording = false;
     QString m_screenRecordingHint;
     bool m_systemAudioActive = false;
+    bool m_overlayCollapsed = false;
 
     std::optional<StatusBanner> m_banner;
+    QStringList m_said;
 };

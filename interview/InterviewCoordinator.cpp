@@ -346,7 +346,18 @@ void InterviewCoordinator::handleSaved(const Record &record, const std::optional
 
 void InterviewCoordinator::clearStorageError()
 {
-    setStorageError(m_saveFailures.isEmpty() ? QString() : *m_saveFailures.constBegin());
+    if (!m_saveFailures.isEmpty()) {
+        setStorageError(*m_saveFailures.constBegin());
+        return;
+    }
+    const bool unfinalized = m_finalizeFailure && m_current && m_current->id == m_finalizeFailure->first;
+    setStorageError(unfinalized ? m_finalizeFailure->second : QString());
+}
+
+void InterviewCoordinator::setFinalizeFailure(const QUuid &id, const InterviewStorageError &error)
+{
+    m_finalizeFailure = {id, u"Meeting could not be finalized: "_s + error.description()};
+    setStorageError(m_finalizeFailure->second);
 }
 
 QCoro::Task<bool> InterviewCoordinator::flushForTermination()
@@ -354,6 +365,7 @@ QCoro::Task<bool> InterviewCoordinator::flushForTermination()
     QPointer self(this);
     setStorageError(QString());
     m_saveFailures.clear(); // only this attempt decides
+    m_finalizeFailure.reset();
     checkpoint();
     if (!m_openStore) co_return true; // meetings in memory only
     co_await m_writes.idle();         // a write pass already running
@@ -371,10 +383,11 @@ QCoro::Task<bool> InterviewCoordinator::flushForTermination()
     }
     if (!m_current || !m_repository) co_return true;
     const std::shared_ptr<InterviewRepository> repository = m_repository;
-    const auto compacted = co_await repository->compact(m_current->id, m_current->ownerID);
+    const QUuid id = m_current->id;
+    const auto compacted = co_await repository->compact(id, m_current->ownerID);
     if (!self) co_return false;
     if (!compacted) {
-        setStorageError(u"Meeting could not be finalized: "_s + compacted.error().description());
+        setFinalizeFailure(id, compacted.error());
         co_return false;
     }
     co_return true;
@@ -500,7 +513,7 @@ QCoro::Task<> InterviewCoordinator::start()
         if (m_app && m_current && !m_app->meetingMode() && !m_app->showRecordingConsentAlert()) {
             co_await pauseAudio();
             if (!self) co_return;
-            if (m_app) setWarning(m_app->status());
+            if (m_app) setListeningWarning(m_app->status());
         }
     } else {
         setPaused(true); // the meeting without audio keeps its period open
@@ -552,6 +565,8 @@ QCoro::Task<> InterviewCoordinator::toggleAudio()
     setPaused(false);
     m_lastAudibleAt = now;
     m_silentPromptDismissed = false;
+    // The resume answers the warning about why listening stopped; what the start meets now, it says itself.
+    if (m_warningEndsWithListening) setWarning(QString());
     emit currentChanged();
     checkpoint();
     co_await m_app->toggleAudioCapture();
@@ -575,7 +590,7 @@ QCoro::Task<> InterviewCoordinator::captureFailed(QString message)
     if (!m_current || m_paused) co_return;
     co_await pauseAudio();
     if (!self) co_return;
-    setWarning(message + u" Audio paused; saved content is available."_s);
+    setListeningWarning(message + u" Audio paused; saved content is available."_s);
 }
 
 QCoro::Task<> InterviewCoordinator::pauseForSleep()
@@ -585,7 +600,7 @@ QCoro::Task<> InterviewCoordinator::pauseForSleep()
     if (m_current) {
         co_await pauseAudio();
         if (!self) co_return;
-        setWarning(sleepWarning);
+        setListeningWarning(sleepWarning);
         co_await m_writes.idle(); // the pause's checkpoint is on disk before the machine sleeps
         if (!self) co_return;
     }
@@ -629,7 +644,7 @@ QCoro::Task<> InterviewCoordinator::end(bool returnToDashboard)
         const auto compacted = co_await repository->compact(id, owner);
         if (!self) co_return;
         if (!compacted) {
-            setStorageError(u"Meeting could not be finalized: "_s + compacted.error().description());
+            setFinalizeFailure(id, compacted.error());
             ended = false;
         }
     }
@@ -652,6 +667,8 @@ QCoro::Task<> InterviewCoordinator::end(bool returnToDashboard)
     // Kept as a summary when the store can give the details back; in memory the record is all there is.
     upsert(m_repository ? record.metadata() : record);
     m_lastStoppedID = record.id;
+    m_finalizeFailure.reset();
+    clearStorageError();
     setWarning(QString());
     if (m_app) {
         m_app->syncScreenWatch();
@@ -721,7 +738,14 @@ void InterviewCoordinator::setTransitioning(bool transitioning)
 
 void InterviewCoordinator::setWarning(const QString &warning)
 {
+    m_warningEndsWithListening = false;
     if (assign(m_warning, warning)) emit warningChanged();
+}
+
+void InterviewCoordinator::setListeningWarning(const QString &warning)
+{
+    setWarning(warning);
+    m_warningEndsWithListening = true;
 }
 
 void InterviewCoordinator::setStorageError(const QString &error)

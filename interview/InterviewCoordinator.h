@@ -291,9 +291,14 @@ private:
     void setPaused(bool paused);
     void setTransitioning(bool transitioning);
     void setWarning(const QString &warning);
+    // Why the live meeting stopped listening by itself (a failed capture, a refused start, sleep): said
+    // until it listens again.
+    void setListeningWarning(const QString &warning);
     void setStorageError(const QString &error);
-    // A success clears what another operation left shown, but not a record's own failed save.
+    // A success clears what another operation left shown, but not a record's own failed save, nor the
+    // live meeting's failed finalizing.
     void clearStorageError();
+    void setFinalizeFailure(const QUuid &id, const InterviewStorageError &error);
     void setReadiness(const InterviewReadiness &readiness);
     void setChecking(bool checking);
     void setRecoveryID(const std::optional<QUuid> &id);
@@ -317,6 +322,9 @@ private:
     InterviewWriteQueue &m_writes;
     // Records of the owner whose last save failed, with that failure's text.
     QHash<QUuid, QString> m_saveFailures;
+    // The meeting whose journal could not be folded into a snapshot at its end, and why: kept until an end
+    // finalizes it, since the small saves after it may still fit on a disk too full for the snapshot.
+    std::optional<std::pair<QUuid, QString>> m_finalizeFailure;
     UserDefaults *m_defaults = nullptr;
     SettingsStore *m_settings = nullptr;
     QVariant m_dismissedInMemory; // postponed offers while there are no user defaults
@@ -349,6 +357,7 @@ private:
     bool m_transitioning = false;
     bool m_paused = true; // with no live meeting the audio counts as paused
     QString m_warning;
+    bool m_warningEndsWithListening = false;
     QString m_storageError;
     std::optional<QUuid> m_failedDeletionID;
     bool m_loaded = false;

@@ -109,6 +109,7 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
     if (listing->indexError) qCWarning(lcRecords) << "history index not written:" << listing->indexError->description();
 
     m_interviews = listing->records;
+    m_lastStoppedID = MeetingRecoveryRules::lastStopped(m_interviews); // the toolbar offers to resume it again
     emit recordsChanged();
     m_profileRole = profile->role;
     m_profileResume = profile->resume;

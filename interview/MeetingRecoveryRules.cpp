@@ -61,4 +61,12 @@ QList<QUuid> stale(const QList<InterviewRecord> &records, const QDateTime &now)
     return ids;
 }
 
+std::optional<QUuid> lastStopped(const QList<InterviewRecord> &records)
+{
+    const InterviewRecord *chosen = nullptr;
+    for (const InterviewRecord &record : records)
+        if (record.endedAt && (!chosen || *record.endedAt > *chosen->endedAt)) chosen = &record;
+    return chosen ? std::optional(chosen->id) : std::nullopt;
+}
+
 } // namespace MeetingRecoveryRules

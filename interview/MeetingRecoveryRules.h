@@ -10,8 +10,8 @@
 
 #include <optional>
 
-// Which unfinished meeting is offered for recovery after an account load, and which are too old for it and
-// are closed instead.
+// What an account load offers of its meetings: which unfinished one is offered for recovery, which are too
+// old for it and are closed instead, and which stopped one can be resumed.
 namespace MeetingRecoveryRules {
 
 // Unfinished meetings untouched for longer than this are closed at their last activity.
@@ -30,5 +30,7 @@ QString key(const QUuid &id);
 std::optional<QUuid> offer(const QList<InterviewRecord> &records, const QDateTime &now, const Dismissed &dismissed);
 // The unfinished records updated more than a day before `now`, in list order.
 QList<QUuid> stale(const QList<InterviewRecord> &records, const QDateTime &now);
+// The meeting stopped last: the ended record with the latest end time; on equal times the first in list order.
+std::optional<QUuid> lastStopped(const QList<InterviewRecord> &records);
 
 } // namespace MeetingRecoveryRules

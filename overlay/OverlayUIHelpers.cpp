@@ -14,7 +14,7 @@ bool meetingListeningPhrase(const QString &lowered)
 
 } // namespace
 
-QString humanMeetingStatus(const QString &raw, bool systemAudioActive)
+QString humanMeetingStatus(const QString &raw, bool meetingHeard)
 {
     const QString lowered = Text::lowercased(raw);
     if (lowered.contains(u"connecting meeting audio")) return QStringLiteral("Connecting meeting audio\u2026");
@@ -24,8 +24,7 @@ QString humanMeetingStatus(const QString &raw, bool systemAudioActive)
     if (lowered.contains(u"speech") && lowered.contains(u"denied"))
         return QStringLiteral("Speech recognition blocked \u2014 open Settings");
     if (meetingListeningPhrase(lowered))
-        return systemAudioActive ? QStringLiteral("Hearing the meeting")
-                                 : QStringLiteral("Connecting meeting audio\u2026");
+        return meetingHeard ? QStringLiteral("Hearing the meeting") : QStringLiteral("Connecting meeting audio\u2026");
     if (lowered.contains(u"confirm recording consent")) return raw;
     if (lowered.contains(u"checking permissions")) return QStringLiteral("Checking permissions\u2026");
     return raw;

@@ -401,6 +401,7 @@ void MeetingTranscriptionService::handleSessionConnected(CloudSTTSession *sessio
         });
         publishStatus(listeningStatus);
     }
+    if (auto listener = m_listeners.onStreamConnected) QMetaObject::invokeMethod(this, listener, Qt::QueuedConnection);
     pumpSpool();
 }
 
@@ -465,7 +466,7 @@ void MeetingTranscriptionService::handleDisconnect(CloudSTTSession *session, boo
     const auto jitter = quint64(QRandomGenerator::global()->bounded(251));
     const auto decision = m_reconnectAttempts.decide(closeCode, nowMs(), jitter);
     if (std::holds_alternative<STTReconnectAttempts::GiveUp>(decision)) {
-        giveUpRecovery();
+        giveUpRecovery(closeCode);
         return;
     }
     const auto retry = std::get<STTReconnectAttempts::Retry>(decision);
@@ -511,7 +512,7 @@ QCoro::Task<> MeetingTranscriptionService::runReconnect(quint64 delayMs, quint64
     });
 }
 
-void MeetingTranscriptionService::giveUpRecovery()
+void MeetingTranscriptionService::giveUpRecovery(std::optional<int> closeCode)
 {
     m_failedAtMs.reset();
     if (m_watchdogCall) m_clock.cancel(std::exchange(m_watchdogCall, 0));
@@ -520,7 +521,7 @@ void MeetingTranscriptionService::giveUpRecovery()
         notifyCommittedLine(*held);
         publishTranscript();
     }
-    publishStatus(QStringLiteral("Live transcription unavailable — check your connection and try again."));
+    publishStatus(STTReconnectPolicy::giveUpStatus(closeCode));
     // Nothing of the meeting is heard any more, although the capture itself goes on.
     notifyMeetingAudio(MeetingAudioNotice::failed);
 }

@@ -50,6 +50,9 @@ public:
         StatusHandler onStatus;
         MeetingAudioHandler onMeetingAudio;
         LevelHandler onAudioLevel; // at most one level (0 to 1) per levelIntervalMs
+        // The speech service took the stream (its first connection, or one after an outage): what is
+        // captured is heard from now on.
+        std::function<void()> onStreamConnected;
         // With captureForAnalysis: the WAV file of the capture's speech-format audio, once it has ended.
         // The file is the receiver's from then on.
         std::function<void(const QString &path)> onAnalysisAudioReady;
@@ -93,7 +96,8 @@ private:
     void handleTranscript(const QString &text, bool isFinal, const std::optional<QString> &segmentId);
     void handleDisconnect(CloudSTTSession *session, bool sessionNamed, std::optional<int> closeCode);
     QCoro::Task<> runReconnect(quint64 delayMs, quint64 generation);
-    void giveUpRecovery();
+    // `closeCode`: that of the failure that ended recovery; none when the connection was lost or timed out.
+    void giveUpRecovery(std::optional<int> closeCode = std::nullopt);
     void dropSession();
     void reclaimUnwrittenFrames();
 

@@ -1,5 +1,7 @@
 #include "transcription/STTReconnectPolicy.h"
 
+#include <QWebSocketProtocol>
+
 namespace STTReconnectPolicy {
 
 CloseClass classify(std::optional<int> closeCode, bool ticketAlreadyRefreshed)
@@ -22,6 +24,14 @@ std::optional<quint64> remainingEpisodeMs(std::optional<quint64> failedAtMs, qui
     if (!failedAtMs) return std::nullopt;
     const quint64 deadline = *failedAtMs + outageBudgetMs;
     return nowMs >= deadline ? 0 : deadline - nowMs;
+}
+
+QString giveUpStatus(std::optional<int> closeCode)
+{
+    if (closeCode == QWebSocketProtocol::CloseCodeTooMuchData)
+        return QStringLiteral("Live transcription unavailable — the speech service sent a message too large to "
+                              "read. Try again later.");
+    return QStringLiteral("Live transcription unavailable — check your connection and try again.");
 }
 
 } // namespace STTReconnectPolicy

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <array>
@@ -22,6 +23,11 @@ enum class CloseClass { transient, refreshTicket, terminal };
 CloseClass classify(std::optional<int> closeCode, bool ticketAlreadyRefreshed);
 // Absent when no outage is open; 0 once the budget is spent.
 std::optional<quint64> remainingEpisodeMs(std::optional<quint64> failedAtMs, quint64 nowMs);
+
+// The status when recovery gives up, by the close code of the failure that ended it (none: the connection
+// was lost or never answered). A stream the service broke with a message past the size bound is the
+// service's fault, not the connection's.
+QString giveUpStatus(std::optional<int> closeCode);
 
 } // namespace STTReconnectPolicy
 

@@ -170,6 +170,7 @@ private slots:
     void listeningStartRefusals();
     void meetingsAreKeptInTheStore();
     void decliningConsentPausesTheMeeting();
+    void newMeetingStartsWithAFreshStatusLine();
     void signOutRightAfterAnAnswerKeepsIt();
     void sessionEndedByTheCloudKeepsTheMeetingForRecovery();
     void detectedQuestionLifetime();
@@ -676,11 +677,13 @@ void AppStateTest::listeningDetectsAndAnswersAQuestion()
     QObject::connect(&f.appServices.interviews, &InterviewCoordinator::audioLevelChanged,
                      [&] { loudest = std::max(loudest, f.appServices.interviews.audioLevel()); });
     QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
-    QVERIFY(f.advanceUntil(
-        [&] { return f.state.listening().meetingListening() && f.state.listening().systemAudioActive(); }));
+    QVERIFY(f.advanceUntil([&] {
+        return f.state.listening().meetingListening() && f.state.listening().systemAudioActive() &&
+               f.appServices.meeting.isConnected();
+    }));
     QVERIFY(f.appServices.interviews.isActive());
     QCOMPARE(f.state.listening().listenEngineLabel(), QString::fromUtf8("Listening · Meeting audio"));
-    QCOMPARE(f.state.status(), "Hearing the meeting"); // no longer "Connecting meeting audio…"
+    QTRY_COMPARE(f.state.status(), "Hearing the meeting"); // no longer "Connecting meeting audio…"
     f.feedAll();
     QVERIFY(f.advanceUntil([&] { return f.state.questions().showQuestionDetected(); }));
     QCOMPARE(f.state.questions().detectedQuestionLine(), "What is your greatest strength?");
@@ -719,6 +722,7 @@ void AppStateTest::streamGiveUpTakesMeetingAudioOff()
     QVERIFY(f.advanceUntil([&] { return f.appServices.meeting.isConnected(); }));
 
     // The speech service stays away past the outage budget: recovery gives up.
+    const quint16 port = f.cloud.port();
     f.cloud.shutDown();
     QVERIFY(f.advanceUntil([&] { return f.appServices.interviews.paused(); }, 250));
     QCOMPARE(f.appServices.interviews.warning(),
@@ -727,6 +731,13 @@ void AppStateTest::streamGiveUpTakesMeetingAudioOff()
     QVERIFY(f.state.listening().meetingAudioState() != MeetingAudioState::active);
     QVERIFY(!f.state.listening().systemAudioActive());
     QVERIFY(!f.state.listening().meetingMode());
+
+    // The service is back and the user resumes: the meeting is heard again and the warning is gone.
+    QVERIFY(f.cloud.listen(port));
+    f.state.listening().toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return f.appServices.meeting.isConnected() && !f.appServices.interviews.paused(); }));
+    QVERIFY(f.appServices.interviews.warning().isEmpty());
+    QTRY_COMPARE(f.state.status(), QStringLiteral("Hearing the meeting"));
 }
 
 // The speech service takes the connection and never answers the upgrade: the status line reports the
@@ -740,7 +751,12 @@ void AppStateTest::unansweredSpeechUpgradeIsReportedAndRecovers()
     QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingAudioState() == MeetingAudioState::active; }));
     QTRY_COMPARE(hostile.upgrades(), 1);
-    f.clock.advance(CloudSTTSession::upgradeTimeoutMs);
+    // Meeting audio flows, but nothing hears it until the service answers.
+    QCOMPARE(f.state.status(), QStringLiteral("Connecting meeting audio…"));
+    f.clock.advance(CloudSTTSession::upgradeTimeoutMs - 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.state.status(), QStringLiteral("Connecting meeting audio…"));
+    f.clock.advance(1);
     QTRY_COMPARE(f.state.status(), QStringLiteral("Reconnecting speech…"));
 
     f.settings->setCloudBaseURL(f.cloud.baseUrl());
@@ -755,7 +771,10 @@ void AppStateTest::audioServerOutageKeepsListening()
     ListeningFixture f;
     QVERIFY(f.signInReady());
     QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
-    QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingAudioState() == MeetingAudioState::active; }));
+    QVERIFY(f.advanceUntil([&] {
+        return f.state.listening().meetingAudioState() == MeetingAudioState::active &&
+               f.appServices.meeting.isConnected();
+    }));
 
     // The capture lost its audio server and tries again by itself (reported from its own thread).
     std::thread([&] {
@@ -922,6 +941,20 @@ void AppStateTest::decliningConsentPausesTheMeeting()
     f.clock.advance(60'000);
     QCOMPARE(interviews.current()->elapsed(f.clock.now()), listened);
     QVERIFY(!interviews.silenceWarning());
+}
+
+// What the status line said about the last session (here its export) is not left standing in the next one.
+void AppStateTest::newMeetingStartsWithAFreshStatusLine()
+{
+    ListeningFixture f;
+    QVERIFY(f.signInReady());
+    InterviewCoordinator &interviews = f.appServices.interviews;
+    QVERIFY(startMeetingThroughSetup(interviews, f, false));
+    interviews.end();
+    QVERIFY(f.advanceUntil([&] { return !interviews.isActive() && !interviews.transitioning(); }));
+    f.state.setStatus(QStringLiteral("Exported Markdown notes: /home/user/Downloads/meeting.md"));
+    QVERIFY(startMeetingThroughSetup(interviews, f, false));
+    QCOMPARE(f.state.status(), QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter."));
 }
 
 void AppStateTest::detectedQuestionLifetime()

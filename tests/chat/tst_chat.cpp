@@ -252,25 +252,38 @@ void ChatTest::bannerPrecedence()
 void ChatTest::statusFooter_data()
 {
     QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("saidElsewhere");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("listening progress") << "Listening to the meeting…" << false;
-    QTest::newRow("hearing") << "Hearing the meeting" << false;
-    QTest::newRow("listening cancelled") << "Listening cancelled." << false;
-    QTest::newRow("answering") << "Answering: what is React?" << false;
-    QTest::newRow("ready") << "Ready — Quillet Cloud (cloud). Type below and press Enter." << false;
-    QTest::newRow("already") << "You are already signed in on this device." << false;
-    QTest::newRow("ready with error") << "Ready, but an error occurred" << true;
-    QTest::newRow("sign in") << "Sign in to Quillet Cloud (Settings → Account)." << true;
-    QTest::newRow("open settings") << "Open Settings (Ctrl+,) and sign in to Quillet Cloud." << false;
-    QTest::newRow("export") << "Exported Markdown notes: /tmp/x.md" << true;
+    QTest::newRow("empty") << "" << QStringList() << false;
+    QTest::newRow("listening progress") << "Listening to the meeting…" << QStringList() << false;
+    QTest::newRow("hearing") << "Hearing the meeting" << QStringList() << false;
+    QTest::newRow("listening cancelled") << "Listening cancelled." << QStringList() << false;
+    QTest::newRow("answering") << "Answering: what is React?" << QStringList() << false;
+    QTest::newRow("ready") << "Ready — Quillet Cloud (cloud). Type below and press Enter." << QStringList() << false;
+    QTest::newRow("already") << "You are already signed in on this device." << QStringList() << false;
+    QTest::newRow("ready with error") << "Ready, but an error occurred" << QStringList() << true;
+    QTest::newRow("sign in") << "Sign in to Quillet Cloud (Settings → Account)." << QStringList() << true;
+    QTest::newRow("open settings") << "Open Settings (Ctrl+,) and sign in to Quillet Cloud." << QStringList() << false;
+    QTest::newRow("export") << "Exported Markdown notes: /tmp/x.md" << QStringList() << true;
+    // One cause is said once: what the banner or the notice says is not said again below them.
+    const QString refusal = QStringLiteral("Listen needs the sound server’s output monitor to hear the meeting.");
+    QTest::newRow("the refusal the banner explains")
+        << refusal << QStringList{QStringLiteral("Quillet cannot record the meeting’s audio."), refusal} << false;
+    QTest::newRow("part of the notice's line")
+        << "Live transcription unavailable — check your connection and try again."
+        << QStringList{QStringLiteral("Live transcription unavailable — check your connection and try again. Audio "
+                                      "paused; saved content is available.")}
+        << false;
+    QTest::newRow("another cause") << "Exported Markdown notes: /tmp/x.md"
+                                   << QStringList{QStringLiteral("Meeting could not be saved: disk full")} << true;
 }
 
 void ChatTest::statusFooter()
 {
     QFETCH(QString, status);
+    QFETCH(QStringList, saidElsewhere);
     QFETCH(bool, shown);
-    QCOMPARE(StatusBannerRules::showsStatusFooter({status, false, false, false, std::nullopt}), shown);
+    QCOMPARE(StatusBannerRules::showsStatusFooter({status, false, false, false, std::nullopt, saidElsewhere}), shown);
 }
 
 void ChatTest::interviewNotices()
@@ -286,6 +299,13 @@ void ChatTest::interviewNotices()
     QCOMPARE(silence->line, "No meeting audio detected. Check your audio settings.");
     const auto endOnly = StatusBannerRules::interviewNotice(Rules{true, {}, {}, false, true});
     QVERIFY(!endOnly->line && endOnly->offersEnd);
+    // A warning that the banner on screen says is left out, and with nothing else the notice goes.
+    const QString refusal = QStringLiteral("Listen needs the sound server’s output monitor to hear the meeting.");
+    QVERIFY(!StatusBannerRules::interviewNotice(Rules{true, {}, refusal, false, false, {refusal}}));
+    const auto saidAndEnd = StatusBannerRules::interviewNotice(Rules{true, {}, refusal, false, true, {refusal}});
+    QVERIFY(!saidAndEnd->line && saidAndEnd->offersEnd);
+    QCOMPARE(StatusBannerRules::interviewNotice(Rules{true, {}, refusal, false, false, {"Another text."}})->line,
+             refusal);
 
     StatusBannerRules::FooterInputs footer{"Error occurred", false, false, false,
                                            QStringLiteral("Error: Error occurred")};
@@ -497,7 +517,8 @@ void ChatTest::composerPlaceholder_data()
     QTest::addColumn<QString>("placeholder");
     const std::optional<QString> none;
     QTest::newRow("reading") << P::reading << none << true << false << QString::fromUtf8("Reading your screen…");
-    QTest::newRow("capturing") << P::capturing << none << false << false << QString::fromUtf8("Reading your screen…");
+    QTest::newRow("picker open") << P::capturing << none << false << false
+                                 << QString::fromUtf8("Drag over the question · Esc to cancel");
     QTest::newRow("empty with error") << P::empty << std::optional<QString>("No text found on screen.") << true << false
                                       << "No text found on screen.";
     QTest::newRow("empty") << P::empty << none << true << false

@@ -13,8 +13,11 @@
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
 #include "overlay/OverlayTheme.h"
+#include "permissions/PermissionDiagnosticsService.h"
+#include "permissions/PermissionProbe.h"
 #include "records/LiveMeetingNotes.h"
 
+#include <QCoroSignal>
 #include <QCoroTask>
 
 #include <QClipboard>
@@ -217,6 +220,9 @@ private slots:
     void narrowPanelInAMeetingKeepsEverythingReadable();
     void hideHidesAndNoPillIsLeft();
     void answerKeyWithoutAMeetingOpensTheMeetingsPage();
+    void consentQuestionIsNotListening();
+    void refusedListeningSaysItsCauseOnce();
+    void composerFollowsThePicker();
 
 private:
     TestEnvironment m_exports;  // the Documents folder the notes export writes into
@@ -919,6 +925,139 @@ void TestChatView::answerKeyWithoutAMeetingOpensTheMeetingsPage()
     QCOMPARE(overlay.appState.status(), QStringLiteral("Complete the live setup checks before using the tool."));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("onboardingLiveTest"))));
     saveScreenshot(overlay.window(), QStringLiteral("chat-meetings-page"));
+}
+
+namespace {
+
+// What the window controls say of the live meeting.
+QString meetingStateText(OverlayFixture &overlay)
+{
+    QQuickItem *label = overlay.item(QStringLiteral("meetingStateLabel"));
+    if (!isShown(label)) return {};
+    for (QQuickItem *child : label->childItems())
+        if (const QVariant text = child->property("text"); text.isValid()) return text.toString();
+    return {};
+}
+
+// This machine's sound server as a test sets it.
+class ScriptedProbe final : public PermissionProbe {
+public:
+    PermissionFacts facts{PermissionsHelper::AudioCapture::available, PermissionsHelper::ScreenGrab::x11};
+    QCoro::Task<PermissionFacts> collect() override { co_return facts; }
+};
+
+} // namespace
+
+void TestChatView::consentQuestionIsNotListening()
+{
+    OverlayFixture overlay;
+    overlay.account.settings->setCaptureSystemAudio(true);
+    overlay.account.settings->setLiveTranscriptionEnabled(true);
+    QVERIFY(overlay.show());
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    QVERIFY(startMeetingThroughSetup(interviews, overlay.account));
+    QTRY_VERIFY(overlay.appState.listening().showRecordingConsentAlert());
+
+    // Until the consent is given nothing listens, and the panel does not say that it does.
+    QTRY_COMPARE(meetingStateText(overlay), QStringLiteral("Listening paused"));
+    QCOMPARE(overlay.item(QStringLiteral("listenButton"))->property("title").toString(), "Resume listening");
+    saveScreenshot(overlay.window(), QStringLiteral("chat-consent-waiting"));
+
+    // Closing the question declines it, as Cancel does. Escape is pressed on the X server, as a keyboard
+    // does: the alert's shortcut never sees a key event sent to the window alone.
+    QQuickItem *understand = overlay.item(QStringLiteral("acknowledgeConsentButton"));
+    QTRY_VERIFY(isShown(understand));
+    QWindow *alert = understand->window();
+    QVERIFY(QTest::qWaitForWindowActive(alert));
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    QVERIFY(overlay.account.advanceUntil([&] { return interviews.paused() && !interviews.transitioning(); }));
+    QTRY_VERIFY(!alert->isVisible());
+    QVERIFY(!overlay.appState.listening().meetingMode());
+    QCOMPARE(overlay.appState.status(), "Listening cancelled.");
+    QCOMPARE(meetingStateText(overlay), QStringLiteral("Listening paused"));
+    QCOMPARE(overlay.item(QStringLiteral("listenButton"))->property("title").toString(), "Resume listening");
+    saveScreenshot(overlay.window(), QStringLiteral("chat-consent-declined"));
+}
+
+// A start refused because the sound server offers no monitor: the banner says why and offers Retry, and
+// neither the notice nor the status line repeats it. Once Retry works, nothing of it is left.
+void TestChatView::refusedListeningSaysItsCauseOnce()
+{
+    OverlayFixture overlay;
+    AccountFixture &account = overlay.account;
+    account.settings->setRecordingConsentAcknowledged(true);
+    account.settings->setCaptureSystemAudio(true);
+    account.settings->setLiveTranscriptionEnabled(true);
+    PCMBuffer silence{16000, 1, PCMBuffer::SampleType::int16, {}};
+    appendSilence(silence, 2000);
+    overlay.capture = std::make_shared<WavFileCapture>(silence);
+    ScriptedProbe probe;
+    probe.facts.audio = PermissionsHelper::AudioCapture::noMonitor;
+    PermissionDiagnosticsService diagnostics(probe, [] { return true; });
+    overlay.appState.listening().setPermissionDiagnostics(&diagnostics);
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    interviews.setCaptureFactory([&overlay] { return overlay.capture; });
+    QVERIFY(overlay.show());
+
+    // A meeting that listens from its start: its check hears the capture, its start is refused.
+    QVERIFY(account.advanceUntil([&] { return interviews.loaded(); }));
+    interviews.completeTextOnlySetup();
+    QVERIFY(account.advanceUntil([&] { return interviews.onboardingComplete(); }));
+    interviews.requestSetup(std::nullopt, false);
+    InterviewSetup setup = interviews.setup();
+    setup.audioEnabled = true;
+    interviews.setSetup(setup);
+    interviews.runReadiness(false);
+    QTRY_VERIFY(overlay.capture->running());
+    overlay.capture->feed(200);
+    QVERIFY(account.advanceUntil([&] { return interviews.canStart(); }));
+    interviews.start();
+    QVERIFY(account.advanceUntil(
+        [&] { return interviews.isActive() && interviews.paused() && !interviews.transitioning(); }));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("statusBanner"))));
+    QCOMPARE(overlay.item(QStringLiteral("statusBannerMessage"))->property("text").toString(),
+             QString::fromUtf8("Quillet cannot record the meeting’s audio: the sound server offers no monitor of the "
+                               "output. Check the sound settings, then press Retry."));
+    QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("statusLine"))));
+    QVERIFY(!isShown(overlay.item(QStringLiteral("interviewNotices"))));
+    saveScreenshot(overlay.window(), QStringLiteral("chat-refused-start"));
+
+    // The sound server offers its monitor again: Retry listens, and the cause is gone.
+    probe.facts.audio = PermissionsHelper::AudioCapture::available;
+    const int starts = overlay.capture->startCount;
+    click(overlay.item(QStringLiteral("statusBannerSecondary")));
+    QVERIFY(account.advanceUntil([&] { return overlay.capture->startCount > starts && !interviews.transitioning(); }));
+    QVERIFY(!interviews.paused());
+    QVERIFY(interviews.warning().isEmpty());
+    QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("statusBanner"))));
+    QVERIFY(!isShown(overlay.item(QStringLiteral("interviewNotices"))));
+    saveScreenshot(overlay.window(), QStringLiteral("chat-refused-start-retried"));
+}
+
+void TestChatView::composerFollowsThePicker()
+{
+    OverlayFixture overlay;
+    overlay.account.settings->setRecordingConsentAcknowledged(true);
+    CaptureSolveState &capture = overlay.appState.captureSolve();
+    // The picker stays open until the attempt is dismissed.
+    overlay.appServices.screen.unavailability = [] { return std::optional<ScreenCaptureError>(); };
+    overlay.appServices.screen.cancelSelection = [] {};
+    overlay.appServices.screen.selectRegion = [&capture]() -> QCoro::Task<RegionSelectionResult> {
+        co_await qCoro(&capture, &CaptureSolveState::captureSolvePhaseChanged);
+        co_return RegionSelectionResult{RegionSelectionResult::Kind::cancelled, nullptr, {}};
+    };
+    QVERIFY(overlay.show());
+    QVERIFY(startMeetingThroughSetup(overlay.appServices.interviews, overlay.account, false));
+    QQuickItem *field = overlay.item(QStringLiteral("questionField"));
+    QTRY_VERIFY(isShown(field));
+
+    capture.startCaptureSolve();
+    QTRY_COMPARE(capture.captureSolvePhase(), CaptureSolveState::CaptureSolvePhase::Capturing);
+    QTRY_COMPARE(field->property("placeholder").toString(),
+                 QString::fromUtf8("Drag over the question · Esc to cancel"));
+    saveScreenshot(overlay.window(), QStringLiteral("chat-composer-picking"));
+    capture.captureSolveDismiss();
+    QTRY_COMPARE(field->property("placeholder").toString(), QStringLiteral("Ask anything"));
 }
 
 QTEST_MAIN(TestChatView)

@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "InterviewFakes.h"
 
 #include "interview/MeetingPromptRules.h"
@@ -22,11 +23,14 @@ private slots:
     void quietMeetingPrompts();
     void ignoredMeetingAppQuitDoesNotCarryOver();
     void pauseResumeAndCaptureFailure();
+    void warningLastsAsLongAsItsCause_data();
+    void warningLastsAsLongAsItsCause();
     void pauseSavesWhatTheCaptureDeliveredOnItsWayOut();
     void resumeWaitsBehindTheFirstRunPermissionWindow();
     void toggleWithoutAMeetingOpensTheSetup();
     void eachSaveReportsItsOwnResult();
     void failedEndKeepsTheMeetingOpen();
+    void fullDiskStaysNamedUntilTheEndSucceeds();
     void flushWaitingForTheStoreReturnsWhenTheCoordinatorGoes();
     void accountSwitchWhileLive();
     void failedEndHoldsUpTheAccountSwitch();
@@ -42,6 +46,7 @@ private slots:
     void recoveryAndStaleSweep();
     void damagedJournalIsOfferedForRecovery();
     void historyDetailsAndDeletion();
+    void stoppedMeetingIsOfferedAfterARelaunch();
 };
 
 namespace {
@@ -281,6 +286,69 @@ void InterviewLifecycleTest::pauseResumeAndCaptureFailure()
     QVERIFY(!f.interviews.isActive());
 }
 
+void InterviewLifecycleTest::warningLastsAsLongAsItsCause_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<bool>("goesWithListening");
+    QTest::newRow("capture failed") << "capture"
+                                    << "Live transcription unavailable — check your connection and try again. Audio "
+                                       "paused; saved content is available."
+                                    << true;
+    QTest::newRow("start refused") << "refused"
+                                   << "Live transcription isn't available right now." << true;
+    QTest::newRow("computer slept") << "sleep" << InterviewCoordinator::sleepWarning << true;
+    QTest::newRow("end refused") << "end" << InterviewCoordinator::endFailedWarning << false;
+}
+
+// A warning about why the meeting stopped listening goes when it listens again; one about an end that could
+// not be saved stays until an end succeeds.
+void InterviewLifecycleTest::warningLastsAsLongAsItsCause()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, warning);
+    QFETCH(bool, goesWithListening);
+    MeetingFixture f;
+    QVERIFY(f.signIn());
+    if (cause == u"refused") {
+        // A meeting that listens from its start, which listening refuses.
+        auto capture = std::make_shared<ScriptedCapture>();
+        capture->levels = {0.2f};
+        f.interviews.setCaptureFactory([capture] { return capture; });
+        f.interviews.completeTextOnlySetup();
+        QVERIFY(f.settle([&] { return f.interviews.onboardingComplete(); }));
+        f.interviews.requestSetup(std::nullopt, false);
+        InterviewSetup setup = f.interviews.setup();
+        setup.audioEnabled = true;
+        f.interviews.setSetup(setup);
+        f.interviews.runReadiness(false);
+        QVERIFY(f.settle([&] { return f.interviews.canStart(); }));
+        f.host.refuseListening = true;
+        f.interviews.start();
+        QVERIFY(f.settle([&] { return f.interviews.isActive() && !f.interviews.transitioning(); }));
+        f.host.refuseListening = false;
+    } else {
+        QVERIFY(f.startMeeting());
+    }
+    if (cause == u"capture")
+        f.interviews.captureFailed(QStringLiteral("Live transcription unavailable — check your "
+                                                  "connection and try again."));
+    if (cause == u"sleep") f.environment.sleep();
+    if (cause == u"end") {
+        const QUuid id = f.interviews.current()->id;
+        QVERIFY(f.idle());
+        QVERIFY(QFile::remove(f.files().journalPath(id)) && blockJournal(f.files(), id));
+        f.interviews.end();
+    }
+    QVERIFY(f.settle([&] { return f.interviews.paused() && !f.interviews.transitioning(); }));
+    QCOMPARE(f.interviews.warning(), warning);
+
+    f.interviews.toggleAudio();
+    QVERIFY(f.settle([&] { return !f.interviews.paused() && !f.interviews.transitioning(); }));
+    QVERIFY(f.host.listening);
+    QCOMPARE(f.interviews.warning(), goesWithListening ? QString() : warning);
+}
+
 // The last line that the stopping capture queues is in the record that the pause saves, before the
 // machine is let go to sleep.
 void InterviewLifecycleTest::pauseSavesWhatTheCaptureDeliveredOnItsWayOut()
@@ -386,6 +454,40 @@ void InterviewLifecycleTest::failedEndKeepsTheMeetingOpen()
     QVERIFY(QDir(f.files().journalPath(id)).removeRecursively());
     f.interviews.end();
     QVERIFY(f.settle([&] { return !f.interviews.isActive(); }));
+    QVERIFY(f.files().load(id, "user-1")->endedAt.has_value());
+}
+
+// A disk too full for the snapshot that an end folds the journal into still takes the small saves after
+// it: the cause stays shown beside the warning until an end succeeds.
+void InterviewLifecycleTest::fullDiskStaysNamedUntilTheEndSucceeds()
+{
+    MeetingFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(f.startMeeting(false));
+    const QUuid id = f.interviews.current()->id;
+    f.interviews.ingest(QString(200'000, u'w'));
+    f.interviews.checkpoint();
+    QVERIFY(f.idle());
+    {
+        std::optional<FullDisk> disk(std::in_place, 64 * 1024);
+        f.interviews.end();
+        QVERIFY(f.settle([&] { return !f.interviews.transitioning(); }));
+        disk.emplace(64 * 1024); // the half-written snapshot was removed, its room is free again
+        QVERIFY(f.interviews.isActive());
+        QCOMPARE(f.interviews.warning(), InterviewCoordinator::endFailedWarning);
+        const QString cause = f.interviews.storageError();
+        QVERIFY2(cause.startsWith("Meeting could not be finalized: ") && cause.contains("No space left on device"),
+                 qPrintable(cause));
+
+        f.interviews.ingest(QStringLiteral("Said after the refused end."));
+        f.account.clock.advance(4'000); // the tick's checkpoint
+        QVERIFY(f.idle());
+        QCOMPARE(f.files().load(id, "user-1")->transcript.size(), 2);
+        QCOMPARE(f.interviews.storageError(), cause);
+    }
+    f.interviews.end();
+    QVERIFY(f.settle([&] { return !f.interviews.isActive() && !f.interviews.transitioning(); }));
+    QVERIFY(f.interviews.storageError().isEmpty());
     QVERIFY(f.files().load(id, "user-1")->endedAt.has_value());
 }
 
@@ -726,6 +828,32 @@ void InterviewLifecycleTest::historyDetailsAndDeletion()
     QCoro::waitFor(f.interviews.deleteMeeting(a.id));
     QVERIFY(!f.interviews.failedDeletionID() && f.interviews.storageError().isEmpty());
     QCOMPARE(f.interviews.interviews().size(), 1);
+}
+
+// The toolbar offers to resume the meeting stopped last, also once the app has started again.
+void InterviewLifecycleTest::stoppedMeetingIsOfferedAfterARelaunch()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    InterviewRecord earlier = unfinished("user-1", now.addSecs(-7'200), "Earlier.");
+    earlier.endedAt = earlier.updatedAt;
+    InterviewRecord unfinishedSince = unfinished("user-1", now.addSecs(-600), "Left open.");
+    QUuid stopped;
+    MeetingFixture f;
+    QVERIFY(f.store(earlier) && f.store(unfinishedSince));
+    QVERIFY(f.signIn());
+    QCOMPARE(f.interviews.stoppedInterviewId(), earlier.id.toString(QUuid::WithoutBraces));
+    QVERIFY(f.startMeeting());
+    stopped = f.interviews.current()->id;
+    f.interviews.end();
+    QVERIFY(f.settle([&] { return !f.interviews.isActive() && !f.interviews.transitioning(); }));
+    QCOMPARE(f.interviews.stoppedInterviewId(), stopped.toString(QUuid::WithoutBraces));
+
+    // The app starts again over the same store.
+    f.coordinator = std::make_unique<InterviewCoordinator>(*f.account.auth, f.account.clock);
+    f.coordinator->setStoreOpener([&f] { return std::make_unique<InterviewRepository>(f.storeFolder, f.key); });
+    f.coordinator->configure(f.host);
+    QVERIFY(f.settle([&] { return f.coordinator->loaded(); }));
+    QCOMPARE(f.coordinator->stoppedInterviewId(), stopped.toString(QUuid::WithoutBraces));
 }
 
 QTEST_GUILESS_MAIN(InterviewLifecycleTest)

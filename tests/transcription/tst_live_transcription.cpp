@@ -173,6 +173,7 @@ private slots:
     void serviceCloseMidSpeech_data();
     void serviceCloseMidSpeech();
     void longOutageGivesUp();
+    void oversizedMessagesAreTheServicesFault();
     void hostileTranscriptsAreBounded_data();
     void hostileTranscriptsAreBounded();
     void audioLevelAtMostEveryQuarterSecond();
@@ -979,6 +980,28 @@ void LiveTranscriptionTest::longOutageGivesUp()
     QVERIFY(!f.service->isConnected());
     // The capture goes on, but nothing of it is heard: meeting audio counts as failed.
     QTRY_COMPARE(f.heard.notices, (QList<Listened::Notice>{Listened::Notice::started, Listened::Notice::failed}));
+    f.service->stop();
+}
+
+// A service that breaks every stream with a message past the size bound: recovery gives up in the end,
+// and the text names the service as the cause, not the connection.
+void LiveTranscriptionTest::oversizedMessagesAreTheServicesFault()
+{
+    StreamFixture f;
+    PCMBuffer silence{16000, 1, PCMBuffer::SampleType::int16, {}};
+    appendSilence(silence, 1000);
+    QVERIFY(f.prepare(silence));
+    const QString oversized =
+        QJsonDocument(QJsonObject{{"type", "final"}, {"text", QString(CloudSTTSession::maxMessageBytes + 1, 'w')}})
+            .toJson();
+    connect(f.stt, &devcloud::STTStreamState::connectionOpened, this,
+            [&oversized](QWebSocket *socket) { socket->sendTextMessage(oversized); });
+    f.service->start({}, f.heard.listeners());
+    const QString named = QStringLiteral("Live transcription unavailable — the speech service sent a message too "
+                                         "large to read. Try again later.");
+    QVERIFY(f.waitFor([&] { return f.heard.statuses.contains(named); }, 250));
+    QVERIFY(f.stt->connections.size() > 1); // tried again first
+    QVERIFY(!f.heard.statuses.contains(gaveUp));
     f.service->stop();
 }
 
