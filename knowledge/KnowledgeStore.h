@@ -71,7 +71,7 @@ public:
     bool importing() const { return m_importing; }
     double importProgress() const { return m_importProgress; }
     QString importProgressText() const { return m_importProgressText; }
-    // Why the library could not be loaded at start; empty when it could (or there was none).
+    // Why the library could not be loaded, for the page to show; empty when it could (or there was none).
     QString loadError() const { return m_loadError; }
 
     // Saved answers. The outcome is in lastImportMessage and lastImportFailed.
@@ -140,6 +140,7 @@ private:
                      const QUuid &documentId, const std::optional<QString> &filePath);
     void publishSorted();
     void publishUnsorted();
+    void setLoadError(const QString &error);
     void setImportProgress(bool importing, double progress, const QString &text);
     QString indexFilePath() const;
     QString filesFolderPath() const;
