@@ -120,7 +120,8 @@ QString quotedList(const QStringList &keys)
 QString damagedFileNotice(const QString &asideName, int readBack, const QStringList &lost,
                           const UserDefaultsRecovery::Result &recovered)
 {
-    const QString kept = QStringLiteral(" The damaged file is kept as %1.").arg(asideName);
+    const QString kept = asideName.isEmpty() ? QStringLiteral(" The damaged file is left as it was.")
+                                             : QStringLiteral(" The damaged file is kept as %1.").arg(asideName);
     if (readBack == 0) return QStringLiteral("Settings could not be read and start from their defaults.") + kept;
     if (!recovered.damaged && lost.isEmpty())
         return QStringLiteral("The settings file was damaged, but every setting could be read back.") + kept;
@@ -363,13 +364,15 @@ void UserDefaults::recoverDamaged(const QByteArray &bytes)
             lost.append(it.key()); // still in the damaged file, which is kept whole
     }
     const QString aside = asidePath(m_filePath);
-    if (!QFile::rename(m_filePath, aside) && !PrivateFiles::replace(aside, bytes))
-        qCWarning(lcSettings) << "cannot keep the damaged user defaults aside as" << aside;
-    qCWarning(lcSettings) << "the user defaults file is damaged; kept aside as" << aside << "with" << m_values.size()
-                          << "values read back and" << lost << "lost";
-    // What was read back is the settings file from now on, before any change is made.
-    if (!m_values.isEmpty()) save();
-    setProblem(damagedFileNotice(QFileInfo(aside).fileName(), int(m_values.size()), lost, recovered), false);
+    const bool keptAside = QFile::rename(m_filePath, aside) || PrivateFiles::replace(aside, bytes).has_value();
+    qCWarning(lcSettings) << "the user defaults file is damaged; kept aside:" << keptAside << aside << "with"
+                          << m_values.size() << "values read back and" << lost << "lost";
+    // What was read back is the settings file from now on, before any change is made; never in place of the
+    // only copy of the damaged file.
+    if (keptAside && !m_values.isEmpty()) save();
+    setProblem(
+        damagedFileNotice(keptAside ? QFileInfo(aside).fileName() : QString(), int(m_values.size()), lost, recovered),
+        false);
 }
 
 std::optional<QString> UserDefaults::keepAside(const QJsonObject &values) const

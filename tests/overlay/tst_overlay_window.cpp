@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "OverlayTestFixtures.h"
 #include "QuickItems.h"
 #include "TestEnvironment.h"
@@ -534,6 +535,13 @@ void TestOverlayWindow::damagedSettingsAreToldWhereTheUserLooks()
     click(findItem(shown, QStringLiteral("dismissSettingsFileNotice"), true));
     QTRY_VERIFY(!findItem(window->contentItem(), QStringLiteral("settingsFileNotice"), true));
     QVERIFY(notice.text().isEmpty());
+    // A new problem (a change that cannot be saved) is told again.
+    {
+        FullDisk disk;
+        defaults.setValue(QStringLiteral("another"), true);
+    }
+    QTRY_VERIFY(findItem(window->contentItem(), QStringLiteral("settingsFileNotice"), true));
+    QVERIFY(notice.text().startsWith("Settings could not be saved"));
 }
 
 // A window hidden while something in it animated must not leave that animation running: Qt Quick's
