@@ -324,7 +324,7 @@ void KnowledgeTest::embeddingsAreRebuiltWhenOutdated()
     QTemporaryDir dir;
     const QString folder = dir.filePath("Knowledge");
     KnowledgeIndex index;
-    const KnowledgeDocument doc = document("Guide", 10);
+    const KnowledgeDocument doc = document("Guide", 726842096.1234567);
     index.documents = {doc};
     index.chunks = {chunkOf(doc, "salary salary negotiation", QList<float>(384, 0.5f)),
                     chunkOf(doc, "system design interviews", QList<float>(384, 0.5f))};
@@ -350,6 +350,8 @@ void KnowledgeTest::embeddingsAreRebuiltWhenOutdated()
     QCOMPARE(written.embeddingRevision, 1);
     QCOMPARE(written.embeddingDimension, 384);
     QCOMPARE(written.chunks, expected.chunks);
+    // The save after the rebuild keeps the import date to its last digit.
+    QVERIFY(readFile(folder + "/index.json").contains("\"importedAt\":726842096.1234567,"));
 }
 
 void KnowledgeTest::importDuringRebuildKeepsNewChunks()
