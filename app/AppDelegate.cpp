@@ -31,6 +31,7 @@
 #include "overlay/MainWindowController.h"
 #include "overlay/MenuBarController.h"
 #include "overlay/OverlayNavigation.h"
+#include "overlay/SettingsFileNotice.h"
 #include "overlay/WelcomeWindowController.h"
 #include "permissions/PermissionActions.h"
 #include "permissions/PermissionDiagnosticsService.h"
@@ -78,6 +79,8 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
 {
     // Data of the former name moves before anything reads the defaults, the secrets or the app folder.
     LegacyBrandMigration::run(platform.defaults, platform.keychain, AppPaths::dataBaseDir());
+    // What the settings file had to say as it loaded, for the first window the user sees.
+    new SettingsFileNotice(&platform.defaults, this);
     m_settings = new SettingsStore(platform.defaults, platform.apiKeys, this);
     m_modes = new ModeStore(platform.defaults, this);
     m_modeFiles = new ModeFileStore(ModeFileStore::defaultLibraryFolder(), this);
@@ -341,11 +344,6 @@ QCoro::Task<> AppDelegate::runDeferredLaunchTask()
     if (m_settings->stealthFromScreenShare() && m_signedInAtLaunch && m_auth->isAuthenticated())
         m_appState->setStatus(m_mainWindow->stealthStatusHint());
     if (!m_globalHotKeyInstalled) m_appState->setStatus(globalHotKeyHint);
-    // Settings that could not be read or saved: said once, after the hints.
-    if (!m_platform.defaults.problem().isEmpty()) m_appState->setStatus(m_platform.defaults.problem());
-    connect(&m_platform.defaults, &UserDefaults::problemChanged, this, [this] {
-        if (!m_platform.defaults.problem().isEmpty()) m_appState->setStatus(m_platform.defaults.problem());
-    });
 }
 
 void AppDelegate::applicationDidBecomeActive()

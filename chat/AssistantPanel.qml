@@ -110,6 +110,13 @@ OverlayPanelViewport {
             Layout.minimumHeight: 0
             spacing: 0
 
+            SettingsFileNoticeView {
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 6
+            }
+
             StatusBannerView {
                 visible: panel.rows.bannerRow
                 Layout.fillWidth: true

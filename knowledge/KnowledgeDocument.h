@@ -1,8 +1,8 @@
 #pragma once
 
 #include "knowledge/KnowledgeCategory.h"
+#include "support/ReferenceDate.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QUuid>
 
@@ -13,7 +13,7 @@ struct KnowledgeDocument {
     QUuid id;
     QString name;
     KnowledgeCategory category = KnowledgeCategory::other;
-    QDateTime importedAt;
+    ReferenceDate importedAt;
     qint64 chunkCount = 0;
     // The stored copy's absolute path, "catalog:<entry id>" for a preparation guide, or the web address.
     std::optional<QString> filePath;

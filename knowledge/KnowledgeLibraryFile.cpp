@@ -1,6 +1,7 @@
 #include "knowledge/KnowledgeLibraryFile.h"
 
 #include "support/JsonCoding.h"
+#include "support/StrictJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -72,7 +73,7 @@ public:
 
     void integer(qint64 value) { bytes.append(QByteArray::number(value)); }
     void uuid(const QUuid &id) { string(JsonCoding::uuidText(id)); }
-    void date(const QDateTime &date) { number(JsonCoding::referenceSeconds(date)); }
+    void date(const ReferenceDate &date) { number(date.seconds); }
 
     // Starts a member; `first` tells whether a comma is needed.
     void key(const char *name, bool &first)
@@ -230,6 +231,8 @@ std::expected<QByteArray, QString> encode(const KnowledgeIndex &index)
 
 std::expected<KnowledgeIndex, QString> decode(const QByteArray &bytes)
 {
+    // The Qt reader alone would take text that is not JSON and change it; such a file is refused whole.
+    if (const auto fault = StrictJson::check(bytes)) return Failure(fault->description());
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) return Failure(error.errorString());
@@ -264,7 +267,7 @@ std::expected<KnowledgeDocument, QString> readDocument(const QJsonObject &object
     if (!name) return missing("name");
     const auto category = categoryValue(object);
     if (!category) return missing("category");
-    const auto importedAt = JsonCoding::referenceDate(object.value(QLatin1String("importedAt")));
+    const auto importedAt = JsonCoding::exactReferenceDate(object.value(QLatin1String("importedAt")));
     if (!importedAt) return missing("importedAt");
     const auto chunkCount = integerValue(object.value(QLatin1String("chunkCount")));
     if (!chunkCount) return missing("chunkCount");
@@ -312,7 +315,7 @@ std::expected<SavedAnswerOverride, QString> readOverride(const QJsonObject &obje
     if (!question) return missing("triggerQuestion");
     const auto answer = requiredString(object, "customAnswer");
     if (!answer) return missing("customAnswer");
-    const auto createdAt = JsonCoding::referenceDate(object.value(QLatin1String("createdAt")));
+    const auto createdAt = JsonCoding::exactReferenceDate(object.value(QLatin1String("createdAt")));
     if (!createdAt) return missing("createdAt");
     return SavedAnswerOverride{*id, *question, *answer, *createdAt};
 }

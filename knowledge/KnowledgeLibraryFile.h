@@ -17,8 +17,9 @@ namespace KnowledgeLibraryFile {
 // Fails only for a value JSON cannot hold (a non-finite number).
 std::expected<QByteArray, QString> encode(const KnowledgeIndex &index);
 
-// All or nothing: any missing required key, wrong type, malformed UUID or unknown category rejects the file.
-// Optional keys may be missing or null; unknown keys are ignored.
+// All or nothing: text that is not JSON to the letter (a raw control character, a lone surrogate), any
+// missing required key, wrong type, malformed UUID or unknown category rejects the file. Optional keys may
+// be missing or null; unknown keys are ignored. Dates keep the number as read, to the last bit.
 std::expected<KnowledgeIndex, QString> decode(const QByteArray &bytes);
 
 // The same rules for one object, for readers of single records.

@@ -78,6 +78,27 @@ Flickable {
         Section {
             title: "Your documents"
 
+            // A library that could not be opened says so here, where its documents would be.
+            Row {
+                objectName: "libraryLoadErrorRow"
+                visible: page.store.loadError.length > 0
+                width: parent.width
+                spacing: 6
+                OverlaySymbol {
+                    symbol: "exclamationmark.triangle.fill"
+                    size: 12
+                    color: "#FF9F0A"
+                }
+                Text {
+                    objectName: "libraryLoadError"
+                    width: parent.width - 18
+                    text: page.store.loadError
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: "#FF9F0A"
+                    font.pixelSize: 12
+                }
+            }
             OverlaySwitch {
                 width: parent.width
                 objectName: "useKnowledgeBaseSwitch"

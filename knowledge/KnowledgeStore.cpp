@@ -151,30 +151,41 @@ QList<STTVocabularySources::KnowledgeChunk> KnowledgeStore::vocabularyChunks() c
 
 void KnowledgeStore::load()
 {
-    PrivateFiles::makeFolder(m_libraryPath);
     m_unreadable = false;
     m_keepAsCorrupt = false;
     QString loadError;
     QFile file(indexFilePath());
-    if (!file.exists()) {
+    if (!PrivateFiles::makeFolder(m_libraryPath) && !QFileInfo(m_libraryPath).isDir()) {
+        // Nothing can be read or written there; an empty library would look like a lost one.
+        m_unreadable = true;
+        const auto blocking = PrivateFiles::fileInTheWay(m_libraryPath);
+        loadError = blocking ? QStringLiteral("The knowledge library cannot be opened: %1 is a file, where its folder "
+                                              "belongs. Move that file away, then restart Quillet.")
+                                   .arg(QDir::toNativeSeparators(*blocking))
+                             : QStringLiteral("The knowledge library folder %1 could not be created, so no "
+                                              "documents can be shown or added.")
+                                   .arg(QDir::toNativeSeparators(m_libraryPath));
+    } else if (!file.exists()) {
         migrateSavedAnswers();
         loadError = m_loadError;
     } else if (!file.open(QIODevice::ReadOnly)) {
         m_unreadable = true;
-        loadError = QStringLiteral("The knowledge library could not be read: ") + file.errorString();
+        loadError = QStringLiteral("The knowledge library could not be read (%1), so no documents are shown. "
+                                   "Quillet leaves %2 as it is and saves no change to the library until it can "
+                                   "be read.")
+                        .arg(file.errorString(), QDir::toNativeSeparators(indexFilePath()));
     } else if (auto decoded = KnowledgeLibraryFile::decode(file.readAll()); !decoded) {
         m_keepAsCorrupt = true;
-        loadError = QStringLiteral("The knowledge library file is damaged (") + decoded.error() +
-                    QStringLiteral("); it is kept as ") + QFileInfo(corruptPath(indexFilePath())).fileName() +
-                    QStringLiteral(" when the library is next saved.");
+        loadError = QStringLiteral("The knowledge library file is damaged (%1), so no documents are shown. Nothing "
+                                   "has been changed: the file is kept as %2 when the library next changes, and "
+                                   "your imported files stay in %3.")
+                        .arg(decoded.error(), QFileInfo(corruptPath(indexFilePath())).fileName(),
+                             QDir::toNativeSeparators(filesFolderPath()));
     } else {
         m_index = std::move(*decoded);
     }
     if (!loadError.isEmpty()) qCWarning(lcKnowledge) << loadError;
-    if (loadError != m_loadError) {
-        m_loadError = loadError;
-        emit loadErrorChanged();
-    }
+    setLoadError(loadError);
     publishSorted();
     emit overridesChanged();
     emit chunksChanged();
@@ -218,6 +229,9 @@ std::optional<QString> KnowledgeStore::save()
             const QString aside = corruptPath(indexFilePath());
             if (!QFile::rename(indexFilePath(), aside))
                 return QStringLiteral("Could not keep the damaged file as ") + aside;
+            setLoadError(QStringLiteral("The damaged knowledge library file is kept as %1, and the library starts "
+                                        "anew. Your earlier imported files are still in %2.")
+                             .arg(QFileInfo(aside).fileName(), QDir::toNativeSeparators(filesFolderPath())));
         }
         m_keepAsCorrupt = false;
         if (const auto replaced = PrivateFiles::replace(indexFilePath(), *bytes); !replaced) return replaced.error();
@@ -260,6 +274,13 @@ void KnowledgeStore::setStatus(const QString &message, bool failed)
     }
 }
 
+void KnowledgeStore::setLoadError(const QString &error)
+{
+    if (error == m_loadError) return;
+    m_loadError = error;
+    emit loadErrorChanged();
+}
+
 void KnowledgeStore::setIndexing(bool indexing)
 {
     if (indexing == m_isIndexing) return;
@@ -285,7 +306,7 @@ void KnowledgeStore::addOverride(const QString &triggerQuestion, const QString &
         setStatus(QStringLiteral("Need both a question and your preferred answer."), true);
         return;
     }
-    const SavedAnswerOverride entry{QUuid::createUuid(), question, answer, m_clock.now()};
+    const SavedAnswerOverride entry{QUuid::createUuid(), question, answer, ReferenceDate::from(m_clock.now())};
     m_index.overrides.prepend(entry);
     if (const auto failure = save()) {
         // Not kept in memory either: what the list shows is what the next start reads.
@@ -402,7 +423,8 @@ void KnowledgeStore::addDocument(const QString &name, const QList<KnowledgeChunk
                                  const QUuid &documentId, const std::optional<QString> &filePath)
 {
     ++m_mutationGeneration;
-    m_index.documents.append({documentId, name, category, m_clock.now(), qint64(chunks.size()), filePath});
+    m_index.documents.append(
+        {documentId, name, category, ReferenceDate::from(m_clock.now()), qint64(chunks.size()), filePath});
     m_index.chunks.append(chunks);
     publishUnsorted();
     emit chunksChanged();

@@ -24,7 +24,8 @@ class QNetworkAccessManager;
 // (atomically, readable by the user alone). Imported files are copied into its "files" folder.
 //
 // A library file that cannot be parsed is kept beside as "index.json.corrupt" before the next write; one
-// that cannot be read is never written over; a save that fails is reported, never announced as saved. The
+// that cannot be read, or a library folder that cannot exist (a file in its place), is never written over;
+// the page shows why (loadError). A save that fails is reported, never announced as saved. The
 // saved answers of earlier versions ("saved-answers.json") move into the library file on first load.
 //
 // Text extraction, chunking and embedding run off the main thread; embedding passes run one at a time,
@@ -71,7 +72,7 @@ public:
     bool importing() const { return m_importing; }
     double importProgress() const { return m_importProgress; }
     QString importProgressText() const { return m_importProgressText; }
-    // Why the library could not be loaded at start; empty when it could (or there was none).
+    // Why the library could not be loaded, for the page to show; empty when it could (or there was none).
     QString loadError() const { return m_loadError; }
 
     // Saved answers. The outcome is in lastImportMessage and lastImportFailed.
@@ -140,6 +141,7 @@ private:
                      const QUuid &documentId, const std::optional<QString> &filePath);
     void publishSorted();
     void publishUnsorted();
+    void setLoadError(const QString &error);
     void setImportProgress(bool importing, double progress, const QString &text);
     QString indexFilePath() const;
     QString filesFolderPath() const;

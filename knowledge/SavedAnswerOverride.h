@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDateTime>
+#include "support/ReferenceDate.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -9,7 +10,7 @@ struct SavedAnswerOverride {
     QUuid id;
     QString triggerQuestion;
     QString customAnswer;
-    QDateTime createdAt;
+    ReferenceDate createdAt;
 
     bool operator==(const SavedAnswerOverride &) const = default;
 };

@@ -126,6 +126,11 @@ Window {
                 font.pixelSize: 13
                 Accessible.name: "Sign-in error: " + welcome.message
             }
+            Item { width: 1; height: 16; visible: settingsNotice.visible }
+            SettingsFileNoticeView {
+                id: settingsNotice
+                width: parent.width
+            }
             Item { width: 1; height: 36 }
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter

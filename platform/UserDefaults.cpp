@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/AppPaths.h"
+#include "platform/UserDefaultsRecovery.h"
 #include "support/Logging.h"
 #include "support/PrivateFiles.h"
 
@@ -104,6 +105,43 @@ QString asidePath(const QString &filePath)
 {
     return filePath + QStringLiteral(".corrupt-") +
            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmss"));
+}
+
+QString quotedList(const QStringList &keys)
+{
+    QStringList quoted;
+    for (const QString &key : keys)
+        quoted.append(QStringLiteral("“%1”").arg(key));
+    if (quoted.size() < 2) return quoted.join(QString());
+    return quoted.mid(0, quoted.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + quoted.last();
+}
+
+// What the user is told about a damaged settings file: what came back, and which settings did not.
+QString damagedFileNotice(const QString &asideName, int readBack, const QStringList &lost,
+                          const UserDefaultsRecovery::Result &recovered)
+{
+    const QString kept = asideName.isEmpty() ? QStringLiteral(" The damaged file is left as it was.")
+                                             : QStringLiteral(" The damaged file is kept as %1.").arg(asideName);
+    if (readBack == 0) return QStringLiteral("Settings could not be read and start from their defaults.") + kept;
+    if (!recovered.damaged && lost.isEmpty())
+        return QStringLiteral("The settings file was damaged, but every setting could be read back.") + kept;
+    QString which = quotedList(lost);
+    const bool one = lost.size() == 1 && !recovered.damaged;
+    if (recovered.cutShort) {
+        if (which.isEmpty())
+            which = QStringLiteral("any stored after “%1”").arg(recovered.lastKeyBeforeCut);
+        else
+            which += lost.size() == 1 ? QStringLiteral(" and any stored after it")
+                                      : QStringLiteral(" and any stored after them");
+    } else if (recovered.damaged) {
+        which += which.isEmpty() ? QStringLiteral("any stored in the damaged part")
+                                 : QStringLiteral(" and any others stored in the damaged part");
+    }
+    return QStringLiteral("The settings file was damaged: %1 read back, and %2 %3.")
+               .arg(readBack == 1 ? QStringLiteral("1 setting was") : QStringLiteral("%1 settings were").arg(readBack),
+                    which,
+                    one ? QStringLiteral("is back at its default") : QStringLiteral("are back at their defaults")) +
+           kept;
 }
 
 QString folderInTheWay(const QString &filePath)
@@ -284,14 +322,7 @@ void UserDefaults::load()
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject() ||
         !document.object().value("values").isObject()) {
-        const QString aside = asidePath(m_filePath);
-        QFile::rename(m_filePath, aside);
-        qCWarning(lcSettings) << "the user defaults file could not be read; kept aside as" << aside
-                              << "and starting from defaults";
-        setProblem(QStringLiteral("Settings could not be read and start from their defaults. The old file is "
-                                  "kept as %1.")
-                       .arg(QFileInfo(aside).fileName()),
-                   false);
+        recoverDamaged(bytes);
         return;
     }
     // One value this version cannot decode costs that value alone, never the others.
@@ -320,6 +351,28 @@ void UserDefaults::load()
                false);
     // Kept aside, they leave the settings file at once, so the next start has nothing more to say.
     if (aside) save();
+}
+
+void UserDefaults::recoverDamaged(const QByteArray &bytes)
+{
+    const UserDefaultsRecovery::Result recovered = UserDefaultsRecovery::recover(bytes);
+    QStringList lost = recovered.lostKeys;
+    for (auto it = recovered.values.begin(); it != recovered.values.end(); ++it) {
+        if (auto value = decode(it.value()))
+            m_values.insert(it.key(), *value);
+        else
+            lost.append(it.key()); // still in the damaged file, which is kept whole
+    }
+    const QString aside = asidePath(m_filePath);
+    const bool keptAside = QFile::rename(m_filePath, aside) || PrivateFiles::replace(aside, bytes).has_value();
+    qCWarning(lcSettings) << "the user defaults file is damaged; kept aside:" << keptAside << aside << "with"
+                          << m_values.size() << "values read back and" << lost << "lost";
+    // What was read back is the settings file from now on, before any change is made; never in place of the
+    // only copy of the damaged file.
+    if (keptAside && !m_values.isEmpty()) save();
+    setProblem(
+        damagedFileNotice(keptAside ? QFileInfo(aside).fileName() : QString(), int(m_values.size()), lost, recovered),
+        false);
 }
 
 std::optional<QString> UserDefaults::keepAside(const QJsonObject &values) const

@@ -10,9 +10,10 @@
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
-    // Loads `filePath`. A file that cannot be parsed is kept aside under a ".corrupt-<time>" name and the
-    // domain starts empty; a value that cannot be decoded (a type a newer version writes, say) is kept
-    // aside alone in such a file, and every other value loads.
+    // Loads `filePath`. A file that cannot be parsed is kept aside whole under a ".corrupt-<time>" name,
+    // and every value that can still be read from it loads (and is written back at once); the problem
+    // says which settings were lost. A value that cannot be decoded (a type a newer version writes, say)
+    // is kept aside alone in such a file, and every other value loads.
     explicit UserDefaults(QString filePath, QObject *parent = nullptr);
 
     static QString defaultFilePath();
@@ -55,6 +56,7 @@ signals:
 
 private:
     void load();
+    void recoverDamaged(const QByteArray &bytes);
     void save();
     void setProblem(const QString &problem, bool fromWrite);
     // Writes `values` (raw stored form) beside the file under a ".corrupt-<time>" name; the name or nothing.

@@ -28,8 +28,14 @@ QDateTime fromReferenceSeconds(double seconds)
 
 std::optional<QDateTime> referenceDate(const QJsonValue &value)
 {
+    const auto exact = exactReferenceDate(value);
+    return exact ? std::optional(exact->toDateTime()) : std::nullopt;
+}
+
+std::optional<ReferenceDate> exactReferenceDate(const QJsonValue &value)
+{
     if (!value.isDouble() || !std::isfinite(value.toDouble())) return std::nullopt;
-    return fromReferenceSeconds(value.toDouble());
+    return ReferenceDate{value.toDouble()};
 }
 
 bool isAbsent(const QJsonValue &value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ReferenceDate.h"
+
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
@@ -16,6 +18,8 @@ double referenceSeconds(const QDateTime &date);
 QDateTime fromReferenceSeconds(double seconds);
 // A JSON number read as such a date; anything else gives nothing.
 std::optional<QDateTime> referenceDate(const QJsonValue &value);
+// The same, keeping the number exactly as read.
+std::optional<ReferenceDate> exactReferenceDate(const QJsonValue &value);
 
 // A member that is missing or null: how an optional key reads when it is not given.
 bool isAbsent(const QJsonValue &value);

@@ -166,24 +166,61 @@ std::expected<void, QString> replace(const QString &path, const QByteArray &data
     return {};
 }
 
+namespace {
+
+// The errors of a file system that has no hard links (FAT, exFAT, many network and FUSE mounts).
+bool hardLinksUnsupported(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// Creates `path` only when no file has that name, writes `data` into it and syncs it; a file it created
+// but could not fill is removed again. EEXIST in errno when the name is taken.
+bool createExclusive(const QByteArray &path, const QByteArray &data)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool written = writeAll(fd, data) && FileSystemCalls::current().fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) ::unlink(path.constData());
+    errno = error;
+    return written;
+}
+
+} // namespace
+
 std::expected<QString, QString> writeUnderFreeName(const QString &folder, const QString &stem, const QString &extension,
                                                    const QByteArray &data)
 {
     // The content is written and flushed under a temporary name first; link() then gives it the final
-    // name only when that name is free, in one step, so a taken name is never overwritten.
+    // name only when that name is free, in one step, so a taken name is never overwritten. Where the file
+    // system has no hard links, the file is created under its final name, exclusively, instead: a taken
+    // name is still never overwritten, though a crash during that write can leave the file short.
     QTemporaryFile temporary(folder + QStringLiteral("/.") + stem + QStringLiteral(".XXXXXX"));
     if (!temporary.open()) return std::unexpected(temporary.errorString());
     if (!temporary.setPermissions(filePermissions) || temporary.write(data) != data.size() || !temporary.flush() ||
         ::fsync(temporary.handle()) != 0)
         return std::unexpected(temporary.errorString());
     const QByteArray from = QFile::encodeName(temporary.fileName());
+    bool linking = true;
     for (int attempt = 0;; ++attempt) {
         const QString name =
             attempt == 0 ? stem + extension
                          : stem + QStringLiteral(" (") + QString::number(attempt) + QStringLiteral(")") + extension;
         const QString path = folder + QLatin1Char('/') + name;
-        if (::link(from.constData(), QFile::encodeName(path).constData()) == 0) return path;
-        if (errno != EEXIST) return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+        const QByteArray to = QFile::encodeName(path);
+        if (linking) {
+            if (FileSystemCalls::current().link(from.constData(), to.constData()) == 0) return path;
+            if (errno == EEXIST) continue;
+            if (!hardLinksUnsupported(errno)) return std::unexpected(systemError());
+            linking = false;
+        }
+        if (createExclusive(to, data)) return path;
+        if (errno != EEXIST) return std::unexpected(systemError());
     }
 }
 

@@ -20,8 +20,10 @@ bool makeFolder(const QString &path, Narrow narrow = Narrow::createdAndTarget);
 std::optional<QString> fileInTheWay(const QString &folder);
 
 // Writes `data` as a new 0600 file in `folder` named `stem` + `extension` (with its dot), or, when that
-// name is taken, `stem` + " (1)" + `extension`, " (2)", and so on; an existing file is never replaced and
-// no partly written file ever carries the final name. The path written, or the reason it failed.
+// name is taken, `stem` + " (1)" + `extension`, " (2)", and so on; an existing file is never replaced. No
+// partly written file ever carries the final name, except after a crash during the write into a folder
+// whose file system has no hard links (FAT, exFAT, some network mounts). The path written, or the reason
+// it failed.
 std::expected<QString, QString> writeUnderFreeName(const QString &folder, const QString &stem, const QString &extension,
                                                    const QByteArray &data);
 

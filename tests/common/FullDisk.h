@@ -44,6 +44,6 @@ private:
 
     static inline std::atomic<qint64> s_bytesLeft;
     static inline std::atomic<int> s_syncsBefore;
-    const FileSystemCalls::Calls m_calls{write, fsync};
+    const FileSystemCalls::Calls m_calls{write, fsync, FileSystemCalls::current().link}; // links as before
     const FileSystemCalls::Override m_override{m_calls};
 };

@@ -30,7 +30,7 @@ KnowledgeDocument document(const QString &name, KnowledgeCategory category, qint
     return {QUuid::createUuid(),
             name,
             category,
-            QDateTime::currentDateTimeUtc(),
+            ReferenceDate::from(QDateTime::currentDateTimeUtc()),
             chunkCount,
             QStringLiteral("/home/someone/.local/share/Quillet/Knowledge/files/") + name};
 }

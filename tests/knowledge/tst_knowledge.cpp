@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,7 +23,9 @@ private slots:
     void addOverrideRules();
     void newestFirstAndPersisted();
     void removeOverride();
+    void damagedLibraryIsKeptAside_data();
     void damagedLibraryIsKeptAside();
+    void unreadableLibraryIsNeverWrittenOver_data();
     void unreadableLibraryIsNeverWrittenOver();
     void savedAnswersMoveIntoTheLibrary();
     void damagedSavedAnswersStayUntouched();
@@ -103,15 +106,14 @@ void KnowledgeTest::addOverrideRules()
     QCOMPARE(store.overrides().size(), 1);
     QCOMPARE(store.overrides().constFirst().triggerQuestion, storedQuestion);
     QCOMPARE(store.overrides().constFirst().customAnswer, storedAnswer);
-    QCOMPARE(store.overrides().constFirst().createdAt, clock.now());
+    QCOMPARE(store.overrides().constFirst().createdAt, ReferenceDate::from(clock.now()));
 }
 
 namespace {
 
 KnowledgeDocument document(const QString &name, double importedAt, std::optional<QString> filePath = {})
 {
-    return {
-        QUuid::createUuid(), name, KnowledgeCategory::notes, JsonCoding::fromReferenceSeconds(importedAt), 1, filePath};
+    return {QUuid::createUuid(), name, KnowledgeCategory::notes, ReferenceDate{importedAt}, 1, filePath};
 }
 
 KnowledgeChunk chunkOf(const KnowledgeDocument &owner, const QString &text, std::optional<QList<float>> embedding = {})
@@ -176,34 +178,82 @@ void KnowledgeTest::removeOverride()
     QCOMPARE(readLibrary(dir.filePath("Knowledge")).overrides, store.overrides());
 }
 
+void KnowledgeTest::damagedLibraryIsKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("damaged");
+    KnowledgeIndex index;
+    const KnowledgeDocument doc = document("Guide", 10, QString("/files/guide.md"));
+    index.documents = {doc};
+    index.chunks = {chunkOf(doc, "A chunk of the guide, long enough to keep.", QList<float>(384, 0.05f))};
+    index.embeddingRevision = 1;
+    const QByteArray whole = *KnowledgeLibraryFile::encode(index);
+    QTest::newRow("a required key missing") << QByteArray(R"({"chunks":[],"documents":[{"name":"x"}],"overrides":[]})");
+    QTest::newRow("cut in half") << whole.left(whole.size() / 2);
+    QByteArray random(512, '\0');
+    QRandomGenerator generator(53);
+    for (char &byte : random)
+        byte = char(generator.bounded(256));
+    QTest::newRow("random bytes") << random;
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("deeply nested") << QByteArray(R"({"chunks":)") + QByteArray(20000, '[');
+    QTest::newRow("a raw control character") << QByteArray(whole).replace("Guide", "Gui\x01"
+                                                                                   "de");
+    QTest::newRow("a lone surrogate") << QByteArray(whole).replace("Guide", "Guide\\ud800");
+}
+
 void KnowledgeTest::damagedLibraryIsKeptAside()
 {
+    QFETCH(QByteArray, damaged);
     QTemporaryDir dir;
     const QString folder = dir.filePath("Knowledge");
     VirtualClock clock;
-    const QByteArray damaged = R"({"chunks":[],"documents":[{"name":"only half"}],"overrides":[]})";
     writeFile(folder + "/index.json", damaged);
+    writeFile(folder + "/files/5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A-guide.md", "the user's own copy");
     KnowledgeStore store(folder, clock);
     QVERIFY(store.documents().isEmpty());
-    QVERIFY(store.loadError().contains("damaged"));
+    QVERIFY2(store.loadError().contains("damaged") && store.loadError().contains("index.json.corrupt"),
+             qPrintable(store.loadError()));
+    QTest::qWait(0);
     QCOMPARE(readFile(folder + "/index.json"), damaged); // loading alone changes nothing
 
+    // The next change sets the damaged file aside whole and says so; the stored copies stay.
     store.addOverride("Question", "Answer");
     QVERIFY(!store.lastImportFailed());
     QCOMPARE(readFile(folder + "/index.json.corrupt"), damaged);
+    QVERIFY2(store.loadError().contains("kept as index.json.corrupt"), qPrintable(store.loadError()));
+    QCOMPARE(readFile(folder + "/files/5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A-guide.md"), "the user's own copy");
     KnowledgeStore reopened(folder, clock);
     QVERIFY(reopened.loadError().isEmpty());
     QCOMPARE(reopened.overrides(), store.overrides());
 }
 
+void KnowledgeTest::unreadableLibraryIsNeverWrittenOver_data()
+{
+    QTest::addColumn<QString>("blocked"); // what is made a folder (ends in "/") or a file, under the temporary folder
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a folder named index.json") << "Knowledge/index.json/"
+                                               << "could not be read";
+    QTest::newRow("a file named Knowledge") << "Knowledge"
+                                            << "is a file, where its folder belongs";
+    QTest::newRow("a file in place of a parent") << "Quillet"
+                                                 << "is a file, where its folder belongs";
+}
+
 void KnowledgeTest::unreadableLibraryIsNeverWrittenOver()
 {
+    QFETCH(QString, blocked);
+    QFETCH(QString, message);
     QTemporaryDir dir;
-    const QString folder = dir.filePath("Knowledge");
-    QVERIFY(QDir().mkpath(folder + "/index.json")); // exists, but cannot be read as a file
+    const QString folder = blocked == "Quillet" ? dir.filePath("Quillet/Knowledge") : dir.filePath("Knowledge");
+    const QString blocking = dir.filePath(blocked);
+    if (blocked.endsWith('/'))
+        QVERIFY(QDir().mkpath(blocking)); // exists, but cannot be read as a file
+    else
+        writeFile(blocking, "someone else's file");
     VirtualClock clock;
     KnowledgeStore store(folder, clock);
-    QVERIFY(!store.loadError().isEmpty());
+    QVERIFY2(store.loadError().contains(message), qPrintable(store.loadError()));
+    if (!blocked.endsWith('/')) QVERIFY2(store.loadError().contains(blocking), qPrintable(store.loadError()));
 
     store.addOverride("Question", "Answer");
     QVERIFY(store.lastImportFailed());
@@ -215,7 +265,10 @@ void KnowledgeTest::unreadableLibraryIsNeverWrittenOver()
     store.removeDocument(store.documents().constFirst().id);
     QVERIFY(store.lastImportFailed());
     QVERIFY(store.lastImportMessage().contains("could not be saved"));
-    QVERIFY(QFileInfo(folder + "/index.json").isDir());
+    if (blocked.endsWith('/'))
+        QVERIFY(QFileInfo(blocking).isDir());
+    else
+        QCOMPARE(readFile(blocking), "someone else's file");
 }
 
 void KnowledgeTest::savedAnswersMoveIntoTheLibrary()
@@ -233,7 +286,7 @@ void KnowledgeTest::savedAnswersMoveIntoTheLibrary()
     QVERIFY(store.loadError().isEmpty());
     QCOMPARE(store.overrides().size(), 2);
     QCOMPARE(store.overrides().at(0).triggerQuestion, "Why us?");
-    QCOMPARE(store.overrides().at(1).createdAt, JsonCoding::fromReferenceSeconds(2));
+    QCOMPARE(store.overrides().at(1).createdAt, ReferenceDate{2});
     QCOMPARE(readLibrary(folder).overrides, store.overrides());
     QVERIFY(!QFileInfo::exists(folder + "/saved-answers.json"));
     QCOMPARE(readFile(folder + "/saved-answers.json.migrated"), old);
@@ -271,7 +324,7 @@ void KnowledgeTest::embeddingsAreRebuiltWhenOutdated()
     QTemporaryDir dir;
     const QString folder = dir.filePath("Knowledge");
     KnowledgeIndex index;
-    const KnowledgeDocument doc = document("Guide", 10);
+    const KnowledgeDocument doc = document("Guide", 726842096.1234567);
     index.documents = {doc};
     index.chunks = {chunkOf(doc, "salary salary negotiation", QList<float>(384, 0.5f)),
                     chunkOf(doc, "system design interviews", QList<float>(384, 0.5f))};
@@ -297,6 +350,8 @@ void KnowledgeTest::embeddingsAreRebuiltWhenOutdated()
     QCOMPARE(written.embeddingRevision, 1);
     QCOMPARE(written.embeddingDimension, 384);
     QCOMPARE(written.chunks, expected.chunks);
+    // The save after the rebuild keeps the import date to its last digit.
+    QVERIFY(readFile(folder + "/index.json").contains("\"importedAt\":726842096.1234567,"));
 }
 
 void KnowledgeTest::importDuringRebuildKeepsNewChunks()

@@ -6,6 +6,9 @@
 
 #include <QTest>
 
+#include <bit>
+#include <cstdlib>
+
 // The library file's form: golden bytes, strict reading, lossless round trips.
 class KnowledgeLibraryTest : public QObject {
     Q_OBJECT
@@ -13,6 +16,8 @@ private slots:
     void categories();
     void writesGoldenBytes();
     void readsGoldenBytesBack();
+    void datesReadBackBitForBit_data();
+    void datesReadBackBitForBit();
     void acceptsOptionalAndForeignForms_data();
     void acceptsOptionalAndForeignForms();
     void rejectsWholeFile_data();
@@ -40,15 +45,13 @@ KnowledgeIndex sampleLibrary()
 {
     KnowledgeIndex index;
     index.documents.append({documentId, QStringLiteral("Résumé \"2026\""), KnowledgeCategory::resume,
-                            JsonCoding::fromReferenceSeconds(788918400.5), 2,
-                            QStringLiteral("/home/u/Knowledge/files/x.pdf")});
+                            ReferenceDate{788918400.5}, 2, QStringLiteral("/home/u/Knowledge/files/x.pdf")});
     index.chunks.append({chunkA, documentId, QStringLiteral("Résumé \"2026\""), KnowledgeCategory::resume,
                          QStringLiteral("Résumé"), QStringLiteral("line one\nline\ttwo \\ end"),
                          QList<float>{0.257f, -1.0f, 1e-8f, 0.1f, 0.0f}});
     index.chunks.append({chunkB, documentId, QStringLiteral("Résumé \"2026\""), KnowledgeCategory::interviewQA,
                          std::nullopt, QStringLiteral("ctrl\x01"), std::nullopt});
-    index.overrides.append(
-        {answerId, QStringLiteral("Why us?"), QStringLiteral("Because."), JsonCoding::fromReferenceSeconds(-12.25)});
+    index.overrides.append({answerId, QStringLiteral("Why us?"), QStringLiteral("Because."), ReferenceDate{-12.25}});
     index.embeddingRevision = 1;
     index.embeddingDimension = 384;
     return index;
@@ -104,11 +107,35 @@ void KnowledgeLibraryTest::readsGoldenBytesBack()
     for (int i = 1; i <= 384; ++i)
         values.append(std::sin(float(i) * 0.37f) / float(i));
     many.chunks[0].embedding = values;
-    many.documents[0].importedAt = JsonCoding::fromReferenceSeconds(123456789.987);
     const auto back = KnowledgeLibraryFile::decode(*KnowledgeLibraryFile::encode(many));
     QVERIFY(back);
     QCOMPARE(*back->chunks[0].embedding, values);
-    QCOMPARE(back->documents[0].importedAt, many.documents[0].importedAt);
+}
+
+void KnowledgeLibraryTest::datesReadBackBitForBit_data()
+{
+    QTest::addColumn<QByteArray>("written"); // the shortest text that reads back as the same double
+    QTest::newRow("seven decimals") << QByteArray("726842096.1234567");
+    QTest::newRow("below a millisecond") << QByteArray("12.0000001");
+    QTest::newRow("a tenth") << QByteArray("0.1");
+    QTest::newRow("before the epoch") << QByteArray("-978307200.000001");
+    QTest::newRow("whole seconds") << QByteArray("788918400");
+    QTest::newRow("seventeen digits") << QByteArray("123456789.98765433");
+    QTest::newRow("smallest subnormal") << QByteArray("5e-324");
+    QTest::newRow("largest double") << QByteArray("1.7976931348623157e+308");
+}
+
+void KnowledgeLibraryTest::datesReadBackBitForBit()
+{
+    QFETCH(QByteArray, written);
+    QByteArray file = golden;
+    file.replace("788918400.5", written).replace("-12.25", written);
+    const auto index = KnowledgeLibraryFile::decode(file);
+    QVERIFY2(index, qPrintable(index.error()));
+    const double expected = std::strtod(written.constData(), nullptr);
+    QCOMPARE(std::bit_cast<quint64>(index->documents[0].importedAt.seconds), std::bit_cast<quint64>(expected));
+    QCOMPARE(std::bit_cast<quint64>(index->overrides[0].createdAt.seconds), std::bit_cast<quint64>(expected));
+    QCOMPARE(*KnowledgeLibraryFile::encode(*index), file);
 }
 
 void KnowledgeLibraryTest::acceptsOptionalAndForeignForms_data()
@@ -132,6 +159,14 @@ void KnowledgeLibraryTest::acceptsOptionalAndForeignForms_data()
                       R"("id":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A","importedAt":5,"name":"a/b"}],"overrides":[]})")
         << QByteArray(R"({"chunks":[],"documents":[{"category":"other","chunkCount":0,)"
                       R"("id":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A","importedAt":5,"name":"a\/b"}],"overrides":[]})");
+    QTest::newRow("escapes of a pair, an accent and a slash, after a byte order mark")
+        << QByteArray("\xEF\xBB\xBF"
+                      R"({"chunks":[],"documents":[{"category":"other","chunkCount":0,)"
+                      R"("id":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A","importedAt":5,)"
+                      R"("name":"\u00e9\ud83d\ude00\/\""}],"overrides":[]})")
+        << QByteArray(R"({"chunks":[],"documents":[{"category":"other","chunkCount":0,)"
+                      R"("id":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A","importedAt":5,)"
+                      "\"name\":\"\xC3\xA9\xF0\x9F\x98\x80\\/\\\"\"}],\"overrides\":[]}");
 }
 
 void KnowledgeLibraryTest::acceptsOptionalAndForeignForms()
@@ -166,6 +201,20 @@ void KnowledgeLibraryTest::rejectsWholeFile_data()
     QTest::newRow("filePath is a number") << replaced(R"("filePath":"\/home)", R"("filePath":1,"y":"\/home)");
     QTest::newRow("revision as text") << replaced(R"("embeddingRevision":1)", R"("embeddingRevision":"1")");
     QTest::newRow("chunk text missing") << replaced(R"("text":"ctrl\u0001")", R"("body":"ctrl")");
+    // Text that is not JSON, though a lenient reader takes it (and would write it back changed).
+    QTest::newRow("raw control character") << replaced(R"("ctrl\u0001")", "\"ctrl\x01\"");
+    QTest::newRow("lone high surrogate") << replaced(R"("Because.")", R"("Because\ud800")");
+    QTest::newRow("lone low surrogate") << replaced(R"("Because.")", R"("\udc00Because")");
+    QTest::newRow("surrogates in the wrong order") << replaced(R"("Because.")", R"("\udc00\ud800")");
+    QTest::newRow("unknown escape") << replaced(R"("Because.")", R"("Because\q")");
+    QTest::newRow("bytes that are not UTF-8") << replaced(R"("Because.")", "\"Because\xC0\xAF\"");
+    QTest::newRow("encoded surrogate") << replaced(R"("Because.")", "\"Because\xED\xA0\x80\"");
+    QTest::newRow("number ending in a point") << replaced(R"("chunkCount":2)", R"("chunkCount":2.)");
+    QTest::newRow("number starting with a point") << replaced(R"("createdAt":-12.25)", R"("createdAt":.25)");
+    QTest::newRow("leading zero") << replaced(R"("chunkCount":2)", R"("chunkCount":02)");
+    QTest::newRow("text after the object") << golden + "x";
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("nested deeper than any library") << QByteArray(100000, '[') + QByteArray(100000, ']');
 }
 
 void KnowledgeLibraryTest::rejectsWholeFile()

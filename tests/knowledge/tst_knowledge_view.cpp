@@ -82,6 +82,8 @@ class TestKnowledgeView : public QObject {
 private slots:
     void initTestCase();
     void importSaveAndRemoveFromThePage();
+    void damagedLibraryIsShownOnThePage_data();
+    void damagedLibraryIsShownOnThePage();
 };
 
 void TestKnowledgeView::initTestCase()
@@ -163,6 +165,52 @@ void TestKnowledgeView::importSaveAndRemoveFromThePage()
     QTRY_COMPARE_WITH_TIMEOUT(store.documents().size(), InterviewKnowledgeCatalog::sources().size(), 30000);
     QTRY_VERIFY2(!f.text(QStringLiteral("knowledgeStatusLine")).isEmpty(), "the pack import says nothing");
     QVERIFY(f.panel().grabWindow().save(screenshotPath(QStringLiteral("knowledge-library-pack"))));
+}
+
+void TestKnowledgeView::damagedLibraryIsShownOnThePage_data()
+{
+    QTest::addColumn<QString>("damage"); // "cut" (index.json cut short) or "file" (a file where the folder belongs)
+    QTest::newRow("index.json cut short") << "cut";
+    QTest::newRow("a file in place of the library folder") << "file";
+}
+
+void TestKnowledgeView::damagedLibraryIsShownOnThePage()
+{
+    QFETCH(QString, damage);
+    // The library the page shows is the app's shared one: the first store made.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Knowledge");
+    if (damage == "cut") {
+        writeFile(folder + "/index.json", R"({"chunks":[{"category":"resume","documentId":"5A1E0C2B-9D4F-4E7A)");
+        writeFile(folder + "/files/5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A-cv.md", "the user's own copy");
+    } else {
+        writeFile(folder, "not a folder");
+    }
+    KnowledgeStore damaged(folder);
+    QVERIFY(!damaged.loadError().isEmpty());
+    LibraryFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(f.show());
+    click(f.item(QStringLiteral("settingsButton")));
+    QTRY_VERIFY(f.item(QStringLiteral("settingsSegment_knowledge")));
+    click(f.item(QStringLiteral("settingsSegment_knowledge")));
+    QTRY_VERIFY(f.item(QStringLiteral("knowledgeLibrary")));
+
+    // Where the documents would be, the page says what is wrong, in full and on screen.
+    QTRY_VERIFY(f.item(QStringLiteral("libraryLoadError")));
+    QCOMPARE(f.text(QStringLiteral("libraryLoadError")), damaged.loadError());
+    QQuickItem *line = f.item(QStringLiteral("libraryLoadError"));
+    QVERIFY(!line->property("truncated").toBool());
+    const QRectF box = line->mapRectToScene(line->boundingRect());
+    QVERIFY(QRectF(0, 0, f.panel().width(), f.panel().height()).contains(box));
+    QCOMPARE(f.text(QStringLiteral("knowledgeCountLine")), QString::fromUtf8("0 document(s) · 0 custom answer(s)"));
+    const auto opaque = [line] {
+        for (QQuickItem *level = line; level; level = level->parentItem())
+            if (level->opacity() < 1) return false;
+        return true;
+    };
+    QTRY_VERIFY(opaque()); // the workspace has faded in
+    QVERIFY(f.panel().grabWindow().save(screenshotPath(QStringLiteral("knowledge-library-damaged-") + damage)));
 }
 
 QTEST_MAIN(TestKnowledgeView)

@@ -1,8 +1,12 @@
+#include "FullDisk.h"
 #include "OverlayTestFixtures.h"
+#include "QuickItems.h"
 #include "TestEnvironment.h"
 
 #include "overlay/AppShortcuts.h"
 #include "overlay/HotKeyManager.h"
+#include "overlay/SettingsFileNotice.h"
+#include "platform/UserDefaults.h"
 #include "platform/X11WindowHints.h"
 
 #include <QCursor>
@@ -15,6 +19,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyleHints>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <X11/Xlib.h>
@@ -37,6 +42,8 @@ private slots:
     void workspaceOpensAndComesBack();
     void lateWindowManagerAnswerLeavesTheLayoutAlone();
     void welcomeWindowWhileSignedOut();
+    void damagedSettingsAreToldWhereTheUserLooks_data();
+    void damagedSettingsAreToldWhereTheUserLooks();
     void panelStopsDrawingOnceTheSignInWindowIsGone();
     void dragStripMovesThePanel();
     void cornerDragResizesAndTheSizeIsKept();
@@ -475,6 +482,66 @@ void TestOverlayWindow::welcomeWindowWhileSignedOut()
     QVERIFY(!panel.window().isVisible());
     QVERIFY(framePainted(*welcome.window()));
     saveScreenshot(welcome.window()->geometry(), QStringLiteral("welcome-window"));
+}
+
+void TestOverlayWindow::damagedSettingsAreToldWhereTheUserLooks_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("signed out: the welcome window") << false;
+    QTest::newRow("signed in: the meetings home in the panel") << true;
+}
+
+void TestOverlayWindow::damagedSettingsAreToldWhereTheUserLooks()
+{
+    QFETCH(bool, signedIn);
+    // A settings file cut in half, read as the app reads it at launch.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    {
+        UserDefaults written(path);
+        for (int n = 0; n < 12; ++n)
+            written.setValue(QStringLiteral("setting%1").arg(n, 2, 10, QLatin1Char('0')), n);
+    }
+    const QByteArray whole = readFile(path);
+    writeFile(path, whole.left(whole.size() / 2));
+    UserDefaults defaults(path);
+    QVERIFY(defaults.problem().contains("back at their defaults"));
+    SettingsFileNotice notice(&defaults); // the app makes it before its windows
+
+    std::optional<WelcomeFixture> welcome;
+    std::optional<PanelFixture> panel;
+    QQuickWindow *window = nullptr;
+    if (signedIn) {
+        panel.emplace(true, PanelHome::meetings);
+        QVERIFY(panel->show());
+        window = &panel->window();
+        QTRY_VERIFY(findItem(window->contentItem(), QStringLiteral("meetingHomeSurface"), true));
+    } else {
+        welcome.emplace();
+        QTRY_VERIFY(welcome->welcome.isVisible());
+        window = welcome->welcome.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    QQuickItem *shown = nullptr;
+    QTRY_VERIFY((shown = findItem(window->contentItem(), QStringLiteral("settingsFileNotice"), true)));
+    QCOMPARE(findItem(shown, QStringLiteral("settingsFileNoticeText"), true)->property("text").toString(),
+             defaults.problem());
+    const QRectF box = shown->mapRectToScene(shown->boundingRect());
+    QVERIFY(QRectF(0, 0, window->width(), window->height()).contains(box)); // on screen, not cut off
+    saveScreenshot(window->geometry(),
+                   signedIn ? QStringLiteral("settings-notice-panel") : QStringLiteral("settings-notice-welcome"));
+
+    // Dismissed, it goes; the same problem does not come back.
+    click(findItem(shown, QStringLiteral("dismissSettingsFileNotice"), true));
+    QTRY_VERIFY(!findItem(window->contentItem(), QStringLiteral("settingsFileNotice"), true));
+    QVERIFY(notice.text().isEmpty());
+    // A new problem (a change that cannot be saved) is told again.
+    {
+        FullDisk disk;
+        defaults.setValue(QStringLiteral("another"), true);
+    }
+    QTRY_VERIFY(findItem(window->contentItem(), QStringLiteral("settingsFileNotice"), true));
+    QVERIFY(notice.text().startsWith("Settings could not be saved"));
 }
 
 // A window hidden while something in it animated must not leave that animation running: Qt Quick's

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class PlatformTest : public QObject {
@@ -22,6 +23,8 @@ private slots:
     void userDefaultsNotifyOnlyOnChange();
     void userDefaultsCorruptFileKeptAside_data();
     void userDefaultsCorruptFileKeptAside();
+    void userDefaultsDamagedFileKeepsWhatItCan_data();
+    void userDefaultsDamagedFileKeepsWhatItCan();
     void userDefaultsUndecodableValueSetAsideAlone_data();
     void userDefaultsUndecodableValueSetAsideAlone();
     void userDefaultsFailedWriteKeepsTheFile();
@@ -121,6 +124,91 @@ void PlatformTest::userDefaultsCorruptFileKeptAside()
     QVERIFY2(defaults.problem().contains(aside.first()), qPrintable(defaults.problem()));
     defaults.setValue("fresh", true);
     QCOMPARE(UserDefaults(path).boolValue("fresh"), true);
+}
+
+namespace {
+
+// A settings file as the app writes it: values of every kind, a dictionary whose own keys must never be
+// taken for settings, in the writer's order (by key).
+QByteArray writtenSettings()
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath("defaults.json"));
+    defaults.setValue("accessibilityPromptShown", true);
+    defaults.setValue("answerPreferences", QStringLiteral("Short answers, “quoted”."));
+    defaults.setValue("customSTTWords", QStringList{"Kubernetes", "gRPC"});
+    defaults.setValue("modeResearchOverrides",
+                      QVariantMap{{"interview", QVariantMap{{"webSearchEnabled", false}}}, {"sales", true}});
+    defaults.setValue("overlayCollapsed", false);
+    defaults.setValue("overlayPreferredWidthV2", 512.5);
+    defaults.setValue("permissionOnboardingSeenVersion", 3);
+    defaults.setValue("primaryModelKey", QStringLiteral("openai:gpt-4o"));
+    defaults.setValue("windowOpacity", 0.8);
+    return readFile(dir.filePath("defaults.json"));
+}
+
+QByteArray cutAt(const QByteArray &text, const char *marker)
+{
+    return text.left(text.indexOf(marker));
+}
+
+} // namespace
+
+void PlatformTest::userDefaultsDamagedFileKeepsWhatItCan_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("lost");
+    QTest::addColumn<QString>("notice");
+    const QByteArray whole = writtenSettings();
+    QByteArray junk(512, '\0');
+    for (int i = 0; i < junk.size(); ++i)
+        junk[i] = char((i * 7919 + 13) % 256);
+    const QString everything = "every setting could be read back";
+    QTest::newRow("512 bytes of junk after the file") << whole + junk << QStringList() << everything;
+    QTest::newRow("its closing brace cut") << whole.chopped(2) << QStringList() << everything;
+    const QStringList fromTheDictionary{"modeResearchOverrides",   "overlayCollapsed",
+                                        "overlayPreferredWidthV2", "permissionOnboardingSeenVersion",
+                                        "primaryModelKey",         "windowOpacity"};
+    QVERIFY(whole.indexOf("modeResearchOverrides") < whole.size() / 2 && whole.indexOf("\"sales\"") > whole.size() / 2);
+    QTest::newRow("half of it lost") << whole.left(whole.size() / 2) << fromTheDictionary
+                                     << QString::fromUtf8("“modeResearchOverrides” and any stored after it");
+    QTest::newRow("cut inside a dictionary") << cutAt(whole, "\"sales\"") << fromTheDictionary
+                                             << QString::fromUtf8("“modeResearchOverrides” and any stored after it");
+    QByteArray stretch = whole;
+    const qsizetype from = whole.indexOf("\"overlayCollapsed\"");
+    stretch.replace(from, whole.indexOf("\"permissionOnboardingSeenVersion\"") - from, junk.left(40) + "\n        ");
+    QTest::newRow("a damaged stretch in the middle")
+        << stretch << QStringList{"overlayCollapsed", "overlayPreferredWidthV2"} << "any stored in the damaged part";
+}
+
+void PlatformTest::userDefaultsDamagedFileKeepsWhatItCan()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, lost);
+    QFETCH(QString, notice);
+    TestEnvironment environment;
+    const QString path = environment.configHome() + "/defaults.json";
+    writeFile(path, writtenSettings());
+    const UserDefaults original(path);
+    writeFile(path, content);
+
+    UserDefaults defaults(path);
+    QStringList expected = original.keys();
+    for (const QString &key : lost)
+        expected.removeAll(key);
+    QCOMPARE(defaults.keys(), expected);
+    for (const QString &key : expected)
+        QCOMPARE(defaults.value(key), original.value(key));
+    QVERIFY2(defaults.problem().contains(notice), qPrintable(defaults.problem()));
+
+    // The damaged file is kept whole beside; what was read back is the settings file from now on.
+    const QStringList aside = QDir(environment.configHome()).entryList({"defaults.json.corrupt-*"});
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readFile(environment.configHome() + "/" + aside.first()), content);
+    QVERIFY2(defaults.problem().contains(aside.first()), qPrintable(defaults.problem()));
+    const UserDefaults again(path);
+    QVERIFY(again.problem().isEmpty());
+    QCOMPARE(again.keys(), expected);
 }
 
 void PlatformTest::userDefaultsUndecodableValueSetAsideAlone_data()

@@ -13,6 +13,7 @@
 
 Q_DECLARE_METATYPE(MeetingNote::Kind)
 
+#include "NoHardLinks.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -163,6 +164,7 @@ private slots:
     void recordFileName_data();
     void recordFileName();
     void recordMarkdown();
+    void recordExportNeverOverwrites_data();
     void recordExportNeverOverwrites();
 };
 
@@ -731,8 +733,18 @@ void RecordsTest::recordMarkdown()
                  "## Chat\n\n**You**\n\nWhy?\n\n**Assistant**\n\nContext note: From notes\n\nBecause.");
 }
 
+void RecordsTest::recordExportNeverOverwrites_data()
+{
+    QTest::addColumn<bool>("hardLinks");
+    QTest::newRow("ordinary folder") << true;
+    QTest::newRow("folder without hard links (FAT, exFAT)") << false;
+}
+
 void RecordsTest::recordExportNeverOverwrites()
 {
+    QFETCH(bool, hardLinks);
+    std::optional<NoHardLinks> noHardLinks;
+    if (!hardLinks) noHardLinks.emplace();
     QTemporaryDir home;
     const QString downloads = home.filePath("Downloads");
     QVERIFY(QDir().mkpath(downloads));

@@ -1,4 +1,5 @@
 #include "FullDisk.h"
+#include "NoHardLinks.h"
 #include "TestEnvironment.h"
 #include "support/CancelToken.h"
 #include "support/Clock.h"
@@ -87,6 +88,8 @@ private slots:
     void privateFilesUnderTheUsualUmask();
     void replaceOnAFullDisk_data();
     void replaceOnAFullDisk();
+    void freeNameWithoutHardLinks_data();
+    void freeNameWithoutHardLinks();
     void httpLogShowsPathAndStatusNeverSecrets_data();
     void httpLogShowsPathAndStatusNeverSecrets();
     void requestEndsWhenItsManagerGoesFirst();
@@ -794,6 +797,47 @@ void SupportTest::replaceOnAFullDisk()
     if (size >= 0) QCOMPARE(readFile(path), old);
     QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"settings.json"});
+}
+
+void SupportTest::freeNameWithoutHardLinks_data()
+{
+    QTest::addColumn<int>("linkError");
+    QTest::addColumn<bool>("writes");
+    QTest::newRow("FAT: not permitted") << EPERM << true;
+    QTest::newRow("not supported") << EOPNOTSUPP << true;
+    QTest::newRow("no such call") << ENOSYS << true;
+    QTest::newRow("a real refusal is reported") << EACCES << false;
+}
+
+void SupportTest::freeNameWithoutHardLinks()
+{
+    QFETCH(int, linkError);
+    QFETCH(bool, writes);
+    UsualUmask umask;
+    QTemporaryDir root;
+    writeFile(root.filePath("notes.md"), "earlier");
+    NoHardLinks noLinks(linkError);
+    const auto first = PrivateFiles::writeUnderFreeName(root.path(), "notes", ".md", "first");
+    if (!writes) {
+        QVERIFY(!first);
+        QVERIFY2(first.error().contains(QString::fromLocal8Bit(std::strerror(linkError))), qPrintable(first.error()));
+        QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"notes.md"});
+        return;
+    }
+    QVERIFY2(first, qPrintable(first.error()));
+    QCOMPARE(*first, root.filePath("notes (1).md"));
+    QCOMPARE(*PrivateFiles::writeUnderFreeName(root.path(), "notes", ".md", "second"), root.filePath("notes (2).md"));
+    QCOMPARE(readFile(root.filePath("notes.md")), "earlier"); // never replaced
+    QCOMPARE(readFile(*first), "first");
+    QCOMPARE(readFile(root.filePath("notes (2).md")), "second");
+    QCOMPARE(QFileInfo(*first).permissions(), userOnlyFile);
+    {
+        // A write the disk does not take leaves no short file under the name.
+        FullDisk disk(3);
+        QVERIFY(!PrivateFiles::writeUnderFreeName(root.path(), "notes", ".md", "third"));
+    }
+    QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"notes (1).md", "notes (2).md", "notes.md"}));
 }
 
 void SupportTest::userDataIsPrivate()
