@@ -596,6 +596,7 @@ void TestOverlayViews::liveNotesPane()
     QQuickItem *deleteItem = nullptr;
     QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, deleteItem), Q_ARG(int, 1)));
     QCOMPARE(deleteItem->property("text").toString(), "Delete");
+    QVERIFY(deleteItem->property("destructive").toBool()); // drawn in red
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, view.centreOf(deleteItem));
     QTRY_COMPARE(notes.count(), 2);
     QCOMPARE(notes.notes().at(0).text, "decision: ship the beta on the 14th");
