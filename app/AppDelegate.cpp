@@ -320,8 +320,10 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::installUpdatePrompt()
 {
     QQmlComponent component(&m_mainWindow->engine(), QUrl(QStringLiteral("qrc:/qt/qml/Quillet/App/UpdatePrompt.qml")));
-    QObject *prompt =
-        component.createWithInitialProperties({{QStringLiteral("updates"), QVariant::fromValue(m_updates)}});
+    // Above the overlay, like every alert of the app.
+    QObject *prompt = component.createWithInitialProperties(
+        {{QStringLiteral("updates"), QVariant::fromValue(m_updates)},
+         {QStringLiteral("owner"), QVariant::fromValue(static_cast<QWindow *>(m_mainWindow->mainWindow()))}});
     if (!prompt)
         qCCritical(lcApp) << "update prompt failed to load:" << component.errorString();
     else

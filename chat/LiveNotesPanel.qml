@@ -286,6 +286,7 @@ Item {
                     }
                     OverlayMenuItem {
                         text: "Delete"
+                        destructive: true
                         onTriggered: root.panelState.deleteNote(noteRow.index)
                     }
                 }

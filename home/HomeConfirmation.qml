@@ -18,8 +18,10 @@ Rectangle {
     focus: visible
     Keys.onEscapePressed: confirmation.dismissed()
 
+    // Takes the pointer too: what lies under the backdrop is no longer hovered, and its tooltip goes.
     MouseArea {
         anchors.fill: parent
+        hoverEnabled: true
         onClicked: confirmation.dismissed()
     }
 

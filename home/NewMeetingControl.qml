@@ -37,13 +37,6 @@ Item {
         showsScheduledMeetings: control.showsScheduledMeetings
     }
 
-    OverlayIntentionalHover {
-        objectName: "newMeetingHoverIntent"
-        anchors.fill: parent
-        enabled: control.enabled
-        onTriggered: if (actions.available) control.presented = true
-    }
-
     AbstractButton {
         id: button
         objectName: "new-meeting" // its accessibility identifier too
@@ -88,6 +81,14 @@ Item {
         // Each click opens the menu afresh, its first entry active; a quick second click counts as one.
         onClicked: control.openMenu()
         onDoubleClicked: control.openMenu()
+
+        // Inside the button, which takes the hover: an area behind it would never see the pointer.
+        OverlayIntentionalHover {
+            objectName: "newMeetingHoverIntent"
+            anchors.fill: parent
+            enabled: control.enabled
+            onTriggered: if (actions.available) control.presented = true
+        }
     }
 
     OverlayDropdown {

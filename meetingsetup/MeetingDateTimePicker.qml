@@ -4,8 +4,8 @@ import Quillet.Meetingsetup
 import Quillet.Overlay
 
 // The meeting's day on a month grid and its hour and minute in spin boxes, all in the meeting's own zone:
-// the form turns them into the instant.
-Row {
+// the form turns them into the instant. Given a width too narrow for both, the time goes under the grid.
+Flow {
     id: picker
 
     required property MeetingSetupFormState form

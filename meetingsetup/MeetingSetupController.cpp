@@ -27,7 +27,6 @@ MeetingSetupController::MeetingSetupController(InterviewCoordinator &interviews,
 MeetingSetupController::~MeetingSetupController()
 {
     m_form.setDocumentPicker({});
-    delete m_picker;
 }
 
 void MeetingSetupController::follow()
@@ -39,7 +38,7 @@ void MeetingSetupController::follow()
     // Put away (saved, started, cancelled or left with its draft kept): a running check stops and an open
     // chooser goes with the form.
     m_form.closed();
-    if (m_picker) m_picker->reject();
+    m_picker.close();
 }
 
 bool MeetingSetupController::presentDocumentPicker(const QString &title, const QStringList &nameFilters,
@@ -47,18 +46,6 @@ bool MeetingSetupController::presentDocumentPicker(const QString &title, const Q
 {
     QWindow *overlay = m_overlayWindow ? m_overlayWindow() : nullptr;
     if (!m_showing || !overlay || !overlay->isVisible()) return false;
-    delete m_picker;
-    m_picker = new QFileDialog(nullptr, title);
-    m_picker->setAttribute(Qt::WA_DeleteOnClose);
-    m_picker->setFileMode(QFileDialog::ExistingFiles);
-    m_picker->setNameFilters(nameFilters);
-    m_picker->setWindowModality(Qt::WindowModal);
-    m_picker->winId();
-    if (QWindow *handle = m_picker->windowHandle()) handle->setTransientParent(overlay);
-    QFileDialog *picker = m_picker;
-    connect(picker, &QFileDialog::finished, this, [picker, completion = std::move(completion)](int result) {
-        if (completion) completion(result == QDialog::Accepted ? picker->selectedUrls() : QList<QUrl>());
-    });
-    m_picker->open();
+    m_picker.open(overlay, title, nameFilters, std::move(completion));
     return true;
 }

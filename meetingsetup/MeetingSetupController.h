@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QFileDialog>
+#include "overlay/DocumentPicker.h"
+
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
 
@@ -23,7 +23,7 @@ public:
                            QObject *parent = nullptr);
     ~MeetingSetupController() override;
 
-    QFileDialog *documentPicker() const { return m_picker; }
+    QFileDialog *documentPicker() const { return m_picker.dialog(); }
 
 private:
     void follow();
@@ -33,6 +33,6 @@ private:
     InterviewCoordinator &m_interviews;
     MeetingSetupFormState &m_form;
     OverlayWindow m_overlayWindow;
-    QPointer<QFileDialog> m_picker;
+    DocumentPicker m_picker;
     bool m_showing = false;
 };

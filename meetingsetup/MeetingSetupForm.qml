@@ -144,6 +144,10 @@ Item {
                 QuilletButton {
                     objectName: "attachDocuments"
                     width: parent.width
+                    leftPadding: 8
+                    rightPadding: 8
+                    leadingAligned: true
+                    symbol: "doc.badge.plus"
                     text: root.form.attachLabel
                     enabled: root.form.canAttach
                     onClicked: root.form.chooseDocuments()
@@ -242,16 +246,23 @@ Item {
                 visible: root.form.scheduling && root.form.hasDate
                 width: parent.width
                 spacing: 10
-                Column {
-                    spacing: 6
-                    Text { text: "Date and time"; color: OverlayTheme.textSecondary; font.pixelSize: 11 }
-                    MeetingDateTimePicker { form: root.form }
-                }
-                Item {
+                // The date and time, and beside them the meeting's time zone.
+                Row {
                     width: parent.width
-                    height: zoneColumn.height
+                    spacing: 16
+                    Column {
+                        objectName: "dateColumn"
+                        width: parent.width - zoneColumn.width - 16
+                        spacing: 6
+                        Text { text: "Date and time"; color: OverlayTheme.textSecondary; font.pixelSize: 11 }
+                        MeetingDateTimePicker {
+                            width: parent.width
+                            form: root.form
+                        }
+                    }
                     Column {
                         id: zoneColumn
+                        objectName: "timeZoneColumn"
                         width: 190
                         spacing: 6
                         Text { text: "Time zone"; color: OverlayTheme.textSecondary; font.pixelSize: 11 }

@@ -47,6 +47,7 @@ MainWindowController::MainWindowController(SettingsStore &settings, AuthService 
 
 MainWindowController::~MainWindowController()
 {
+    qGuiApp->removeEventFilter(this);
     // What the window sends while it is torn down is no longer ours to handle.
     if (m_window) {
         m_window->removeEventFilter(this);
@@ -86,6 +87,8 @@ void MainWindowController::installOverlay(const QUrl &panel, QObject &appState)
     connect(m_window, &QWindow::heightChanged, this, sizeChanged);
     // A press may start a move by the window manager: from then on the window's own frame counts.
     m_window->installEventFilter(this);
+    // Every dialog the app opens comes to the front over the overlay and stays there until it closes.
+    qGuiApp->installEventFilter(this);
     m_window->setColor(X11WindowHints::compositorActive() ? QColor(Qt::transparent) : panelFill());
     m_window->resize(panelWidth, panelHeight);
     m_presence.overlaySuppressed = true;
@@ -285,11 +288,20 @@ void MainWindowController::startUserResize(int edges)
 
 bool MainWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Show && watched->isWindowType()) attachDialog(static_cast<QWindow *>(watched));
     if (watched == m_window && event->type() == QEvent::MouseButtonPress) m_askedFrame.reset();
     if (watched == m_window && m_userResizing && m_resizeEndsInWindow &&
         (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::Enter))
         QMetaObject::invokeMethod(this, &MainWindowController::endUserResize, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
+}
+
+void MainWindowController::attachDialog(QWindow *dialog)
+{
+    // Shown before the window system maps it: the window manager learns whom it belongs to as it maps it, and
+    // keeps it above the always-on-top overlay (and its own layer) from the first frame.
+    if (!m_window || dialog == m_window || dialog->type() != Qt::Dialog || dialog->transientParent()) return;
+    dialog->setTransientParent(m_window);
 }
 
 void MainWindowController::endUserResize()

@@ -126,6 +126,8 @@ private:
     // Icon, taskbar entry and tray item for the stealth value.
     void applyStealthAppearance(bool stealth);
     void rememberUserSize();
+    // A dialog of ours opening without a window of its own to stay above is attached to the overlay.
+    void attachDialog(QWindow *dialog);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     SettingsStore &m_settings;

@@ -1,5 +1,6 @@
 #include "overlay/MenuBarController.h"
 
+#include "overlay/OverlayWidgetLook.h"
 #include "overlay/StealthPresence.h"
 
 #include <QAction>
@@ -24,6 +25,8 @@ bool MenuBarController::trayAvailable()
 std::unique_ptr<QMenu> MenuBarController::buildMenu()
 {
     auto menu = std::make_unique<QMenu>();
+    // The overlay's dark menus, not the desktop's light ones.
+    OverlayWidgetLook::apply(*menu);
     // Menu actions run after the menu has closed.
     const auto later = [this](AppShortcutAction action) {
         return [this, action] {
@@ -33,6 +36,7 @@ std::unique_ptr<QMenu> MenuBarController::buildMenu()
     };
     if (m_commands) {
         presentCommandsInTray(*m_commands);
+        OverlayWidgetLook::apply(*m_commands);
         menu->addMenu(m_commands);
         menu->addSeparator();
     }

@@ -39,6 +39,14 @@ Item {
         }
     }
 
+    // Laid out anew or carried along with its window: followed as the window draws and moves.
+    Connections {
+        target: root.Window.window
+        function onAfterAnimating() { tracker.follow(root.screenFrame()) }
+        function onXChanged() { tracker.follow(root.screenFrame()) }
+        function onYChanged() { tracker.follow(root.screenFrame()) }
+    }
+
     onWindowChanged: window => {
         if (window)
             tracker.resetToPointer(root.screenFrame())

@@ -16,6 +16,11 @@ void OverlayIntentionalHoverTracker::resetToPointer(const QRectF &screenFrame)
     reset(screenFrame, screenFrame.contains(pointer));
 }
 
+void OverlayIntentionalHoverTracker::follow(const QRectF &screenFrame)
+{
+    if (m_lastScreenFrame && *m_lastScreenFrame != screenFrame) resetToPointer(screenFrame);
+}
+
 void OverlayIntentionalHoverTracker::entered(const QRectF &screenFrame, bool pointerInside)
 {
     resetIfGeometryChanged(screenFrame, pointerInside);

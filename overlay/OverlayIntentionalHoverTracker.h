@@ -23,6 +23,9 @@ public:
     Q_INVOKABLE void reset(const QRectF &screenFrame, bool pointerInside);
     // The same, with the pointer where it is now.
     Q_INVOKABLE void resetToPointer(const QRectF &screenFrame);
+    // The view's frame as it is laid out and drawn: a new frame resets to the pointer's side, as rebuilding
+    // the tracking area does, so a view that moved while the pointer was elsewhere waits for its entry.
+    Q_INVOKABLE void follow(const QRectF &screenFrame);
     Q_INVOKABLE void entered(const QRectF &screenFrame, bool pointerInside);
     Q_INVOKABLE void exited(const QRectF &screenFrame, bool pointerInside);
     // `active`: enabled, and the view and its window are visible. Emits `triggered` when it fires.

@@ -4,7 +4,11 @@
 #include "overlay/OverlayDropdownLayout.h"
 #include "overlay/OverlayPanelSurface.h"
 #include "overlay/OverlayQuestionFieldKeys.h"
+#include "overlay/OverlayTheme.h"
 #include "overlay/OverlayUIHelpers.h"
+#include "overlay/QuilletButtonStyle.h"
+
+#include <QVariantMap>
 
 qreal OverlayKit::viewportBorderInset(qreal borderWidth, bool dashed)
 {
@@ -54,6 +58,28 @@ QRectF OverlayKit::dropdownFrame(const QRectF &anchor, qreal menuWidth, qreal me
                                  qreal hostHeight)
 {
     return OverlayDropdownLayout::frame(anchor, QSizeF(menuWidth, menuHeight), QSizeF(hostWidth, hostHeight));
+}
+
+int OverlayKit::alertDefaultButton(const QVariantList &buttons)
+{
+    int primary = -1;
+    int last = -1;
+    bool destroys = false;
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QVariantMap button = buttons.at(i).toMap();
+        if (!button.value(QStringLiteral("available")).toBool()) continue;
+        last = i;
+        if (button.value(QStringLiteral("primary")).toBool()) primary = i;
+        destroys = destroys || button.value(QStringLiteral("destructive")).toBool();
+    }
+    if (primary >= 0) return primary;
+    return destroys ? -1 : last;
+}
+
+QColor OverlayKit::menuRowLabel(bool enabled, bool destructive)
+{
+    if (!enabled) return OverlayTheme::textMuted();
+    return destructive ? QuilletButtonStyle::destructiveLabel() : OverlayTheme::textPrimary();
 }
 
 ActionMenuItem OverlayKit::menuItem(const QString &id, const QString &title, const QString &symbol, bool selected,

@@ -4,6 +4,7 @@
 #include "overlay/ActionMenuStep.h"
 #include "overlay/OverlayToolbarLook.h"
 
+#include <QColor>
 #include <QObject>
 #include <QRectF>
 #include <QVariantList>
@@ -39,6 +40,14 @@ public:
     // Dropdowns.
     Q_INVOKABLE static QRectF dropdownFrame(const QRectF &anchor, qreal menuWidth, qreal menuHeight, qreal hostWidth,
                                             qreal hostHeight);
+
+    // Alert: which button Return presses, from its buttons in order (each {primary, destructive, available}): the
+    // last available primary one; without one the last available button, unless one would destroy something;
+    // -1 for none.
+    Q_INVOKABLE static int alertDefaultButton(const QVariantList &buttons);
+
+    // Context menu: the text colour of a row.
+    Q_INVOKABLE static QColor menuRowLabel(bool enabled, bool destructive);
 
     // Action menu: a row, for menus whose rows are fixed; the step a key press makes.
     Q_INVOKABLE static ActionMenuItem menuItem(const QString &id, const QString &title, const QString &symbol = {},

@@ -2,10 +2,12 @@ import QtQuick
 import QtQuick.Templates as T
 import Quillet.Overlay
 
-// A row of the kit's context menu (OverlayMenu): its text as written ("&" is not a mnemonic), a white
-// glass highlight under the pointer or keyboard, dimmed when disabled.
+// A row of the kit's context menu (OverlayMenu): its text as written ("&" is not a mnemonic) on one line, a
+// white glass highlight under the pointer or keyboard, dimmed when disabled, red when `destructive`.
 T.MenuItem {
     id: control
+
+    property bool destructive: false
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
@@ -20,7 +22,7 @@ T.MenuItem {
     contentItem: Text {
         text: control.text
         textFormat: Text.PlainText
-        color: control.enabled ? OverlayTheme.textPrimary : OverlayTheme.textMuted
+        color: OverlayKit.menuRowLabel(control.enabled, control.destructive)
         font.pixelSize: 13
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter

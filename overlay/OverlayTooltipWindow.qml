@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Window
 import Quillet.Overlay
 
-// The tooltip window's content: a near-black bubble with a pointer aimed at the hovered view, and the
-// text. Created once by OverlayTooltipPanel, which places and shows it.
+// The tooltip window's content: a near-black bubble with a light outline and a pointer aimed at the
+// hovered view, and the text. Created once by OverlayTooltipPanel, which places and shows it.
 Window {
     id: root
 
@@ -15,6 +15,8 @@ Window {
         id: bubble
         objectName: "tooltipBubble"
         anchors.fill: parent
+        // Body and pointer are one outlined shape: without a compositor there is no window shadow, and the
+        // near-black fill alone hardly stands out from the dark panel under it.
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()
@@ -24,22 +26,28 @@ Window {
             const bodyBottom = root.panel.pointsDown ? bottom - pointer : bottom
             const px = root.panel.pointerCentre
             const r = 7
-            ctx.fillStyle = Qt.rgba(0.1, 0.1, 0.1, 0.98)
             ctx.beginPath()
-            ctx.roundedRect(left, bodyTop, right - left, bodyBottom - bodyTop, r, r)
-            ctx.fill()
-            ctx.beginPath()
-            if (root.panel.pointsDown) {
-                ctx.moveTo(px - 5, bodyBottom - 1)
-                ctx.lineTo(px, bottom)
-                ctx.lineTo(px + 5, bodyBottom - 1)
-            } else {
-                ctx.moveTo(px - 5, bodyTop + 1)
+            ctx.moveTo(left + r, bodyTop)
+            if (!root.panel.pointsDown) {
+                ctx.lineTo(px - 5, bodyTop)
                 ctx.lineTo(px, top)
-                ctx.lineTo(px + 5, bodyTop + 1)
+                ctx.lineTo(px + 5, bodyTop)
             }
+            ctx.arcTo(right, bodyTop, right, bodyTop + r, r)
+            ctx.arcTo(right, bodyBottom, right - r, bodyBottom, r)
+            if (root.panel.pointsDown) {
+                ctx.lineTo(px + 5, bodyBottom)
+                ctx.lineTo(px, bottom)
+                ctx.lineTo(px - 5, bodyBottom)
+            }
+            ctx.arcTo(left, bodyBottom, left, bodyBottom - r, r)
+            ctx.arcTo(left, bodyTop, left + r, bodyTop, r)
             ctx.closePath()
+            ctx.fillStyle = Qt.rgba(0.1, 0.1, 0.1, 0.98)
             ctx.fill()
+            ctx.lineWidth = 1
+            ctx.strokeStyle = OverlayTheme.controlOutline
+            ctx.stroke()
         }
         Connections {
             target: root.panel

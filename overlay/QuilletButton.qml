@@ -12,6 +12,7 @@ Button {
     property int controlSize: QuilletDesign.Regular
     property bool destructive: false
     property string symbol // a symbol before the label, in the label's colour ("" for none)
+    property bool leadingAligned: false // symbol and label at the leading edge rather than centred
     readonly property buttonLook look: QuilletDesign.buttonLook(kind, destructive, down, hovered, enabled,
                                                                 visualFocus, controlSize, false)
 
@@ -28,7 +29,8 @@ Button {
         implicitWidth: symbolRoom + label.implicitWidth
         implicitHeight: label.implicitHeight
         Row {
-            anchors.centerIn: parent
+            anchors.verticalCenter: parent.verticalCenter
+            x: control.leadingAligned ? 0 : (parent.width - width) / 2
             spacing: 6
             OverlaySymbol {
                 id: icon

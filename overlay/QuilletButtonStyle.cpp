@@ -51,6 +51,11 @@ QColor fill(const ButtonState &state)
 
 } // namespace
 
+QColor destructiveLabel()
+{
+    return QColor::fromRgbF(1.0f, 0.48f, 0.48f);
+}
+
 bool isSmall(ControlSize size)
 {
     return size == ControlSize::small || size == ControlSize::mini;
@@ -62,7 +67,7 @@ ButtonLook look(const ButtonState &state)
     ButtonLook result;
     result.fill = fill(state);
     if (state.destructive)
-        result.label = QColor::fromRgbF(1.0f, 0.48f, 0.48f);
+        result.label = destructiveLabel();
     else
         result.label = state.kind == Kind::secondary ? OverlayTheme::textPrimary() : OverlayTheme::brandOnyxDark();
     result.border =

@@ -51,6 +51,8 @@ public:
 };
 
 bool isSmall(ControlSize size);
+// The label colour of a destructive action ("Delete"), on a button or a menu row.
+QColor destructiveLabel();
 ButtonLook look(const ButtonState &state);
 // A pointer entering a disabled button does not count as hovering.
 bool hoveringAfterPointerMove(bool pointerInside, bool enabled);

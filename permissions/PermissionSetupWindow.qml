@@ -9,13 +9,18 @@ Window {
 
     required property PermissionSetupModel model
 
-    // A title bar with a close button only: no minimising, no maximising.
-    flags: Qt.Dialog | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
+    // A dialog framed by the kit: a close button, no minimising, no maximising. Its close button asks the
+    // window to close, as the window manager's close key does.
+    flags: Qt.Dialog | Qt.FramelessWindowHint
     color: OverlayTheme.brandOnyx
     visible: false
 
     PermissionSetupView {
         anchors.fill: parent
         model: window.model
+    }
+    OverlayWindowChrome {
+        anchors.fill: parent
+        onCloseRequested: window.close()
     }
 }

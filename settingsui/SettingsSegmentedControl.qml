@@ -33,6 +33,7 @@ Rectangle {
                 width: (row.width - row.spacing * (control.workspace.segmentTabs.length - 1))
                        / control.workspace.segmentTabs.length
                 height: 28
+                enabled: modelData.enabled
                 hoverEnabled: true
                 padding: 0
                 Accessible.name: modelData.title
@@ -55,6 +56,7 @@ Rectangle {
                     font.pixelSize: 12
                     font.weight: Font.Medium
                     color: segment.selected ? OverlayTheme.brandOnyxDark : OverlayTheme.textPrimary
+                    opacity: segment.enabled ? 1 : 0.4
                 }
             }
         }

@@ -5,7 +5,6 @@
 #include "settings/SettingsStore.h"
 #include "settingsui/SettingsOpener.h"
 
-#include <QFileDialog>
 #include <QJSEngine>
 #include <QQuickWindow>
 
@@ -23,7 +22,6 @@ SettingsWindowController::SettingsWindowController(Doors doors, Pages pages, QOb
 
 SettingsWindowController::~SettingsWindowController()
 {
-    delete m_picker;
     if (sharedController == this) sharedController = nullptr;
 }
 
@@ -92,22 +90,9 @@ bool SettingsWindowController::presentDocumentPicker(const QString &title, const
 {
     QQuickWindow *window = m_doors.window.mainWindow();
     if (!isVisible() || !window) return false;
-    delete m_picker;
-    m_picker = new QFileDialog(nullptr, title);
-    m_picker->setAttribute(Qt::WA_DeleteOnClose);
-    m_picker->setFileMode(QFileDialog::ExistingFiles);
-    m_picker->setNameFilters(nameFilters);
-    m_picker->setWindowModality(Qt::WindowModal);
-    // Attached to the workspace window, as a sheet is: it stays over it and moves with it.
-    m_picker->winId();
-    if (QWindow *handle = m_picker->windowHandle()) handle->setTransientParent(window);
     window->raise();
     window->requestActivate();
-    QFileDialog *picker = m_picker;
-    connect(picker, &QFileDialog::finished, this, [picker, completion = std::move(completion)](int result) {
-        if (completion) completion(result == QDialog::Accepted ? picker->selectedUrls() : QList<QUrl>());
-    });
-    m_picker->open();
+    m_picker.open(window, title, nameFilters, std::move(completion));
     return true;
 }
 

@@ -2,10 +2,10 @@
 
 #include "knowledge/KnowledgeLibraryState.h"
 
+#include "overlay/DocumentPicker.h"
 #include "overlay/OverlayNavigation.h"
 #include "settingsui/SettingsTab.h"
 
-#include <QFileDialog>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -76,7 +76,7 @@ public:
     // workspace is not on screen. `completion` gets the chosen files, none when the user cancelled.
     bool presentDocumentPicker(const QString &title, const QStringList &nameFilters,
                                std::function<void(const QList<QUrl> &)> completion);
-    QFileDialog *documentPicker() const { return m_picker; }
+    QFileDialog *documentPicker() const { return m_picker.dialog(); }
     // The knowledge library's "Add documents…": the chosen files go to that page's import.
     Q_INVOKABLE bool pickKnowledgeDocuments(KnowledgeLibraryState *library, const QString &title,
                                             const QStringList &nameFilters);
@@ -88,5 +88,5 @@ public:
 private:
     Doors m_doors;
     Pages m_pages;
-    QPointer<QFileDialog> m_picker;
+    DocumentPicker m_picker;
 };

@@ -85,10 +85,13 @@ QString SettingsWorkspaceState::title() const
 
 QVariantList SettingsWorkspaceState::segmentTabs() const
 {
+    using Tab = SettingsTab::Tab;
     QVariantList tabs;
-    for (const SettingsTab::Tab tab :
-         {SettingsTab::Tab::Assist, SettingsTab::Tab::Knowledge, SettingsTab::Tab::Privacy, SettingsTab::Tab::Account})
-        tabs.append(QVariant::fromValue(SettingsTabEntry{tab, SettingsTab::rawValue(tab), SettingsTab::title(tab)}));
+    for (const Tab tab : {Tab::Assist, Tab::Modes, Tab::Knowledge, Tab::Privacy, Tab::Account}) {
+        const bool enabled = m_onboardingComplete || tab != Tab::Modes;
+        tabs.append(QVariant::fromValue(SettingsTabEntry{tab, SettingsTab::rawValue(tab), SettingsTab::title(tab),
+                                                         SettingsTab::icon(tab), enabled}));
+    }
     return tabs;
 }
 
@@ -112,6 +115,11 @@ void SettingsWorkspaceState::appear()
 
 void SettingsWorkspaceState::choose(SettingsTab::Tab tab)
 {
+    const bool forModes = SettingsWindowController::destinationFor(tab) == OverlayNavigation::Destination::Modes;
+    if (forModes != m_hostsModes && m_controller) {
+        m_controller->open(tab);
+        return;
+    }
     setSelectedTab(tab);
 }
 

@@ -469,7 +469,20 @@ void AppTest::manualUpdateCheckKeepsTheOverlayAbove()
                                   20000);
         QVERIFY(app.state().value("updates").toObject().value("promptVisible").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(!windowOf(app, "quillet-main").value("above").toBool(), 10000); // under the prompt
-        QVERIFY(app.click("updateDismissButton"));
+        // The prompt stays over the overlay, even when the overlay is raised.
+        const quint32 prompt = windowOf(app, "quillet-update").value("winId").toString().toUInt();
+        QVERIFY(prompt != 0);
+        QTRY_VERIFY_WITH_TIMEOUT(other.stackingOrder().contains(prompt), 10000);
+        QCOMPARE(QProcess::execute("xdotool", {"windowraise", QString::number(overlay)}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(other.stackingOrder().indexOf(prompt) > other.stackingOrder().indexOf(overlay), 10000);
+        if (announced == QStringLiteral(QUILLET_VERSION)) {
+            QVERIFY(app.grab("quillet-update", screenshotPath(QStringLiteral("app-update-up-to-date"))));
+            // "Up to date" has one button, which Return presses.
+            QCOMPARE(QProcess::execute("xdotool", {"windowactivate", "--sync", QString::number(prompt)}), 0);
+            QCOMPARE(QProcess::execute("xdotool", {"key", "Return"}), 0);
+        } else {
+            QVERIFY(app.click("updateDismissButton"));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!app.state().value("updates").toObject().value("promptVisible").toBool(), 10000);
 
         // Back at its level: the other client's window, raised again, stays under the overlay.

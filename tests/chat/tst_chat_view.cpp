@@ -4,6 +4,7 @@
 #include "QuickItems.h"
 #include "TestEnvironment.h"
 #include "WavFileCapture.h"
+#include "X11Properties.h"
 
 #include "app/AppState.h"
 #include "chat/OverlayRootController.h"
@@ -105,52 +106,6 @@ struct OverlayFixture {
 void saveScreenshot(QQuickWindow &window, const QString &name)
 {
     QVERIFY(window.grabWindow().save(screenshotPath(name)));
-}
-
-// The actions the window manager allows on a window (_NET_WM_ALLOWED_ACTIONS), by atom name.
-QStringList allowedActions(QWindow *window)
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11->connection();
-    const QByteArray name("_NET_WM_ALLOWED_ACTIONS");
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(name.size()), name.constData()), nullptr);
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        c, xcb_get_property(c, false, xcb_window_t(window->winId()), atom->atom, XCB_ATOM_ATOM, 0, 64), nullptr);
-    QStringList names;
-    if (reply) {
-        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
-            xcb_get_atom_name_reply_t *atomName = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atoms[i]), nullptr);
-            if (!atomName) continue;
-            names << QString::fromLatin1(xcb_get_atom_name_name(atomName), xcb_get_atom_name_name_length(atomName));
-            std::free(atomName);
-        }
-    }
-    std::free(reply);
-    std::free(atom);
-    return names;
-}
-
-// A window property of 32-bit values, as the X server holds it.
-QList<quint32> cardinals(QWindow *window, const QByteArray &name)
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11->connection();
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(name.size()), name.constData()), nullptr);
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        c, xcb_get_property(c, false, xcb_window_t(window->winId()), atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
-        nullptr);
-    QList<quint32> values;
-    if (reply && reply->format == 32) {
-        const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply));
-        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
-            values << data[i];
-    }
-    std::free(reply);
-    std::free(atom);
-    return values;
 }
 
 QRectF sceneRect(QQuickItem *item)
@@ -818,13 +773,15 @@ void TestChatView::consentAlertShowsOverTheMiniPill()
     QVERIFY(understand->window()->width() > 300);
     saveScreenshot(*understand->window(), QStringLiteral("chat-consent-alert"));
     // A fixed-size dialog: it asks for no minimise or maximise button, and cannot be maximised.
-    const QList<quint32> motif = cardinals(understand->window(), "_MOTIF_WM_HINTS");
+    const auto alertWindow = quint32(understand->window()->winId());
+    const QList<quint32> motif = X11Properties::values(alertWindow, "_MOTIF_WM_HINTS");
     QCOMPARE(motif.size(), 5);
     constexpr quint32 decorationsGiven = 1u << 1, allDecorations = 1u << 0, minimize = 1u << 5, maximize = 1u << 6;
     QVERIFY(motif[0] & decorationsGiven);
     QCOMPARE(motif[2] & (allDecorations | minimize | maximize), 0u);
-    QTRY_VERIFY(allowedActions(understand->window()).contains(QStringLiteral("_NET_WM_ACTION_CLOSE")));
-    const QStringList actions = allowedActions(understand->window());
+    QTRY_VERIFY(X11Properties::atomNames(alertWindow, "_NET_WM_ALLOWED_ACTIONS")
+                    .contains(QStringLiteral("_NET_WM_ACTION_CLOSE")));
+    const QStringList actions = X11Properties::atomNames(alertWindow, "_NET_WM_ALLOWED_ACTIONS");
     QVERIFY2(!actions.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_VERT")), qPrintable(actions.join(' ')));
     QVERIFY2(!actions.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_HORZ")), qPrintable(actions.join(' ')));
 

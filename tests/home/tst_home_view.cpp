@@ -9,11 +9,13 @@
 #include "meetingsetup/MeetingSetupFormState.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
+#include "overlay/OverlayTooltipPanel.h"
 #include "records/InterviewFileStore.h"
 #include "records/InterviewRepository.h"
 #include "records/MeetingTimeLabels.h"
 
 #include <QAccessible>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -139,7 +141,11 @@ void clickInView(QQuickItem *item)
     QQuickWindow *window = item->window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTRY_VERIFY2(centreReachable(item), "the control stays out of reach");
-    QTest::mouseClick(window, Qt::LeftButton, {}, sceneCentre(item).toPoint());
+    // The pointer itself goes there first: the home's New meeting controls open on the pointer's arrival, and
+    // a click elsewhere than the pointer would let a control appear under a click while the pointer is away.
+    const QPoint centre = sceneCentre(item).toPoint();
+    QCursor::setPos(window->mapToGlobal(centre));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
 }
 
 // Waits until an item of that name is on screen (pages fade in), then clicks it.
@@ -204,6 +210,7 @@ private slots:
     void scheduledMeetingsAreListedEditedAndDeleted();
     void cardFollowsAnInPlaceUpdate();
     void failedLiveTestShowsOnceWithItsChecklist();
+    void newMeetingOpensWhenThePointerComesOver();
 };
 
 void HomeViewTest::initTestCase()
@@ -337,9 +344,19 @@ void HomeViewTest::scheduledMeetingsAreListedEditedAndDeleted()
     clickInView(overlay, QStringLiteral("headerCancel"));
     QTRY_VERIFY(overlay.item(QStringLiteral("scheduledMeetingsWorkspace")));
 
-    // Delete asks, then removes exactly that meeting.
-    clickInView(cardButton(overlay, QStringLiteral("Tokyo panel"), QStringLiteral("deleteMeetingButton")));
+    // Delete asks, then removes exactly that meeting. The pointer over the button shows its tooltip; the dimmed
+    // question takes the pointer and the tooltip goes.
+    QQuickItem *deleteButton =
+        cardButton(overlay, QStringLiteral("Tokyo panel"), QStringLiteral("deleteMeetingButton"));
+    QVERIFY(deleteButton);
+    QCursor::setPos(overlay.window().mapToGlobal(sceneCentre(deleteButton).toPoint()));
+    QTRY_VERIFY(OverlayTooltipPanel::shared()->isShowing());
+    QCOMPARE(OverlayTooltipPanel::shared()->text(), QStringLiteral("Delete meeting"));
+    clickInView(deleteButton);
     QTRY_VERIFY(overlay.item(QStringLiteral("confirmDeleteButton")));
+    QVERIFY(OverlayTooltipPanel::screenRect(deleteButton)->contains(QCursor::pos())); // still over the button
+    QTRY_VERIFY(!OverlayTooltipPanel::shared()->isShowing());
+    overlay.screenshot(QStringLiteral("home-delete-question"));
     clickInView(overlay, QStringLiteral("confirmDeleteButton"));
     QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.interviews().size() == 2; }));
     QTRY_VERIFY(overlay.item(QStringLiteral("noMeetingsScheduled")));
@@ -403,6 +420,26 @@ void HomeViewTest::failedLiveTestShowsOnceWithItsChecklist()
     };
     QTRY_COMPARE(checklists(), 1);
     QTRY_COMPARE(showing(overlay.item(QStringLiteral("meetingsPage"))), 1);
+}
+
+// The real pointer, seen outside the control and then moved over it, opens its menu.
+void HomeViewTest::newMeetingOpensWhenThePointerComesOver()
+{
+    HomeOverlay overlay;
+    QVERIFY(overlay.onboardedBefore());
+    QCursor::setPos(0, 0);
+    QVERIFY(overlay.signInAndShow());
+    QTRY_VERIFY(overlay.item(QStringLiteral("new-meeting")));
+    QQuickItem *button = overlay.item(QStringLiteral("new-meeting"));
+    QTRY_VERIFY(button->isEnabled());
+    QVERIFY(!overlay.item(QStringLiteral("newMeetingMenu")));
+    const QPoint centre = overlay.window().mapToGlobal(sceneCentre(button).toPoint());
+    QVERIFY(!overlay.window().geometry().contains(QPoint(0, 0)));
+
+    QCursor::setPos(centre);
+    QCursor::setPos(centre + QPoint(3, 1));
+    QTRY_VERIFY(overlay.item(QStringLiteral("newMeetingMenu")));
+    overlay.screenshot(QStringLiteral("home-new-meeting-hover"));
 }
 
 QTEST_MAIN(HomeViewTest)

@@ -11,7 +11,9 @@
 #include "meetingsetup/MeetingSetupFormState.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
+#include "overlay/SymbolIcons.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QQmlComponent>
@@ -194,6 +196,14 @@ void MeetingSetupViewTest::scheduleEditDeleteAndStart()
     QTRY_VERIFY(f.form.hasDate());
 
     QTRY_VERIFY(f.item(u"timeZoneButton"_s));
+    // The time zone stands beside the date and time, clear of them.
+    const auto sceneRect = [](QQuickItem *item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    const QRectF zone = sceneRect(f.item(u"timeZoneButton"_s));
+    QVERIFY(zone.top() < sceneRect(f.item(u"meetingDateCalendar"_s)).bottom());
+    QVERIFY(zone.left() >= sceneRect(f.item(u"meetingMinute"_s)).right());
+    QVERIFY(zone.left() >= sceneRect(f.item(u"meetingDateCalendar"_s)).right());
     clickInView(f.item(u"timeZoneButton"_s));
     QTRY_VERIFY(f.item(u"timeZoneSearch"_s));
     clickInView(f.item(u"timeZoneSearch"_s));
@@ -317,9 +327,26 @@ void MeetingSetupViewTest::attachingThroughTheChooser()
     f.interviews.requestSetup(std::nullopt, false);
     QTRY_VERIFY(f.sheetShown());
     QVERIFY(QTest::qWaitForWindowExposed(f.window()));
+    // "Attach documents" leads with its own symbol.
+    QQuickItem *attach = f.item(u"attachDocuments"_s);
+    QQuickItem *symbol = findItem(attach, u"buttonSymbol"_s, true);
+    QVERIFY(symbol);
+    QCOMPARE(symbol->property("symbol").toString(), u"doc.badge.plus"_s);
+    QVERIFY(SymbolIcons::has(u"doc.badge.plus"_s));
+    QVERIFY(symbol->mapToItem(attach, QPointF()).x() <= 12);
+    saveScreenshot(f.window(), u"meetingsetup-attach"_s, attach);
     clickInView(f.item(u"attachDocuments"_s));
     QTRY_VERIFY(f.setup.documentPicker() && f.setup.documentPicker()->isVisible());
     QCOMPARE(f.setup.documentPicker()->windowTitle(), u"Add meeting documents"_s);
+    // It opens in the home folder, not where the app was started, in the overlay's dark look.
+    QVERIFY(QDir::currentPath() != QDir::homePath());
+    QCOMPARE(f.setup.documentPicker()->directory().canonicalPath(), QDir(QDir::homePath()).canonicalPath());
+    const QPalette look = f.setup.documentPicker()->palette();
+    QVERIFY(look.color(QPalette::Window).lightnessF() < 0.2);
+    QVERIFY(look.color(QPalette::Base).lightnessF() < 0.2);
+    QVERIFY(look.color(QPalette::Text).lightnessF() > 0.8);
+    QTRY_VERIFY(f.setup.documentPicker()->windowHandle() && f.setup.documentPicker()->windowHandle()->isExposed());
+    QVERIFY(f.setup.documentPicker()->grab().save(screenshotPath(u"meetingsetup-document-chooser"_s)));
 
     // Cancelled: nothing is read.
     f.setup.documentPicker()->reject();
@@ -342,6 +369,12 @@ void MeetingSetupViewTest::attachingThroughTheChooser()
     QTRY_COMPARE(f.item(u"attachDocuments"_s)->property("text").toString(), u"Reading documents\u2026"_s);
     f.import.finish();
     QTRY_VERIFY(f.item(u"removeDocument-notes.md"_s));
+    // The next chooser opens where the last file was chosen.
+    clickInView(f.item(u"attachDocuments"_s));
+    QTRY_VERIFY(f.setup.documentPicker() && f.setup.documentPicker()->isVisible());
+    QCOMPARE(f.setup.documentPicker()->directory().canonicalPath(), QDir(files.path()).canonicalPath());
+    f.setup.documentPicker()->reject();
+    QTRY_VERIFY(!f.setup.documentPicker());
     // The row names the file beside a bundled symbol: no emoji (drawn as a missing glyph here).
     QQuickItem *row = f.item(u"removeDocument-notes.md"_s)->parentItem();
     QStringList texts;

@@ -83,6 +83,8 @@ private slots:
     void menuKeyMapping();
     void menuKeyStep_data();
     void menuKeyStep();
+    void alertDefaultButton_data();
+    void alertDefaultButton();
     void menuActiveIndexOnOpenAndShrink();
 
     void assistantGeometry();
@@ -525,6 +527,36 @@ void TestOverlay::menuKeyStep()
     QFETCH(int, qtKey);
     QFETCH(int, modifiers);
     QTEST(OverlayKit::menuKeyStep(qtKey, modifiers, 1, 3), "step");
+}
+
+void TestOverlay::alertDefaultButton_data()
+{
+    // Each button as "p" (primary), "d" (destructive) or "s" (secondary); an upper-case letter is hidden or
+    // disabled.
+    QTest::addColumn<QString>("buttons");
+    QTest::addColumn<int>("pressed");
+    QTest::newRow("cancel, then the primary") << "sp" << 1;
+    QTest::newRow("the primary first") << "ps" << 0;
+    QTest::newRow("only OK") << "s" << 0;
+    QTest::newRow("OK with a hidden download") << "sP" << 0;
+    QTest::newRow("continue, then a destructive end") << "sd" << -1;
+    QTest::newRow("a destructive one beside a primary") << "dp" << 1;
+    QTest::newRow("a hidden destructive one counts for nothing") << "sD" << 0;
+    QTest::newRow("none available") << "S" << -1;
+    QTest::newRow("no buttons") << "" << -1;
+}
+
+void TestOverlay::alertDefaultButton()
+{
+    QFETCH(QString, buttons);
+    QVariantList rows;
+    for (const QChar letter : buttons) {
+        const QChar kind = letter.toLower();
+        rows.append(QVariantMap{{QStringLiteral("primary"), kind == u'p'},
+                                {QStringLiteral("destructive"), kind == u'd'},
+                                {QStringLiteral("available"), letter.isLower()}});
+    }
+    QTEST(OverlayKit::alertDefaultButton(rows), "pressed");
 }
 
 void TestOverlay::menuActiveIndexOnOpenAndShrink()
@@ -1505,6 +1537,20 @@ void TestOverlay::intentionalHoverFollowsGeometry()
     tracker.exited(dragged, false);
     tracker.entered(dragged, true);
     QCOMPARE(fired.size(), 2);
+
+    // Laid out anew while the pointer is elsewhere: the entry that follows still counts.
+    const QRectF laidOut(120, 100, 80, 30);
+    tracker.exited(dragged, false);
+    tracker.follow(laidOut);
+    QVERIFY(tracker.armed());
+    tracker.entered(laidOut, true);
+    QVERIFY(tracker.moved(laidOut, true, true));
+    // Laid out anew under the resting pointer: nothing.
+    tracker.setPointer([] { return QPointF(130, 110); });
+    tracker.exited(laidOut, false);
+    tracker.follow(QRectF(110, 100, 80, 30));
+    QVERIFY(!tracker.moved(QRectF(110, 100, 80, 30), true, true));
+    QCOMPARE(fired.size(), 3);
 }
 
 void TestOverlay::liveNotesStatus_data()

@@ -3,6 +3,7 @@
 #include "ViewFixture.h"
 
 #include "overlay/OverlayChromeHeights.h"
+#include "overlay/OverlayTheme.h"
 #include "overlay/OverlayToolbarLook.h"
 #include "overlay/OverlayTooltipPanel.h"
 
@@ -25,6 +26,8 @@ private slots:
     void actionMenuFromTheKeyboard();
     void actionMenuTabAndEscape();
     void dropdownClosesOnOutsideClick();
+    void contextMenuFitsItsRowsInsideThePanel_data();
+    void contextMenuFitsItsRowsInsideThePanel();
     void toolbarFallsBackToCompact();
     void tooltipFollowsThePointer();
     void intentionalHoverNeedsAnEntry();
@@ -269,6 +272,68 @@ void TestOverlayViews::dropdownClosesOnOutsideClick()
     QCOMPARE(view.root->property("log").toStringList(), (QStringList{"closed", "closed", "closed", "sales"}));
 }
 
+void TestOverlayViews::contextMenuFitsItsRowsInsideThePanel_data()
+{
+    QTest::addColumn<QPointF>("at");
+    QTest::newRow("top left") << QPointF(20, 20);
+    QTest::newRow("near the bottom") << QPointF(40, 210);
+    QTest::newRow("bottom right corner") << QPointF(395, 215);
+}
+
+// The answer's menu as the kit draws it: as wide as its longest row, nothing cut, a red "Delete", and clear of
+// the panel's outline wherever it opens.
+void TestOverlayViews::contextMenuFitsItsRowsInsideThePanel()
+{
+    QFETCH(QPointF, at);
+    ViewFixture view(R"(
+Rectangle {
+    width: 400; height: 220; color: OverlayTheme.brandOnyxDark
+    function openAt(x, y) { menu.popup(x, y) }
+    OverlayMenu {
+        id: menu
+        objectName: "menu"
+        OverlayMenuItem { objectName: "copy"; text: "Copy" }
+        OverlayMenuItem { objectName: "hidden"; text: "A hidden row that is longer than every other one"; visible: false; height: 0 }
+        OverlayMenuItem { objectName: "save"; text: "Save this Q&A as my answer" }
+        OverlayMenuItem { objectName: "delete"; text: "Delete"; destructive: true }
+    }
+}
+)");
+    QVERIFY2(view.ready(), qPrintable(view.error));
+    auto *menu = view.root->findChild<QObject *>(QStringLiteral("menu"));
+    QVERIFY(menu);
+    QVERIFY(QMetaObject::invokeMethod(view.root.get(), "openAt", Q_ARG(QVariant, at.x()), Q_ARG(QVariant, at.y())));
+    QTRY_VERIFY(menu->property("opened").toBool());
+
+    auto *save = view.find(QStringLiteral("save"));
+    QVERIFY(save);
+    auto *label = save->property("contentItem").value<QQuickItem *>();
+    QVERIFY(label);
+    QVERIFY2(!label->property("truncated").toBool(), "the longest row is cut");
+    QVERIFY(label->width() >= label->implicitWidth());
+    const qreal width = menu->property("width").toReal();
+    QVERIFY2(width < 320, qPrintable(QString::number(width))); // the hidden row takes no room
+
+    const QRectF frame(menu->property("x").toReal(), menu->property("y").toReal(), width,
+                       menu->property("height").toReal());
+    const QRectF inside = QRectF(0, 0, 400, 220).adjusted(8, 8, -8, -8);
+    QVERIFY2(
+        inside.contains(frame),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+
+    auto *deleteLabel = view.find(QStringLiteral("delete"))->property("contentItem").value<QQuickItem *>();
+    const QColor red = deleteLabel->property("color").value<QColor>();
+    QVERIFY2(red.red() > 200 && red.green() < 160, qPrintable(red.name()));
+    const QColor plain = view.find(QStringLiteral("copy"))
+                             ->property("contentItem")
+                             .value<QQuickItem *>()
+                             ->property("color")
+                             .value<QColor>();
+    QVERIFY(plain != red);
+    if (QTest::currentDataTag() == QLatin1String("near the bottom"))
+        QVERIFY(ViewFixture::framePainted(view.window) && view.save(QStringLiteral("context-menu")));
+}
+
 void TestOverlayViews::toolbarFallsBackToCompact()
 {
     ViewFixture view(R"(
@@ -356,6 +421,16 @@ Rectangle {
     QVERIFY(ViewFixture::framePainted(view.window));
     QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, 180, 230, 340, 200);
     QVERIFY(shot.save(screenshotPath(QStringLiteral("tooltip"))));
+    // Its edge stands out from the dark panel it floats over.
+    QTRY_VERIFY(panel->window()->isExposed());
+    const QImage bubble = panel->window()->grabWindow();
+    const QColor edge = bubble.pixelColor(0, int(panel->frame().height() - 5) / 2);
+    const QColor under = OverlayTheme::brandOnyxDark();
+    const auto over = [&](qreal top, qreal below) { return top * edge.alphaF() + below * (1 - edge.alphaF()); };
+    const QColor seen =
+        QColor::fromRgbF(float(over(edge.redF(), under.redF())), float(over(edge.greenF(), under.greenF())),
+                         float(over(edge.blueF(), under.blueF())));
+    QVERIFY2(OverlayTheme::contrastRatio(seen, under) >= 2.0, qPrintable(seen.name()));
 
     // Onto a view without a tooltip: gone.
     QCursor::setPos(view.window.mapToGlobal(view.centreOf(view.find("plain"))));
@@ -521,6 +596,7 @@ void TestOverlayViews::liveNotesPane()
     QQuickItem *deleteItem = nullptr;
     QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, deleteItem), Q_ARG(int, 1)));
     QCOMPARE(deleteItem->property("text").toString(), "Delete");
+    QVERIFY(deleteItem->property("destructive").toBool()); // drawn in red
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, view.centreOf(deleteItem));
     QTRY_COMPARE(notes.count(), 2);
     QCOMPARE(notes.notes().at(0).text, "decision: ship the beta on the 14th");

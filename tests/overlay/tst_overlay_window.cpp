@@ -2,17 +2,22 @@
 #include "OverlayTestFixtures.h"
 #include "QuickItems.h"
 #include "TestEnvironment.h"
+#include "X11Properties.h"
 
 #include "overlay/AppShortcuts.h"
 #include "overlay/HotKeyManager.h"
+#include "overlay/MenuBarController.h"
+#include "overlay/OverlayTheme.h"
 #include "overlay/SettingsFileNotice.h"
 #include "platform/UserDefaults.h"
 #include "platform/X11WindowHints.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QProcess>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QRasterWindow>
 #include <QScopeGuard>
@@ -35,6 +40,9 @@ class TestOverlayWindow : public QObject {
 private slots:
     void initTestCase();
     void panelStaysAboveAnotherWindow();
+    void dialogsStayAboveThePanel();
+    void alertIsTheKitsOwnDialog();
+    void trayMenuHasTheOverlaysLook();
     void panelShownRightAfterHidingKeepsItsStates();
     void collapseAndExpandKeepTopEdge();
     void miniPillKeepsTopEdge();
@@ -56,6 +64,13 @@ void saveScreenshot(const QRect &area, const QString &name)
     const QPixmap shot =
         QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     QVERIFY(shot.save(screenshotPath(name)));
+}
+
+// Whom the window manager keeps the window above (ICCCM's WM_TRANSIENT_FOR), 0 for nobody.
+quint32 transientFor(quint32 window)
+{
+    const QList<quint32> owner = X11Properties::values(window, "WM_TRANSIENT_FOR");
+    return owner.isEmpty() ? 0 : owner.first();
 }
 
 // Top-level windows bottom to top, as the window manager stacks them.
@@ -139,6 +154,13 @@ bool framePainted(QQuickWindow &window)
 int xdotool(const QStringList &arguments)
 {
     return QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+// The window raised through the window manager by another client, as a click on it or a desktop's "raise"
+// does.
+bool raisedByTheWindowManager(QWindow &window)
+{
+    return xdotool({"windowraise", QString::number(window.winId())}) == 0;
 }
 
 // Drags with the pointer as a hand would: press, wait until the panel saw the press (`pressed`), a first
@@ -243,6 +265,99 @@ void TestOverlayWindow::panelStaysAboveAnotherWindow()
     QVERIFY2(order.indexOf(panelId) > order.indexOf(otherId), "the panel must stay above the other window");
     QVERIFY(framePainted(panel.window()));
     saveScreenshot(other.geometry().adjusted(-20, -20, 20, 20), QStringLiteral("overlay-above-other-window"));
+}
+
+// A dialog the app opens without an owner of its own (the updater's, a file chooser) comes up over the
+// always-on-top panel and stays there when the panel is raised.
+void TestOverlayWindow::dialogsStayAboveThePanel()
+{
+    PanelFixture panel;
+    QVERIFY(panel.show());
+    QTRY_VERIFY(X11WindowHints::hasState(&panel.window(), X11WindowHints::State::above));
+    FilledWindow dialog;
+    dialog.setFlags(Qt::Dialog);
+    dialog.setGeometry(panel.window().geometry().adjusted(40, 20, -40, -20));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto panelId = quint32(panel.window().winId());
+    const auto dialogId = quint32(dialog.winId());
+    QCOMPARE(transientFor(dialogId), panelId);
+    QTRY_VERIFY(stackingOrder().contains(dialogId));
+    QVERIFY(raisedByTheWindowManager(panel.window()));
+    QTRY_VERIFY2(stackingOrder().indexOf(dialogId) > stackingOrder().indexOf(panelId),
+                 "the dialog must stay above the panel");
+}
+
+// The end-meeting and consent alerts: a dialog of the panel to the window manager, drawn whole by the kit (no
+// frame with minimise or maximise buttons), above the panel; Return presses the default button, Escape
+// dismisses it.
+void TestOverlayWindow::alertIsTheKitsOwnDialog()
+{
+    PanelFixture panel;
+    QVERIFY(panel.show());
+    QQmlComponent component(&panel.controller.engine());
+    component.setData(R"(
+import QtQuick
+import Quillet.Overlay
+OverlayAlert {
+    id: alert
+    property int dismissals: 0
+    property string chosen
+    objectName: "testAlert"
+    title: "End meeting?"
+    message: "Your transcript and answers will be saved. You can resume this meeting from History."
+    onDismissed: dismissals += 1
+    QuilletButton { text: "Continue meeting"; onClicked: alert.chosen = "continue" }
+    QuilletButton { text: "Start"; kind: QuilletDesign.Primary; onClicked: alert.chosen = "start" }
+}
+)",
+                      QUrl());
+    std::unique_ptr<QObject> created(component.createWithInitialProperties(
+        {{QStringLiteral("owner"), QVariant::fromValue(static_cast<QWindow *>(&panel.window()))}}));
+    auto *alert = qobject_cast<QQuickWindow *>(created.get());
+    QVERIFY2(alert, qPrintable(component.errorString()));
+    alert->setProperty("shown", true);
+    QVERIFY(QTest::qWaitForWindowExposed(alert));
+    const auto alertId = quint32(alert->winId());
+    const auto panelId = quint32(panel.window().winId());
+
+    const QStringList types = X11Properties::atomNames(alertId, "_NET_WM_WINDOW_TYPE");
+    QVERIFY(!types.isEmpty());
+    QCOMPARE(types.first(), QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG"));
+    QCOMPARE(transientFor(alertId), panelId);
+    // The window manager frames it with nothing: no title bar of its own, so no minimise or maximise button.
+    QTRY_COMPARE(X11Properties::values(alertId, "_NET_FRAME_EXTENTS"), (QList<quint32>{0, 0, 0, 0}));
+    QTRY_VERIFY(stackingOrder().contains(alertId));
+    QVERIFY(raisedByTheWindowManager(panel.window()));
+    QTRY_VERIFY2(stackingOrder().indexOf(alertId) > stackingOrder().indexOf(panelId),
+                 "the alert must stay above the panel");
+    QVERIFY(framePainted(*alert));
+    saveScreenshot(panel.window().geometry().united(alert->geometry()).adjusted(-10, -10, 10, 10),
+                   QStringLiteral("overlay-alert"));
+
+    alert->requestActivate();
+    QTRY_VERIFY(alert->isActive());
+    QTest::keyClick(alert, Qt::Key_Return);
+    QTRY_COMPARE(alert->property("chosen").toString(), QStringLiteral("start"));
+    QTest::keyClick(alert, Qt::Key_Escape);
+    QTRY_COMPARE(alert->property("dismissals").toInt(), 1);
+}
+
+// The tray's menu as the toolkit draws it: the overlay's dark surface and light text, not the desktop's light
+// menu.
+void TestOverlayWindow::trayMenuHasTheOverlaysLook()
+{
+    MenuBarController tray([](AppShortcutAction) {}, [] {});
+    const auto menu = tray.buildMenu();
+    menu->popup(QPoint(200, 200));
+    QTRY_VERIFY(menu->windowHandle() && menu->windowHandle()->isExposed());
+    const QImage drawn = menu->grab().toImage();
+    const QColor surface = drawn.pixelColor(drawn.width() / 2, 3);
+    QVERIFY2(surface.lightnessF() < 0.2, qPrintable(surface.name()));
+    const QColor text = menu->palette().color(QPalette::WindowText);
+    QVERIFY(OverlayTheme::contrastRatio(text, menu->palette().color(QPalette::Window)) >= 7);
+    saveScreenshot(menu->geometry().adjusted(-10, -10, 10, 10), QStringLiteral("tray-menu"));
+    menu->hide();
 }
 
 void TestOverlayWindow::panelShownRightAfterHidingKeepsItsStates()

@@ -165,6 +165,18 @@ void PermissionsWindowTest::showsThisMachineAfterSignIn()
 
     QVERIFY(!window->close()); // nothing closes it while the sound server is down
     QVERIFY(controller.isPresented());
+    // A dialog framed by the kit alone: the window manager adds no frame with minimise or maximise buttons,
+    // and the kit's close button follows the same rule as the window manager's.
+    const auto frameExtents = [window] {
+        QProcess xprop;
+        xprop.start("xprop", {"-id", QString::number(window->winId()), "_NET_FRAME_EXTENTS"});
+        return xprop.waitForFinished() ? QString::fromUtf8(xprop.readAllStandardOutput()).trimmed() : QString();
+    };
+    QTRY_COMPARE(frameExtents(), QString("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0"));
+    auto *closeButton = window->findChild<QQuickItem *>("windowCloseButton");
+    QVERIFY(closeButton && closeButton->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(closeButton, "clicked"));
+    QVERIFY(controller.isPresented());
     controller.noteAppTermination();
     window->close();
     QTRY_VERIFY(!controller.isPresented());

@@ -258,7 +258,13 @@ void SettingsUiTest::workspaceTakesAndClearsPendingTabs()
     QStringList segments;
     for (const QVariant &entry : workspace.segmentTabs())
         segments << entry.value<SettingsTabEntry>().title;
-    QCOMPARE(segments, QStringList({"Quick guide", "Knowledge", "Privacy & Permissions", "Account"}));
+    QCOMPARE(segments, QStringList({"Quick guide", "Modes", "Knowledge", "Privacy & Permissions", "Account"}));
+    // Modes is the overlay's modes page: the switcher opens that page, this one stays as it is.
+    QVERIFY(f.signIn());
+    workspace.choose(Tab::Modes);
+    QCOMPARE(workspace.selectedTab(), Tab::Account);
+    QCOMPARE(f.settings->pendingSettingsTab(), QStringLiteral("modes"));
+    f.settings->setPendingSettingsTab(QString());
 
     workspace.setActive(false); // taken off screen: requests are left for the next workspace
     f.settings->setPendingSettingsTab(QStringLiteral("privacy"));

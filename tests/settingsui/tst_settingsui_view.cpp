@@ -113,7 +113,14 @@ void TestSettingsUiView::everyTabAndPageOpensFromTheOverlay()
 {
     using Destination = OverlayNavigation::Destination;
     WorkspaceFixture f;
+    InterviewCoordinator &interviews = f.appServices.interviews;
+    QTemporaryDir folder; // the account's meetings, without a finished onboarding yet
+    interviews.setStoreOpener([&] {
+        return std::make_unique<InterviewRepository>(folder.filePath(QStringLiteral("Interviews")),
+                                                     QByteArray(32, 'k'));
+    });
     QVERIFY(f.signIn());
+    QVERIFY(f.advanceUntil([&] { return interviews.loaded(); }));
     QVERIFY(f.show());
 
     click(f.item(QStringLiteral("settingsButton")));
@@ -139,8 +146,14 @@ void TestSettingsUiView::everyTabAndPageOpensFromTheOverlay()
     click(f.item(QStringLiteral("settingsSegment_assist")));
     QTRY_VERIFY(f.shows(QStringLiteral("settingsQuickGuide")));
 
-    // The meeting types have a page of their own, without the switcher.
-    f.controller.open(SettingsTab::Tab::Modes);
+    // The meeting types have a page of their own, without the switcher; the switcher's "Modes" opens it once
+    // the account has finished onboarding.
+    QVERIFY(f.item(QStringLiteral("settingsSegment_modes")));
+    QVERIFY(!f.item(QStringLiteral("settingsSegment_modes"))->isEnabled());
+    interviews.completeTextOnlySetup();
+    QVERIFY(f.advanceUntil([&] { return interviews.onboardingComplete(); }));
+    QTRY_VERIFY(f.item(QStringLiteral("settingsSegment_modes"))->isEnabled());
+    click(f.item(QStringLiteral("settingsSegment_modes")));
     QTRY_COMPARE(f.navigation.destination(), Destination::Modes);
     QTRY_VERIFY(f.shows(QStringLiteral("modesGuide")));
     QTRY_COMPARE(f.item(QStringLiteral("settingsTitle"))->property("text").toString(), QStringLiteral("Modes"));
