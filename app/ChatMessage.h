@@ -23,6 +23,9 @@ struct ChatMessage {
     bool repairDismissed = false;
     bool incomplete = false;
     std::optional<QString> savedContextNote;
+    // The entry of the meeting record this one is kept as, when not its own id: a revised answer stays
+    // the record's entry of the answer it replaced.
+    std::optional<QUuid> recordID;
 
     // The text without a leading context-note element.
     QString responseText() const;

@@ -76,33 +76,36 @@ QHash<int, QByteArray> ChatMessageListModel::roleNames() const
 
 void ChatMessageListModel::sync(const QList<ChatMessage> &messages)
 {
-    // The common changes, cheaply: rows appended at the end, removed from the end, or edited in place.
-    const qsizetype common = std::min(m_entries.size(), messages.size());
-    bool sameIds = true;
-    for (qsizetype i = 0; i < common && sameIds; ++i)
-        sameIds = m_entries.at(i).message.id == messages.at(i).id;
-    if (!sameIds) {
-        beginResetModel();
-        m_entries.clear();
-        for (const ChatMessage &message : messages)
-            m_entries.append(entryOf(message));
-        endResetModel();
-        return;
+    // Rows are matched by id from both ends: what lies between is edited in place when it keeps its
+    // size (an answer replaced by its revision), else removed and inserted there. A change in the middle
+    // of the chat thus touches only its own rows, and the views keep the others as they are.
+    const qsizetype oldSize = m_entries.size();
+    const qsizetype newSize = messages.size();
+    qsizetype head = 0;
+    while (head < oldSize && head < newSize && m_entries.at(head).message.id == messages.at(head).id)
+        ++head;
+    qsizetype tail = 0;
+    while (tail < oldSize - head && tail < newSize - head &&
+           m_entries.at(oldSize - 1 - tail).message.id == messages.at(newSize - 1 - tail).id)
+        ++tail;
+    const qsizetype oldMiddle = oldSize - head - tail;
+    const qsizetype newMiddle = newSize - head - tail;
+    if (oldMiddle != newMiddle) {
+        if (oldMiddle > 0) {
+            beginRemoveRows({}, int(head), int(head + oldMiddle - 1));
+            m_entries.remove(head, oldMiddle);
+            endRemoveRows();
+        }
+        if (newMiddle > 0) {
+            beginInsertRows({}, int(head), int(head + newMiddle - 1));
+            for (qsizetype i = head; i < head + newMiddle; ++i)
+                m_entries.insert(i, entryOf(messages.at(i)));
+            endInsertRows();
+        }
     }
-    if (messages.size() < m_entries.size()) {
-        beginRemoveRows({}, int(messages.size()), int(m_entries.size() - 1));
-        m_entries.resize(messages.size());
-        endRemoveRows();
-    }
-    for (qsizetype i = 0; i < common; ++i) {
+    for (qsizetype i = 0; i < newSize; ++i) {
         if (sameEntry(m_entries.at(i).message, messages.at(i))) continue;
         m_entries[i] = entryOf(messages.at(i));
         emit dataChanged(index(int(i)), index(int(i)));
-    }
-    if (messages.size() > m_entries.size()) {
-        beginInsertRows({}, int(m_entries.size()), int(messages.size() - 1));
-        for (qsizetype i = m_entries.size(); i < messages.size(); ++i)
-            m_entries.append(entryOf(messages.at(i)));
-        endInsertRows();
     }
 }

@@ -16,7 +16,8 @@ ChatMessage chatMessage(const InterviewRecord::Message &message)
 InterviewRecord::Message recordMessage(const ChatMessage &message)
 {
     const bool user = message.role == ChatMessage::Role::user;
-    return {message.id, user ? InterviewRecord::Message::userRole : InterviewRecord::Message::assistantRole,
+    return {message.recordID.value_or(message.id),
+            user ? InterviewRecord::Message::userRole : InterviewRecord::Message::assistantRole,
             user ? message.text : message.responseText(), message.codingPayload, message.contextNote()};
 }
 

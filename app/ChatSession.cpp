@@ -158,31 +158,32 @@ bool ChatSession::consumeAssistDebounce()
 QCoro::Task<> ChatSession::reviseAnswerFlow(QString messageID, QString revisionName)
 {
     const QUuid id = QUuid::fromString(messageID);
-    const std::optional<qsizetype> index = indexOf(id);
     const std::optional<AnswerRevision> revision = answerRevision(revisionName);
-    // Only the last exchange is revised: its answer is the one the new answer takes the place of, so an
-    // older answer is never lost and a revision never stands under another question.
-    if (!revision || !index || *index == 0 || *index != m_messages.size() - 1 ||
-        m_messages.at(*index).role != ChatMessage::Role::assistant ||
-        m_messages.at(*index - 1).role != ChatMessage::Role::user) {
+    const auto revisable = [this, &id]() -> std::optional<qsizetype> {
+        const std::optional<qsizetype> index = indexOf(id);
+        if (!index || *index == 0 || m_messages.at(*index).role != ChatMessage::Role::assistant ||
+            m_messages.at(*index - 1).role != ChatMessage::Role::user)
+            return std::nullopt;
+        return index;
+    };
+    if (!revision || !revisable()) {
         m_app.setStatus(QStringLiteral("Need a question and answer to revise."));
         co_return;
     }
     if (m_isLoading) cancelInFlightAssist();
     m_app.bringOverlayToFront();
     // Looked up again: cancelling may have removed an empty entry.
-    const std::optional<qsizetype> answerIndex = indexOf(id);
-    if (!answerIndex || *answerIndex == 0) co_return;
+    const std::optional<qsizetype> answerIndex = revisable();
+    if (!answerIndex) co_return;
     const QString questionText = m_messages.at(*answerIndex - 1).text;
     const std::optional<RequestOrigin> origin =
         m_requestOrigins.contains(id) ? std::optional(m_requestOrigins.value(id)) : std::nullopt;
     const QString previousAnswer = m_messages.at(*answerIndex).responseText();
-    m_messages.removeAt(*answerIndex);
-    emit messagesChanged();
 
+    // The revision takes the answer's place under its own question; the answers around it stay.
     Question asked;
     asked.displayUserText = questionText;
-    asked.replaceLastUserExchange = true;
+    asked.revisedAnswerID = id;
     asked.skipCache = revision->wireValue == u"regenerate";
     if (m_services.capabilities.supportsRevision()) {
         asked.text = questionText;

@@ -53,7 +53,8 @@ public:
         QString text;            // the prompt sent
         QString displayUserText; // the question shown in the chat
         QString cloudAction = QStringLiteral("direct_chat");
-        bool replaceLastUserExchange = false;
+        // The answer this one takes the place of, under that answer's own question (a revision).
+        std::optional<QUuid> revisedAnswerID;
         bool skipCache = false;
         QString profile = QStringLiteral("fast");
         std::optional<QString> selectedContent;
@@ -158,6 +159,10 @@ private:
     QCoro::Task<> sendViaCloud(CloudSend send);
     QCoro::Task<> settleResult(CloudSend send, AssistResult result);
     void settleFailure(const CloudSend &send, const AssistFailure &failure);
+    // Ends a failed answer: the error, when one is reported, stands where the answer was asked for (in its
+    // place when the answer goes, else right after what it kept).
+    void failAnswer(const AssistFailure &failure, const std::optional<QUuid> &assistantID, bool intentionalCancel,
+                    bool dropsAnswer);
     void finalizeLedger(const QUuid &assistantID, int outcome, const std::optional<AssistResult> &result);
 
     void beginAssistLoading();
@@ -172,6 +177,10 @@ private:
     void setInterruptedQuestion(const std::optional<QString> &question);
 
     bool appendToMessage(const QUuid &id, const QString &text);
+    // Puts a message in the place of the entry at `index`; the meeting record keeps it as that entry.
+    void replaceEntry(qsizetype index, ChatMessage message);
+    // The text of the last question before the entry at `index`.
+    std::optional<QString> questionBefore(qsizetype index) const;
     void removeMessages(const std::function<bool(const ChatMessage &)> &predicate);
     double absoluteNow() const;
 

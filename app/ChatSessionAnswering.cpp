@@ -63,23 +63,38 @@ QCoro::Task<> ChatSession::sendUserMessage(Question question)
         question.cloudAction, mode.id, question.source, question.submitAt.value_or(absoluteNow()),
         question.guardAcceptedAt);
 
-    const auto last = m_messages.isEmpty() ? nullptr : &m_messages.last();
-    if (question.replaceLastUserExchange) {
-        if (last && last->role == ChatMessage::Role::assistant) m_messages.removeLast();
-    } else if (last && last->role == ChatMessage::Role::assistant && m_messages.size() >= 2 &&
-               m_messages.at(m_messages.size() - 2).role == ChatMessage::Role::user &&
-               m_messages.at(m_messages.size() - 2).text == question.displayUserText) {
-        m_messages.removeLast(); // the same question again replaces its answer
-    } else {
-        m_messages.append(ChatMessage{QUuid::createUuid(), ChatMessage::Role::user, question.displayUserText});
+    // A revision's answer takes the place of the answer it revises, under its question; any other
+    // answer is added at the end, after its question.
+    std::optional<qsizetype> revisedSlot;
+    if (question.revisedAnswerID) {
+        revisedSlot = indexOf(*question.revisedAnswerID);
+        if (!revisedSlot) {
+            m_app.setStatus(QStringLiteral("Need a question and answer to revise."));
+            co_return;
+        }
     }
-    emit messagesChanged();
+    const auto placeAnswer = [this, &revisedSlot](ChatMessage message) {
+        if (revisedSlot)
+            replaceEntry(*revisedSlot, std::move(message));
+        else
+            m_messages.append(std::move(message));
+    };
+    if (!revisedSlot) {
+        const auto last = m_messages.isEmpty() ? nullptr : &m_messages.last();
+        if (last && last->role == ChatMessage::Role::assistant && m_messages.size() >= 2 &&
+            m_messages.at(m_messages.size() - 2).role == ChatMessage::Role::user &&
+            m_messages.at(m_messages.size() - 2).text == question.displayUserText)
+            m_messages.removeLast(); // the same question again replaces its answer
+        else
+            m_messages.append(ChatMessage{QUuid::createUuid(), ChatMessage::Role::user, question.displayUserText});
+        emit messagesChanged();
+    }
     beginAssistLoading();
     if (!m_services.settings.hasSeenAssistOutlineTip()) m_services.settings.setHasSeenAssistOutlineTip(true);
 
     if (!m_services.auth.isAuthenticated()) {
-        m_messages.append(ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant,
-                                      QStringLiteral("Sign in to Quillet Cloud in Settings → Account to use Assist.")});
+        placeAnswer(ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant,
+                                QStringLiteral("Sign in to Quillet Cloud in Settings → Account to use Assist.")});
         emit messagesChanged();
         endAssistLoading(QStringLiteral("Sign in required"));
         m_questions.rollbackInFlightQueueAnswer(std::nullopt); // as at the gate: the question goes back
@@ -88,7 +103,9 @@ QCoro::Task<> ChatSession::sendUserMessage(Question question)
 
     const QUuid assistantID = QUuid::createUuid();
     m_latencyLedgers.insert(assistantID, ledger);
-    m_messages.append(ChatMessage{assistantID, ChatMessage::Role::assistant, QString()});
+    // Only the newest answer says whether it viewed the screen: an older one's revision leaves that alone.
+    const bool newestAnswer = !revisedSlot || *revisedSlot == m_messages.size() - 1;
+    placeAnswer(ChatMessage{assistantID, ChatMessage::Role::assistant, QString()});
     emit messagesChanged();
     if (question.inputSource == QLatin1String("detected")) m_questions.bindQueueAnswer(assistantID);
     beginStreaming(assistantID);
@@ -154,7 +171,7 @@ QCoro::Task<> ChatSession::sendUserMessage(Question question)
 
     const bool usesScreen =
         question.inputSource == QLatin1String("capture") && (question.selectedContent || question.selectedImage);
-    m_capture.setLastAssistViewedScreen(usesScreen);
+    if (newestAnswer) m_capture.setLastAssistViewedScreen(usesScreen);
     const CloudSend send{question.text,
                          evidence,
                          mode.id,
@@ -298,14 +315,13 @@ void ChatSession::settleFailure(const CloudSend &send, const AssistFailure &fail
         const auto *cloud = std::get_if<CloudAssistError>(&failure);
         const bool interrupted = cloud && cloud->kind == CloudAssistError::Kind::interrupted;
         const bool keepsText = cloud && (cloud->kind == CloudAssistError::Kind::tooLong || interrupted);
-        if (!cancelled && !keepsText) removeMessages([&id](const ChatMessage &message) { return message.id == id; });
         if (const auto index = indexOf(id); interrupted && index) {
             m_messages[*index].incomplete = true;
             emit messagesChanged();
         }
         finalizeLedger(id, int(cancelled ? ChatLatencyLedger::Outcome::cancelled : ChatLatencyLedger::Outcome::failed),
                        std::nullopt);
-        handleAssistFailure(failure, id, cancelled);
+        failAnswer(failure, id, cancelled, !cancelled && !keepsText);
         return;
     }
     // A newer answer took over: clean up this one quietly.
@@ -318,36 +334,48 @@ void ChatSession::settleFailure(const CloudSend &send, const AssistFailure &fail
 void ChatSession::handleAssistFailure(const AssistFailure &failure, const std::optional<QUuid> &assistantID,
                                       bool intentionalCancel)
 {
+    failAnswer(failure, assistantID, intentionalCancel, false);
+}
+
+void ChatSession::failAnswer(const AssistFailure &failure, const std::optional<QUuid> &assistantID,
+                             bool intentionalCancel, bool dropsAnswer)
+{
     m_questions.rollbackInFlightQueueAnswer(assistantID);
-    if (assistantID) {
-        endStreaming(*assistantID);
-        removeMessages([&assistantID](const ChatMessage &m) { return m.id == *assistantID && m.text.isEmpty(); });
-    }
-    removeMessages([](const ChatMessage &m) { return m.role == ChatMessage::Role::assistant && m.text.isEmpty(); });
+    if (assistantID) endStreaming(*assistantID);
+    const qsizetype slot = assistantID ? indexOf(*assistantID).value_or(-1) : -1; // -1: no entry
+    // An answer that has no text goes, whatever the failure.
+    const bool drops = slot >= 0 && (dropsAnswer || m_messages.at(slot).text.isEmpty());
+    bool changed = false;
+    std::optional<QString> reported;
     if (!intentionalCancel && !AssistErrorPolicy::isCancellation(failure)) {
-        if (const auto *error = std::get_if<CloudAssistError>(&failure);
-            error && error->kind == CloudAssistError::Kind::interrupted) {
-            std::optional<QString> interrupted;
-            for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it)
-                if (it->role == ChatMessage::Role::user) {
-                    interrupted = it->text;
-                    break;
-                }
-            setInterruptedQuestion(interrupted);
-        }
         // A broken-off answer says so in its own words: its text is kept and Retry answer is offered.
         const auto *cloud = std::get_if<CloudAssistError>(&failure);
-        const QString message = cloud && cloud->kind == CloudAssistError::Kind::interrupted
-                                    ? cloud->text
-                                    : AssistErrorPolicy::userFacingMessage(failure).value_or(QStringLiteral(
-                                          "Something went wrong while getting your answer. Please try again."));
-        m_messages.append(
-            ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("Error: ") + message});
-        emit messagesChanged();
-        endAssistLoading(message);
-        return;
+        const bool interrupted = cloud && cloud->kind == CloudAssistError::Kind::interrupted;
+        reported = interrupted ? cloud->text
+                               : AssistErrorPolicy::userFacingMessage(failure).value_or(QStringLiteral(
+                                     "Something went wrong while getting your answer. Please try again."));
+        if (interrupted) setInterruptedQuestion(questionBefore(slot >= 0 ? slot : m_messages.size()));
+        ChatMessage error{QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("Error: ") + *reported};
+        if (drops)
+            replaceEntry(slot, std::move(error));
+        else if (slot >= 0)
+            m_messages.insert(slot + 1, std::move(error));
+        else
+            m_messages.append(std::move(error));
+        changed = true;
+    } else if (drops) {
+        m_messages.removeAt(slot);
+        changed = true;
     }
-    endAssistLoading(intentionalCancel ? std::optional<QString>(QStringLiteral("Answer cancelled.")) : std::nullopt);
+    // Nor is any other answer left without text (the entry of an earlier try).
+    changed |= m_messages.removeIf(
+                   [](const ChatMessage &m) { return m.role == ChatMessage::Role::assistant && m.text.isEmpty(); }) > 0;
+    if (changed) emit messagesChanged();
+    if (reported)
+        endAssistLoading(reported);
+    else
+        endAssistLoading(intentionalCancel ? std::optional<QString>(QStringLiteral("Answer cancelled."))
+                                           : std::nullopt);
 }
 
 void ChatSession::cancelInFlightAssist()
@@ -481,6 +509,20 @@ bool ChatSession::appendToMessage(const QUuid &id, const QString &text)
     if (const auto ledger = m_latencyLedgers.value(id)) ledger->markFirstUIFlush();
     emit messagesChanged();
     return true;
+}
+
+void ChatSession::replaceEntry(qsizetype index, ChatMessage message)
+{
+    const ChatMessage &replaced = m_messages.at(index);
+    message.recordID = replaced.recordID.value_or(replaced.id);
+    m_messages[index] = std::move(message);
+}
+
+std::optional<QString> ChatSession::questionBefore(qsizetype index) const
+{
+    for (qsizetype i = std::min(index, m_messages.size()) - 1; i >= 0; --i)
+        if (m_messages.at(i).role == ChatMessage::Role::user) return m_messages.at(i).text;
+    return std::nullopt;
 }
 
 void ChatSession::removeMessages(const std::function<bool(const ChatMessage &)> &predicate)

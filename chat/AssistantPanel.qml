@@ -173,16 +173,12 @@ OverlayPanelViewport {
                     onClicked: panel.viewState.showNotesPanel = true
                 }
 
-                // Where room is short the transcript gives way (clipped to a line or two) before the chat,
-                // which keeps a readable height for the answer being streamed.
+                // Where room is short the transcript gives way (down to each side's newest line) before
+                // the chat, which keeps a readable height for the answer being streamed.
                 MiniTranscript {
                     visible: panel.appState.listening.meetingMode && !panel.viewState.showNotesPanel
                     clip: true
                     Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.preferredHeight: implicitHeight
-                    Layout.maximumHeight: implicitHeight
-                    Layout.minimumHeight: Math.min(implicitHeight, 34)
                     Layout.leftMargin: 4
                     Layout.rightMargin: 4
                     transcript: panel.miniTranscript

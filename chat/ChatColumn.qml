@@ -7,7 +7,7 @@ import Quillet.App
 
 // The scrolling conversation. A new question is scrolled to the top and stays there while its answer
 // streams below it: the spacer after the end keeps the content from the question down one view high.
-// Only a change in the number of messages scrolls by itself.
+// Only a message added or removed at the end scrolls by itself.
 Item {
     id: column
 
@@ -45,12 +45,33 @@ Item {
             scrollBottom(animated)
             return
         }
+        scrollRowToTop(row, animated)
+    }
+
+    function scrollRowToTop(row, animated) {
         Qt.callLater(() => {
             chatContent.forceLayout()
             const item = rows.itemAt(row)
             if (item)
                 scrollTo(chatContent.y + item.y, animated)
         })
+    }
+
+    // A revision is asked like its question again: that question goes to the top, its new answer below it.
+    function revise(row, messageId, revision) {
+        appState.chat.reviseAnswer(messageId, revision)
+        const question = rows.itemAt(row - 1)
+        if (question && question.isUser)
+            scrollRowToTop(row - 1, false)
+    }
+
+    // Content that shrinks under the view never leaves it past the end (see ChatRules.maxContentY).
+    function keepInBounds() {
+        const question = latestQuestionItem && latestQuestionItem.visible ? latestQuestionItem : null
+        const limit = ChatRules.maxContentY(flick.contentHeight, flick.height, question !== null,
+                                            question ? chatContent.y + question.y : 0)
+        if (flick.contentY > limit && !scrollAnimation.running)
+            flick.contentY = limit
     }
 
     function scrollTo(y, animated) {
@@ -69,7 +90,20 @@ Item {
     ChatMessagesSummary {
         id: summary
         model: column.messages
-        onCountChanged: column.scrollToLatestQuestion(!column.appState.chat.isLoading)
+        // A message added at the end (or the chat cleared or restored) brings the latest question to the
+        // top; an entry added further up (the error of an older answer's revision) moves nothing.
+        onLastMessageIdChanged: column.scrollToLatestQuestion(!column.appState.chat.isLoading)
+    }
+
+    // Meeting focus mode hides or shows the earlier messages, all above the last exchange: the view keeps
+    // its distance from the end, so what the user was reading stays where it was.
+    readonly property bool focusMode: layout.meetingFocusMode
+    onFocusModeChanged: {
+        const fromEnd = flick.contentHeight - flick.contentY
+        Qt.callLater(() => {
+            chatContent.forceLayout()
+            scrollTo(Math.max(0, flick.contentHeight - fromEnd), false)
+        })
     }
 
     onEndMarkerBottomChanged: {
@@ -90,7 +124,15 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: OverlayScrollBar {}
 
+        // The height the view had, so that a view that gets shorter keeps the end in sight if it showed it.
+        property real laidOutHeight: 0
+
+        onContentHeightChanged: column.keepInBounds()
         onHeightChanged: {
+            if (!scrollAnimation.running)
+                contentY += ChatRules.scrollToKeepEndInSight(column.endMarkerBottom, laidOutHeight, height)
+            laidOutHeight = height
+            column.keepInBounds()
             viewState.chatViewportHeight = height
             viewState.showScrollToBottom = ChatRules.showsScrollToLatest(height, viewState.chatBottomOffset,
                                                                     viewState.showScrollToBottom)
@@ -114,6 +156,33 @@ Item {
             // The messages keep clear of the gutter where "Scroll to latest" floats, so it never covers text.
             width: flick.width - scrollToLatest.width - scrollToLatest.anchors.rightMargin - 4
             spacing: 12
+
+            // Above the messages it keeps back, where they appear once asked for.
+            AbstractButton {
+                id: showEarlier
+                objectName: "showEarlierButton"
+                visible: column.firstVisible > 0
+                hoverEnabled: true
+                leftPadding: 6
+                rightPadding: 6
+                topPadding: 3
+                bottomPadding: 3
+                background: Rectangle {
+                    radius: 6
+                    color: Qt.rgba(1, 1, 1, showEarlier.hovered ? 0.08 : 0)
+                }
+                OverlayTooltipArea {
+                    anchors.fill: parent
+                    text: "Show earlier messages"
+                }
+                contentItem: Text {
+                    text: ChatRules.showEarlierLabel(column.firstVisible)
+                    textFormat: Text.PlainText
+                    color: OverlayTheme.textSecondary
+                    font.pixelSize: 11
+                }
+                onClicked: column.viewState.showFullChatInMeeting = true
+            }
 
             Repeater {
                 id: rows
@@ -158,7 +227,7 @@ Item {
                         usesScreen: SettingsStore.usesScreen
                         lastAssistViewedScreen: column.appState.captureSolve.lastAssistViewedScreen
                         supportsRevision: column.appState.chat.supportsRevision
-                        onReviseRequested: (id, revision) => column.appState.chat.reviseAnswer(id, revision)
+                        onReviseRequested: (id, revision) => column.revise(row.index, id, revision)
                         onDismissRepairRequested: id => column.appState.chat.dismissRepair(id)
                         onSaveAsAnswerRequested: id => column.appState.saveLastExchangeAsOverride(id)
                     }
@@ -176,32 +245,6 @@ Item {
                 wrapMode: Text.Wrap
                 color: OverlayTheme.textSecondary
                 font.pixelSize: 12
-            }
-
-            AbstractButton {
-                id: showEarlier
-                objectName: "showEarlierButton"
-                visible: column.firstVisible > 0
-                hoverEnabled: true
-                leftPadding: 6
-                rightPadding: 6
-                topPadding: 3
-                bottomPadding: 3
-                background: Rectangle {
-                    radius: 6
-                    color: Qt.rgba(1, 1, 1, showEarlier.hovered ? 0.08 : 0)
-                }
-                OverlayTooltipArea {
-                    anchors.fill: parent
-                    text: "Show earlier messages"
-                }
-                contentItem: Text {
-                    text: ChatRules.showEarlierLabel(column.firstVisible)
-                    textFormat: Text.PlainText
-                    color: OverlayTheme.textSecondary
-                    font.pixelSize: 11
-                }
-                onClicked: column.viewState.showFullChatInMeeting = true
             }
 
             LoadingRow {

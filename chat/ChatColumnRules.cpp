@@ -13,6 +13,17 @@ qreal bottomSpacerHeight(qreal viewportHeight, qreal endMarkerBottom, qreal late
     return std::max<qreal>(0, viewportHeight - used);
 }
 
+qreal maxContentY(qreal contentHeight, qreal viewportHeight, std::optional<qreal> latestQuestionY)
+{
+    return std::max<qreal>({0, contentHeight - viewportHeight, latestQuestionY.value_or(0)});
+}
+
+qreal scrollToKeepEndInSight(qreal endMarkerBottom, qreal oldViewportHeight, qreal newViewportHeight)
+{
+    if (endMarkerBottom > oldViewportHeight || endMarkerBottom <= newViewportHeight) return 0;
+    return endMarkerBottom - newViewportHeight;
+}
+
 std::optional<bool> showsScrollToLatest(qreal viewportHeight, qreal endMarkerBottom)
 {
     if (viewportHeight <= 0) return std::nullopt;

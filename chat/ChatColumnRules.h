@@ -18,6 +18,16 @@ constexpr qint64 loadingDotsStepMs = 350;
 // answer is shorter than the view. Positions are in the view's coordinates; their difference is not.
 qreal bottomSpacerHeight(qreal viewportHeight, qreal endMarkerBottom, qreal latestQuestionTop, bool hasLatestQuestion);
 
+// The furthest the view may be scrolled down: to the end of the content, or on to the latest question's top
+// (`latestQuestionY`, in the content's coordinates) while that question is pinned and the spacer after it
+// has not grown yet. Content that shrinks under the view (messages hidden, an answer replaced) brings the
+// view back to this point, so it never shows an empty stretch past the end.
+qreal maxContentY(qreal contentHeight, qreal viewportHeight, std::optional<qreal> latestQuestionY);
+
+// How far to scroll down when the view gets shorter, so that an end of the conversation that was in
+// sight stays in sight (`endMarkerBottom` in the view's coordinates); 0 when it was out of sight already.
+qreal scrollToKeepEndInSight(qreal endMarkerBottom, qreal oldViewportHeight, qreal newViewportHeight);
+
 // Whether "Scroll to latest" is due; nothing while the view has not been measured yet (keep the old value).
 std::optional<bool> showsScrollToLatest(qreal viewportHeight, qreal endMarkerBottom);
 

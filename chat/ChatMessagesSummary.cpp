@@ -45,10 +45,14 @@ void ChatMessagesSummary::refresh()
             answerId = value(row, m_idRole).toString();
         }
     }
+    QString lastId;
     if (count > 0) {
+        lastId = value(count - 1, m_idRole).toString();
         lastIsAssistant = !value(count - 1, m_isUserRole).toBool();
         lastText = value(count - 1, m_textRole).toString();
     }
+    const bool lastIdDiffers = lastId != m_lastMessageId;
+    m_lastMessageId = lastId;
     const bool countDiffers = count != m_count;
     const auto before =
         std::tie(m_latestQuestionRow, m_latestQuestionId, m_latestAnswerId, m_lastIsAssistant, m_lastText);
@@ -64,4 +68,5 @@ void ChatMessagesSummary::refresh()
     }
     if (summaryDiffers) emit summaryChanged();
     if (countDiffers) emit countChanged();
+    if (lastIdDiffers) emit lastMessageIdChanged();
 }

@@ -7,6 +7,8 @@
 
 // What the chat view reads of the conversation as a whole: its size, the latest question and answer,
 // and the last message. Kept up to date from the chat's list model (roles "messageId", "isUser", "text").
+// `lastMessageId` changes when a message is added or removed at the end, or the chat is cleared or
+// restored; an entry added or removed further up leaves it alone.
 class ChatMessagesSummary : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -15,6 +17,7 @@ class ChatMessagesSummary : public QObject {
     Q_PROPERTY(int latestQuestionRow READ latestQuestionRow NOTIFY summaryChanged)
     Q_PROPERTY(QString latestQuestionId READ latestQuestionId NOTIFY summaryChanged)
     Q_PROPERTY(QString latestAnswerId READ latestAnswerId NOTIFY summaryChanged)
+    Q_PROPERTY(QString lastMessageId READ lastMessageId NOTIFY lastMessageIdChanged)
     Q_PROPERTY(bool lastIsAssistant READ lastIsAssistant NOTIFY summaryChanged)
     Q_PROPERTY(QString lastText READ lastText NOTIFY summaryChanged)
 public:
@@ -26,6 +29,7 @@ public:
     int latestQuestionRow() const { return m_latestQuestionRow; }
     QString latestQuestionId() const { return m_latestQuestionId; }
     QString latestAnswerId() const { return m_latestAnswerId; }
+    QString lastMessageId() const { return m_lastMessageId; }
     bool lastIsAssistant() const { return m_lastIsAssistant; }
     QString lastText() const { return m_lastText; }
 
@@ -33,6 +37,7 @@ signals:
     void modelChanged();
     void countChanged();
     void summaryChanged();
+    void lastMessageIdChanged();
 
 private:
     void refresh();
@@ -46,6 +51,7 @@ private:
     int m_latestQuestionRow = -1;
     QString m_latestQuestionId;
     QString m_latestAnswerId;
+    QString m_lastMessageId;
     bool m_lastIsAssistant = false;
     QString m_lastText;
 };

@@ -34,6 +34,17 @@ qreal ChatRules::bottomSpacerHeight(qreal viewportHeight, qreal endMarkerBottom,
     return ChatColumnRules::bottomSpacerHeight(viewportHeight, endMarkerBottom, latestQuestionTop, hasLatestQuestion);
 }
 
+qreal ChatRules::maxContentY(qreal contentHeight, qreal viewportHeight, bool hasLatestQuestion, qreal latestQuestionY)
+{
+    return ChatColumnRules::maxContentY(contentHeight, viewportHeight,
+                                        hasLatestQuestion ? std::optional(latestQuestionY) : std::nullopt);
+}
+
+qreal ChatRules::scrollToKeepEndInSight(qreal endMarkerBottom, qreal oldViewportHeight, qreal newViewportHeight)
+{
+    return ChatColumnRules::scrollToKeepEndInSight(endMarkerBottom, oldViewportHeight, newViewportHeight);
+}
+
 bool ChatRules::showsScrollToLatest(qreal viewportHeight, qreal endMarkerBottom, bool current)
 {
     return ChatColumnRules::showsScrollToLatest(viewportHeight, endMarkerBottom).value_or(current);

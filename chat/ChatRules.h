@@ -17,6 +17,10 @@ public:
     // Chat column.
     Q_INVOKABLE static qreal bottomSpacerHeight(qreal viewportHeight, qreal endMarkerBottom, qreal latestQuestionTop,
                                                 bool hasLatestQuestion);
+    Q_INVOKABLE static qreal maxContentY(qreal contentHeight, qreal viewportHeight, bool hasLatestQuestion,
+                                         qreal latestQuestionY);
+    Q_INVOKABLE static qreal scrollToKeepEndInSight(qreal endMarkerBottom, qreal oldViewportHeight,
+                                                    qreal newViewportHeight);
     Q_INVOKABLE static bool showsScrollToLatest(qreal viewportHeight, qreal endMarkerBottom, bool current);
     Q_INVOKABLE static int firstVisibleIndex(int messageCount, bool meetingFocusMode, bool showFullChat);
     Q_INVOKABLE static QString showEarlierLabel(int hiddenCount);

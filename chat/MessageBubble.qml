@@ -242,7 +242,7 @@ Item {
             OverlayMenuItem {
                 objectName: "menuRegenerate"
                 text: "Regenerate"
-                visible: bubble.facts.offersRevision
+                visible: !bubble.isUser
                 height: visible ? implicitHeight : 0
                 enabled: !bubble.isLoading
                 onTriggered: bubble.revise("regenerate")
@@ -250,7 +250,7 @@ Item {
             OverlayMenuItem {
                 objectName: "menuShorter"
                 text: "Shorter"
-                visible: bubble.facts.offersRevision
+                visible: !bubble.isUser
                 height: visible ? implicitHeight : 0
                 enabled: !bubble.isLoading
                 onTriggered: bubble.revise("shorter")
@@ -258,7 +258,7 @@ Item {
             OverlayMenuItem {
                 objectName: "menuLonger"
                 text: "Longer"
-                visible: bubble.facts.offersRevision
+                visible: !bubble.isUser
                 height: visible ? implicitHeight : 0
                 enabled: !bubble.isLoading
                 onTriggered: bubble.revise("longer")

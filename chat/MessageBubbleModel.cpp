@@ -18,19 +18,16 @@ void MessageBubbleModel::update()
     const auto content = MessageBubbleRules::content(
         {m_isUser, m_responseText, m_isLoading, m_isStreaming, m_hasCodingPayload, hasSegments});
     const bool actionRow = MessageBubbleRules::showsActionRow(content, m_responseText);
-    const bool revisable = MessageBubbleRules::offersRevision(m_isUser, m_isLatestAnswer);
-    const auto recovery = revisable ? MessageBubbleRules::recovery(content, m_incomplete, m_repairAvailable,
-                                                                   m_repairDismissed, m_supportsRevision)
-                                    : MessageBubbleRules::Recovery{};
+    const auto recovery =
+        MessageBubbleRules::recovery(content, m_incomplete, m_repairAvailable, m_repairDismissed, m_supportsRevision);
     const bool viewedScreen =
         MessageBubbleRules::showsViewedScreen(m_isUser, m_usesScreen, m_lastAssistViewedScreen, m_isLatestAnswer);
     if (content == m_content && actionRow == m_showsActionRow && recovery == m_recovery &&
-        viewedScreen == m_showsViewedScreen && revisable == m_offersRevision)
+        viewedScreen == m_showsViewedScreen)
         return;
     m_content = content;
     m_showsActionRow = actionRow;
     m_recovery = recovery;
     m_showsViewedScreen = viewedScreen;
-    m_offersRevision = revisable;
     emit changed();
 }

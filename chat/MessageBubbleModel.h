@@ -32,7 +32,6 @@ class MessageBubbleModel : public QObject {
     Q_PROPERTY(bool offersFixCode READ offersFixCode NOTIFY changed)
     Q_PROPERTY(bool showsRecovery READ showsRecovery NOTIFY changed)
     Q_PROPERTY(bool showsViewedScreen READ showsViewedScreen NOTIFY changed)
-    Q_PROPERTY(bool offersRevision READ offersRevision NOTIFY changed)
 public:
     // The rule's forms, in its order.
     enum class Content { QuestionPill, LoadingRow, StructuredStreaming, StreamingText, Structured, Markdown };
@@ -46,7 +45,6 @@ public:
     bool offersFixCode() const { return m_recovery.fixCode; }
     bool showsRecovery() const { return m_recovery.shown(); }
     bool showsViewedScreen() const { return m_showsViewedScreen; }
-    bool offersRevision() const { return m_offersRevision; }
 
 signals:
     void inputsChanged();
@@ -73,5 +71,4 @@ private:
     bool m_showsActionRow = false;
     MessageBubbleRules::Recovery m_recovery;
     bool m_showsViewedScreen = false;
-    bool m_offersRevision = false;
 };

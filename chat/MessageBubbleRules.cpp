@@ -25,11 +25,6 @@ Recovery recovery(Content content, bool incomplete, bool repairAvailable, bool r
     return {incomplete, repairAvailable && !repairDismissed && supportsRevision};
 }
 
-bool offersRevision(bool isUser, bool isLatestAnswer)
-{
-    return !isUser && isLatestAnswer;
-}
-
 bool showsViewedScreen(bool isUser, bool usesScreen, bool lastAssistViewedScreen, bool isLatestAnswer)
 {
     return !isUser && usesScreen && lastAssistViewedScreen && isLatestAnswer;

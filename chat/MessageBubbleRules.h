@@ -34,12 +34,9 @@ struct Recovery {
     bool shown() const { return retry || fixCode; }
     bool operator==(const Recovery &) const = default;
 };
-// The recovery row under a finished answer; streaming answers and questions have none.
+// The recovery row under any finished answer, the newest or an older one; streaming answers and questions
+// have none.
 Recovery recovery(Content content, bool incomplete, bool repairAvailable, bool repairDismissed, bool supportsRevision);
-
-// Only the newest answer is revised (regenerate, shorter, longer, retry, fix code): a revision takes the
-// place of the last answer, so offering it on an older one would lose an answer.
-bool offersRevision(bool isUser, bool isLatestAnswer);
 
 // Only the newest answer carries "Viewed selected region", and only while answers may use the screen.
 bool showsViewedScreen(bool isUser, bool usesScreen, bool lastAssistViewedScreen, bool isLatestAnswer);

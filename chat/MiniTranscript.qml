@@ -4,7 +4,8 @@ import Quillet.Overlay
 import Quillet.Chat
 
 // The small transcript block of the assistant column: the latest line, or in meeting focus mode the
-// newest lines of each side.
+// newest lines of each side. In a column that is short of room the block gives way (down to its
+// headers and each side's newest line) before the chat: the earlier lines go, each whole, from the top.
 ColumnLayout {
     id: mini
 
@@ -14,8 +15,53 @@ ColumnLayout {
 
     signal openRequested()
 
+    // The lines before a side's newest one, in a room that is cut from the top: a line that does not
+    // fit whole is not drawn, so no slice of it shows above the lines that do.
+    component EarlierLines: Item {
+        id: room
+        required property var lines
+        property color color: OverlayTheme.textPrimary
+        property string lineName: ""
+
+        visible: lines.length > 0
+        clip: true
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.preferredHeight: earlier.implicitHeight
+        Layout.maximumHeight: earlier.implicitHeight
+        Layout.minimumHeight: 0
+
+        // The lines sit in a plain column: Qt 6.4 layouts keep stale pointers to repeated items the
+        // repeater destroys while the layout is hidden, and crash on the next resize.
+        Column {
+            id: earlier
+            width: parent.width
+            y: parent.height - height
+            spacing: 6
+            Repeater {
+                model: room.lines
+                Text {
+                    required property string modelData
+                    objectName: room.lineName
+                    width: parent.width
+                    opacity: earlier.y + y >= -0.5 ? 1 : 0
+                    text: modelData
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    color: room.color
+                    font.pixelSize: 12
+                }
+            }
+        }
+    }
+
     objectName: "miniTranscript"
     spacing: 6
+    Layout.fillHeight: true
+    Layout.preferredHeight: implicitHeight
+    Layout.maximumHeight: implicitHeight
 
     // The block is the way to the whole transcript: a click opens the transcript page.
     Accessible.role: Accessible.Button
@@ -32,6 +78,7 @@ ColumnLayout {
         objectName: "miniTranscriptLine"
         visible: !mini.focusMode
         Layout.fillWidth: true
+        Layout.minimumHeight: implicitHeight
         text: mini.transcript.line
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
@@ -44,6 +91,7 @@ ColumnLayout {
 
     Text {
         visible: mini.focusMode && !mini.hasFocusContent
+        Layout.minimumHeight: implicitHeight
         text: "Waiting for meeting audio…"
         textFormat: Text.PlainText
         color: OverlayTheme.textMuted
@@ -53,6 +101,7 @@ ColumnLayout {
 
     Text {
         visible: mini.focusMode && mini.transcript.hasYouContent
+        Layout.minimumHeight: implicitHeight
         text: "YOU"
         textFormat: Text.PlainText
         color: OverlayTheme.textMuted
@@ -60,39 +109,20 @@ ColumnLayout {
         font.bold: true
         font.letterSpacing: 0.5
     }
-    // The lines sit in a plain column: Qt 6.4 layouts keep stale pointers to repeated items the
-    // repeater destroys while the layout is hidden, and crash on the next resize. Where the block is
-    // short of room each section is cut from the top: the newest lines stay on screen.
-    Item {
-        visible: youLines.count > 0
-        clip: true
+    EarlierLines {
+        lines: mini.transcript.youEarlierLines
+    }
+    Text {
+        visible: text.length > 0
         Layout.fillWidth: true
-        Layout.fillHeight: true
-        Layout.preferredHeight: youColumn.implicitHeight
-        Layout.maximumHeight: youColumn.implicitHeight
-        Layout.minimumHeight: 0
-        Column {
-            id: youColumn
-            width: parent.width
-            y: parent.height - height
-            spacing: 6
-            Repeater {
-                id: youLines
-                model: mini.transcript.youLines
-                Text {
-                    required property string modelData
-                    required property int index
-                    width: parent.width
-                    text: modelData
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                    color: OverlayTheme.textPrimary
-                    font.pixelSize: index === youLines.count - 1 ? 13 : 12
-                }
-            }
-        }
+        Layout.minimumHeight: implicitHeight
+        text: mini.transcript.youLatestLine
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+        color: OverlayTheme.textPrimary
+        font.pixelSize: 13
     }
 
     Rectangle {
@@ -103,6 +133,7 @@ ColumnLayout {
     }
     Text {
         visible: mini.focusMode && mini.transcript.hasMeetingContent
+        Layout.minimumHeight: implicitHeight
         text: "MEETING"
         textFormat: Text.PlainText
         color: OverlayTheme.textMuted
@@ -110,36 +141,23 @@ ColumnLayout {
         font.bold: true
         font.letterSpacing: 0.5
     }
-    Item {
+    EarlierLines {
         objectName: "meetingLinesRoom"
-        visible: meetingLines.count > 0
-        clip: true
+        lines: mini.transcript.meetingEarlierLines
+        color: OverlayTheme.textSecondary
+        lineName: "meetingLine"
+    }
+    Text {
+        objectName: "meetingLine"
+        visible: text.length > 0
         Layout.fillWidth: true
-        Layout.fillHeight: true
-        Layout.preferredHeight: meetingColumn.implicitHeight
-        Layout.maximumHeight: meetingColumn.implicitHeight
-        Layout.minimumHeight: 0
-        Column {
-            id: meetingColumn
-            width: parent.width
-            y: parent.height - height
-            spacing: 6
-            Repeater {
-                id: meetingLines
-                model: mini.transcript.meetingLines
-                Text {
-                    required property string modelData
-                    objectName: "meetingLine"
-                    width: parent.width
-                    text: modelData
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                    color: OverlayTheme.textSecondary
-                    font.pixelSize: 12
-                }
-            }
-        }
+        Layout.minimumHeight: implicitHeight
+        text: mini.transcript.meetingLatestLine
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+        color: OverlayTheme.textSecondary
+        font.pixelSize: 12
     }
 }

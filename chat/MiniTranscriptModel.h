@@ -16,16 +16,22 @@ class MiniTranscriptModel : public QObject {
     Q_PROPERTY(QString latestLine MEMBER m_latestLine NOTIFY inputsChanged)
 
     Q_PROPERTY(QString line READ line NOTIFY changed)
-    Q_PROPERTY(QStringList youLines READ youLines NOTIFY changed)
-    Q_PROPERTY(QStringList meetingLines READ meetingLines NOTIFY changed)
+    // Each side's newest line, and the lines before it (oldest first): the newest is always shown whole,
+    // the earlier ones give way when room is short.
+    Q_PROPERTY(QStringList youEarlierLines READ youEarlierLines NOTIFY changed)
+    Q_PROPERTY(QString youLatestLine READ youLatestLine NOTIFY changed)
+    Q_PROPERTY(QStringList meetingEarlierLines READ meetingEarlierLines NOTIFY changed)
+    Q_PROPERTY(QString meetingLatestLine READ meetingLatestLine NOTIFY changed)
     Q_PROPERTY(bool hasYouContent READ hasYouContent NOTIFY changed)
     Q_PROPERTY(bool hasMeetingContent READ hasMeetingContent NOTIFY changed)
 public:
     explicit MiniTranscriptModel(QObject *parent = nullptr);
 
     QString line() const { return m_line; }
-    QStringList youLines() const { return m_lines.youLines; }
-    QStringList meetingLines() const { return m_lines.meetingLines; }
+    QStringList youEarlierLines() const { return m_lines.youLines.mid(0, m_lines.youLines.size() - 1); }
+    QString youLatestLine() const { return m_lines.latestYouLine; }
+    QStringList meetingEarlierLines() const { return m_lines.meetingLines.mid(0, m_lines.meetingLines.size() - 1); }
+    QString meetingLatestLine() const { return m_lines.latestMeetingLine; }
     bool hasYouContent() const { return m_lines.hasYouContent(); }
     bool hasMeetingContent() const { return m_lines.hasMeetingContent(); }
 

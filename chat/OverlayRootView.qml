@@ -47,6 +47,7 @@ Item {
         switch (kind) {
         case StatusBannerModel.MeetingPermission:
         case StatusBannerModel.ScreenRecordingHint:
+        case StatusBannerModel.MeetingAudio:
             appState.openPrivacySettings()
             break
         case StatusBannerModel.PermissionHint:
@@ -54,12 +55,6 @@ Item {
             break
         case StatusBannerModel.ListeningProblem:
             appState.listening.retryMeetingPermissions()
-            break
-        case StatusBannerModel.MeetingAudio:
-            if (appState.listening.meetingAudioState === "needsScreenRecording")
-                appState.openPrivacySettings()
-            else
-                openSettings("assist")
             break
         case StatusBannerModel.ModeSuggestion:
             appState.listening.applySuggestedMode()

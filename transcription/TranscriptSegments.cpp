@@ -91,12 +91,26 @@ const QStringList fillerPhrases = {"okay",        "ok",          "yeah",       "
                                    "thank you",   "thanks",      "one moment", "hold on", "let me think",
                                    "interesting", "sounds good", "makes sense"};
 
-// Every entry of a topic list, one word or several, counts wherever it occurs in the lower-cased text:
-// "api" inside "capital" included.
+// Every coding word, one word or several, counts wherever it occurs in the lower-cased text: "api" inside
+// "capital" included.
 bool containsTopicEntry(const QString &lower, const QStringList &entries)
 {
     return std::any_of(entries.begin(), entries.end(),
                        [&lower](const QString &entry) { return lower.contains(entry); });
+}
+
+// An off-topic phrase counts only as whole words: "bee" is not in "been", nor "hive" in "archive", so a
+// question such as "What have you been working on?" stays on topic.
+bool containsWholePhrase(const QString &lower, const QStringList &phrases)
+{
+    const auto wordCharacter = [&lower](qsizetype at) {
+        return at >= 0 && at < lower.size() && lower.at(at).isLetterOrNumber();
+    };
+    return std::any_of(phrases.begin(), phrases.end(), [&](const QString &phrase) {
+        for (qsizetype at = lower.indexOf(phrase); at >= 0; at = lower.indexOf(phrase, at + 1))
+            if (!wordCharacter(at - 1) && !wordCharacter(at + phrase.size())) return true;
+        return false;
+    });
 }
 
 QStringList nonEmptyTrimmedLines(const QString &transcript)
@@ -222,7 +236,7 @@ bool isCodingRelevant(const QString &text)
 
 bool isLikelyOffTopic(const QString &text)
 {
-    return containsTopicEntry(Text::lowercased(text), offTopicPhrases) && !isCodingRelevant(text);
+    return containsWholePhrase(Text::lowercased(text), offTopicPhrases) && !isCodingRelevant(text);
 }
 
 bool looksLikeQuestion(const QString &text)

@@ -177,6 +177,7 @@ private slots:
     void displayedQuestionWithoutListening();
     void meetingAudioGracePeriod();
     void reviseNeedsAQuestionAndAnswer();
+    void olderAnswerIsRevisedInPlace();
     void clearChatWaitsForTheInterviewToEnd();
     void signOutSwitchesProtectedSettingsOff();
     void commandMenuFollowsTheMeeting();
@@ -1070,19 +1071,58 @@ void AppStateTest::reviseNeedsAQuestionAndAnswer()
         QVERIFY(body.value("message").toString().endsWith("Keep the essential points."));
     }
     QCOMPARE(f.state.chat().messages().first().text, "What is React?"); // the question is shown once
+}
 
-    // An older answer is not revised: both answers stay, each under its own question, and nothing is sent.
-    f.ask("What is Vue?");
-    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messageCount() == 4; }));
+// Any answer can be revised: the revision takes its place under its own question, in the chat and in the
+// meeting's record, and the other answers stay where they are. A failed revision reports there too.
+void AppStateTest::olderAnswerIsRevisedInPlace()
+{
+    StoredMeetingFixture f;
+    QVERIFY(f.meetingWithAnAnswer(QStringLiteral("What is React?")));
+    f.ask(QStringLiteral("What is Vue?"));
+    QVERIFY(f.advanceUntil([&] { return f.state.chat().messageCount() == 4 && !f.state.chat().isLoading(); }));
     const QList<ChatMessage> before = f.state.chat().messages();
+    const auto texts = [](const auto &messages) {
+        QStringList list;
+        for (const auto &message : messages)
+            list << message.text;
+        return list;
+    };
+    const auto recorded = [&] { return texts(f.interviews.current()->messages); };
+    QVERIFY(f.advanceUntil([&] { return recorded().size() == 4; }));
+
+    const QString revised = QStringLiteral("React is a library for building interfaces.");
+    f.cloud.script(
+        {.method = "POST",
+         .path = "/v1/assist",
+         .events = {{QJsonDocument(QJsonObject{{"delta", revised}}).toJson(QJsonDocument::Compact)}, {"[DONE]"}}});
     f.cloud.clearRequests();
-    f.state.chat().reviseAnswer(before.at(1).id.toString(), "longer");
-    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading(); }));
-    QCOMPARE(f.state.status(), "Need a question and answer to revise.");
-    QVERIFY(recordedOf(f, "POST", "/v1/assist").isEmpty());
-    QCOMPARE(f.state.chat().messageCount(), 4);
-    for (int i = 0; i < 4; ++i)
-        QCOMPARE(f.state.chat().messages().at(i).id, before.at(i).id);
+    f.state.chat().reviseAnswer(before.at(1).id.toString(), "shorter");
+    QVERIFY(
+        f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messages().at(1).text == revised; }));
+    const QList<ChatMessage> after = f.state.chat().messages();
+    QCOMPARE(texts(after), (QStringList{before.at(0).text, revised, before.at(2).text, before.at(3).text}));
+    for (int i : {0, 2, 3})
+        QCOMPARE(after.at(i).id, before.at(i).id);
+    QCOMPARE(after.at(1).role, ChatMessage::Role::assistant);
+    const auto sent = recordedOf(f, "POST", "/v1/assist");
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(sent.first().json().toObject().value("message").toString().startsWith(QStringLiteral("What is React?")));
+    // The live record keeps the revision where the first answer stood, and that answer no more.
+    QVERIFY(f.advanceUntil([&] { return recorded().at(1) == revised; }));
+    QCOMPARE(recorded(), texts(after));
+
+    for (int i = 0; i < 3; ++i) // the client repeats a 502 once; script enough
+        f.cloud.script(
+            {.method = "POST", .path = "/v1/assist", .status = 500, .body = R"({"detail":"Model overloaded"})"});
+    f.state.chat().reviseAnswer(after.at(1).id.toString(), "regenerate");
+    QVERIFY(
+        f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messages().at(1).text != revised; }));
+    const QList<ChatMessage> failed = f.state.chat().messages();
+    QCOMPARE(failed.size(), 4);
+    QVERIFY(failed.at(1).text.startsWith(QStringLiteral("Error: ")));
+    for (int i : {0, 2, 3})
+        QCOMPARE(failed.at(i).id, before.at(i).id);
 }
 
 void AppStateTest::clearChatWaitsForTheInterviewToEnd()

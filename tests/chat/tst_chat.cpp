@@ -49,6 +49,7 @@ Q_DECLARE_METATYPE(OverlayLayoutRules::HomeCompactInputs)
 Q_DECLARE_METATYPE(OverlayLayoutRules::ColumnInputs)
 Q_DECLARE_METATYPE(OverlayLayoutRules::ColumnRows)
 Q_DECLARE_METATYPE(std::optional<bool>)
+Q_DECLARE_METATYPE(std::optional<qreal>)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 class ChatTest : public QObject {
@@ -69,6 +70,9 @@ private slots:
     void bottomSpacer();
     void scrollToLatestThreshold_data();
     void scrollToLatestThreshold();
+    void furthestScroll_data();
+    void furthestScroll();
+    void shorterViewKeepsTheEnd();
     void meetingFocusListsTheLastTwo();
     void loadingDots();
     void standaloneLoadingRow_data();
@@ -363,6 +367,33 @@ void ChatTest::scrollToLatestThreshold()
     QCOMPARE(ChatColumnRules::showsScrollToLatest(viewport, endBottom), shown);
 }
 
+void ChatTest::furthestScroll_data()
+{
+    QTest::addColumn<qreal>("contentHeight");
+    QTest::addColumn<std::optional<qreal>>("questionY");
+    QTest::addColumn<qreal>("limit");
+    const std::optional<qreal> none;
+    QTest::newRow("the end of a long chat") << 1000.0 << std::optional<qreal>(300) << 700.0;
+    QTest::newRow("shorter than the view") << 200.0 << none << 0.0;
+    QTest::newRow("a pinned question before its spacer grows") << 500.0 << std::optional<qreal>(400) << 400.0;
+}
+
+void ChatTest::furthestScroll()
+{
+    QFETCH(qreal, contentHeight);
+    QFETCH(std::optional<qreal>, questionY);
+    QFETCH(qreal, limit);
+    QCOMPARE(ChatColumnRules::maxContentY(contentHeight, 300, questionY), limit);
+}
+
+void ChatTest::shorterViewKeepsTheEnd()
+{
+    QCOMPARE(ChatColumnRules::scrollToKeepEndInSight(290, 300, 260), 30.0); // the end was in sight: it stays
+    QCOMPARE(ChatColumnRules::scrollToKeepEndInSight(200, 300, 260), 0.0);  // still in sight
+    QCOMPARE(ChatColumnRules::scrollToKeepEndInSight(400, 300, 260), 0.0);  // out of sight before: left alone
+    QCOMPARE(ChatColumnRules::scrollToKeepEndInSight(290, 260, 300), 0.0);  // a taller view
+}
+
 void ChatTest::meetingFocusListsTheLastTwo()
 {
     QCOMPARE(ChatColumnRules::firstVisibleIndex(3, true, false), 1);
@@ -446,6 +477,18 @@ void ChatTest::messagesSummaryFollowsTheModel()
     QCOMPARE(changes.size(), 1);
     QCOMPARE(summary.lastText(), "two");
     QCOMPARE(counts.size(), 1);
+
+    // The end of the chat moves when a message comes or goes there, not for an entry further up.
+    QSignalSpy ends(&summary, &ChatMessagesSummary::lastMessageIdChanged);
+    auto *error = new QStandardItem;
+    error->setData("E1", Qt::UserRole + 1);
+    error->setData(false, Qt::UserRole + 2);
+    model.insertRow(2, error);
+    QCOMPARE(counts.size(), 2);
+    QCOMPARE(ends.size(), 0);
+    model.removeRow(4);
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(summary.lastMessageId(), "Q2");
 
     model.clear();
     QCOMPARE(summary.count(), 0);
@@ -967,12 +1010,12 @@ void ChatTest::bubbleModel_data()
                                                {"supportsRevision", true},
                                                {"isLatestAnswer", true}}
                                 << Content::Markdown << true << false << true;
-    // A revision replaces the last answer: an older one offers neither.
+    // A revision takes the place of the answer it revises: an older answer keeps its recovery row too.
     QTest::newRow("older answer cut off and repairable") << QVariantMap{{"responseText", "Done."},
                                                                         {"incomplete", true},
                                                                         {"repairAvailable", true},
                                                                         {"supportsRevision", true}}
-                                                         << Content::Markdown << true << false << false;
+                                                         << Content::Markdown << true << true << true;
     QTest::newRow("repairable without revisions") << QVariantMap{{"responseText", "Done."}, {"repairAvailable", true}}
                                                   << Content::Markdown << true << false << false;
     QTest::newRow("error as an answer") << QVariantMap{{"responseText", "Error: offline"}} << Content::Markdown << false

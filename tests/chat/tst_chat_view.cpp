@@ -36,6 +36,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -63,6 +64,13 @@ struct OverlayFixture {
         account.signIn();
     }
     QQuickWindow &window() { return *controller.mainWindow(); }
+    // Shown, in a meeting that listens (its recording consent given).
+    bool showListeningMeeting()
+    {
+        account.settings->setRecordingConsentAcknowledged(true);
+        return show() && startMeetingThroughSetup(appServices.interviews, account) &&
+               account.advanceUntil([this] { return appState.listening().meetingListening(); });
+    }
     // Brings the panel up and waits for its first appearance to end (it lays the panel out, then focuses
     // it for typing, a turn or two after the window shows).
     bool show()
@@ -166,7 +174,10 @@ private slots:
     void typedQuestionStreamsWithTheQuestionPinned();
     void longAnswerKeepsOnlyItsVisibleRowsInTheScene();
     void earlierMessagesOfAMeetingKeepNoBubbles();
+    void listeningKeepsTheLastExchangeInView_data();
+    void listeningKeepsTheLastExchangeInView();
     void cutOffAnswerIsRetried();
+    void olderAnswerIsRevisedUnderItsQuestion();
     void historyOpensFromTheToolbar();
     void endedMeetingsAreListedAndTheChosenOneDeleted();
     void meetingNotesShowAsTheyArriveAndExport();
@@ -174,6 +185,7 @@ private slots:
     void consentAlertShowsOverTheMiniPill();
     void narrowPanelInAMeetingKeepsEverythingReadable();
     void hideHidesAndNoPillIsLeft();
+    void meetingAudioBannerOpensThePermissionSetup();
     void answerKeyWithoutAMeetingOpensTheMeetingsPage();
     void consentQuestionIsNotListening();
     void refusedListeningSaysItsCauseOnce();
@@ -297,11 +309,8 @@ int countItems(QQuickItem *root, const QString &name)
 void TestChatView::longAnswerKeepsOnlyItsVisibleRowsInTheScene()
 {
     OverlayFixture overlay;
-    overlay.account.settings->setRecordingConsentAcknowledged(true);
-    QVERIFY(overlay.show());
+    QVERIFY(overlay.showListeningMeeting());
     QQuickWindow &window = overlay.window();
-    QVERIFY(startMeetingThroughSetup(overlay.appServices.interviews, overlay.account));
-    QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
 
     // Some 900 kB of paragraphs, lists and code blocks in 90 pieces, some 15,000 rows in all.
     QString piece;
@@ -361,10 +370,7 @@ void TestChatView::longAnswerKeepsOnlyItsVisibleRowsInTheScene()
 void TestChatView::earlierMessagesOfAMeetingKeepNoBubbles()
 {
     OverlayFixture overlay;
-    overlay.account.settings->setRecordingConsentAcknowledged(true);
-    QVERIFY(overlay.show());
-    QVERIFY(startMeetingThroughSetup(overlay.appServices.interviews, overlay.account));
-    QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
+    QVERIFY(overlay.showListeningMeeting());
     QList<ChatMessage> messages;
     for (int i = 1; i <= 5; ++i)
         messages << ChatMessage{QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("Question %1?").arg(i)}
@@ -394,14 +400,104 @@ void TestChatView::earlierMessagesOfAMeetingKeepNoBubbles()
     QCOMPARE(shownTexts().last(), QStringLiteral("Question 5?"));
 }
 
+namespace {
+
+// The shown items of that name whose area lies at least partly inside the item `view` shows.
+QList<QQuickItem *> inView(OverlayFixture &overlay, QQuickItem *view, const QString &name)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *item : overlay.shownItems(name))
+        if (sceneRect(view).intersects(sceneRect(item))) found << item;
+    return found;
+}
+
+} // namespace
+
+void TestChatView::listeningKeepsTheLastExchangeInView_data()
+{
+    QTest::addColumn<int>("paragraphs");
+    QTest::addColumn<int>("exchanges");
+    QTest::newRow("short answers") << 1 << 3;
+    QTest::newRow("long answers") << 6 << 3;
+    QTest::newRow("two short exchanges") << 1 << 2;
+}
+
+// Starting or pausing listening shows or hides the earlier messages above the last exchange: the view
+// stays on that exchange, with its text drawn, and "Show earlier messages" stands above it.
+void TestChatView::listeningKeepsTheLastExchangeInView()
+{
+    QFETCH(int, paragraphs);
+    QFETCH(int, exchanges);
+    OverlayFixture overlay;
+    QVERIFY(overlay.showListeningMeeting());
+    QQuickWindow &window = overlay.window();
+
+    QList<ChatMessage> messages;
+    for (int i = 1; i <= exchanges; ++i) {
+        QString answer;
+        for (int p = 1; p <= paragraphs; ++p)
+            answer += QStringLiteral("Answer %1, part %2, explains one more step in a sentence that wraps across the "
+                                     "column.\n\n")
+                          .arg(i)
+                          .arg(p);
+        messages << ChatMessage{QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("Question %1?").arg(i)}
+                 << ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant, answer.trimmed()};
+    }
+    overlay.appState.chat().restoreSession(QStringLiteral("session-1"), messages);
+    click(overlay.item(QStringLiteral("listenButton")));
+    QVERIFY(overlay.account.advanceUntil([&] { return !overlay.appState.listening().meetingListening(); }));
+    QTRY_COMPARE(overlay.shownItems(QStringLiteral("questionText")).size(), exchanges);
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    const auto lastAnswerDrawn = [&] {
+        for (QQuickItem *line : inView(overlay, flick, QStringLiteral("proseLine")))
+            if (line->property("text").toString().contains(
+                    QStringLiteral("Answer %1, part %2").arg(exchanges).arg(paragraphs)))
+                return true;
+        return false;
+    };
+    // Scrolled to the end of the conversation.
+    QQuickItem *scrollToLatest = overlay.item(QStringLiteral("scrollToLatestButton"));
+    QTRY_VERIFY(lastAnswerDrawn() || isShown(scrollToLatest));
+    if (isShown(scrollToLatest)) click(scrollToLatest);
+    QTRY_VERIFY(lastAnswerDrawn());
+    QTRY_VERIFY(!overlay.viewValue("showScrollToBottom").toBool());
+
+    // Resumed: the earlier messages give way above, and the end of the last answer stays where it was.
+    click(overlay.item(QStringLiteral("listenButton")));
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
+    QQuickItem *earlier = nullptr;
+    QTRY_VERIFY(isShown(earlier = overlay.item(QStringLiteral("showEarlierButton"))));
+    QTRY_VERIFY(lastAnswerDrawn());
+    QTRY_VERIFY(!isShown(scrollToLatest));
+    // Every copy button in sight sits under the text of its own answer.
+    for (QQuickItem *copy : inView(overlay, flick, QStringLiteral("copyAnswerButton"))) {
+        QQuickItem *answer = copy;
+        while (answer && answer->objectName() != QStringLiteral("latestAnswer") &&
+               answer->objectName() != QStringLiteral("messageBubble"))
+            answer = answer->parentItem();
+        QVERIFY(answer);
+        QVERIFY(!inView(overlay, answer, QStringLiteral("proseLine")).isEmpty());
+    }
+    saveScreenshot(window,
+                   QStringLiteral("chat-resumed-last-exchange-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+    // "Show earlier messages" stands above the messages it keeps back.
+    QList<QQuickItem *> questions = overlay.shownItems(QStringLiteral("questionText"));
+    QCOMPARE(questions.size(), 1);
+    QVERIFY(sceneRect(earlier).bottom() <= sceneRect(questions.first()).top());
+
+    // Paused again: all messages are listed, and the view is still on the last exchange.
+    click(overlay.item(QStringLiteral("listenButton")));
+    QVERIFY(overlay.account.advanceUntil([&] { return !overlay.appState.listening().meetingListening(); }));
+    QTRY_COMPARE(overlay.shownItems(QStringLiteral("questionText")).size(), exchanges);
+    QTRY_VERIFY(lastAnswerDrawn());
+    QTRY_VERIFY(!isShown(scrollToLatest));
+}
+
 void TestChatView::cutOffAnswerIsRetried()
 {
     OverlayFixture overlay;
-    overlay.account.settings->setRecordingConsentAcknowledged(true);
-    QVERIFY(overlay.show());
+    QVERIFY(overlay.showListeningMeeting());
     QQuickWindow &window = overlay.window();
-    QVERIFY(startMeetingThroughSetup(overlay.appServices.interviews, overlay.account));
-    QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
 
     // The stream breaks off after two pieces.
     overlay.account.cloud.script(
@@ -432,6 +528,83 @@ void TestChatView::cutOffAnswerIsRetried()
     QTRY_COMPARE_WITH_TIMEOUT(overlay.account.cloud.requests("POST", "/v1/assist").size(), 2, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().property("isLoading").toBool(), 15000);
     saveScreenshot(window, QStringLiteral("chat-retried-answer"));
+}
+
+// "Shorter" on an older answer's menu: the revision streams in under that answer's question, and the
+// newer exchange stays as it was, the same bubble with the same answer.
+void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
+{
+    OverlayFixture overlay;
+    QVERIFY(overlay.showListeningMeeting());
+    QQuickWindow &window = overlay.window();
+    const QList<ChatMessage> messages{
+        {QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("What is React?")},
+        {QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("React is a library by Meta for views.")},
+        {QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("What is Vue?")},
+        {QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("Vue is a progressive framework.")}};
+    overlay.appState.chat().restoreSession(QStringLiteral("session-1"), messages);
+    click(overlay.item(QStringLiteral("showEarlierButton")));
+    // The answers on screen, top to bottom, by the text their bubble shows.
+    const auto answers = [&] {
+        QList<QQuickItem *> bubbles =
+            overlay.shownItems(QStringLiteral("messageBubble")) + overlay.shownItems(QStringLiteral("latestAnswer"));
+        bubbles.removeIf([](QQuickItem *bubble) { return bubble->property("isUser").toBool(); });
+        std::sort(bubbles.begin(), bubbles.end(),
+                  [](QQuickItem *a, QQuickItem *b) { return sceneRect(a).top() < sceneRect(b).top(); });
+        return bubbles;
+    };
+    QTRY_COMPARE(answers().size(), 2);
+    QQuickItem *older = answers().first();
+    QQuickItem *newer = answers().last();
+
+    const QString revised = QStringLiteral("A library for views.");
+    overlay.account.cloud.script({.method = "POST",
+                                  .path = QStringLiteral("/v1/assist"),
+                                  .events = {{delta(revised), 200}, {finalEvent(revised), 20}, {"[DONE]", 0}}});
+    QTest::mouseClick(&window, Qt::RightButton, {}, sceneCentre(older).toPoint());
+    QQuickItem *shorter = nullptr;
+    QTRY_VERIFY(isShown(shorter = overlay.item(QStringLiteral("menuShorter"))));
+    click(shorter);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().streamingAssistantIDText().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().isLoading(), 10000);
+
+    // Both exchanges are on screen in their order; the revision stands under the question it answers.
+    QTRY_COMPARE(answers().size(), 2);
+    QTRY_COMPARE(answers().first()->property("responseText").toString(), revised);
+    QCOMPARE(answers().last(), newer);
+    QCOMPARE(newer->property("responseText").toString(), messages.at(3).text);
+    QStringList questions;
+    for (QQuickItem *question : overlay.shownItems(QStringLiteral("questionText")))
+        questions << question->property("text").toString();
+    QCOMPARE(questions, (QStringList{messages.at(0).text, messages.at(2).text}));
+    QList<QQuickItem *> pills = overlay.shownItems(QStringLiteral("questionText"));
+    QVERIFY(sceneRect(pills.first()).bottom() < sceneRect(answers().first()).top());
+    QVERIFY(sceneRect(answers().first()).bottom() < sceneRect(pills.last()).top());
+    QTRY_VERIFY(isShown(findItem(answers().first(), QStringLiteral("copyAnswerButton"))));
+    saveScreenshot(window, QStringLiteral("chat-older-answer-revised"));
+
+    // Revised again, the stream breaks off: the cut-off answer keeps its place and its recovery row, in
+    // sight, and the newer exchange still follows it.
+    overlay.account.cloud.script(
+        {.method = "POST",
+         .path = QStringLiteral("/v1/assist"),
+         .events = {{delta(QStringLiteral("React builds views ")), 20}, {delta(QStringLiteral("from components")), 20}},
+         .dropAfterEvents = 2});
+    QTest::mouseClick(&window, Qt::RightButton, {}, sceneCentre(answers().first()).toPoint());
+    QQuickItem *regenerate = nullptr;
+    QTRY_VERIFY(isShown(regenerate = overlay.item(QStringLiteral("menuRegenerate"))));
+    click(regenerate);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().streamingAssistantIDText().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().isLoading(), 10000);
+    QQuickItem *cutOff = nullptr;
+    QTRY_VERIFY(isShown(cutOff = overlay.item(QStringLiteral("retryCutOffButton"))));
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    QTRY_VERIFY(answers().size() == 3 && answers().first()->isAncestorOf(cutOff));
+    QVERIFY(answers().first()->property("responseText").toString().startsWith(QStringLiteral("React builds views")));
+    QCOMPARE(answers().last(), newer);
+    QCOMPARE(newer->property("responseText").toString(), messages.at(3).text);
+    QTRY_VERIFY(sceneRect(flick).contains(sceneRect(cutOff)));
+    saveScreenshot(window, QStringLiteral("chat-older-answer-cut-off"));
 }
 
 void TestChatView::historyOpensFromTheToolbar()
@@ -865,6 +1038,37 @@ void TestChatView::hideHidesAndNoPillIsLeft()
     overlay.controller.bringToFront();
     QTRY_VERIFY(overlay.window().isVisible());
     QTRY_VERIFY(overlay.window().width() >= 600);
+}
+
+// The meeting-audio banner's settings button opens the permission setup window whatever the audio state
+// (here the capture lost its audio server), never a settings tab.
+void TestChatView::meetingAudioBannerOpensThePermissionSetup()
+{
+    OverlayFixture overlay;
+    AccountFixture &account = overlay.account;
+    account.settings->setRecordingConsentAcknowledged(true);
+    account.settings->setCaptureSystemAudio(true);
+    account.settings->setLiveTranscriptionEnabled(true);
+    int repairs = 0;
+    overlay.appState.setPrivacySettingsOpener([&] { ++repairs; });
+    QVERIFY(overlay.show());
+    QVERIFY(startMeetingThroughSetup(overlay.appServices.interviews, account));
+    ListeningState &listening = overlay.appState.listening();
+    QVERIFY(account.advanceUntil([&] { return listening.meetingAudioState() == MeetingAudioState::active; }));
+    std::thread([&] {
+        overlay.capture->onRebuildFailed(CaptureError{
+            QStringLiteral("Could not tap system audio (Connection refused)."), CaptureError::Kind::serverLost, true});
+    }).join();
+    QVERIFY(account.advanceUntil([&] { return listening.meetingAudioState() == MeetingAudioState::captureFailed; }));
+
+    QQuickItem *button = nullptr;
+    QTRY_VERIFY(isShown(button = overlay.item(QStringLiteral("statusBannerPrimary"))));
+    QCOMPARE(overlay.item(QStringLiteral("statusBannerMessage"))->property("text").toString(),
+             *listening.meetingAudioBannerMessage());
+    saveScreenshot(overlay.window(), QStringLiteral("chat-meeting-audio-banner"));
+    click(button);
+    QTRY_COMPARE(repairs, 1);
+    QCOMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
 }
 
 void TestChatView::answerKeyWithoutAMeetingOpensTheMeetingsPage()

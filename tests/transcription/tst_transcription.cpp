@@ -443,9 +443,10 @@ void TranscriptionTest::topicTests_data()
     QTest::newRow("bees in a binary tree") << "bees in a binary tree" << true << false;
     QTest::newRow("phrase as substring") << "it will ripple through the whole org" << false << true;
     QTest::newRow("upper case") << "A Wildlife DOCUMENTARY" << false << true;
-    // Every entry counts wherever it occurs, inside longer words too.
-    QTest::newRow("bee in been") << "I have been there" << false << true;
-    QTest::newRow("hive in archive") << "check the archive" << false << true;
+    // Off-topic phrases are whole words; coding words count wherever they occur, inside longer words too.
+    QTest::newRow("bee in been") << "What have you been working on lately?" << false << false;
+    QTest::newRow("hive in archive") << "check the archive" << false << false;
+    QTest::newRow("bee before a comma") << "a bee, then a hive" << false << true;
     QTest::newRow("api in capital") << "the capital city" << true << false;
     QTest::newRow("sql in MySQL") << "What is the difference between MySQL and PostgreSQL?" << true << false;
     QTest::newRow("array in subarray") << "find the max subarray sum" << true << false;
@@ -519,6 +520,10 @@ void TranscriptionTest::focusPanel_data()
         << QStringList{"one", "two", "three", "four"};
     QTest::newRow("latest meeting line") << transcript << "Remote: five" << 2 << QStringList{"first", "second"}
                                          << QStringList{"four", "five"};
+    // The question bar shows this question: the meeting side lists it too.
+    QTest::newRow("newest question with a word like an off-topic one")
+        << transcript << "Remote: What have you been working on lately?" << 2 << QStringList{"first", "second"}
+        << QStringList{"four", "What have you been working on lately?"};
     QTest::newRow("off-topic latest dropped")
         << transcript << "Remote: a nature documentary" << 1 << QStringList{"second"} << QStringList{"four"};
     QTest::newRow("blank before prefix: unprefixed question")

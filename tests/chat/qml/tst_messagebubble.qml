@@ -89,7 +89,7 @@ TestCase {
               retry: false, fixCode: false },
             { tag: "an older answer", props: { latestAnswerId: "A2", incomplete: true, repairAvailable: true,
                                                supportsRevision: true },
-              retry: false, fixCode: false },
+              retry: true, fixCode: true },
             { tag: "question", props: { isUser: true, incomplete: true, repairAvailable: true, supportsRevision: true },
               retry: false, fixCode: false }
         ]
@@ -163,10 +163,18 @@ TestCase {
         bubble.contextMenu.close()
     }
 
-    // An older answer's menu copies and saves it but offers no revision: a revision replaces the last answer.
-    function test_olderAnswerMenuOffersNoRevision() {
-        const bubble = makeBubble({ responseText: "An older answer", latestAnswerId: "A2" })
-        mouseClick(bubble, bubble.width / 2, 10, Qt.RightButton)
+    // Every answer's menu offers the revisions, the newest or an older one; a question's only copies.
+    function test_menuItemsFollowTheRole_data() {
+        return [
+            { tag: "older answer", props: { responseText: "An older answer", latestAnswerId: "A2" },
+              shown: ["menuCopy", "menuRegenerate", "menuShorter", "menuLonger", "menuSaveAnswer"] },
+            { tag: "question", props: { isUser: true, responseText: "Why?" }, shown: ["menuCopy"] }
+        ]
+    }
+
+    function test_menuItemsFollowTheRole(data) {
+        const bubble = makeBubble(data.props)
+        mouseClick(bubble, bubble.width - 10, 10, Qt.RightButton)
         tryVerify(() => bubble.contextMenu && bubble.contextMenu.opened)
         const shown = []
         for (let i = 0; i < bubble.contextMenu.count; ++i) {
@@ -174,7 +182,8 @@ TestCase {
             if (item.visible)
                 shown.push(item.objectName)
         }
-        compare(shown, ["menuCopy", "menuSaveAnswer"])
+        compare(shown, data.shown)
         bubble.contextMenu.close()
+        tryVerify(() => !bubble.contextMenu.visible)
     }
 }
