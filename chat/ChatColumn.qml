@@ -157,33 +157,6 @@ Item {
             width: flick.width - scrollToLatest.width - scrollToLatest.anchors.rightMargin - 4
             spacing: 12
 
-            // Above the messages it keeps back, where they appear once asked for.
-            AbstractButton {
-                id: showEarlier
-                objectName: "showEarlierButton"
-                visible: column.firstVisible > 0
-                hoverEnabled: true
-                leftPadding: 6
-                rightPadding: 6
-                topPadding: 3
-                bottomPadding: 3
-                background: Rectangle {
-                    radius: 6
-                    color: Qt.rgba(1, 1, 1, showEarlier.hovered ? 0.08 : 0)
-                }
-                OverlayTooltipArea {
-                    anchors.fill: parent
-                    text: "Show earlier messages"
-                }
-                contentItem: Text {
-                    text: ChatRules.showEarlierLabel(column.firstVisible)
-                    textFormat: Text.PlainText
-                    color: OverlayTheme.textSecondary
-                    font.pixelSize: 11
-                }
-                onClicked: column.viewState.showFullChatInMeeting = true
-            }
-
             Repeater {
                 id: rows
                 model: column.messages
@@ -245,6 +218,33 @@ Item {
                 wrapMode: Text.Wrap
                 color: OverlayTheme.textSecondary
                 font.pixelSize: 12
+            }
+
+            // Under the last exchange and the hint, where the user is reading when the meeting hides the rest.
+            AbstractButton {
+                id: showEarlier
+                objectName: "showEarlierButton"
+                visible: column.firstVisible > 0
+                hoverEnabled: true
+                leftPadding: 6
+                rightPadding: 6
+                topPadding: 3
+                bottomPadding: 3
+                background: Rectangle {
+                    radius: 6
+                    color: Qt.rgba(1, 1, 1, showEarlier.hovered ? 0.08 : 0)
+                }
+                OverlayTooltipArea {
+                    anchors.fill: parent
+                    text: "Show earlier messages"
+                }
+                contentItem: Text {
+                    text: ChatRules.showEarlierLabel(column.firstVisible)
+                    textFormat: Text.PlainText
+                    color: OverlayTheme.textSecondary
+                    font.pixelSize: 11
+                }
+                onClicked: column.viewState.showFullChatInMeeting = true
             }
 
             LoadingRow {

@@ -423,7 +423,7 @@ void TestChatView::listeningKeepsTheLastExchangeInView_data()
 }
 
 // Starting or pausing listening shows or hides the earlier messages above the last exchange: the view
-// stays on that exchange, with its text drawn, and "Show earlier messages" stands above it.
+// stays on that exchange, with its text drawn, and "Show earlier messages" stands in sight under it.
 void TestChatView::listeningKeepsTheLastExchangeInView()
 {
     QFETCH(int, paragraphs);
@@ -480,10 +480,11 @@ void TestChatView::listeningKeepsTheLastExchangeInView()
     }
     saveScreenshot(window,
                    QStringLiteral("chat-resumed-last-exchange-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
-    // "Show earlier messages" stands above the messages it keeps back.
+    // "Show earlier messages" stands under the last exchange, within reach once its answer has been read.
     QList<QQuickItem *> questions = overlay.shownItems(QStringLiteral("questionText"));
     QCOMPARE(questions.size(), 1);
-    QVERIFY(sceneRect(earlier).bottom() <= sceneRect(questions.first()).top());
+    QVERIFY(sceneRect(earlier).top() >= sceneRect(questions.first()).bottom());
+    if (paragraphs == 1) QVERIFY(centreReachable(earlier));
 
     // Paused again: all messages are listed, and the view is still on the last exchange.
     click(overlay.item(QStringLiteral("listenButton")));
