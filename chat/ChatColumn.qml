@@ -95,15 +95,27 @@ Item {
         onLastMessageIdChanged: column.scrollToLatestQuestion(!column.appState.chat.isLoading)
     }
 
-    // Meeting focus mode hides or shows the earlier messages, all above the last exchange: the view keeps
-    // its distance from the end, so what the user was reading stays where it was.
+    // Meeting focus mode hides or shows the earlier messages, all above the last exchange. When the latest
+    // question and what follows it fit the view, the question is pinned at the top as after it was asked;
+    // otherwise the end stays where it was, so what the user was reading does not move. Decided once the
+    // rows and the transcript block that come and go with the mode are laid out.
     readonly property bool focusMode: layout.meetingFocusMode
+    property real refocusFromEnd: 0
     onFocusModeChanged: {
-        const fromEnd = flick.contentHeight - flick.contentY
-        Qt.callLater(() => {
+        refocusFromEnd = flick.contentHeight - flick.contentY
+        refocus.restart()
+    }
+    Timer {
+        id: refocus
+        interval: 0
+        onTriggered: {
             chatContent.forceLayout()
-            scrollTo(Math.max(0, flick.contentHeight - fromEnd), false)
-        })
+            const question = column.latestQuestionItem
+            if (question && tail.y + 1 - question.y <= flick.height)
+                column.scrollTo(chatContent.y + question.y, false)
+            else
+                column.scrollTo(Math.max(0, flick.contentHeight - column.refocusFromEnd), false)
+        }
     }
 
     onEndMarkerBottomChanged: {

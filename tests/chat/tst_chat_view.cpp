@@ -484,7 +484,11 @@ void TestChatView::listeningKeepsTheLastExchangeInView()
     QList<QQuickItem *> questions = overlay.shownItems(QStringLiteral("questionText"));
     QCOMPARE(questions.size(), 1);
     QVERIFY(sceneRect(earlier).top() >= sceneRect(questions.first()).bottom());
-    if (paragraphs == 1) QVERIFY(centreReachable(earlier));
+    if (paragraphs == 1) {
+        // A short last exchange is pinned as a question just asked: its pill whole at the top, the button in reach.
+        QVERIFY(sceneRect(questions.first()->parentItem()).top() >= sceneRect(flick).top());
+        QVERIFY(centreReachable(earlier));
+    }
 
     // Paused again: all messages are listed, and the view is still on the last exchange.
     click(overlay.item(QStringLiteral("listenButton")));
