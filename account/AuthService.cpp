@@ -195,6 +195,21 @@ bool AuthService::clearSession()
     return cleared;
 }
 
+void AuthService::endRefusedSession(const QByteArray &body)
+{
+    // Whoever the user lands with (the welcome window) is told why they were signed out, and what was under
+    // way (a live meeting) is kept as it was rather than ended as the user's own doing.
+    if (const auto message = CloudAccountApi::supersededMessage(body)) {
+        setSessionEndedMessage(message);
+        setLastError(std::nullopt);
+    } else {
+        setLastError(AuthError::sessionExpired().description());
+    }
+    m_sessionEndedByServer = true;
+    clearSession();
+    stopProactiveRefreshLoop();
+}
+
 QCoro::Task<std::expected<void, AuthError>> AuthService::refresh(QString trigger)
 {
     std::shared_ptr<RefreshFlight> flight = m_inFlightRefresh;
@@ -239,16 +254,7 @@ QCoro::Task<std::expected<void, AuthError>> AuthService::performRefresh(QString 
         qCCritical(lcAuth).noquote() << QStringLiteral("refresh rejected 401 reason=%1 trigger=%2 build=%3 cid=%4")
                                             .arg(CloudAccountApi::rejectionCode(401, answer.body), trigger, appBuild(),
                                                  requestID);
-        // Whoever the user lands with (the welcome window) is told why they were signed out.
-        if (const auto message = CloudAccountApi::supersededMessage(answer.body)) {
-            setSessionEndedMessage(message);
-            setLastError(std::nullopt);
-        } else {
-            setLastError(AuthError::sessionExpired().description());
-        }
-        m_sessionEndedByServer = true;
-        clearSession();
-        stopProactiveRefreshLoop();
+        endRefusedSession(answer.body);
         co_return std::unexpected(AuthError::sessionExpired());
     }
     if (!answer.isSuccess())
@@ -294,8 +300,7 @@ QCoro::Task<std::expected<HttpResult, AuthError>> AuthService::authorizedData(QN
     answer = co_await Http::send(m_network, http, verb, body, token);
     if (!self) co_return std::unexpected(AuthError::notLoggedIn());
     if (answer.status == 401) {
-        clearSession();
-        stopProactiveRefreshLoop();
+        endRefusedSession(answer.body);
         co_return std::unexpected(AuthError::sessionExpired());
     }
     co_return answer;
@@ -402,9 +407,13 @@ QCoro::Task<std::expected<void, AuthError>> AuthService::adoptTokens(TokenRespon
 
 QCoro::Task<std::expected<void, AuthError>> AuthService::loginWithBrowser()
 {
+    const quint64 attempt = ++m_signInAttempt;
     setLastError(std::nullopt);
     if (!m_browser) co_return std::unexpected(AuthError::server(QStringLiteral("Browser sign-in is unavailable.")));
+    QPointer self(this);
     auto signedIn = co_await m_browser->signIn();
+    // A newer press gave this attempt up: the user waits for that one, and this one's end is no news.
+    if (!self || attempt != m_signInAttempt) co_return std::unexpected(AuthError::abandoned());
     if (!signedIn) co_return std::unexpected(AuthError::server(signedIn.error().description()));
     co_return std::expected<void, AuthError>();
 }
@@ -512,7 +521,8 @@ void AuthService::signInWithBrowser()
 {
     [](QPointer<AuthService> self) -> QCoro::Task<> {
         auto outcome = co_await self->loginWithBrowser();
-        if (self && !outcome) self->setLastError(outcome.error().description());
+        if (self && !outcome && outcome.error().kind != AuthError::Kind::abandoned)
+            self->setLastError(outcome.error().description());
     }(this);
 }
 

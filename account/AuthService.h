@@ -61,8 +61,8 @@ public:
     QString userIDText() const { return m_userID.value_or(QString()); }
     std::optional<QString> lastError() const { return m_lastError; }
     std::optional<QString> sessionEndedMessage() const { return m_sessionEndedMessage; }
-    // The cloud refused the session (a refresh answered 401), until the next sign-in or sign-out; what was
-    // under way then was not ended by the user.
+    // The cloud refused the session (a refresh, or a request after a refresh, answered 401), until the next
+    // sign-in or sign-out; what was under way then was not ended by the user.
     bool sessionEndedByServer() const { return m_sessionEndedByServer; }
     bool apiReachable() const { return m_apiReachable; }
     std::optional<qint64> apiLatencyMs() const { return m_apiLatencyMs; }
@@ -95,6 +95,7 @@ public:
     QCoro::Task<> refreshIfNeeded();
     QCoro::Task<> checkHealth();
     QCoro::Task<std::expected<void, AuthError>> adoptTokens(TokenResponse tokens);
+    // An attempt given up for a newer one (a second press) ends with AuthError::abandoned: not for showing.
     QCoro::Task<std::expected<void, AuthError>> loginWithBrowser();
     QCoro::Task<std::expected<void, AuthError>> syncProfile();
     QCoro::Task<std::expected<void, AuthError>> registerDevice();
@@ -138,6 +139,8 @@ private:
     QString currentRefreshToken(); // the stored one, else the one kept in memory when storing failed
     void applyProfile(const QString &email, const QString &name, const QString &userID);
     bool clearSession();
+    // The cloud refused the session (a refresh, or a request after a refresh, answered 401).
+    void endRefusedSession(const QByteArray &body);
     void stopProactiveRefreshLoop();
     void stopDeviceHeartbeat();
     void setLastError(const std::optional<QString> &error);
@@ -159,6 +162,7 @@ private:
     std::optional<QString> m_lastError;
     std::optional<QString> m_sessionEndedMessage;
     bool m_sessionEndedByServer = false;
+    quint64 m_signInAttempt = 0; // the newest browser sign-in; an older one's end is dropped
     bool m_apiReachable = false;
     std::optional<qint64> m_apiLatencyMs;
     bool m_apiLLMConfigured = false;

@@ -30,6 +30,8 @@ private slots:
     void flushWaitingForTheStoreReturnsWhenTheCoordinatorGoes();
     void accountSwitchWhileLive();
     void failedEndHoldsUpTheAccountSwitch();
+    void refusedSessionKeepsTheMeeting_data();
+    void refusedSessionKeepsTheMeeting();
     void recoverStorage_data();
     void recoverStorage();
     void recoverStorageKeepsTheLiveMeeting();
@@ -461,6 +463,43 @@ void InterviewLifecycleTest::failedEndHoldsUpTheAccountSwitch()
     QVERIFY(f.settle([&] { return !f.interviews.isActive() && !f.interviews.transitioning(); }));
     QVERIFY(f.files().load(id, "user-1")->endedAt.has_value());
     QVERIFY(f.settle([&] { return f.interviews.interviews().isEmpty() && !f.interviews.loaded(); }));
+}
+
+void InterviewLifecycleTest::refusedSessionKeepsTheMeeting_data()
+{
+    QTest::addColumn<bool>("afterRefresh"); // refused by a request after its refresh, else by the refresh itself
+    QTest::newRow("refresh refused") << false;
+    QTest::newRow("request refused after a refresh") << true;
+}
+
+// The cloud ends the session during a meeting: the meeting is not the user's to have ended, so it is kept
+// unfinished and offered for recovery at the next sign-in.
+void InterviewLifecycleTest::refusedSessionKeepsTheMeeting()
+{
+    QFETCH(bool, afterRefresh);
+    MeetingFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(f.startMeeting());
+    const QUuid id = f.interviews.current()->id;
+    f.interviews.ingest("Said before the session ended.");
+    if (afterRefresh) {
+        for (int i = 0; i < 2; ++i)
+            f.account.cloud.script({.method = "GET", .path = "/v1/auth/me", .status = 401});
+        QNetworkRequest request(Http::join(f.account.auth->baseURL(), "v1/auth/me"));
+        f.account.auth->authorizedData(request, "GET");
+    } else {
+        f.account.account->refreshTokens.clear();
+        f.account.auth->refresh("proactive");
+    }
+    QVERIFY(f.settle([&] { return !f.interviews.isActive() && !f.interviews.transitioning(); }));
+    QVERIFY(f.idle());
+    const auto stored = f.files().load(id, "user-1");
+    QVERIFY(stored);
+    QVERIFY(!stored->endedAt);
+    QCOMPARE(stored->transcript.last().text, "Said before the session ended.");
+
+    QVERIFY(f.signIn());
+    QCOMPARE(f.interviews.recoveryID(), id);
 }
 
 void InterviewLifecycleTest::recoverStorage_data()
