@@ -94,26 +94,31 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
         m_writes.setRepository(m_repository); // records kept while there was no store
     }
     const std::shared_ptr<InterviewRepository> repository = m_repository;
-    const auto listing = co_await repository->loadAll(*owner, false);
+    // The profile first: one that cannot be read is moved aside for the default setup, and is then no longer
+    // in the folder the listing reads.
+    const InterviewRepository::ProfileRead profile = co_await repository->readProfile(*owner);
     if (!self || m_accountLoadGeneration != generation) co_return;
-    if (!listing) {
-        setStorageError(listing.error().description());
-        co_return;
-    }
-    const auto profile = co_await repository->loadProfile(*owner);
+    const auto listing = co_await repository->loadAll(*owner, false);
     if (!self || m_accountLoadGeneration != generation || m_ownerID != owner) co_return;
-    if (!profile) {
-        setStorageError(profile.error().description());
+    // What the user is told of the load: the listing's own notice, then a profile set aside.
+    const auto tell = [this, &profile](const QString &listed) {
+        QStringList notices{listed};
+        if (profile.setAside) notices.append(profile.setAside->description());
+        notices.removeAll(QString());
+        setStorageError(notices.join(u' '));
+    };
+    if (!listing) {
+        tell(listing.error().description());
         co_return;
     }
     if (listing->indexError) qCWarning(lcRecords) << "history index not written:" << listing->indexError->description();
 
     m_interviews = listing->records;
     emit recordsChanged();
-    m_profileRole = profile->role;
-    m_profileResume = profile->resume;
-    m_savedOnboardingVersion = profile->onboardingVersion;
-    m_lastPreferences = profile->lastInterview;
+    m_profileRole = profile.setup.role;
+    m_profileResume = profile.setup.resume;
+    m_savedOnboardingVersion = profile.setup.onboardingVersion;
+    m_lastPreferences = profile.setup.lastInterview;
     emit profileChanged();
 
     const QDateTime now = m_clock.now();
@@ -121,7 +126,7 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
         MeetingRecoveryRules::dismissedFromStored(m_defaults ? m_defaults->value(recoveriesKey) : m_dismissedInMemory);
     setRecoveryID(MeetingRecoveryRules::offer(m_interviews, now, dismissed));
     const QList<QUuid> stale = MeetingRecoveryRules::stale(m_interviews, now);
-    setStorageError(listing->notice());
+    tell(listing->notice());
     setLoaded(true);
     for (const QUuid &id : stale) {
         co_await closeStale(id);

@@ -43,6 +43,8 @@ private slots:
     void dismissedOffers();
     void recoveryAndStaleSweep();
     void damagedJournalIsOfferedForRecovery();
+    void damagedProfileLeavesTheHistory_data();
+    void damagedProfileLeavesTheHistory();
     void historyDetailsAndDeletion();
 };
 
@@ -733,6 +735,50 @@ void InterviewLifecycleTest::damagedJournalIsOfferedForRecovery()
     const auto stored = f.files().load(left.id, "user-1");
     QVERIFY(stored && stored->endedAt.has_value());
     QCOMPARE(stored->transcript.last().text, "Kept checkpoint.");
+}
+
+void InterviewLifecycleTest::damagedProfileLeavesTheHistory_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("200 arbitrary bytes") << false;
+    QTest::newRow("a folder in its place") << true;
+}
+
+// The account's profile cannot be read: History still lists the meetings, the user is told which file went
+// where, and the meeting setup starts from the default one.
+void InterviewLifecycleTest::damagedProfileLeavesTheHistory()
+{
+    QFETCH(bool, folder);
+    MeetingFixture f;
+    InterviewRecord earlier = unfinished("user-1", f.account.clock.now().addSecs(-7'200), "Kept.");
+    earlier.endedAt = earlier.updatedAt;
+    QVERIFY(f.store(earlier));
+    InterviewSetup profile;
+    profile.role = "Engineer";
+    QVERIFY(f.storeProfile(profile, "user-1"));
+    const QString path = f.files().profilePath("user-1");
+    QVERIFY(QFile::remove(path));
+    if (folder) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(200, '\xa7'));
+    }
+
+    QVERIFY(f.signIn());
+    QCOMPARE(f.interviews.interviews().size(), 1);
+    QCOMPARE(f.interviews.interviews().first().id, earlier.id);
+    QCOMPARE(f.interviews.profileRole(), QString());
+    const QStringList aside =
+        QDir(f.storeFolder)
+            .entryList({QFileInfo(path).fileName() + ".corrupt-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(!QFileInfo::exists(path));
+    const QString notice = f.interviews.storageError();
+    QVERIFY2(notice.contains(aside.first()) && notice.contains("default setup") &&
+                 notice.contains("meetings are not affected"),
+             qPrintable(notice));
 }
 
 void InterviewLifecycleTest::historyDetailsAndDeletion()
