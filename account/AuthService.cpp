@@ -65,6 +65,8 @@ AuthService::AuthService(SettingsStore &settings, KeychainStorage &keychain, Use
                                                                                  : "read_failed";
     qCInfo(lcAuth).noquote() << QStringLiteral("session_restore=%1 build=%2").arg(QLatin1String(stateName), appBuild());
     m_isAuthenticated = state == KeychainStorage::SessionReadState::present;
+    m_keyringLocked = state == KeychainStorage::SessionReadState::readFailed &&
+                      keychain.keyringAvailability() == SecretStore::Availability::locked;
     if (!sharedService) sharedService = this;
 }
 
@@ -154,7 +156,10 @@ void AuthService::persist(const TokenResponse &tokens)
         qCCritical(lcAuth).noquote() << "refresh token persist FAILED — session will not survive relaunch build=" +
                                             appBuild();
         m_unsavedRefreshToken = tokens.refreshToken;
-        setLastError(QStringLiteral("No system keyring is available, so this sign-in lasts only until Quillet quits."));
+        setLastError(m_keychain.keyringAvailability() == SecretStore::Availability::locked
+                         ? QStringLiteral("Your keyring is locked, so this sign-in lasts only until Quillet quits.")
+                         : QStringLiteral("No system keyring is available, so this sign-in lasts only until "
+                                          "Quillet quits."));
     }
     applyProfile(tokens.email, tokens.resolvedName(), tokens.userID);
     m_accessExpiresAt = m_clock.now().toMSecsSinceEpoch() + tokens.expiresIn * 1000;
@@ -317,6 +322,7 @@ QCoro::Task<bool> AuthService::logout()
     }
     if (!self) co_return false;
     m_sessionEndedByServer = false;
+    setKeyringState(false, m_unlockingKeyring);
     const bool cleared = clearSession();
     stopProactiveRefreshLoop();
     if (!cleared) setLastError(signOutKeptMessage);
@@ -393,6 +399,7 @@ QCoro::Task<std::expected<void, AuthError>> AuthService::adoptTokens(TokenRespon
     QPointer self(this);
     setLastError(std::nullopt);
     m_sessionEndedByServer = false;
+    setKeyringState(false, m_unlockingKeyring);
     persist(tokens);
     co_await syncProfile(); // the profile of the token answer stays when this fails
     if (!self) co_return std::expected<void, AuthError>();
@@ -529,6 +536,35 @@ void AuthService::signInWithBrowser()
 void AuthService::signOut()
 {
     logout();
+}
+
+void AuthService::setKeyringState(bool locked, bool unlocking)
+{
+    if (m_keyringLocked == locked && m_unlockingKeyring == unlocking) return;
+    m_keyringLocked = locked;
+    m_unlockingKeyring = unlocking;
+    emit keyringChanged();
+}
+
+void AuthService::unlockKeyring()
+{
+    if (!m_unlockingKeyring) runUnlockKeyring();
+}
+
+QCoro::Task<> AuthService::runUnlockKeyring()
+{
+    QPointer self(this);
+    setKeyringState(m_keyringLocked, true);
+    const bool unlocked = co_await m_keychain.unlock();
+    if (!self) co_return;
+    // Dismissed: the offer stays, to be taken again.
+    setKeyringState(m_keyringLocked && !unlocked, false);
+    if (!unlocked) co_return;
+    emit keyringUnlocked();
+    if (m_isAuthenticated || m_keychain.sessionReadState() != KeychainStorage::SessionReadState::present) co_return;
+    // The saved sign-in is readable now: restored as at a start, then brought up to date with the cloud.
+    setAuthenticated(true);
+    co_await syncOnLaunch();
 }
 
 #include "AuthService.moc"

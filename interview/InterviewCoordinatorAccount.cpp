@@ -152,16 +152,41 @@ QCoro::Task<> InterviewCoordinator::closeStale(QUuid id)
 
 void InterviewCoordinator::retryStorage()
 {
-    if (m_recoverStorageKey) m_recoverStorageKey();
+    if (!m_waitingForKeyring) recoverStorage();
+}
+
+QCoro::Task<> InterviewCoordinator::recoverStorage()
+{
+    QPointer self(this);
+    if (m_recoverStorageKey) {
+        // The keyring's prompt may stay open as long as the user likes; everything else, a live meeting
+        // included, goes on meanwhile, and the banners say what is awaited.
+        QCoro::Task<bool> recovering = m_recoverStorageKey();
+        if (!recovering.isReady()) {
+            m_waitingForKeyring = true;
+            emit storageErrorChanged();
+        }
+        co_await recovering;
+        if (!self) co_return;
+        if (m_waitingForKeyring) {
+            m_waitingForKeyring = false;
+            emit storageErrorChanged();
+        }
+    }
     if (m_current) {
         // A live meeting is never ended by a recovery: its store is open already (a meeting starts only with
         // one), so what waits to be saved is tried again.
         m_writes.retryNow();
-        return;
+        co_return;
     }
     // The store's key may be readable now; the reload decides.
     setLoaded(false);
-    loadAccount(m_auth.userID());
+    co_await loadAccount(m_auth.userID());
+}
+
+void InterviewCoordinator::keyringUnlocked()
+{
+    if (!m_repository && m_storeError && !m_current) retryStorage();
 }
 
 void InterviewCoordinator::recover()

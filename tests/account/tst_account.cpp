@@ -71,6 +71,7 @@ private slots:
     void deviceAnswerReplacesDeviceId();
     void signOutWorksOffline();
     void signOutWithALockedKeyringSaysSo();
+    void lockedKeyringAtLaunchIsUnlockedToRestore();
     void loopsRunEveryFiveMinutes();
     void tokensNeverGoToPlainHttp();
     void sessionLivesInMemoryWithoutKeyring();
@@ -639,6 +640,39 @@ void AccountTest::signOutWorksOffline()
     QVERIFY(!f.auth->isAuthenticated());
     QVERIFY(!f.defaults->contains("com.quillet.app.profile.userID"));
     QVERIFY(recorded(f, "POST", "/v1/auth/logout").first().header("authorization").isEmpty());
+}
+
+// A locked keyring at start hides the saved sign-in: the account says so, and unlocking it (the prompt takes
+// the user's time; a dismissed one can be tried again) restores the session as a start would.
+void AccountTest::lockedKeyringAtLaunchIsUnlockedToRestore()
+{
+    AccountFixture f;
+    QVERIFY(f.signIn());
+    f.secrets.locked = true;
+    f.secrets.holdUnlock = true;
+    f.relaunch();
+    QVERIFY(!f.auth->isAuthenticated());
+    QVERIFY(f.auth->keyringLocked());
+    QSignalSpy unlocked(f.auth.get(), &AuthService::keyringUnlocked);
+
+    f.auth->unlockKeyring();
+    QVERIFY(f.auth->unlockingKeyring() && f.secrets.unlockPending());
+    f.auth->unlockKeyring(); // pressed again while the prompt waits: still one prompt
+    QCOMPARE(f.secrets.unlockCalls, 1);
+    f.secrets.answerUnlock(false);
+    QTRY_VERIFY(!f.auth->unlockingKeyring());
+    QVERIFY(f.auth->keyringLocked() && !f.auth->isAuthenticated());
+    QCOMPARE(unlocked.count(), 0);
+
+    f.cloud.clearRequests();
+    f.auth->unlockKeyring();
+    f.secrets.answerUnlock(true);
+    QTRY_VERIFY(f.auth->isAuthenticated());
+    QVERIFY(!f.auth->keyringLocked());
+    QCOMPARE(unlocked.count(), 1);
+    QTRY_VERIFY(f.auth->refreshLoopRunning());
+    QCOMPARE(recorded(f, "POST", "/v1/auth/refresh").size(), 1);
+    QVERIFY(!f.auth->lastError());
 }
 
 void AccountTest::signOutWithALockedKeyringSaysSo()

@@ -1,4 +1,5 @@
 #include "AppStateServices.h"
+#include "FakeSecretStore.h"
 #include "QuickItems.h"
 #include "WavFileCapture.h"
 
@@ -11,7 +12,9 @@
 #include "overlay/OverlayNavigation.h"
 #include "records/InterviewFileStore.h"
 #include "records/InterviewRepository.h"
+#include "records/InterviewStorageKey.h"
 #include "records/MeetingTimeLabels.h"
+#include "settings/KeychainStorage.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -204,6 +207,7 @@ private slots:
     void scheduledMeetingsAreListedEditedAndDeleted();
     void cardFollowsAnInPlaceUpdate();
     void failedLiveTestShowsOnceWithItsChecklist();
+    void recoverStorageWaitsForTheKeyringPrompt();
 };
 
 void HomeViewTest::initTestCase()
@@ -403,6 +407,47 @@ void HomeViewTest::failedLiveTestShowsOnceWithItsChecklist()
     };
     QTRY_COMPARE(checklists(), 1);
     QTRY_COMPARE(showing(overlay.item(QStringLiteral("meetingsPage"))), 1);
+}
+
+// The store's key sits in a locked keyring: "Recover storage" opens the keyring's prompt, and while the user
+// takes their time with it the banner says what is awaited and its button rests; once unlocked, the
+// meetings load.
+void HomeViewTest::recoverStorageWaitsForTheKeyringPrompt()
+{
+    HomeOverlay overlay;
+    QVERIFY(overlay.onboardedBefore());
+    FakeSecretStore secrets;
+    UserDefaults defaults(overlay.folder.filePath(QStringLiteral("keys.json")));
+    KeychainStorage keychain(secrets, defaults);
+    secrets.items_.insert({KeychainStorage::secretsService, KeychainStorage::interviewStorageKeyAccount},
+                          overlay.key.toBase64());
+    secrets.locked = true;
+    secrets.holdUnlock = true;
+    overlay.interviews.setStoreOpener(
+        [&]() -> std::expected<std::unique_ptr<InterviewRepository>, InterviewStorageError> {
+            const auto key = InterviewStorageKey::production(keychain, overlay.storeFolder);
+            if (!key) return std::unexpected(key.error());
+            return std::make_unique<InterviewRepository>(overlay.storeFolder, *key);
+        });
+    overlay.interviews.setStorageKeyRecovery([&] { return keychain.recoverInterviewStorageKey(); });
+    QVERIFY(overlay.account.signIn());
+    QVERIFY(overlay.account.advanceUntil([&] { return !overlay.interviews.storageError().isEmpty(); }));
+    const QString locked = overlay.interviews.storageError();
+    overlay.controller.bringToFront();
+    overlay.navigation.show(OverlayNavigation::Destination::Meetings);
+    QTRY_VERIFY(overlay.item(QStringLiteral("storageBanner")));
+    QTRY_COMPARE(overlay.item(QStringLiteral("storageBannerText"))->property("text").toString(), locked);
+
+    clickInView(overlay, QStringLiteral("recoverStorageButton"));
+    QTRY_VERIFY(secrets.unlockPending());
+    QTRY_COMPARE(overlay.item(QStringLiteral("storageBannerText"))->property("text").toString(),
+                 InterviewCoordinator::keyringWaitMessage);
+    QVERIFY(!overlay.item(QStringLiteral("recoverStorageButton"))->isEnabled());
+    overlay.screenshot(QStringLiteral("home-recover-storage-waiting"));
+
+    secrets.answerUnlock(true);
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.loaded(); }));
+    QTRY_VERIFY(!overlay.item(QStringLiteral("storageBanner")));
 }
 
 QTEST_MAIN(HomeViewTest)

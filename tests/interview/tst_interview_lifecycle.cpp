@@ -544,6 +544,7 @@ void InterviewLifecycleTest::recoverStorage()
     f.interviews.setStorageKeyRecovery([&] { return keychain.recoverInterviewStorageKey(); });
     secrets.locked = true;
     secrets.missing = missing;
+    secrets.holdUnlock = true; // the user takes their time with the keyring's prompt
     QVERIFY(f.account.signIn());
     QVERIFY(f.settle([&] { return !f.interviews.storageError().isEmpty(); }));
     QCOMPARE(f.interviews.storageError(), notice);
@@ -552,6 +553,18 @@ void InterviewLifecycleTest::recoverStorage()
     f.interviews.retryStorage();
     QCOMPARE(secrets.unlockCalls, 1);
     if (recovers) {
+        // While the prompt waits the banner says so, and a second press asks for no second prompt.
+        QVERIFY(f.interviews.waitingForKeyring());
+        QCOMPARE(f.interviews.storageError(), InterviewCoordinator::keyringWaitMessage);
+        f.interviews.retryStorage();
+        QCOMPARE(secrets.unlockCalls, 1);
+        // Dismissed: the error is back and recovery can be asked for again.
+        secrets.answerUnlock(false);
+        QVERIFY(f.settle([&] { return !f.interviews.waitingForKeyring(); }));
+        QCOMPARE(f.interviews.storageError(), notice);
+        f.interviews.retryStorage();
+        QCOMPARE(secrets.unlockCalls, 2);
+        secrets.answerUnlock(true);
         QVERIFY(f.settle([&] { return f.interviews.loaded(); }));
         QCOMPARE(f.interviews.interviews().size(), 1);
         QVERIFY(f.interviews.storageError().isEmpty());
@@ -563,11 +576,16 @@ void InterviewLifecycleTest::recoverStorage()
     QVERIFY(QFile::exists(f.files().snapshotPath(earlier.id))); // nothing re-keyed or removed
 }
 
+// "Recover storage" during a meeting, with the keyring's prompt left open as long as the user likes: the
+// meeting goes on being heard and saved meanwhile, is never ended or hidden, and what failed to save is tried
+// again once the prompt is answered.
 void InterviewLifecycleTest::recoverStorageKeepsTheLiveMeeting()
 {
     MeetingFixture f;
-    int recoveries = 0;
-    f.interviews.setStorageKeyRecovery([&] { return ++recoveries > 0; });
+    FakeSecretStore secrets;
+    UserDefaults defaults(f.folder.filePath("keys.json"));
+    KeychainStorage keychain(secrets, defaults);
+    f.interviews.setStorageKeyRecovery([&] { return keychain.recoverInterviewStorageKey(); });
     QVERIFY(f.signIn());
     QVERIFY(f.startMeeting(false));
     const QUuid id = f.interviews.current()->id;
@@ -578,13 +596,23 @@ void InterviewLifecycleTest::recoverStorageKeepsTheLiveMeeting()
     QVERIFY(f.settle([&] { return !f.interviews.storageError().isEmpty(); }));
     QSignalSpy hidden(&f.interviews, &InterviewCoordinator::hideOverlayRequested);
     QVERIFY(QDir(f.files().journalPath(id)).removeRecursively());
+
+    secrets.locked = true;
+    secrets.holdUnlock = true;
     f.interviews.retryStorage();
-    QVERIFY(f.settle([&] { return f.interviews.storageError().isEmpty(); }));
-    QCOMPARE(recoveries, 1);
+    QVERIFY(secrets.unlockPending());
+    QCOMPARE(f.interviews.storageError(), InterviewCoordinator::keyringWaitMessage);
+    f.interviews.ingest("Heard while the prompt waits.");
+    f.interviews.checkpoint();
+    QVERIFY(f.settle([&] { return f.files().load(id, "user-1")->transcript.size() == 2; }));
+    QVERIFY(f.interviews.isActive() && f.interviews.waitingForKeyring());
+
+    secrets.answerUnlock(true);
+    QVERIFY(f.settle([&] { return f.interviews.storageError().isEmpty() && !f.interviews.waitingForKeyring(); }));
+    QCOMPARE(secrets.unlockCalls, 1);
     QVERIFY(f.interviews.isActive() && !f.interviews.transitioning());
     QCOMPARE(f.interviews.current()->id, id);
     QVERIFY(hidden.isEmpty());
-    QCOMPARE(f.files().load(id, "user-1")->transcript.size(), 1);
 }
 
 void InterviewLifecycleTest::resumedMeetingKeepsItsStoredContent()

@@ -861,7 +861,7 @@ void SettingsTest::keychainRecoverStorageKey()
     if (!stored.isEmpty())
         f.store.items_.insert({KeychainStorage::secretsService, KeychainStorage::interviewStorageKeyAccount}, stored);
     f.store.locked = locked;
-    QCOMPARE(f.keychain.recoverInterviewStorageKey(), recovered);
+    QCOMPARE(QCoro::waitFor(f.keychain.recoverInterviewStorageKey()), recovered);
     QCOMPARE(f.store.unlockCalls, locked ? 1 : 0);
 }
 
