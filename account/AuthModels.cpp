@@ -40,7 +40,10 @@ QString AuthError::description() const
     case Kind::notLoggedIn:
         return QStringLiteral("Not signed in to Quillet Cloud.");
     case Kind::sessionExpired:
-        return QStringLiteral("Session expired — open Settings (Ctrl+,) → Account and sign in again.");
+        // Shown where a signed-out user is: the welcome window, whose own button signs in.
+        return QStringLiteral("Session expired — sign in again to continue.");
+    case Kind::abandoned:
+        return QStringLiteral("Sign in was cancelled.");
     }
     return text;
 }

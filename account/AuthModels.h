@@ -8,13 +8,15 @@
 
 // The account service's error; its description is what the user sees.
 struct AuthError {
-    enum class Kind { server, notLoggedIn, sessionExpired };
+    // abandoned: a browser sign-in given up for a newer one, which the user waits for instead; nobody shows it.
+    enum class Kind { server, notLoggedIn, sessionExpired, abandoned };
     Kind kind = Kind::server;
     QString text; // Kind::server only
 
     static AuthError server(QString text) { return {Kind::server, std::move(text)}; }
     static AuthError notLoggedIn() { return {Kind::notLoggedIn, {}}; }
     static AuthError sessionExpired() { return {Kind::sessionExpired, {}}; }
+    static AuthError abandoned() { return {Kind::abandoned, {}}; }
     QString description() const;
     bool operator==(const AuthError &) const = default;
 };

@@ -65,6 +65,8 @@ AuthService::AuthService(SettingsStore &settings, KeychainStorage &keychain, Use
                                                                                  : "read_failed";
     qCInfo(lcAuth).noquote() << QStringLiteral("session_restore=%1 build=%2").arg(QLatin1String(stateName), appBuild());
     m_isAuthenticated = state == KeychainStorage::SessionReadState::present;
+    m_keyringLocked = state == KeychainStorage::SessionReadState::readFailed &&
+                      keychain.keyringAvailability() == SecretStore::Availability::locked;
     if (!sharedService) sharedService = this;
 }
 
@@ -154,7 +156,10 @@ void AuthService::persist(const TokenResponse &tokens)
         qCCritical(lcAuth).noquote() << "refresh token persist FAILED — session will not survive relaunch build=" +
                                             appBuild();
         m_unsavedRefreshToken = tokens.refreshToken;
-        setLastError(QStringLiteral("No system keyring is available, so this sign-in lasts only until Quillet quits."));
+        setLastError(m_keychain.keyringAvailability() == SecretStore::Availability::locked
+                         ? QStringLiteral("Your keyring is locked, so this sign-in lasts only until Quillet quits.")
+                         : QStringLiteral("No system keyring is available, so this sign-in lasts only until "
+                                          "Quillet quits."));
     }
     applyProfile(tokens.email, tokens.resolvedName(), tokens.userID);
     m_accessExpiresAt = m_clock.now().toMSecsSinceEpoch() + tokens.expiresIn * 1000;
@@ -193,6 +198,21 @@ bool AuthService::clearSession()
     emit profileChanged();
     setAuthenticated(false);
     return cleared;
+}
+
+void AuthService::endRefusedSession(const QByteArray &body)
+{
+    // Whoever the user lands with (the welcome window) is told why they were signed out, and what was under
+    // way (a live meeting) is kept as it was rather than ended as the user's own doing.
+    if (const auto message = CloudAccountApi::supersededMessage(body)) {
+        setSessionEndedMessage(message);
+        setLastError(std::nullopt);
+    } else {
+        setLastError(AuthError::sessionExpired().description());
+    }
+    m_sessionEndedByServer = true;
+    clearSession();
+    stopProactiveRefreshLoop();
 }
 
 QCoro::Task<std::expected<void, AuthError>> AuthService::refresh(QString trigger)
@@ -239,16 +259,7 @@ QCoro::Task<std::expected<void, AuthError>> AuthService::performRefresh(QString 
         qCCritical(lcAuth).noquote() << QStringLiteral("refresh rejected 401 reason=%1 trigger=%2 build=%3 cid=%4")
                                             .arg(CloudAccountApi::rejectionCode(401, answer.body), trigger, appBuild(),
                                                  requestID);
-        // Whoever the user lands with (the welcome window) is told why they were signed out.
-        if (const auto message = CloudAccountApi::supersededMessage(answer.body)) {
-            setSessionEndedMessage(message);
-            setLastError(std::nullopt);
-        } else {
-            setLastError(AuthError::sessionExpired().description());
-        }
-        m_sessionEndedByServer = true;
-        clearSession();
-        stopProactiveRefreshLoop();
+        endRefusedSession(answer.body);
         co_return std::unexpected(AuthError::sessionExpired());
     }
     if (!answer.isSuccess())
@@ -294,8 +305,7 @@ QCoro::Task<std::expected<HttpResult, AuthError>> AuthService::authorizedData(QN
     answer = co_await Http::send(m_network, http, verb, body, token);
     if (!self) co_return std::unexpected(AuthError::notLoggedIn());
     if (answer.status == 401) {
-        clearSession();
-        stopProactiveRefreshLoop();
+        endRefusedSession(answer.body);
         co_return std::unexpected(AuthError::sessionExpired());
     }
     co_return answer;
@@ -312,6 +322,7 @@ QCoro::Task<bool> AuthService::logout()
     }
     if (!self) co_return false;
     m_sessionEndedByServer = false;
+    setKeyringState(false, m_unlockingKeyring);
     const bool cleared = clearSession();
     stopProactiveRefreshLoop();
     if (!cleared) setLastError(signOutKeptMessage);
@@ -388,6 +399,7 @@ QCoro::Task<std::expected<void, AuthError>> AuthService::adoptTokens(TokenRespon
     QPointer self(this);
     setLastError(std::nullopt);
     m_sessionEndedByServer = false;
+    setKeyringState(false, m_unlockingKeyring);
     persist(tokens);
     co_await syncProfile(); // the profile of the token answer stays when this fails
     if (!self) co_return std::expected<void, AuthError>();
@@ -402,9 +414,13 @@ QCoro::Task<std::expected<void, AuthError>> AuthService::adoptTokens(TokenRespon
 
 QCoro::Task<std::expected<void, AuthError>> AuthService::loginWithBrowser()
 {
+    const quint64 attempt = ++m_signInAttempt;
     setLastError(std::nullopt);
     if (!m_browser) co_return std::unexpected(AuthError::server(QStringLiteral("Browser sign-in is unavailable.")));
+    QPointer self(this);
     auto signedIn = co_await m_browser->signIn();
+    // A newer press gave this attempt up: the user waits for that one, and this one's end is no news.
+    if (!self || attempt != m_signInAttempt) co_return std::unexpected(AuthError::abandoned());
     if (!signedIn) co_return std::unexpected(AuthError::server(signedIn.error().description()));
     co_return std::expected<void, AuthError>();
 }
@@ -512,13 +528,43 @@ void AuthService::signInWithBrowser()
 {
     [](QPointer<AuthService> self) -> QCoro::Task<> {
         auto outcome = co_await self->loginWithBrowser();
-        if (self && !outcome) self->setLastError(outcome.error().description());
+        if (self && !outcome && outcome.error().kind != AuthError::Kind::abandoned)
+            self->setLastError(outcome.error().description());
     }(this);
 }
 
 void AuthService::signOut()
 {
     logout();
+}
+
+void AuthService::setKeyringState(bool locked, bool unlocking)
+{
+    if (m_keyringLocked == locked && m_unlockingKeyring == unlocking) return;
+    m_keyringLocked = locked;
+    m_unlockingKeyring = unlocking;
+    emit keyringChanged();
+}
+
+void AuthService::unlockKeyring()
+{
+    if (!m_unlockingKeyring) runUnlockKeyring();
+}
+
+QCoro::Task<> AuthService::runUnlockKeyring()
+{
+    QPointer self(this);
+    setKeyringState(m_keyringLocked, true);
+    const bool unlocked = co_await m_keychain.unlock();
+    if (!self) co_return;
+    // Dismissed: the offer stays, to be taken again.
+    setKeyringState(m_keyringLocked && !unlocked, false);
+    if (!unlocked) co_return;
+    emit keyringUnlocked();
+    if (m_isAuthenticated || m_keychain.sessionReadState() != KeychainStorage::SessionReadState::present) co_return;
+    // The saved sign-in is readable now: restored as at a start, then brought up to date with the cloud.
+    setAuthenticated(true);
+    co_await syncOnLaunch();
 }
 
 #include "AuthService.moc"

@@ -38,6 +38,8 @@ class AuthService : public QObject {
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
     Q_PROPERTY(QString sessionEndedMessage READ sessionEndedMessageText NOTIFY sessionEndedMessageChanged)
     Q_PROPERTY(bool apiReachable READ apiReachable NOTIFY healthChanged)
+    Q_PROPERTY(bool keyringLocked READ keyringLocked NOTIFY keyringChanged)
+    Q_PROPERTY(bool unlockingKeyring READ unlockingKeyring NOTIFY keyringChanged)
     Q_PROPERTY(QString apiRegion READ apiRegionText NOTIFY healthChanged)
 public:
     static constexpr qint64 refreshLeadSeconds = 300;
@@ -61,10 +63,14 @@ public:
     QString userIDText() const { return m_userID.value_or(QString()); }
     std::optional<QString> lastError() const { return m_lastError; }
     std::optional<QString> sessionEndedMessage() const { return m_sessionEndedMessage; }
-    // The cloud refused the session (a refresh answered 401), until the next sign-in or sign-out; what was
-    // under way then was not ended by the user.
+    // The cloud refused the session (a refresh, or a request after a refresh, answered 401), until the next
+    // sign-in or sign-out; what was under way then was not ended by the user.
     bool sessionEndedByServer() const { return m_sessionEndedByServer; }
     bool apiReachable() const { return m_apiReachable; }
+    // The saved sign-in could not be read at start because the keyring is locked (until it is unlocked, or
+    // the user signs in or out).
+    bool keyringLocked() const { return m_keyringLocked; }
+    bool unlockingKeyring() const { return m_unlockingKeyring; }
     std::optional<qint64> apiLatencyMs() const { return m_apiLatencyMs; }
     bool apiLLMConfigured() const { return m_apiLLMConfigured; }
     bool apiDeepgramConfigured() const { return m_apiDeepgramConfigured; }
@@ -95,6 +101,7 @@ public:
     QCoro::Task<> refreshIfNeeded();
     QCoro::Task<> checkHealth();
     QCoro::Task<std::expected<void, AuthError>> adoptTokens(TokenResponse tokens);
+    // An attempt given up for a newer one (a second press) ends with AuthError::abandoned: not for showing.
     QCoro::Task<std::expected<void, AuthError>> loginWithBrowser();
     QCoro::Task<std::expected<void, AuthError>> syncProfile();
     QCoro::Task<std::expected<void, AuthError>> registerDevice();
@@ -108,6 +115,9 @@ public:
 
     Q_INVOKABLE void signInWithBrowser(); // for views: runs loginWithBrowser and reports into lastError
     Q_INVOKABLE void signOut();
+    // Unlocks the keyring (its prompt waits for the user; nothing else does) and then restores the saved
+    // sign-in it held, as a start would.
+    Q_INVOKABLE void unlockKeyring();
 
 signals:
     void isAuthenticatedChanged();
@@ -115,6 +125,9 @@ signals:
     void lastErrorChanged();
     void sessionEndedMessageChanged();
     void healthChanged();
+    void keyringChanged();
+    // The keyring was unlocked from here; what else waited for it may go on.
+    void keyringUnlocked();
     // The central state redraws its status line for the signed-in or signed-out account.
     void statusRefreshRequested();
 
@@ -131,6 +144,8 @@ private:
     QCoro::Task<> runRefresh(std::shared_ptr<RefreshFlight> flight, QString trigger);
     QCoro::Task<std::expected<void, AuthError>> performRefresh(QString trigger);
     QCoro::Task<> runLoop(CancelToken token, bool heartbeat);
+    QCoro::Task<> runUnlockKeyring();
+    void setKeyringState(bool locked, bool unlocking);
     // A request with the bearer token whose failed status is an error (no retry after a 401).
     QCoro::Task<std::expected<HttpResult, AuthError>> sendWithToken(QNetworkRequest http, QByteArray verb,
                                                                     QByteArray body = {});
@@ -138,6 +153,8 @@ private:
     QString currentRefreshToken(); // the stored one, else the one kept in memory when storing failed
     void applyProfile(const QString &email, const QString &name, const QString &userID);
     bool clearSession();
+    // The cloud refused the session (a refresh, or a request after a refresh, answered 401).
+    void endRefusedSession(const QByteArray &body);
     void stopProactiveRefreshLoop();
     void stopDeviceHeartbeat();
     void setLastError(const std::optional<QString> &error);
@@ -159,6 +176,7 @@ private:
     std::optional<QString> m_lastError;
     std::optional<QString> m_sessionEndedMessage;
     bool m_sessionEndedByServer = false;
+    quint64 m_signInAttempt = 0; // the newest browser sign-in; an older one's end is dropped
     bool m_apiReachable = false;
     std::optional<qint64> m_apiLatencyMs;
     bool m_apiLLMConfigured = false;
@@ -166,6 +184,8 @@ private:
     std::optional<bool> m_apiSTTConfigured;
     std::optional<QString> m_apiRegion;
     bool m_isAuthenticated = false;
+    bool m_keyringLocked = false;
+    bool m_unlockingKeyring = false;
 
     QString m_accessToken;                   // never stored, never logged
     QString m_unsavedRefreshToken;           // only when the secret store refused it

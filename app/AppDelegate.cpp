@@ -291,6 +291,8 @@ void AppDelegate::applicationDidFinishLaunching()
     KeychainStorage &keychain = m_platform.keychain;
     m_interviews->setStoreOpener([&keychain] { return InterviewRepository::production(keychain); });
     m_interviews->setStorageKeyRecovery([&keychain] { return keychain.recoverInterviewStorageKey(); });
+    // A keyring unlocked at the welcome window also holds the store's key.
+    connect(m_auth, &AuthService::keyringUnlocked, m_interviews, &InterviewCoordinator::keyringUnlocked);
     currentDelegate = this;
     m_didFinishLaunching = true;
     // Signed out, stealth is off in effect whatever the stored choice.

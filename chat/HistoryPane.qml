@@ -44,19 +44,24 @@ Item {
     Component.onCompleted: loadSelection()
 
     // Storage problems, and where the last export went.
+    // As wide as the pane, never wider: a long notice (one naming a file) wraps.
     component ErrorBanner: ColumnLayout {
         visible: pane.storageError.length > 0 || pane.interview.downloadNotice.length > 0
+        Layout.fillWidth: true
         spacing: 8
-        Row {
+        RowLayout {
             visible: pane.storageError.length > 0
+            Layout.fillWidth: true
             spacing: 6
             OverlaySymbol {
+                Layout.alignment: Qt.AlignTop
                 symbol: "exclamationmark.triangle"
                 size: 13
                 color: ChatRules.accentColor("orange")
             }
             Text {
                 objectName: "historyError"
+                Layout.fillWidth: true
                 text: pane.storageError
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

@@ -101,6 +101,7 @@ Rectangle {
             QuilletButton {
                 objectName: "recoverStorageButton"
                 text: "Recover storage"
+                enabled: !model.recoveringStorage
                 onClicked: model.retryStorage()
             }
         }

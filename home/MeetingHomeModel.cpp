@@ -144,6 +144,11 @@ QString MeetingHomeModel::storageError() const
     return m_interview ? m_interview->storageError() : QString();
 }
 
+bool MeetingHomeModel::recoveringStorage() const
+{
+    return m_interview && m_interview->waitingForKeyring();
+}
+
 bool MeetingHomeModel::meetingLive() const
 {
     return m_interview && m_interview->isActive();

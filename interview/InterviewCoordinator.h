@@ -50,6 +50,7 @@ class InterviewCoordinator : public QObject {
     Q_PROPERTY(bool isDashboard READ isDashboard NOTIFY currentChanged)
     Q_PROPERTY(QString warning READ warning NOTIFY warningChanged)
     Q_PROPERTY(QString storageError READ storageError NOTIFY storageErrorChanged)
+    Q_PROPERTY(bool waitingForKeyring READ waitingForKeyring NOTIFY storageErrorChanged)
     Q_PROPERTY(QString downloadNotice READ downloadNotice NOTIFY downloadNoticeChanged)
     Q_PROPERTY(bool showEndConfirmation READ showEndConfirmation WRITE setShowEndConfirmation NOTIFY
                    showEndConfirmationChanged)
@@ -88,6 +89,9 @@ public:
     static inline const QString readinessChangedMessage = QStringLiteral(
         "Readiness changed. Check your sign-in, meeting audio access and the interview type, then check again.");
     static inline const QString recoveriesKey = QStringLiteral("dismissedMeetingRecoveries");
+    static inline const QString keyringWaitMessage =
+        QStringLiteral("Waiting for the keyring: unlock it in the window that asks for its password. Quillet keeps "
+                       "working meanwhile.");
 
     InterviewCoordinator(AuthService &auth, Clock &clock, QObject *parent = nullptr);
     ~InterviewCoordinator() override;
@@ -97,9 +101,11 @@ public:
     // Keeps meetings in the store that `open` gives, opened at the first account load with an owner; without
     // one meetings live in memory only.
     void setStoreOpener(StoreOpener open);
-    // Asks the keyring for the store's key, unlocking it if need be (the one call that may prompt); its
-    // result is not used: the reload decides. Without it a recovery only reloads.
-    void setStorageKeyRecovery(std::function<bool()> recover) { m_recoverStorageKey = std::move(recover); }
+    // Asks the keyring for the store's key, unlocking it if need be (the one call that may prompt, and wait
+    // for the user as long as they take); its result is not used: the reload decides. Without it a recovery
+    // only reloads.
+    using StorageKeyRecovery = std::function<QCoro::Task<bool>()>;
+    void setStorageKeyRecovery(StorageKeyRecovery recover) { m_recoverStorageKey = std::move(recover); }
     // Where a finished onboarding is recorded for this computer; without it nothing records it.
     void setSettings(SettingsStore *settings) { m_settings = settings; }
     // Where postponed recovery offers are remembered; without it they are remembered for this run only.
@@ -131,7 +137,9 @@ public:
     bool transitioning() const { return m_transitioning; }
     bool isDashboard() const;
     QString warning() const { return m_warning; }
-    QString storageError() const { return m_storageError; }
+    // While a recovery waits for the keyring's unlock prompt, the banners say so instead of the error.
+    QString storageError() const { return m_waitingForKeyring ? keyringWaitMessage : m_storageError; }
+    bool waitingForKeyring() const { return m_waitingForKeyring; }
     bool showEndConfirmation() const { return m_showEndConfirmation; }
     void setShowEndConfirmation(bool show);
     // The account's saved meetings (the live one included once checkpointed), newest first.
@@ -228,6 +236,9 @@ public:
     // --- account, recovery, history
     QCoro::Task<> loadAccount(std::optional<QString> owner);
     Q_INVOKABLE void retryStorage();
+    // The keyring was unlocked elsewhere (the welcome window): a store that could not be opened for want of
+    // its key is opened now.
+    void keyringUnlocked();
     Q_INVOKABLE void recover();
     QCoro::Task<> finishRecovered();
     Q_INVOKABLE void postponeRecovery();
@@ -275,6 +286,7 @@ private:
     QCoro::Task<> runCheck(bool firstRun, InterviewSetup snapshot, QUuid token);
     QCoro::Task<> stopCaptureTest(std::shared_ptr<SystemAudioCapturing> capture);
     QCoro::Task<> closeStale(QUuid id);
+    QCoro::Task<> recoverStorage();
     QCoro::Task<> removeRecord(QUuid id);
     QCoro::Task<> downloadRecord(Record record);
     QCoro::Task<> requestSetupAfterDetails(QUuid id, bool schedule);
@@ -315,7 +327,7 @@ private:
     Clock &m_clock;
     QPointer<InterviewHost> m_app;
     StoreOpener m_openStore;
-    std::function<bool()> m_recoverStorageKey;
+    StorageKeyRecovery m_recoverStorageKey;
     std::shared_ptr<InterviewRepository> m_repository;
     // A child, so it goes in QObject's own destruction, after every QPointer to this coordinator reads null:
     // the waits on it that it ends then find their coordinator gone and return.
@@ -359,6 +371,7 @@ private:
     QString m_warning;
     bool m_warningEndsWithListening = false;
     QString m_storageError;
+    bool m_waitingForKeyring = false;
     std::optional<QUuid> m_failedDeletionID;
     bool m_loaded = false;
     bool m_welcomeAccepted = false;

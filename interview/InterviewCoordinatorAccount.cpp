@@ -94,16 +94,21 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
         m_writes.setRepository(m_repository); // records kept while there was no store
     }
     const std::shared_ptr<InterviewRepository> repository = m_repository;
-    const auto listing = co_await repository->loadAll(*owner, false);
+    // The profile first: one that cannot be read is moved aside for the default setup, and is then no longer
+    // in the folder the listing reads.
+    const InterviewRepository::ProfileRead profile = co_await repository->readProfile(*owner);
     if (!self || m_accountLoadGeneration != generation) co_return;
-    if (!listing) {
-        setStorageError(listing.error().description());
-        co_return;
-    }
-    const auto profile = co_await repository->loadProfile(*owner);
+    const auto listing = co_await repository->loadAll(*owner, false);
     if (!self || m_accountLoadGeneration != generation || m_ownerID != owner) co_return;
-    if (!profile) {
-        setStorageError(profile.error().description());
+    // What the user is told of the load: the listing's own notice, then a profile set aside.
+    const auto tell = [this, &profile](const QString &listed) {
+        QStringList notices{listed};
+        if (profile.setAside) notices.append(profile.setAside->description());
+        notices.removeAll(QString());
+        setStorageError(notices.join(u' '));
+    };
+    if (!listing) {
+        tell(listing.error().description());
         co_return;
     }
     if (listing->indexError) qCWarning(lcRecords) << "history index not written:" << listing->indexError->description();
@@ -111,10 +116,10 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
     m_interviews = listing->records;
     m_lastStoppedID = MeetingRecoveryRules::lastStopped(m_interviews); // the toolbar offers to resume it again
     emit recordsChanged();
-    m_profileRole = profile->role;
-    m_profileResume = profile->resume;
-    m_savedOnboardingVersion = profile->onboardingVersion;
-    m_lastPreferences = profile->lastInterview;
+    m_profileRole = profile.setup.role;
+    m_profileResume = profile.setup.resume;
+    m_savedOnboardingVersion = profile.setup.onboardingVersion;
+    m_lastPreferences = profile.setup.lastInterview;
     emit profileChanged();
 
     const QDateTime now = m_clock.now();
@@ -122,7 +127,7 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
         MeetingRecoveryRules::dismissedFromStored(m_defaults ? m_defaults->value(recoveriesKey) : m_dismissedInMemory);
     setRecoveryID(MeetingRecoveryRules::offer(m_interviews, now, dismissed));
     const QList<QUuid> stale = MeetingRecoveryRules::stale(m_interviews, now);
-    setStorageError(listing->notice());
+    tell(listing->notice());
     setLoaded(true);
     for (const QUuid &id : stale) {
         co_await closeStale(id);
@@ -148,16 +153,41 @@ QCoro::Task<> InterviewCoordinator::closeStale(QUuid id)
 
 void InterviewCoordinator::retryStorage()
 {
-    if (m_recoverStorageKey) m_recoverStorageKey();
+    if (!m_waitingForKeyring) recoverStorage();
+}
+
+QCoro::Task<> InterviewCoordinator::recoverStorage()
+{
+    QPointer self(this);
+    if (m_recoverStorageKey) {
+        // The keyring's prompt may stay open as long as the user likes; everything else, a live meeting
+        // included, goes on meanwhile, and the banners say what is awaited.
+        QCoro::Task<bool> recovering = m_recoverStorageKey();
+        if (!recovering.isReady()) {
+            m_waitingForKeyring = true;
+            emit storageErrorChanged();
+        }
+        co_await recovering;
+        if (!self) co_return;
+        if (m_waitingForKeyring) {
+            m_waitingForKeyring = false;
+            emit storageErrorChanged();
+        }
+    }
     if (m_current) {
         // A live meeting is never ended by a recovery: its store is open already (a meeting starts only with
         // one), so what waits to be saved is tried again.
         m_writes.retryNow();
-        return;
+        co_return;
     }
     // The store's key may be readable now; the reload decides.
     setLoaded(false);
-    loadAccount(m_auth.userID());
+    co_await loadAccount(m_auth.userID());
+}
+
+void InterviewCoordinator::keyringUnlocked()
+{
+    if (!m_repository && m_storeError && !m_current) retryStorage();
 }
 
 void InterviewCoordinator::recover()

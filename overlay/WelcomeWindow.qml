@@ -8,9 +8,8 @@ Window {
     id: welcome
 
     required property string siteUrl
+    required property WelcomeWindowState state
     readonly property bool signingIn: BrowserAuthService.isWaiting
-    readonly property string message: AuthService.lastError.length > 0 ? AuthService.lastError
-                                                                        : AuthService.sessionEndedMessage
 
     objectName: "quillet-welcome"
     title: "Quillet"
@@ -119,12 +118,22 @@ Window {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                visible: welcome.message.length > 0
-                text: welcome.message
+                visible: welcome.state.message.length > 0
+                text: welcome.state.message
                 textFormat: Text.PlainText
                 color: "#FF6B6B"
                 font.pixelSize: 13
-                Accessible.name: "Sign-in error: " + welcome.message
+                Accessible.name: "Sign-in error: " + welcome.state.message
+            }
+            Item { width: 1; height: 16; visible: unlockButton.visible }
+            QuilletButton {
+                id: unlockButton
+                objectName: "unlockKeyringButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: welcome.state.offersUnlock
+                enabled: !welcome.state.unlocking
+                text: welcome.state.unlockLabel
+                onClicked: welcome.state.unlockKeyring()
             }
             Item { width: 1; height: 16; visible: settingsNotice.visible }
             SettingsFileNoticeView {

@@ -3,6 +3,7 @@
 #include "account/AuthService.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
+#include "overlay/WelcomeWindowState.h"
 #include "support/Logging.h"
 
 #include <QGuiApplication>
@@ -17,6 +18,7 @@ WelcomeWindowController::WelcomeWindowController(AuthService &auth, MainWindowCo
     , m_windowController(windowController)
     , m_navigation(navigation)
     , m_siteUrl(std::move(siteUrl))
+    , m_state(new WelcomeWindowState(auth, this))
 {
 }
 
@@ -74,7 +76,8 @@ void WelcomeWindowController::show()
     m_windowController.hideOverlay();
     if (!m_window) {
         QQmlComponent component(&engine(), QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Overlay/WelcomeWindow.qml")));
-        QObject *root = component.createWithInitialProperties({{QStringLiteral("siteUrl"), m_siteUrl}});
+        QObject *root = component.createWithInitialProperties(
+            {{QStringLiteral("siteUrl"), m_siteUrl}, {QStringLiteral("state"), QVariant::fromValue(m_state)}});
         m_window = qobject_cast<QQuickWindow *>(root);
         if (!m_window) {
             qCCritical(lcOverlay) << "welcome window failed to load:" << component.errorString();

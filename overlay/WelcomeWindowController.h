@@ -9,6 +9,7 @@
 
 class AuthService;
 class MainWindowController;
+class WelcomeWindowState;
 class OverlayNavigation;
 class QQmlEngine;
 
@@ -31,6 +32,7 @@ public:
     void show();
     bool isVisible() const { return m_window && m_window->isVisible(); }
     QQuickWindow *window() const { return m_window; }
+    WelcomeWindowState &state() const { return *m_state; }
 
     // The window's size on a screen with the given visible area.
     static QSizeF contentSize(std::optional<QSizeF> visibleArea);
@@ -43,6 +45,7 @@ private:
     MainWindowController &m_windowController;
     OverlayNavigation &m_navigation;
     QString m_siteUrl;
+    WelcomeWindowState *m_state;
     QQmlEngine *m_engine = nullptr;
     QPointer<QQuickWindow> m_window;
     std::optional<bool> m_lastSignedIn;

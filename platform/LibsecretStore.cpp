@@ -5,7 +5,10 @@
 #undef signals // glib headers use the word
 #include <libsecret/secret.h>
 
+#include <QPromise>
+
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -184,20 +187,33 @@ bool LibsecretStore::remove(const QString &service, const QString &account)
     return gone;
 }
 
-bool LibsecretStore::unlock()
+QFuture<bool> LibsecretStore::unlock()
 {
     ServicePtr secretService = connectService();
-    if (!secretService) return false;
+    if (!secretService) return QtFuture::makeReadyFuture(false);
     CollectionPtr collection = defaultCollection(secretService.get());
-    if (!collection) return false;
-    if (!secret_collection_get_locked(collection.get())) return true;
-    GList *objects = g_list_append(nullptr, collection.get());
-    GError *rawError = nullptr;
-    const gint unlocked = secret_service_unlock_sync(secretService.get(), objects, nullptr, nullptr, &rawError);
-    g_list_free(objects);
-    ErrorPtr error(rawError);
-    if (error) qCWarning(lcKeychain) << "unlock failed:" << error->message;
-    return unlocked > 0;
+    if (!collection) return QtFuture::makeReadyFuture(false);
+    if (!secret_collection_get_locked(collection.get())) return QtFuture::makeReadyFuture(true);
+    // The prompt stays open until the user answers it, for as long as they like: it is waited for on a thread
+    // of its own (libsecret's blocking call runs its own main context there and touches nothing of Qt's but
+    // the promise), so the caller's thread keeps running meanwhile. Nobody waits for that thread: quitting
+    // leaves the prompt to the user (cancelling a shown prompt can take the keyring daemon down with it), and
+    // the thread, which holds what it uses, ends with the process.
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> unlocked = promise->future();
+    promise->start();
+    std::thread([promise, service = std::shared_ptr<SecretService>(secretService.release(), GObjectUnref()),
+                 collection = std::shared_ptr<SecretCollection>(collection.release(), GObjectUnref())] {
+        GList *objects = g_list_append(nullptr, collection.get());
+        GError *rawError = nullptr;
+        const gint count = secret_service_unlock_sync(service.get(), objects, nullptr, nullptr, &rawError);
+        g_list_free(objects);
+        ErrorPtr error(rawError);
+        if (error) qCWarning(lcKeychain) << "unlock failed:" << error->message;
+        promise->addResult(count > 0);
+        promise->finish();
+    }).detach();
+    return unlocked;
 }
 
 SecretStore::Availability LibsecretStore::availability()

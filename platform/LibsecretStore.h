@@ -10,6 +10,6 @@ public:
     Listing items(const QString &service) override;
     bool write(const QString &service, const QString &account, const QByteArray &value) override;
     bool remove(const QString &service, const QString &account) override;
-    bool unlock() override;
+    QFuture<bool> unlock() override;
     Availability availability() override;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -31,8 +32,9 @@ public:
     virtual bool write(const QString &service, const QString &account, const QByteArray &value) = 0;
     // True when the item is gone afterwards (also when there was none).
     virtual bool remove(const QString &service, const QString &account) = 0;
-    // The one call that may show the system's unlock prompt.
-    virtual bool unlock() = 0;
+    // The one call that may show the system's unlock prompt. It waits for the user off the caller's thread:
+    // the future gives true once the store is unlocked, false when it stayed locked or cannot be reached.
+    virtual QFuture<bool> unlock() = 0;
     // Never unlocks, never prompts.
     virtual Availability availability() = 0;
 };

@@ -7,6 +7,7 @@
 #include "records/RecordJson.h"
 #include "records/SealedBox.h"
 #include "support/JsonCoding.h"
+#include "support/Logging.h"
 #include "support/PrivateFiles.h"
 
 #include <QCryptographicHash>
@@ -64,6 +65,17 @@ void markOutdated(const QString &indexPath)
     const QByteArray path = QFile::encodeName(indexPath);
     const struct timespec epoch[2] = {{0, UTIME_OMIT}, {0, 0}};
     if (::utimensat(AT_FDCWD, path.constData(), epoch, 0) != 0 && errno != ENOENT) QFile::remove(indexPath);
+}
+
+// A free name beside `path` for a damaged file kept for the user: "<name>.corrupt-<UTC time>[-n]". The new
+// extension is none of the store's, so no listing or key check reads it again.
+QString asidePath(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMddTHHmmss"_s);
+    QString aside = path + u".corrupt-"_s + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + u".corrupt-"_s + stamp + u'-' + QString::number(n);
+    return aside;
 }
 
 void sortNewestFirst(QList<InterviewRecord> &records)
@@ -184,10 +196,7 @@ std::expected<void, Error> InterviewFileStore::setJournalAside(const InterviewRe
     if (framesApplied)
         if (auto written = writeSnapshot(record); !written) return std::unexpected(written.error());
     const QString journal = journalPath(record.id);
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMddTHHmmss"_s);
-    QString aside = journal + u".corrupt-"_s + stamp;
-    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = journal + u".corrupt-"_s + stamp + u'-' + QString::number(n);
+    const QString aside = asidePath(journal);
     if (::rename(QFile::encodeName(journal).constData(), QFile::encodeName(aside).constData()) != 0 ||
         !PrivateFiles::syncFolder(m_directory))
         return std::unexpected(
@@ -419,4 +428,21 @@ std::expected<InterviewSetup, Error> InterviewFileStore::loadProfile(const QStri
     const auto setup = InterviewSetup::fromJson(*object);
     if (!setup) return std::unexpected(Error{Error::Kind::undecodable, {}});
     return *setup;
+}
+
+InterviewFileStore::ProfileRead InterviewFileStore::readProfile(const QString &ownerID)
+{
+    const auto loaded = loadProfile(ownerID);
+    if (loaded) return {*loaded, std::nullopt};
+    const QString path = profilePath(ownerID);
+    qCWarning(lcRecords).noquote() << "profile unreadable, set aside:" << loaded.error().description();
+    InterviewProfileRecovery recovery{QFileInfo(path).fileName(), {}, {}};
+    const QString aside = asidePath(path);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {
+        recovery.asidePath = aside;
+        PrivateFiles::syncFolder(m_directory);
+    } else {
+        recovery.problem = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return {InterviewSetup(), recovery};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/InterviewJournalRecovery.h"
+#include "records/InterviewProfileRecovery.h"
 #include "records/InterviewRecord.h"
 #include "records/InterviewStorageError.h"
 
@@ -39,6 +40,10 @@ public:
         // What History tells the user about this listing; empty when there is nothing to say.
         QString notice() const;
     };
+    struct ProfileRead {
+        InterviewSetup setup;
+        std::optional<InterviewProfileRecovery> setAside; // the stored one could not be read
+    };
 
     // Journals fold into a new snapshot at these sizes.
     static constexpr qint64 foldJournalBytes = 2'097'152;
@@ -54,6 +59,9 @@ public:
     std::expected<void, Error> saveProfile(const InterviewSetup &setup, const QString &ownerID);
     // The default setup when the owner has none.
     std::expected<InterviewSetup, Error> loadProfile(const QString &ownerID);
+    // The owner's profile as loadProfile reads it; one that cannot be read (damaged, another key, a folder in
+    // its place) is moved aside and the default setup is used, so that a bad profile never hides the meetings.
+    ProfileRead readProfile(const QString &ownerID);
 
     const QString &directory() const { return m_directory; }
     QString snapshotPath(const QUuid &id) const;

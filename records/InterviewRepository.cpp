@@ -77,9 +77,8 @@ QCoro::Task<std::expected<void, InterviewStorageError>> InterviewRepository::sav
     co_return co_await job;
 }
 
-QCoro::Task<std::expected<InterviewSetup, InterviewStorageError>>
-InterviewRepository::loadProfile(const QString &ownerID)
+QCoro::Task<InterviewRepository::ProfileRead> InterviewRepository::readProfile(const QString &ownerID)
 {
-    auto job = runInPool(m_worker, [files = m_files, ownerID] { return files->loadProfile(ownerID); });
+    auto job = runInPool(m_worker, [files = m_files, ownerID] { return files->readProfile(ownerID); });
     co_return co_await job;
 }

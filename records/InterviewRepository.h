@@ -18,6 +18,7 @@ public:
     using Error = InterviewStorageError;
     using Written = InterviewFileStore::Written;
     using Listing = InterviewFileStore::Listing;
+    using ProfileRead = InterviewFileStore::ProfileRead;
 
     InterviewRepository(QString directory, QByteArray key);
     ~InterviewRepository(); // waits for the operation that is running
@@ -33,7 +34,7 @@ public:
     QCoro::Task<std::expected<Listing, Error>> loadAll(const QString &ownerID, bool includeDetails);
     QCoro::Task<std::expected<void, Error>> remove(const QUuid &id, const QString &ownerID);
     QCoro::Task<std::expected<void, Error>> saveProfile(const InterviewSetup &setup, const QString &ownerID);
-    QCoro::Task<std::expected<InterviewSetup, Error>> loadProfile(const QString &ownerID);
+    QCoro::Task<ProfileRead> readProfile(const QString &ownerID);
 
     QString directory() const { return m_files->directory(); }
 

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QStringDecoder>
 
+#include <QCoroFuture>
+
 #include <array>
 #include <utility>
 
@@ -159,18 +161,25 @@ KeychainStorage::SessionReadState KeychainStorage::sessionReadState()
     return record && !record->refreshToken.isEmpty() ? SessionReadState::present : SessionReadState::absent;
 }
 
-bool KeychainStorage::recoverInterviewStorageKey()
+QCoro::Task<bool> KeychainStorage::unlock()
+{
+    if (!m_unlocking || m_unlocking->isFinished()) m_unlocking = m_store.unlock();
+    const QFuture<bool> unlocking = *m_unlocking; // named before the await (GCC 12)
+    co_return co_await unlocking;
+}
+
+QCoro::Task<bool> KeychainStorage::recoverInterviewStorageKey()
 {
     const auto isValidKey = [](const QByteArray &bytes) {
         const auto decoded = QByteArray::fromBase64Encoding(bytes, QByteArray::AbortOnBase64DecodingErrors);
         return decoded && decoded.decoded.size() == 32;
     };
-    if (const auto stored = read(secretsService, interviewStorageKeyAccount)) return isValidKey(*stored);
+    if (const auto stored = read(secretsService, interviewStorageKeyAccount)) co_return isValidKey(*stored);
     // A locked store reads as a failure: unlocking it (possibly with a prompt) is what recovery means here.
-    if (!m_store.unlock()) return false;
+    if (!co_await unlock()) co_return false;
     const auto recovered = read(secretsService, interviewStorageKeyAccount);
-    if (!recovered || !isValidKey(*recovered)) return false;
-    return m_store.write(secretsService, interviewStorageKeyAccount, *recovered);
+    if (!recovered || !isValidKey(*recovered)) co_return false;
+    co_return m_store.write(secretsService, interviewStorageKeyAccount, *recovered);
 }
 
 void KeychainStorage::migrateRebrandedServices()

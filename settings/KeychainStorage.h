@@ -2,7 +2,10 @@
 
 #include "platform/SecretStore.h"
 
+#include <QFuture>
 #include <QString>
+
+#include <QCoroTask>
 
 #include <optional>
 
@@ -47,8 +50,12 @@ public:
     bool clearSession();
     QString deviceID();
     SessionReadState sessionReadState();
-    // The one operation that may unlock the secret store (and so show the system's prompt).
-    bool recoverInterviewStorageKey();
+    // Unlocks the secret store, which may show the system's prompt and wait for the user as long as they
+    // take; the caller's thread keeps running meanwhile. One unlock at a time: a caller arriving while one
+    // waits shares it. True once the store is unlocked.
+    QCoro::Task<bool> unlock();
+    // Brings the interview storage key within reach, unlocking the store if need be (through unlock()).
+    QCoro::Task<bool> recoverInterviewStorageKey();
     // Whether a keyring answers and is unlocked; never prompts.
     SecretStore::Availability keyringAvailability() { return m_store.availability(); }
 
@@ -61,6 +68,7 @@ private:
 
     SecretStore &m_store;
     UserDefaults &m_defaults;
-    QString m_unsavedDeviceId; // a device id whose write failed: kept so every call returns the same one
+    QString m_unsavedDeviceId;                // a device id whose write failed: kept so every call returns the same one
+    std::optional<QFuture<bool>> m_unlocking; // the unlock the store's prompt waits on
     static inline KeychainStorage *s_shared = nullptr;
 };

@@ -123,7 +123,11 @@ void SettingsStore::load()
     m_screenWatchEnabled = false;
     d.setValue("screenWatchEnabled", false);
     m_useKnowledgeBase = d.boolValue("useKnowledgeBase").value_or(true);
-    m_knowledgeAnswersOptedIn = d.plainBool("knowledgeAnswersOptedIn");
+    // The opt-in is set only together with the switch the user sees ("Use my documents first"), which shows
+    // useKnowledgeBase: until that switch is first turned, the opt-in is what the switch shows, so that On
+    // means On. Once turned, both are stored and read as they are (memory only, not written back).
+    m_knowledgeAnswersOptedIn =
+        d.contains("knowledgeAnswersOptedIn") ? d.plainBool("knowledgeAnswersOptedIn") : m_useKnowledgeBase;
     m_prioritizeResumeInAnswers = d.boolValue("prioritizeResumeInAnswers").value_or(true);
     m_answerPreferences = d.stringValue("answerPreferences").value_or(QString());
     m_semanticSearchEnabled = d.boolValue("semanticSearchEnabled").value_or(true);

@@ -15,7 +15,7 @@ public:
     Listing items(const QString &) override { return {true, {}}; }
     bool write(const QString &, const QString &, const QByteArray &) override { return true; }
     bool remove(const QString &, const QString &) override { return true; }
-    bool unlock() override { return true; }
+    QFuture<bool> unlock() override { return QtFuture::makeReadyFuture(true); }
     Availability availability() override { return Availability::open; }
 };
 

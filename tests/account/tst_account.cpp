@@ -50,6 +50,7 @@ private slots:
     void signInTimesOut();
     void secondSignInCancelsTheFirst();
     void doublePressStartsOneAttempt();
+    void abandonedAttemptWritesNothing();
     void callbackOfAnotherAttemptIsRefused();
     void signInFailsWithoutBrowser();
     void signInStartErrors_data();
@@ -70,6 +71,7 @@ private slots:
     void deviceAnswerReplacesDeviceId();
     void signOutWorksOffline();
     void signOutWithALockedKeyringSaysSo();
+    void lockedKeyringAtLaunchIsUnlockedToRestore();
     void loopsRunEveryFiveMinutes();
     void tokensNeverGoToPlainHttp();
     void sessionLivesInMemoryWithoutKeyring();
@@ -341,6 +343,28 @@ void AccountTest::doublePressStartsOneAttempt()
     QCOMPARE(QCoro::waitFor(second).error().kind, BrowserAuthError::Kind::cancelled);
 }
 
+// The welcome window's button pressed twice while the cloud starts the first attempt: the first, given up
+// for the second, leaves no "cancelled" under the browser the user now waits for.
+void AccountTest::abandonedAttemptWritesNothing()
+{
+    AccountFixture f;
+    f.browser.visit = false;
+    f.auth->signInWithBrowser();
+    f.auth->signInWithBrowser();
+    QTRY_VERIFY(f.browserSignIn->isWaiting());
+    const QString shown = QUrlQuery(f.browser.openedPages.first()).queryItemValue("state");
+    QString abandoned;
+    for (const auto &start : recorded(f, "POST", "/v1/auth/mac/start"))
+        if (const QString state = start.json().toObject().value("state").toString(); state != shown) abandoned = state;
+    QTRY_VERIFY(!recorded(f, "DELETE", "/v1/auth/mac/start/" + abandoned).isEmpty()); // the first has ended
+    QCoreApplication::processEvents();
+    QCOMPARE(f.auth->lastError(), std::nullopt);
+
+    // The user's own cancel of the attempt under way is still told.
+    f.browserSignIn->cancelPendingSignIn();
+    QTRY_COMPARE(f.auth->lastError(), "Sign in was cancelled.");
+}
+
 void AccountTest::callbackOfAnotherAttemptIsRefused()
 {
     AccountFixture f;
@@ -477,6 +501,9 @@ void AccountTest::authorizedRequestRefusedTwiceSignsOut()
     QVERIFY(!f.auth->isAuthenticated());
     QVERIFY(!f.auth->refreshLoopRunning() && !f.auth->heartbeatRunning());
     QVERIFY(!f.defaults->contains("com.quillet.app.profile.email"));
+    // As when the refresh itself is refused: the welcome window says why, and the cloud ended it, not the user.
+    QCOMPARE(f.auth->lastError(), "Session expired — sign in again to continue.");
+    QVERIFY(f.auth->sessionEndedByServer());
 }
 
 void AccountTest::supersededSessionSignsOut_data()
@@ -499,7 +526,7 @@ void AccountTest::supersededSessionSignsOut()
     f.account->supersedeNextRefresh = true;
     f.account->supersededMessage = serverMessage;
     const auto refreshed = QCoro::waitFor(f.auth->refresh("proactive"));
-    QCOMPARE(refreshed.error().description(), "Session expired — open Settings (Ctrl+,) → Account and sign in again.");
+    QCOMPARE(refreshed.error().description(), "Session expired — sign in again to continue.");
     QCOMPARE(f.auth->sessionEndedMessage(), shown);
     QVERIFY(!f.auth->isAuthenticated());
     QVERIFY(!f.keychain->loadSession());
@@ -544,7 +571,7 @@ void AccountTest::launchWithRefusedRefreshToken()
     f.account->refreshTokens.clear();
     QCoro::waitFor(f.auth->syncOnLaunch());
     QVERIFY(!f.auth->isAuthenticated());
-    QCOMPARE(f.auth->lastError(), "Session expired — open Settings (Ctrl+,) → Account and sign in again.");
+    QCOMPARE(f.auth->lastError(), "Session expired — sign in again to continue.");
 
     AccountFixture empty;
     QSignalSpy statusRefreshes(empty.auth.get(), &AuthService::statusRefreshRequested);
@@ -613,6 +640,39 @@ void AccountTest::signOutWorksOffline()
     QVERIFY(!f.auth->isAuthenticated());
     QVERIFY(!f.defaults->contains("com.quillet.app.profile.userID"));
     QVERIFY(recorded(f, "POST", "/v1/auth/logout").first().header("authorization").isEmpty());
+}
+
+// A locked keyring at start hides the saved sign-in: the account says so, and unlocking it (the prompt takes
+// the user's time; a dismissed one can be tried again) restores the session as a start would.
+void AccountTest::lockedKeyringAtLaunchIsUnlockedToRestore()
+{
+    AccountFixture f;
+    QVERIFY(f.signIn());
+    f.secrets.locked = true;
+    f.secrets.holdUnlock = true;
+    f.relaunch();
+    QVERIFY(!f.auth->isAuthenticated());
+    QVERIFY(f.auth->keyringLocked());
+    QSignalSpy unlocked(f.auth.get(), &AuthService::keyringUnlocked);
+
+    f.auth->unlockKeyring();
+    QVERIFY(f.auth->unlockingKeyring() && f.secrets.unlockPending());
+    f.auth->unlockKeyring(); // pressed again while the prompt waits: still one prompt
+    QCOMPARE(f.secrets.unlockCalls, 1);
+    f.secrets.answerUnlock(false);
+    QTRY_VERIFY(!f.auth->unlockingKeyring());
+    QVERIFY(f.auth->keyringLocked() && !f.auth->isAuthenticated());
+    QCOMPARE(unlocked.count(), 0);
+
+    f.cloud.clearRequests();
+    f.auth->unlockKeyring();
+    f.secrets.answerUnlock(true);
+    QTRY_VERIFY(f.auth->isAuthenticated());
+    QVERIFY(!f.auth->keyringLocked());
+    QCOMPARE(unlocked.count(), 1);
+    QTRY_VERIFY(f.auth->refreshLoopRunning());
+    QCOMPARE(recorded(f, "POST", "/v1/auth/refresh").size(), 1);
+    QVERIFY(!f.auth->lastError());
 }
 
 void AccountTest::signOutWithALockedKeyringSaysSo()

@@ -16,6 +16,8 @@
 #include "overlay/OverlayTheme.h"
 #include "permissions/PermissionDiagnosticsService.h"
 #include "permissions/PermissionProbe.h"
+#include "records/InterviewFileStore.h"
+#include "records/InterviewRepository.h"
 #include "records/LiveMeetingNotes.h"
 
 #include <QCoroSignal>
@@ -179,6 +181,7 @@ private slots:
     void cutOffAnswerIsRetried();
     void olderAnswerIsRevisedUnderItsQuestion();
     void historyOpensFromTheToolbar();
+    void historyListsTheMeetingsPastADamagedProfile();
     void endedMeetingsAreListedAndTheChosenOneDeleted();
     void meetingNotesShowAsTheyArriveAndExport();
     void exportedNotesOpenInLibreOffice();
@@ -626,6 +629,52 @@ void TestChatView::historyOpensFromTheToolbar()
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("backToAssistantButton"))));
     click(overlay.item(QStringLiteral("backToAssistantButton")));
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
+}
+
+// The account's saved setup cannot be read: History lists the meetings all the same, and its notice, which
+// names the file set aside, wraps inside the pane.
+void TestChatView::historyListsTheMeetingsPastADamagedProfile()
+{
+    OverlayFixture overlay;
+    QTemporaryDir folder;
+    const QString storeFolder = folder.filePath(QStringLiteral("Interviews"));
+    const QByteArray key(32, 'k');
+    const QString owner = overlay.account.account->userID;
+    const QDateTime at = overlay.account.clock.now().addSecs(-3'600);
+    InterviewRecord earlier(owner, InterviewSetup(), at);
+    earlier.beginSegment(at);
+    earlier.transcript.append({QStringLiteral("Kept."), at.addSecs(60), 0});
+    earlier.closeSegment(at.addSecs(120));
+    earlier.endedAt = at.addSecs(120);
+    earlier.updatedAt = *earlier.endedAt;
+    InterviewFileStore files(storeFolder, key);
+    QVERIFY(files.save(earlier));
+    QFile damaged(files.profilePath(owner));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(200, 'x'));
+    damaged.close();
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    interviews.setStoreOpener([&] { return std::make_unique<InterviewRepository>(storeFolder, key); });
+    QVERIFY(overlay.account.advanceUntil([&] { return interviews.loaded(); }));
+
+    QVERIFY(overlay.show());
+    click(overlay.item(QStringLiteral("historyButton")));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("historyPane"))));
+    QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyRow")).size(), 1);
+    QVERIFY(!isShown(overlay.item(QStringLiteral("historyEmpty"))));
+    QQuickItem *notice = overlay.item(QStringLiteral("historyError"));
+    QVERIFY(isShown(notice));
+    QVERIFY(notice->property("text").toString().contains(QFileInfo(files.profilePath(owner)).fileName() +
+                                                         QStringLiteral(".corrupt-")));
+    QQuickItem *pane = overlay.item(QStringLiteral("historyPane"));
+    const auto inside = [pane](QQuickItem *item) {
+        const QRectF frame = item->mapRectToItem(pane, QRectF(0, 0, item->width(), item->height()));
+        return frame.left() >= 0 && frame.right() <= pane->width();
+    };
+    QTRY_VERIFY(inside(notice));
+    QVERIFY(notice->property("lineCount").toInt() > 1);
+    QVERIFY(inside(overlay.shownItems(QStringLiteral("historyRow")).first()));
+    saveScreenshot(overlay.window(), QStringLiteral("chat-history-damaged-profile"));
 }
 
 void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()

@@ -4,7 +4,10 @@
 
 #include <QMap>
 #include <QPair>
+#include <QPromise>
 #include <QSet>
+
+#include <memory>
 
 // An in-memory secret store whose failures a test can switch on per service and account.
 class FakeSecretStore final : public SecretStore {
@@ -17,6 +20,8 @@ public:
     QSet<Key> failWrites;
     QSet<Key> failRemoves;
     int unlockCalls = 0;
+    // The user takes their time with the unlock prompt: unlock() waits until answerUnlock() is called.
+    bool holdUnlock = false;
 
     Read read(const QString &service, const QString &account) override
     {
@@ -49,12 +54,27 @@ public:
         return true;
     }
 
-    bool unlock() override
+    QFuture<bool> unlock() override
     {
         ++unlockCalls;
-        if (missing) return false;
-        locked = false;
-        return true;
+        if (missing) return QtFuture::makeReadyFuture(false);
+        if (!holdUnlock) {
+            locked = false;
+            return QtFuture::makeReadyFuture(true);
+        }
+        m_prompt = std::make_unique<QPromise<bool>>();
+        m_prompt->start();
+        return m_prompt->future();
+    }
+    bool unlockPending() const { return m_prompt != nullptr; }
+    // The user's answer to the prompt that waits: unlocked, or dismissed.
+    void answerUnlock(bool unlocks)
+    {
+        if (!m_prompt) return;
+        if (unlocks) locked = false;
+        m_prompt->addResult(unlocks);
+        m_prompt->finish();
+        m_prompt.reset();
     }
 
     Availability availability() override
@@ -62,4 +82,7 @@ public:
         if (missing) return Availability::missing;
         return locked ? Availability::locked : Availability::open;
     }
+
+private:
+    std::unique_ptr<QPromise<bool>> m_prompt;
 };

@@ -110,6 +110,7 @@ QJsonObject snapshot()
         state.insert("appState", appStateProperties(delegate->appState()));
         state.insert("updates", propertiesOf(delegate->updates()));
         state.insert("interviews", propertiesOf(delegate->interviews()));
+        state.insert("auth", propertiesOf(delegate->auth()));
     }
     QJsonArray windows;
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
@@ -187,7 +188,8 @@ QCoro::Task<> startMeeting(QPointer<InterviewCoordinator> interviews, QPointer<S
 
 // Calls an operation that takes no arguments, as a menu command would: of the central state, of the
 // account with an "auth." prefix, or of the application with an "app." prefix; or one of the meetings with
-// an "interviews." prefix, given a meeting's id after a blank; "startMeeting" starts one through its setup.
+// an "interviews." prefix, given a meeting's id after a blank where it takes one; "startMeeting" starts one
+// through its setup.
 bool invoke(const QByteArray &method)
 {
     AppDelegate *delegate = AppDelegate::current();
@@ -200,6 +202,7 @@ bool invoke(const QByteArray &method)
     if (method.startsWith("app.")) return QMetaObject::invokeMethod(delegate, method.mid(4).constData());
     if (method.startsWith("interviews.")) {
         const QList<QByteArray> parts = method.mid(11).split(' ');
+        if (parts.size() == 1) return QMetaObject::invokeMethod(&delegate->interviews(), parts.at(0).constData());
         return parts.size() == 2 && QMetaObject::invokeMethod(&delegate->interviews(), parts.at(0).constData(),
                                                               Q_ARG(QString, QString::fromUtf8(parts.at(1))));
     }

@@ -1,4 +1,5 @@
 #include "AppStateServices.h"
+#include "FakeSecretStore.h"
 #include "QuickItems.h"
 #include "WavFileCapture.h"
 
@@ -12,7 +13,9 @@
 #include "overlay/OverlayTooltipPanel.h"
 #include "records/InterviewFileStore.h"
 #include "records/InterviewRepository.h"
+#include "records/InterviewStorageKey.h"
 #include "records/MeetingTimeLabels.h"
+#include "settings/KeychainStorage.h"
 
 #include <QAccessible>
 #include <QCursor>
@@ -211,6 +214,7 @@ private slots:
     void cardFollowsAnInPlaceUpdate();
     void failedLiveTestShowsOnceWithItsChecklist();
     void newMeetingOpensWhenThePointerComesOver();
+    void recoverStorageWaitsForTheKeyringPrompt();
 };
 
 void HomeViewTest::initTestCase()
@@ -440,6 +444,47 @@ void HomeViewTest::newMeetingOpensWhenThePointerComesOver()
     QCursor::setPos(centre + QPoint(3, 1));
     QTRY_VERIFY(overlay.item(QStringLiteral("newMeetingMenu")));
     overlay.screenshot(QStringLiteral("home-new-meeting-hover"));
+}
+
+// The store's key sits in a locked keyring: "Recover storage" opens the keyring's prompt, and while the user
+// takes their time with it the banner says what is awaited and its button rests; once unlocked, the
+// meetings load.
+void HomeViewTest::recoverStorageWaitsForTheKeyringPrompt()
+{
+    HomeOverlay overlay;
+    QVERIFY(overlay.onboardedBefore());
+    FakeSecretStore secrets;
+    UserDefaults defaults(overlay.folder.filePath(QStringLiteral("keys.json")));
+    KeychainStorage keychain(secrets, defaults);
+    secrets.items_.insert({KeychainStorage::secretsService, KeychainStorage::interviewStorageKeyAccount},
+                          overlay.key.toBase64());
+    secrets.locked = true;
+    secrets.holdUnlock = true;
+    overlay.interviews.setStoreOpener(
+        [&]() -> std::expected<std::unique_ptr<InterviewRepository>, InterviewStorageError> {
+            const auto key = InterviewStorageKey::production(keychain, overlay.storeFolder);
+            if (!key) return std::unexpected(key.error());
+            return std::make_unique<InterviewRepository>(overlay.storeFolder, *key);
+        });
+    overlay.interviews.setStorageKeyRecovery([&] { return keychain.recoverInterviewStorageKey(); });
+    QVERIFY(overlay.account.signIn());
+    QVERIFY(overlay.account.advanceUntil([&] { return !overlay.interviews.storageError().isEmpty(); }));
+    const QString locked = overlay.interviews.storageError();
+    overlay.controller.bringToFront();
+    overlay.navigation.show(OverlayNavigation::Destination::Meetings);
+    QTRY_VERIFY(overlay.item(QStringLiteral("storageBanner")));
+    QTRY_COMPARE(overlay.item(QStringLiteral("storageBannerText"))->property("text").toString(), locked);
+
+    clickInView(overlay, QStringLiteral("recoverStorageButton"));
+    QTRY_VERIFY(secrets.unlockPending());
+    QTRY_COMPARE(overlay.item(QStringLiteral("storageBannerText"))->property("text").toString(),
+                 InterviewCoordinator::keyringWaitMessage);
+    QVERIFY(!overlay.item(QStringLiteral("recoverStorageButton"))->isEnabled());
+    overlay.screenshot(QStringLiteral("home-recover-storage-waiting"));
+
+    secrets.answerUnlock(true);
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.loaded(); }));
+    QTRY_VERIFY(!overlay.item(QStringLiteral("storageBanner")));
 }
 
 QTEST_MAIN(HomeViewTest)

@@ -34,6 +34,8 @@ private slots:
     void flushWaitingForTheStoreReturnsWhenTheCoordinatorGoes();
     void accountSwitchWhileLive();
     void failedEndHoldsUpTheAccountSwitch();
+    void refusedSessionKeepsTheMeeting_data();
+    void refusedSessionKeepsTheMeeting();
     void recoverStorage_data();
     void recoverStorage();
     void recoverStorageKeepsTheLiveMeeting();
@@ -45,6 +47,8 @@ private slots:
     void dismissedOffers();
     void recoveryAndStaleSweep();
     void damagedJournalIsOfferedForRecovery();
+    void damagedProfileLeavesTheHistory_data();
+    void damagedProfileLeavesTheHistory();
     void historyDetailsAndDeletion();
     void stoppedMeetingIsOfferedAfterARelaunch();
 };
@@ -565,6 +569,43 @@ void InterviewLifecycleTest::failedEndHoldsUpTheAccountSwitch()
     QVERIFY(f.settle([&] { return f.interviews.interviews().isEmpty() && !f.interviews.loaded(); }));
 }
 
+void InterviewLifecycleTest::refusedSessionKeepsTheMeeting_data()
+{
+    QTest::addColumn<bool>("afterRefresh"); // refused by a request after its refresh, else by the refresh itself
+    QTest::newRow("refresh refused") << false;
+    QTest::newRow("request refused after a refresh") << true;
+}
+
+// The cloud ends the session during a meeting: the meeting is not the user's to have ended, so it is kept
+// unfinished and offered for recovery at the next sign-in.
+void InterviewLifecycleTest::refusedSessionKeepsTheMeeting()
+{
+    QFETCH(bool, afterRefresh);
+    MeetingFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(f.startMeeting());
+    const QUuid id = f.interviews.current()->id;
+    f.interviews.ingest("Said before the session ended.");
+    if (afterRefresh) {
+        for (int i = 0; i < 2; ++i)
+            f.account.cloud.script({.method = "GET", .path = "/v1/auth/me", .status = 401});
+        QNetworkRequest request(Http::join(f.account.auth->baseURL(), "v1/auth/me"));
+        f.account.auth->authorizedData(request, "GET");
+    } else {
+        f.account.account->refreshTokens.clear();
+        f.account.auth->refresh("proactive");
+    }
+    QVERIFY(f.settle([&] { return !f.interviews.isActive() && !f.interviews.transitioning(); }));
+    QVERIFY(f.idle());
+    const auto stored = f.files().load(id, "user-1");
+    QVERIFY(stored);
+    QVERIFY(!stored->endedAt);
+    QCOMPARE(stored->transcript.last().text, "Said before the session ended.");
+
+    QVERIFY(f.signIn());
+    QCOMPARE(f.interviews.recoveryID(), id);
+}
+
 void InterviewLifecycleTest::recoverStorage_data()
 {
     QTest::addColumn<bool>("missing");
@@ -605,6 +646,7 @@ void InterviewLifecycleTest::recoverStorage()
     f.interviews.setStorageKeyRecovery([&] { return keychain.recoverInterviewStorageKey(); });
     secrets.locked = true;
     secrets.missing = missing;
+    secrets.holdUnlock = true; // the user takes their time with the keyring's prompt
     QVERIFY(f.account.signIn());
     QVERIFY(f.settle([&] { return !f.interviews.storageError().isEmpty(); }));
     QCOMPARE(f.interviews.storageError(), notice);
@@ -613,6 +655,18 @@ void InterviewLifecycleTest::recoverStorage()
     f.interviews.retryStorage();
     QCOMPARE(secrets.unlockCalls, 1);
     if (recovers) {
+        // While the prompt waits the banner says so, and a second press asks for no second prompt.
+        QVERIFY(f.interviews.waitingForKeyring());
+        QCOMPARE(f.interviews.storageError(), InterviewCoordinator::keyringWaitMessage);
+        f.interviews.retryStorage();
+        QCOMPARE(secrets.unlockCalls, 1);
+        // Dismissed: the error is back and recovery can be asked for again.
+        secrets.answerUnlock(false);
+        QVERIFY(f.settle([&] { return !f.interviews.waitingForKeyring(); }));
+        QCOMPARE(f.interviews.storageError(), notice);
+        f.interviews.retryStorage();
+        QCOMPARE(secrets.unlockCalls, 2);
+        secrets.answerUnlock(true);
         QVERIFY(f.settle([&] { return f.interviews.loaded(); }));
         QCOMPARE(f.interviews.interviews().size(), 1);
         QVERIFY(f.interviews.storageError().isEmpty());
@@ -624,11 +678,16 @@ void InterviewLifecycleTest::recoverStorage()
     QVERIFY(QFile::exists(f.files().snapshotPath(earlier.id))); // nothing re-keyed or removed
 }
 
+// "Recover storage" during a meeting, with the keyring's prompt left open as long as the user likes: the
+// meeting goes on being heard and saved meanwhile, is never ended or hidden, and what failed to save is tried
+// again once the prompt is answered.
 void InterviewLifecycleTest::recoverStorageKeepsTheLiveMeeting()
 {
     MeetingFixture f;
-    int recoveries = 0;
-    f.interviews.setStorageKeyRecovery([&] { return ++recoveries > 0; });
+    FakeSecretStore secrets;
+    UserDefaults defaults(f.folder.filePath("keys.json"));
+    KeychainStorage keychain(secrets, defaults);
+    f.interviews.setStorageKeyRecovery([&] { return keychain.recoverInterviewStorageKey(); });
     QVERIFY(f.signIn());
     QVERIFY(f.startMeeting(false));
     const QUuid id = f.interviews.current()->id;
@@ -639,13 +698,23 @@ void InterviewLifecycleTest::recoverStorageKeepsTheLiveMeeting()
     QVERIFY(f.settle([&] { return !f.interviews.storageError().isEmpty(); }));
     QSignalSpy hidden(&f.interviews, &InterviewCoordinator::hideOverlayRequested);
     QVERIFY(QDir(f.files().journalPath(id)).removeRecursively());
+
+    secrets.locked = true;
+    secrets.holdUnlock = true;
     f.interviews.retryStorage();
-    QVERIFY(f.settle([&] { return f.interviews.storageError().isEmpty(); }));
-    QCOMPARE(recoveries, 1);
+    QVERIFY(secrets.unlockPending());
+    QCOMPARE(f.interviews.storageError(), InterviewCoordinator::keyringWaitMessage);
+    f.interviews.ingest("Heard while the prompt waits.");
+    f.interviews.checkpoint();
+    QVERIFY(f.settle([&] { return f.files().load(id, "user-1")->transcript.size() == 2; }));
+    QVERIFY(f.interviews.isActive() && f.interviews.waitingForKeyring());
+
+    secrets.answerUnlock(true);
+    QVERIFY(f.settle([&] { return f.interviews.storageError().isEmpty() && !f.interviews.waitingForKeyring(); }));
+    QCOMPARE(secrets.unlockCalls, 1);
     QVERIFY(f.interviews.isActive() && !f.interviews.transitioning());
     QCOMPARE(f.interviews.current()->id, id);
     QVERIFY(hidden.isEmpty());
-    QCOMPARE(f.files().load(id, "user-1")->transcript.size(), 1);
 }
 
 void InterviewLifecycleTest::resumedMeetingKeepsItsStoredContent()
@@ -796,6 +865,50 @@ void InterviewLifecycleTest::damagedJournalIsOfferedForRecovery()
     const auto stored = f.files().load(left.id, "user-1");
     QVERIFY(stored && stored->endedAt.has_value());
     QCOMPARE(stored->transcript.last().text, "Kept checkpoint.");
+}
+
+void InterviewLifecycleTest::damagedProfileLeavesTheHistory_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("200 arbitrary bytes") << false;
+    QTest::newRow("a folder in its place") << true;
+}
+
+// The account's profile cannot be read: History still lists the meetings, the user is told which file went
+// where, and the meeting setup starts from the default one.
+void InterviewLifecycleTest::damagedProfileLeavesTheHistory()
+{
+    QFETCH(bool, folder);
+    MeetingFixture f;
+    InterviewRecord earlier = unfinished("user-1", f.account.clock.now().addSecs(-7'200), "Kept.");
+    earlier.endedAt = earlier.updatedAt;
+    QVERIFY(f.store(earlier));
+    InterviewSetup profile;
+    profile.role = "Engineer";
+    QVERIFY(f.storeProfile(profile, "user-1"));
+    const QString path = f.files().profilePath("user-1");
+    QVERIFY(QFile::remove(path));
+    if (folder) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(200, '\xa7'));
+    }
+
+    QVERIFY(f.signIn());
+    QCOMPARE(f.interviews.interviews().size(), 1);
+    QCOMPARE(f.interviews.interviews().first().id, earlier.id);
+    QCOMPARE(f.interviews.profileRole(), QString());
+    const QStringList aside =
+        QDir(f.storeFolder)
+            .entryList({QFileInfo(path).fileName() + ".corrupt-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(!QFileInfo::exists(path));
+    const QString notice = f.interviews.storageError();
+    QVERIFY2(notice.contains(aside.first()) && notice.contains("default setup") &&
+                 notice.contains("meetings are not affected"),
+             qPrintable(notice));
 }
 
 void InterviewLifecycleTest::historyDetailsAndDeletion()

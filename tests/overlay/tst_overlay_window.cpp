@@ -10,6 +10,7 @@
 #include "overlay/OverlayTheme.h"
 #include "overlay/SettingsFileNotice.h"
 #include "platform/UserDefaults.h"
+#include "overlay/WelcomeWindowState.h"
 #include "platform/X11WindowHints.h"
 
 #include <QCursor>
@@ -52,6 +53,7 @@ private slots:
     void welcomeWindowWhileSignedOut();
     void damagedSettingsAreToldWhereTheUserLooks_data();
     void damagedSettingsAreToldWhereTheUserLooks();
+    void welcomeWindowUnlocksALockedKeyring();
     void panelStopsDrawingOnceTheSignInWindowIsGone();
     void dragStripMovesThePanel();
     void cornerDragResizesAndTheSizeIsKept();
@@ -657,6 +659,63 @@ void TestOverlayWindow::damagedSettingsAreToldWhereTheUserLooks()
     }
     QTRY_VERIFY(findItem(window->contentItem(), QStringLiteral("settingsFileNotice"), true));
     QVERIFY(notice.text().startsWith("Settings could not be saved"));
+}
+
+// A launch whose keyring is locked: the saved sign-in is there but cannot be read. The account service is
+// made over the locked keyring before the windows that follow it.
+struct LockedKeyringLaunch {
+    AccountFixture account;
+    LockedKeyringLaunch()
+    {
+        account.signIn();
+        account.secrets.locked = true;
+        account.secrets.holdUnlock = true;
+        account.relaunch();
+    }
+};
+struct LockedKeyringWelcome : LockedKeyringLaunch {
+    MainWindowController controller{*account.settings, *account.auth, account.clock};
+    OverlayNavigation navigation{controller, *account.settings};
+    WelcomeWindowController welcome{*account.auth, controller, navigation, QStringLiteral("https://quillet.test")};
+    LockedKeyringWelcome()
+    {
+        controller.setNavigation(&navigation);
+        controller.setWelcome(&welcome);
+        welcome.start();
+    }
+};
+
+// Signed out at launch by a locked keyring: the welcome window says so and unlocks it, and the saved sign-in
+// then takes the user in without signing in again.
+void TestOverlayWindow::welcomeWindowUnlocksALockedKeyring()
+{
+    LockedKeyringWelcome launch;
+    WelcomeWindowController &welcome = launch.welcome;
+    QTRY_VERIFY(welcome.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(welcome.window()));
+    QQuickItem *root = welcome.window()->contentItem();
+    QQuickItem *message = findItem(root, QStringLiteral("signInError"), true);
+    QVERIFY(message);
+    QCOMPARE(message->property("text").toString(), WelcomeWindowState::keyringLockedMessage);
+    QQuickItem *unlock = findItem(root, QStringLiteral("unlockKeyringButton"), true);
+    QVERIFY(unlock);
+    QCOMPARE(unlock->property("text").toString(), WelcomeWindowState::unlockText);
+    saveScreenshot(welcome.window()->geometry(), QStringLiteral("welcome-keyring-locked"));
+
+    click(unlock);
+    QTRY_VERIFY(launch.account.secrets.unlockPending());
+    QTRY_COMPARE(unlock->property("text").toString(), WelcomeWindowState::waitingText);
+    QVERIFY(!unlock->isEnabled());
+    // The user dismisses the prompt: the offer stands.
+    launch.account.secrets.answerUnlock(false);
+    QTRY_COMPARE(unlock->property("text").toString(), WelcomeWindowState::unlockText);
+    QVERIFY(unlock->isEnabled() && isShown(unlock));
+
+    click(unlock);
+    QTRY_VERIFY(launch.account.secrets.unlockPending());
+    launch.account.secrets.answerUnlock(true);
+    QTRY_VERIFY(launch.account.auth->isAuthenticated());
+    QTRY_VERIFY(!welcome.isVisible());
 }
 
 // A window hidden while something in it animated must not leave that animation running: Qt Quick's

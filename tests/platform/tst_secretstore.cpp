@@ -1,73 +1,16 @@
+#include "TestKeyring.h"
+
 #include "platform/LibsecretStore.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusReply>
-#include <QDBusVariant>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUuid>
-
-// The Secret Service's secret structure, for unlocking the test keyring with its password.
-struct DBusSecret {
-    QDBusObjectPath session;
-    QByteArray parameters;
-    QByteArray value;
-    QString contentType;
-};
-Q_DECLARE_METATYPE(DBusSecret)
-
-QDBusArgument &operator<<(QDBusArgument &argument, const DBusSecret &secret)
-{
-    argument.beginStructure();
-    argument << secret.session << secret.parameters << secret.value << secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, DBusSecret &secret)
-{
-    argument.beginStructure();
-    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
-    argument.endStructure();
-    return argument;
-}
 
 namespace {
 
 const QString service = QStringLiteral("org.freedesktop.secrets");
-const QString root = QStringLiteral("/org/freedesktop/secrets");
-
-QDBusObjectPath defaultCollection()
-{
-    QDBusInterface secrets(service, root, QStringLiteral("org.freedesktop.Secret.Service"));
-    const QDBusReply<QDBusObjectPath> alias = secrets.call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
-    return alias.value();
-}
-
-void lockDefaultCollection()
-{
-    QDBusInterface secrets(service, root, QStringLiteral("org.freedesktop.Secret.Service"));
-    secrets.call(QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{defaultCollection()}));
-}
-
-// gnome-keyring's own unlock-with-password call; the public interface would ask through a prompt.
-bool unlockDefaultCollection(const QByteArray &password)
-{
-    QDBusInterface secrets(service, root, QStringLiteral("org.freedesktop.Secret.Service"));
-    const QDBusMessage opened = secrets.call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
-                                             QVariant::fromValue(QDBusVariant(QString())));
-    if (opened.type() != QDBusMessage::ReplyMessage) return false;
-    const auto session = opened.arguments().at(1).value<QDBusObjectPath>();
-    QDBusInterface internal(service, root, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
-    const DBusSecret secret{session, {}, password, QStringLiteral("text/plain")};
-    const QDBusMessage reply = internal.call(QStringLiteral("UnlockWithMasterPassword"),
-                                             QVariant::fromValue(defaultCollection()), QVariant::fromValue(secret));
-    return reply.type() == QDBusMessage::ReplyMessage;
-}
 
 } // namespace
 
@@ -81,6 +24,7 @@ private slots:
     void absentIsNotAFailure();
     void listsOneServiceOnly();
     void lockedStoreReadsAsFailureWithoutPrompt();
+    void unlockPromptWaitsOffTheCallersThread();
 
 private:
     LibsecretStore m_store;
@@ -89,7 +33,6 @@ private:
 
 void SecretStoreTest::initTestCase()
 {
-    qDBusRegisterMetaType<DBusSecret>();
     if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(service))
         QSKIP("no Secret Service on this session bus (run through scripts/test.sh)");
 }
@@ -142,7 +85,7 @@ void SecretStoreTest::lockedStoreReadsAsFailureWithoutPrompt()
 {
     QVERIFY(m_store.write(m_service, "kept", "secret"));
     QCOMPARE(m_store.availability(), SecretStore::Availability::open);
-    lockDefaultCollection();
+    QVERIFY(TestKeyring::lockDefaultCollection());
     QCOMPARE(m_store.availability(), SecretStore::Availability::locked); // asked without a prompt
     // Neither a prompt nor an "absent": a locked item is a failed read, and nothing is written.
     QCOMPARE(m_store.read(m_service, "kept").state, SecretStore::ReadState::readFailed);
@@ -151,11 +94,28 @@ void SecretStoreTest::lockedStoreReadsAsFailureWithoutPrompt()
     QVERIFY(!m_store.write(m_service, "new", "value"));
     QVERIFY(!m_store.remove(m_service, "kept")); // a removal that did not happen is no success
     QVERIFY(m_store.remove(m_service, "missing"));
-    QVERIFY(unlockDefaultCollection("quillet-test-keyring"));
+    QVERIFY(TestKeyring::unlockDefaultCollection());
     QCOMPARE(m_store.availability(), SecretStore::Availability::open);
     QCOMPARE(m_store.read(m_service, "kept").value, "secret");
     QCOMPARE(m_store.read(m_service, "new").state, SecretStore::ReadState::absent);
     m_store.remove(m_service, "kept");
+}
+
+// The unlock prompt is the user's to answer, whenever they do: the caller's thread runs on meanwhile.
+void SecretStoreTest::unlockPromptWaitsOffTheCallersThread()
+{
+    if (const QString missing = TestKeyring::promptsOnTheDisplay(); !missing.isEmpty()) QSKIP(qPrintable(missing));
+    const auto unlockAtTheEnd = qScopeGuard([] { TestKeyring::unlockDefaultCollection(); });
+    QVERIFY(TestKeyring::lockDefaultCollection());
+    QFuture<bool> unlocked = m_store.unlock();
+    QTRY_VERIFY(TestKeyring::promptShown()); // this thread's event loop runs all the while
+    QVERIFY(!unlocked.isFinished());
+    QCOMPARE(m_store.availability(), SecretStore::Availability::locked);
+    TestKeyring::answerPrompt();
+    QTRY_VERIFY(unlocked.isFinished());
+    QVERIFY(unlocked.result());
+    QCOMPARE(m_store.availability(), SecretStore::Availability::open);
+    QVERIFY(m_store.unlock().result()); // already open: no prompt
 }
 
 QTEST_GUILESS_MAIN(SecretStoreTest)

@@ -123,6 +123,8 @@ private slots:
     void indexWriteFailureIsReportedApart();
     void userOnlyPermissions();
     void profiles();
+    void unreadableProfileIsSetAside_data();
+    void unreadableProfileIsSetAside();
     void resolveKey_data();
     void resolveKey();
     void keyFromSecretStore();
@@ -621,6 +623,64 @@ void InterviewStoreTest::profiles()
     broken.write("short");
     broken.close();
     QVERIFY(!store.loadProfile(bob));
+}
+
+void InterviewStoreTest::unreadableProfileIsSetAside_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("arbitrary bytes") << u"bytes"_s;
+    QTest::newRow("a folder in its place") << u"folder"_s;
+    QTest::newRow("sealed with another key") << u"key"_s;
+}
+
+// A profile that cannot be read gives way to the default setup, is kept aside whole, and hides nothing.
+void InterviewStoreTest::unreadableProfileIsSetAside()
+{
+    QFETCH(QString, damage);
+    InterviewFileStore store(m_dir, testKey);
+    const InterviewRecord kept = meeting(alice, 1, 1);
+    QVERIFY(store.save(kept));
+    const QString path = store.profilePath(alice);
+    QByteArray bytes(200, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 37 + 11) & 0xff);
+    if (damage == u"folder"_s) {
+        QVERIFY(QDir().mkpath(path + u"/inside"_s));
+    } else if (damage == u"key"_s) {
+        QVERIFY(InterviewFileStore(m_dir, QByteArray(32, '')).saveProfile(InterviewSetup(), alice));
+        bytes = contentOf(path);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    const InterviewFileStore::ProfileRead read = store.readProfile(alice);
+    QCOMPARE(read.setup, InterviewSetup());
+    QVERIFY(read.setAside);
+    QCOMPARE(read.setAside->fileName, QFileInfo(path).fileName());
+    QVERIFY(!QFileInfo::exists(path));
+    const QFileInfo aside(read.setAside->asidePath);
+    QCOMPARE(aside.absolutePath(), QFileInfo(m_dir).absoluteFilePath());
+    QVERIFY(aside.fileName().startsWith(QFileInfo(path).fileName() + u".corrupt-"_s));
+    if (damage == u"folder"_s)
+        QVERIFY(QFileInfo::exists(read.setAside->asidePath + u"/inside"_s));
+    else
+        QCOMPARE(contentOf(read.setAside->asidePath), bytes);
+    QVERIFY(read.setAside->description().contains(read.setAside->asidePath));
+
+    // The meetings are all there and nothing speaks of the profile; a new setup is kept beside the old one.
+    const auto listing = store.loadAll(alice, false);
+    QVERIFY(listing);
+    QCOMPARE(listing->records.size(), 1);
+    QCOMPARE(listing->notice(), QString());
+    InterviewSetup mine;
+    mine.role = u"Engineer"_s;
+    QVERIFY(store.saveProfile(mine, alice));
+    const InterviewFileStore::ProfileRead again = store.readProfile(alice);
+    QCOMPARE(again.setup, mine);
+    QVERIFY(!again.setAside);
+    QVERIFY(QFileInfo::exists(read.setAside->asidePath));
 }
 
 void InterviewStoreTest::resolveKey_data()

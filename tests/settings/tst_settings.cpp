@@ -48,6 +48,8 @@ private slots:
     void primaryModelKeySyncsProvider_data();
     void primaryModelKeySyncsProvider();
     void knowledgeOptInFollows();
+    void documentsSwitchMeansWhatItShows_data();
+    void documentsSwitchMeansWhatItShows();
     void stealthWindowUpdateGetsLastValue();
     void opacityStoredAsAssigned();
     void cloudWebAddress_data();
@@ -317,6 +319,33 @@ void SettingsTest::knowledgeOptInFollows()
     QCOMPARE(fixture.defaults.boolValue("useKnowledgeBase"), false);
     QCOMPARE(fixture.defaults.boolValue("knowledgeAnswersOptedIn"), false);
     QVERIFY(!SettingsStore::cloudKnowledgeRequested(*fixture.store));
+}
+
+// "Use my documents first" shows useKnowledgeBase; the cloud knowledge base is asked for only when the
+// opt-in agrees. What the switch shows at start is what answers do, and a switch once turned off stays off.
+void SettingsTest::documentsSwitchMeansWhatItShows_data()
+{
+    QTest::addColumn<QVariantMap>("seed");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("requested");
+    QTest::newRow("new user") << QVariantMap{} << true << true;
+    QTest::newRow("turned off") << QVariantMap{{"useKnowledgeBase", false}, {"knowledgeAnswersOptedIn", false}} << false
+                                << false;
+    QTest::newRow("turned off and on") << QVariantMap{{"useKnowledgeBase", true}, {"knowledgeAnswersOptedIn", true}}
+                                       << true << true;
+    QTest::newRow("off without an opt-in stored") << QVariantMap{{"useKnowledgeBase", false}} << false << false;
+    QTest::newRow("cloud knowledge off") << QVariantMap{{"useCloudKnowledge", false}} << true << false;
+}
+
+void SettingsTest::documentsSwitchMeansWhatItShows()
+{
+    QFETCH(QVariantMap, seed);
+    QFETCH(bool, shown);
+    QFETCH(bool, requested);
+    StoreFixture fixture(seed);
+    QCOMPARE(fixture.store->useKnowledgeBase(), shown);
+    QCOMPARE(SettingsStore::cloudKnowledgeRequested(*fixture.store), requested);
+    QCOMPARE(fixture.defaults.contains("knowledgeAnswersOptedIn"), seed.contains("knowledgeAnswersOptedIn"));
 }
 
 void SettingsTest::stealthWindowUpdateGetsLastValue()
@@ -832,7 +861,7 @@ void SettingsTest::keychainRecoverStorageKey()
     if (!stored.isEmpty())
         f.store.items_.insert({KeychainStorage::secretsService, KeychainStorage::interviewStorageKeyAccount}, stored);
     f.store.locked = locked;
-    QCOMPARE(f.keychain.recoverInterviewStorageKey(), recovered);
+    QCOMPARE(QCoro::waitFor(f.keychain.recoverInterviewStorageKey()), recovered);
     QCOMPARE(f.store.unlockCalls, locked ? 1 : 0);
 }
 

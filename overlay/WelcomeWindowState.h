@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class AuthService;
+
+// What the welcome window says besides its sign-in button: why the user is signed out, and, when a locked
+// keyring is what keeps the saved sign-in from being read, the offer to unlock it.
+class WelcomeWindowState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the welcome window controller")
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(bool offersUnlock READ offersUnlock NOTIFY changed)
+    Q_PROPERTY(bool unlocking READ unlocking NOTIFY changed)
+    Q_PROPERTY(QString unlockLabel READ unlockLabel NOTIFY changed)
+public:
+    static inline const QString keyringLockedMessage =
+        QStringLiteral("Your keyring is locked, so Quillet cannot read your saved sign-in. Unlock it to carry on "
+                       "where you left off, or sign in again.");
+    static inline const QString unlockText = QStringLiteral("Unlock keyring");
+    static inline const QString waitingText = QStringLiteral("Waiting for the keyring\u2026");
+
+    explicit WelcomeWindowState(AuthService &auth, QObject *parent = nullptr);
+
+    // The locked keyring first (the one thing the user can mend here), then the last failure, then the
+    // cloud's reason for ending the session.
+    QString message() const;
+    bool offersUnlock() const;
+    bool unlocking() const;
+    QString unlockLabel() const { return unlocking() ? waitingText : unlockText; }
+    Q_INVOKABLE void unlockKeyring();
+
+signals:
+    void changed();
+
+private:
+    AuthService &m_auth;
+};
