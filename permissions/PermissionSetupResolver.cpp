@@ -286,7 +286,7 @@ QString leaveLabel()
     return QStringLiteral("Continue without Capture & Solve");
 }
 
-QString leftWithoutScreenNotice()
+QString screenUnavailableNotice()
 {
     return QStringLiteral("Capture & Solve is unavailable: this Wayland session offers no screenshot portal. Listen "
                           "and typed questions work.");

@@ -128,10 +128,10 @@ QString subheading(const PermissionSetupResolution &resolution, const Permission
 // yet or nothing is missing.
 std::optional<QString> factText(PermissionSetupCard card, const PermissionsHelper::Diagnostics &diagnostics,
                                 bool collected);
-// The button that leaves a setup with only what this session cannot give missing, and what the overlay
-// then says.
+// The button that leaves a setup with only what this session cannot give missing, and what the app says
+// about it (the overlay once the setup is left, the onboarding's live test).
 QString leaveLabel();
-QString leftWithoutScreenNotice();
+QString screenUnavailableNotice();
 QString environmentText(PermissionEnvironmentIssue issue);
 QString accessibilityHint(PermissionSetupAction action);
 extern const QString cardSelectHint;

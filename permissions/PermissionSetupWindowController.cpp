@@ -218,6 +218,6 @@ void PermissionSetupWindowController::handleWillClose()
         m_doors.overlay.restoreStealthPresence();
     }
     if (leftWithoutScreen && m_doors.overlay.announce)
-        m_doors.overlay.announce(PermissionSetupResolver::leftWithoutScreenNotice());
+        m_doors.overlay.announce(PermissionSetupResolver::screenUnavailableNotice());
     if (presentation == PermissionSetupPresentation::firstRun) emit didDismissFirstRun();
 }

@@ -1,3 +1,4 @@
+#include "../permissions/FakePermissionProbe.h"
 #include "AppStateServices.h"
 #include "QuickItems.h"
 #include "WavFileCapture.h"
@@ -11,6 +12,8 @@
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayGeometry.h"
 #include "overlay/OverlayNavigation.h"
+#include "permissions/PermissionDiagnosticsService.h"
+#include "permissions/PermissionSetupResolver.h"
 #include "records/InterviewFileStore.h"
 #include "records/InterviewRepository.h"
 #include "records/MeetingTimeLabels.h"
@@ -46,7 +49,9 @@ struct HomeOverlay {
     std::shared_ptr<WavFileCapture> capture = std::make_shared<WavFileCapture>(tone());
     AppStateServices appServices{account, [this] { return capture; }};
     AppState appState{appServices.services};
-    MeetingHomePlatform homePlatform{account.clock, nullptr, {}};
+    FakePermissionProbe probe; // this machine: audio and an X11 screen grab
+    PermissionDiagnosticsService diagnostics{probe, [] { return true; }};
+    MeetingHomePlatform homePlatform{account.clock, &diagnostics, {}};
     InterviewCoordinator &interviews = appServices.interviews;
     // The app's setup form, which the meetings workspace shows; made before the overlay that reads it.
     MeetingSetupFormState setupForm{interviews, *account.defaults, account.clock};
@@ -221,6 +226,7 @@ private slots:
     void initTestCase();
     void newUserOnboardsAndStartsAMeeting();
     void liveTestFitsTheFirstPanel();
+    void liveTestSaysWhatThisSessionLacks();
     void startAskedBeforeOnboardingFollowsIt();
     void scheduledMeetingsAreListedEditedAndDeleted();
     void cardFollowsAnInPlaceUpdate();
@@ -324,6 +330,21 @@ void HomeViewTest::liveTestFitsTheFirstPanel()
     QCOMPARE(place(run), runBefore);
     QCOMPARE(place(play), playBefore);
     overlay.screenshot(QStringLiteral("home-onboarding-checking"));
+}
+
+// A desktop without a screenshot portal: the live test says that Capture & Solve is unavailable and that
+// Listen works.
+void HomeViewTest::liveTestSaysWhatThisSessionLacks()
+{
+    HomeOverlay overlay;
+    overlay.probe.facts.screen = PermissionsHelper::ScreenGrab::unavailable;
+    overlay.diagnostics.refresh();
+    QVERIFY(overlay.signInAndShow());
+    QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest")));
+    QTRY_COMPARE(overlay.item(QStringLiteral("onboardingPermissionFact"))->property("text").toString(),
+                 PermissionSetupResolver::screenUnavailableNotice());
+    scrollIntoView(overlay.item(QStringLiteral("onboardingPermissionFact")));
+    overlay.screenshot(QStringLiteral("home-onboarding-no-portal"));
 }
 
 // New meeting → Start now before the onboarding is done: the onboarding first, then the setup asked for.

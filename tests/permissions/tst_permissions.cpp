@@ -1069,7 +1069,7 @@ void PermissionsTest::noScreenshotPortalDoesNotTrapTheUser()
     QVERIFY(f.controller.window()->close()); // the close button, Alt+F4
     QVERIFY(!f.controller.isPresented());
     QCOMPARE(f.overlayCalls, QStringList{"front"});
-    QCOMPARE(announced, PermissionSetupResolver::leftWithoutScreenNotice());
+    QCOMPARE(announced, PermissionSetupResolver::screenUnavailableNotice());
     QCOMPARE(dismissed.size(), 1);
     QCOMPARE(f.settings.permissionOnboardingCompletedVersion(), 1);
     QVERIFY(!f.controller.presentFirstRunIfNeeded()); // the overlay's bring-to-front opens nothing again
@@ -1082,7 +1082,7 @@ void PermissionsTest::noScreenshotPortalDoesNotTrapTheUser()
     f.controller.model()->leave();
     QVERIFY(!f.controller.isPresented());
     QCOMPARE(f.overlayCalls, (QStringList{"hide", "front"}));
-    QCOMPARE(announced, PermissionSetupResolver::leftWithoutScreenNotice());
+    QCOMPARE(announced, PermissionSetupResolver::screenUnavailableNotice());
 
     // The sound server gone as well: that can be mended, so the window stays.
     f.probe.facts.audio = AudioCapture::serverUnreachable;

@@ -253,7 +253,7 @@ void PermissionsWindowTest::sessionWithoutScreenshotPortalCanBeLeft()
     // The window manager's close (the close button, Alt+F4) closes it; the overlay comes back and says why.
     QVERIFY(window->close());
     QTRY_VERIFY(!f.controller.isPresented());
-    QCOMPARE(f.overlay, (QStringList{"hide", "front", PermissionSetupResolver::leftWithoutScreenNotice()}));
+    QCOMPARE(f.overlay, (QStringList{"hide", "front", PermissionSetupResolver::screenUnavailableNotice()}));
 }
 
 // A desktop that asks for less motion gets the new state of a card at once; otherwise it eases in.
