@@ -1,5 +1,6 @@
 #include "../permissions/FakePermissionProbe.h"
 #include "AppStateServices.h"
+#include "FakeSettingsPortal.h"
 #include "QuickItems.h"
 #include "WavFileCapture.h"
 
@@ -14,12 +15,15 @@
 #include "overlay/OverlayNavigation.h"
 #include "permissions/PermissionDiagnosticsService.h"
 #include "permissions/PermissionSetupResolver.h"
+#include "platform/ReduceMotionWatcher.h"
 #include "records/InterviewFileStore.h"
 #include "records/InterviewRepository.h"
 #include "records/MeetingTimeLabels.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -227,6 +231,7 @@ private slots:
     void newUserOnboardsAndStartsAMeeting();
     void liveTestFitsTheFirstPanel();
     void liveTestSaysWhatThisSessionLacks();
+    void cardButtonsFollowTheDesktopsMotionSetting();
     void startAskedBeforeOnboardingFollowsIt();
     void scheduledMeetingsAreListedEditedAndDeleted();
     void cardFollowsAnInPlaceUpdate();
@@ -345,6 +350,37 @@ void HomeViewTest::liveTestSaysWhatThisSessionLacks()
                  PermissionSetupResolver::screenUnavailableNotice());
     scrollIntoView(overlay.item(QStringLiteral("onboardingPermissionFact")));
     overlay.screenshot(QStringLiteral("home-onboarding-no-portal"));
+}
+
+// A desktop that asks for less motion gets a card button's highlight at once; otherwise it eases in.
+void HomeViewTest::cardButtonsFollowTheDesktopsMotionSetting()
+{
+    FakeSettingsPortal portal;
+    portal.animationsOff();
+    QVERIFY(portal.publish());
+    ReduceMotionWatcher motion(QDBusConnection::sessionBus(), nullptr, portal.service);
+    QTRY_VERIFY(motion.reduceMotion());
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Quillet.Home\nMeetingCardButton { text: \"Start\" }", QUrl());
+    std::unique_ptr<QObject> button(component.create());
+    QVERIFY2(button, qPrintable(component.errorString()));
+    auto *background = button->property("background").value<QQuickItem *>();
+    QVERIFY(background);
+    const auto fill = [background] { return background->property("color").value<QColor>().name(QColor::HexArgb); };
+    const QString resting = fill();
+
+    button->setProperty("down", true);
+    QVERIFY(fill() != resting);
+    button->setProperty("down", false);
+    QCOMPARE(fill(), resting);
+
+    portal.change(ReduceMotionWatcher::gnomeNamespace, ReduceMotionWatcher::gnomeKey, true);
+    QTRY_VERIFY(!motion.reduceMotion());
+    button->setProperty("down", true);
+    QCOMPARE(fill(), resting); // on its way
+    QTRY_VERIFY(fill() != resting);
 }
 
 // New meeting → Start now before the onboarding is done: the onboarding first, then the setup asked for.
