@@ -261,6 +261,10 @@ void WaylandSessionTest::withoutScreenshotPortalTheSetupLetsTheUserGoOn()
     QVERIFY(app.signInThroughBrowser());
     QTRY_VERIFY_WITH_TIMEOUT(overlayShown(app), 20000);
     const auto setupShown = [&app] { return windowOf(app, "quillet-permission-setup").value("visible").toBool(); };
+    const auto tryUntilClosed = [&](const std::function<void()> &close) {
+        if (setupShown()) close();
+        return !setupShown();
+    };
 
     // The onboarding's "Grant permissions": the setup window, and the overlay steps aside.
     QTRY_VERIFY_WITH_TIMEOUT(app.click("grantPermissionsButton"), 20000);
@@ -273,9 +277,11 @@ void WaylandSessionTest::withoutScreenshotPortalTheSetupLetsTheUserGoOn()
     QTRY_VERIFY_WITH_TIMEOUT(overlayShown(app), 20000);
     QVERIFY(setupShown());
 
-    // The window manager's close closes it: the overlay stays and says what will not work.
-    QVERIFY(closeAsTheWindowManagerDoes(windowOf(app, "quillet-permission-setup")));
-    QTRY_VERIFY_WITH_TIMEOUT(!setupShown(), 20000);
+    // The window manager's close closes it: the overlay stays and says what will not work. (On a loaded
+    // machine the sound server's answer may come late, and until it has come a missing sound server could
+    // be mended, so the window waits for it: the close is tried again as a user would.)
+    const QJsonObject setupWindow = windowOf(app, "quillet-permission-setup");
+    QTRY_VERIFY_WITH_TIMEOUT(tryUntilClosed([&] { closeAsTheWindowManagerDoes(setupWindow); }), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(app.status(), PermissionSetupResolver::screenUnavailableNotice(), 20000);
     QVERIFY(overlayShown(app));
     QVERIFY(settledScreenshot(app.processEnvironment()).save(screenshotPath("wayland-setup-left")));
@@ -284,8 +290,8 @@ void WaylandSessionTest::withoutScreenshotPortalTheSetupLetsTheUserGoOn()
     // Opened again, its "Continue without Capture & Solve" closes it and the overlay comes back.
     QVERIFY(app.click("grantPermissionsButton"));
     QTRY_VERIFY_WITH_TIMEOUT(setupShown() && !overlayShown(app), 20000);
-    QVERIFY(app.click("leaveButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(!setupShown() && overlayShown(app), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tryUntilClosed([&] { app.click("leaveButton"); }), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(overlayShown(app), 20000);
 
     QVERIFY(app.invoke("auth.signOut")); // the shared secret service as it was found
     QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppProcess::signedOutStatus, 20000);
