@@ -17,7 +17,6 @@ public:
 
     // Opens the setup for a new meeting, or brings up the onboarding and keeps the request until it is done.
     void request(bool schedule);
-    bool isPending() const { return m_schedule.has_value(); }
 
 private:
     void resume();
