@@ -14,6 +14,7 @@
 #include "assist/LiveSearchService.h"
 #include "assist/ServerCapabilities.h"
 #include "home/MeetingHomePlatform.h"
+#include "home/PendingMeetingStart.h"
 #include "interview/CloudMeetingDocumentImport.h"
 #include "interview/DesktopMeetingEnvironment.h"
 #include "interview/InterviewCoordinator.h"
@@ -41,6 +42,7 @@
 #include "platform/DesktopSwitchWatcher.h"
 #include "platform/FileRevealer.h"
 #include "platform/IncomingUrl.h"
+#include "platform/ReduceMotionWatcher.h"
 #include "platform/RunningProcesses.h"
 #include "platform/SleepWatcher.h"
 #include "platform/UpdateController.h"
@@ -82,6 +84,8 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     // What the settings file had to say as it loaded, for the first window the user sees.
     new SettingsFileNotice(&platform.defaults, this);
     m_settings = new SettingsStore(platform.defaults, platform.apiKeys, this);
+    // Read before any view: the views' animations follow the desktop's wish for less motion.
+    new ReduceMotionWatcher(QDBusConnection::sessionBus(), this);
     m_modes = new ModeStore(platform.defaults, this);
     m_modeFiles = new ModeFileStore(ModeFileStore::defaultLibraryFolder(), this);
     m_auth = new AuthService(*m_settings, platform.keychain, platform.defaults, platform.network, platform.clock, this);
@@ -218,7 +222,7 @@ void AppDelegate::wireInterviews()
     // document chooser is attached to the overlay's window.
     m_meetingSetupForm = new MeetingSetupFormState(*m_interviews, m_platform.defaults, m_platform.clock, this);
     m_meetingSetupForm->setGrantsMissingProbe(
-        [this] { return m_permissionDiagnostics && !m_permissionDiagnostics->diagnostics().screenRecordingPreflight; });
+        [this] { return m_permissionDiagnostics && m_permissionDiagnostics->grantsMissing(); });
     m_meetingSetup = new MeetingSetupController(
         *m_interviews, *m_meetingSetupForm, [this]() -> QWindow * { return m_mainWindow->mainWindow(); }, this);
 }
@@ -234,20 +238,22 @@ void AppDelegate::installPermissionSetup()
     PermissionSetupWindowController::Overlay overlay{
         [this] { return m_mainWindow->mainWindow() && m_mainWindow->mainWindow()->isVisible(); },
         [this] { m_mainWindow->hideOverlay(); }, [this] { m_mainWindow->bringToFront(); },
-        [this] { m_mainWindow->reapplyStealth(); }};
+        [this] { m_mainWindow->reapplyStealth(); }, [this](const QString &line) { m_appState->setStatus(line); }};
     m_permissionSetup = new PermissionSetupWindowController(
         {*m_permissionDiagnostics, *m_settings, m_platform.clock, *m_permissionActions,
          [this] { return m_auth->isLoggedIn(); }, [this] { return m_interviews->onboardingComplete(); },
          [this] { return m_hotKeys->registerMonitors(); }, overlay},
         this);
     m_appState->listening().setPermissionDiagnostics(m_permissionDiagnostics);
+    // An open setup window keeps the overlay hidden until the user asks for the overlay itself.
     m_mainWindow->setPermissionSetupShown(
-        [setup = QPointer(m_permissionSetup)] { return setup && setup->isPresented(); });
+        [setup = QPointer(m_permissionSetup)] { return setup && setup->keepsOverlayHidden(); });
     m_mainWindow->setFrontGate([this] {
-        if (!m_permissionSetup->presentFirstRunIfNeeded()) return false;
+        if (!m_permissionSetup->presentFirstRunIfNeeded() || !m_permissionSetup->keepsOverlayHidden()) return false;
         m_permissionSetup->focus();
         return true;
     });
+    m_shortcutTarget->setPermissionSetup(m_permissionSetup);
     connect(&m_appState->listening(), &ListeningState::permissionSetupRequested, m_permissionSetup,
             [this](PermissionSetupCard card) { m_permissionSetup->open(PermissionSetupPresentation::repair, card); });
     // The meeting's ties to the windows: a resume waits behind the first-run permission window, and the
@@ -266,7 +272,9 @@ void AppDelegate::installPermissionSetup()
         m_permissionSetup->open(PermissionSetupPresentation::repair, PermissionSetupCard::screenAndSystemAudio);
     };
     m_appState->setPrivacySettingsOpener(repairMeetingAudio);
-    new MeetingHomePlatform(m_platform.clock, m_permissionDiagnostics, repairMeetingAudio, this);
+    auto *home = new MeetingHomePlatform(m_platform.clock, m_permissionDiagnostics, repairMeetingAudio, this);
+    // A meeting asked for before the onboarding was done opens once it is.
+    home->setPendingStart(new PendingMeetingStart(*m_interviews, home));
 }
 
 AppDelegate::~AppDelegate()

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
+#include "permissions/PermissionSetupWindowController.h"
 #include "settingsui/SettingsOpener.h"
 #include "settingsui/SettingsWindowController.h"
 
@@ -16,6 +17,11 @@ AppShortcutTarget::AppShortcutTarget(AppState &state, MainWindowController &wind
 void AppShortcutTarget::bringOverlayToFront()
 {
     m_window.bringToFront();
+    // The bring-to-front may have opened the first-run window, or found one open: it stays, beside the overlay.
+    if (m_permissionSetup && m_permissionSetup->keepsOverlayHidden()) {
+        m_permissionSetup->releaseOverlay();
+        m_window.bringToFront();
+    }
 }
 
 void AppShortcutTarget::toggleStealthFromScreenShare()

@@ -5,6 +5,7 @@
 class AppState;
 class MainWindowController;
 class OverlayNavigation;
+class PermissionSetupWindowController;
 class SettingsWindowController;
 
 // Carries out the shortcut dispatcher's actions on the central state, the overlay and its navigation.
@@ -13,6 +14,8 @@ public:
     AppShortcutTarget(AppState &state, MainWindowController &window, OverlayNavigation &navigation);
     // Settings then open through the settings window controller (the welcome window while signed out).
     void setSettingsWindow(SettingsWindowController *settingsWindow) { m_settingsWindow = settingsWindow; }
+    // Asked for by the user, the overlay shows even beside an open permission setup window.
+    void setPermissionSetup(PermissionSetupWindowController *setup) { m_permissionSetup = setup; }
 
     void bringOverlayToFront() override;
     void toggleStealthFromScreenShare() override;
@@ -30,4 +33,5 @@ private:
     MainWindowController &m_window;
     OverlayNavigation &m_navigation;
     SettingsWindowController *m_settingsWindow = nullptr;
+    PermissionSetupWindowController *m_permissionSetup = nullptr;
 };

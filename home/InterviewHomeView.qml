@@ -213,20 +213,9 @@ Rectangle {
     }
     Component {
         id: onboardingPage
-        Flickable {
-            id: onboardingScroll
-            contentWidth: width
-            contentHeight: onboardingColumn.implicitHeight + 64
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            MeetingOnboarding {
-                id: onboardingColumn
-                width: Math.min(620, onboardingScroll.width - 64)
-                x: (onboardingScroll.width - width) / 2
-                y: 32
-                home: model
-                readinessRows: view.readinessRows
-            }
+        MeetingOnboarding {
+            home: model
+            readinessRows: view.readinessRows
         }
     }
     Component {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Quillet.Overlay
 import Quillet.Home
+import Quillet.Platform
 
 // One button of a meeting card: the text "Start", or an icon (Edit, Delete) in a 24-point square.
 // API: kind (MeetingHomeRules.CardButtonKind), text, symbol ("" for a text button), tooltip.
@@ -28,7 +29,11 @@ AbstractButton {
         border.width: button.visualFocus && button.enabled ? 2 : 1
         border.color: button.visualFocus && button.enabled ? OverlayTheme.brandMist
                                                           : button.isStart ? OverlayTheme.border : "transparent"
-        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
+        // The highlight eases in and out, unless the desktop asks for less motion.
+        Behavior on color {
+            enabled: !ReduceMotionWatcher.reduceMotion
+            ColorAnimation { duration: 120; easing.type: Easing.OutQuad }
+        }
     }
     contentItem: Item {
         Text {

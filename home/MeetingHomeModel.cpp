@@ -204,7 +204,11 @@ bool MeetingHomeModel::canContinueAfterTest() const
 QString MeetingHomeModel::permissionFact() const
 {
     if (!m_platform || !m_platform->diagnostics() || !m_platform->diagnostics()->hasCollected()) return {};
-    return PermissionsHelper::audioFactText(m_platform->diagnostics()->diagnostics().audio).value_or(QString());
+    const PermissionDiagnosticsService &diagnostics = *m_platform->diagnostics();
+    if (const auto audio = PermissionsHelper::audioFactText(diagnostics.diagnostics().audio)) return *audio;
+    // Listen works here; only Capture & Solve cannot.
+    if (diagnostics.sessionFacts().screenAloneMissing) return PermissionSetupResolver::screenUnavailableNotice();
+    return {};
 }
 
 double MeetingHomeModel::audioLevel() const

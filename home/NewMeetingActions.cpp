@@ -1,6 +1,8 @@
 #include "home/NewMeetingActions.h"
 
+#include "home/MeetingHomePlatform.h"
 #include "home/MeetingHomeRules.h"
+#include "home/PendingMeetingStart.h"
 #include "interview/InterviewCoordinator.h"
 #include "overlay/OverlayNavigation.h"
 
@@ -39,10 +41,15 @@ bool NewMeetingActions::available() const
 void NewMeetingActions::choose(const QString &id)
 {
     if (!m_interview) return;
-    if (id == QLatin1String("new-meeting-start-now"))
-        m_interview->requestSetup(std::nullopt, false);
-    else if (id == QLatin1String("new-meeting-schedule"))
-        m_interview->requestSetup(std::nullopt, true);
-    else if (id == QLatin1String("new-meeting-upcoming") && m_navigation)
+    const bool startNow = id == QLatin1String("new-meeting-start-now");
+    if (startNow || id == QLatin1String("new-meeting-schedule")) {
+        // Asked before the onboarding is done, the setup follows it.
+        PendingMeetingStart *pending =
+            MeetingHomePlatform::shared() ? MeetingHomePlatform::shared()->pendingStart() : nullptr;
+        if (pending)
+            pending->request(!startNow);
+        else
+            m_interview->requestSetup(std::nullopt, !startNow);
+    } else if (id == QLatin1String("new-meeting-upcoming") && m_navigation)
         m_navigation->show(OverlayNavigation::Destination::Meetings);
 }

@@ -21,6 +21,11 @@ const QList<QStringList> DesktopPermissionActions::shortcutSettingsTools = {
     {QStringLiteral("xfce4-keyboard-settings")},
 };
 
+QString PermissionActionError::description() const
+{
+    return QStringLiteral("Quillet couldn’t open its help page. Open this address in a browser: ") + address;
+}
+
 DesktopPermissionActions::DesktopPermissionActions(QString helpUrl, Doors doors)
     : m_helpUrl(std::move(helpUrl))
     , m_doors(std::move(doors))
@@ -34,34 +39,40 @@ DesktopPermissionActions::Doors DesktopPermissionActions::systemDoors()
                 // Started and left alone: nothing waits for it or reads it.
                 return QProcess::startDetached(program, arguments);
             },
-            [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); },
+            [](const QString &url) { return QDesktopServices::openUrl(QUrl(url)); },
             [](const QString &filePath) { DesktopFileRevealer().reveal(filePath); }};
 }
 
-void DesktopPermissionActions::openFirst(const QList<QStringList> &tools)
+PermissionActionResult DesktopPermissionActions::openFirst(const QList<QStringList> &tools)
 {
     for (const QStringList &tool : tools) {
         const QString path = m_doors.findProgram(tool.constFirst());
         if (path.isEmpty()) continue;
-        if (m_doors.startDetached(path, tool.mid(1))) return;
+        if (m_doors.startDetached(path, tool.mid(1))) return {};
     }
-    m_doors.openUrl(m_helpUrl);
+    return openHelp(m_helpUrl);
 }
 
-void DesktopPermissionActions::openSoundSettings()
+PermissionActionResult DesktopPermissionActions::openHelp(const QString &address)
 {
-    openFirst(soundSettingsTools);
+    if (m_doors.openUrl(address)) return {};
+    return std::unexpected(PermissionActionError{address});
+}
+
+PermissionActionResult DesktopPermissionActions::openSoundSettings()
+{
+    return openFirst(soundSettingsTools);
 }
 
 // No settings tool adds a screenshot portal: the help page says which package each desktop needs.
-void DesktopPermissionActions::openScreenCaptureHelp()
+PermissionActionResult DesktopPermissionActions::openScreenCaptureHelp()
 {
-    m_doors.openUrl(m_helpUrl + QStringLiteral("#screen-capture"));
+    return openHelp(m_helpUrl + QStringLiteral("#screen-capture"));
 }
 
-void DesktopPermissionActions::openShortcutSettings()
+PermissionActionResult DesktopPermissionActions::openShortcutSettings()
 {
-    openFirst(shortcutSettingsTools);
+    return openFirst(shortcutSettingsTools);
 }
 
 void DesktopPermissionActions::revealApplication()

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Quillet.Overlay
 import Quillet.Permissions
+import Quillet.Platform
 
 // One permission card, setup style (large, selectable) or compact (a row with a "Grant access" pill).
 // Everything it shows comes from the card model.
@@ -32,8 +33,9 @@ Item {
     activeFocusOnTab: card.isSelectable
     Keys.onSpacePressed: if (card.isSelectable) root.selected()
 
-    // A new state of the card comes in with the default animation.
-    Behavior on opacity { NumberAnimation { duration: 200 } }
+    // A new state of the card comes in with the default animation, unless the desktop asks for less motion.
+    readonly property bool animates: !ReduceMotionWatcher.reduceMotion
+    Behavior on opacity { enabled: root.animates; NumberAnimation { duration: 200 } }
 
     Rectangle {
         anchors.fill: parent
@@ -44,7 +46,7 @@ Item {
         border.color: root.card.isCurrent || root.activeFocus
                       ? Qt.rgba(OverlayTheme.accentBlue.r, OverlayTheme.accentBlue.g, OverlayTheme.accentBlue.b, 0.55)
                       : Qt.rgba(1, 1, 1, 0.06)
-        Behavior on border.color { ColorAnimation { duration: 200 } }
+        Behavior on border.color { enabled: root.animates; ColorAnimation { duration: 200 } }
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
@@ -88,27 +90,37 @@ Item {
             width: content.width - tile.width - trailing.width - 2 * content.spacing
             spacing: 4
 
-            Row {
+            // The badge follows the title on its line while it fits, else on a line of its own, and wraps
+            // within the column.
+            Flow {
+                objectName: "titleRow"
+                width: parent.width
                 spacing: 8
                 Text {
+                    width: Math.min(implicitWidth, parent.width)
                     text: root.card.title
                     textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
                     color: OverlayTheme.textPrimary
                     font.pixelSize: root.setupStyle ? 14 : 13
                     font.weight: Font.DemiBold
                 }
                 Rectangle {
+                    objectName: "cardBadge"
                     visible: root.card.showsBadge
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: badge.implicitWidth + 12
-                    height: badge.implicitHeight + 4
-                    radius: height / 2
+                    width: Math.min(badge.implicitWidth + 12, parent.width)
+                    height: badge.height + 4
+                    radius: Math.min(height / 2, 8)
                     color: Qt.rgba(1, 1, 1, 0.12)
                     Text {
                         id: badge
-                        anchors.centerIn: parent
+                        objectName: "cardBadgeText"
+                        x: 6
+                        y: 2
+                        width: parent.width - 12
                         text: root.card.badge
                         textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
                         color: OverlayTheme.textSecondary
                         font.pixelSize: 10
                         font.weight: Font.DemiBold
@@ -171,6 +183,7 @@ Item {
             }
             PermissionGrantPill {
                 id: pill
+                objectName: "grantPill"
                 visible: root.card.pillLabel.length > 0
                 text: root.card.pillLabel
                 Accessible.description: root.card.pillHint

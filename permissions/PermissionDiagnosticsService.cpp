@@ -1,6 +1,7 @@
 #include "permissions/PermissionDiagnosticsService.h"
 
 #include "permissions/PermissionProbe.h"
+#include "platform/WaylandSession.h"
 
 #include <QPointer>
 
@@ -13,6 +14,23 @@ PermissionDiagnosticsService::PermissionDiagnosticsService(PermissionProbe &prob
     , m_probe(probe)
     , m_shortcutObserverActive(std::move(shortcutObserverActive))
 {
+}
+
+PermissionSessionFacts PermissionDiagnosticsService::sessionFacts() const
+{
+    return PermissionSessionFacts::from(m_diagnostics, m_hasCollected, WaylandSession::current());
+}
+
+std::optional<QString> PermissionDiagnosticsService::factText(PermissionSetupCard card) const
+{
+    return PermissionSetupResolver::factText(card, m_diagnostics, m_hasCollected);
+}
+
+bool PermissionDiagnosticsService::grantsMissing() const
+{
+    const PermissionSetupInput input =
+        PermissionSetupInput::from(m_diagnostics, PermissionsHelper::isTranslocated(), false, false);
+    return !(input.screenRecordingGranted && input.accessibilityGranted);
 }
 
 void PermissionDiagnosticsService::refresh()

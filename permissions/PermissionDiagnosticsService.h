@@ -1,5 +1,6 @@
 #pragma once
 
+#include "permissions/PermissionSetupResolver.h"
 #include "permissions/PermissionsHelper.h"
 
 #include <QObject>
@@ -10,9 +11,10 @@
 
 class PermissionProbe;
 
-// The last known diagnostics of this machine, refreshed in the background. Readers get the cached
-// snapshot at once; a refresh never blocks the main thread, and refreshes asked for while one runs are
-// folded into one more run after it.
+// The last known diagnostics of this machine, refreshed in the background, and what they mean for the
+// permission cards: the one source of the facts that the setup window and the privacy page show. Readers
+// get the cached snapshot at once; a refresh never blocks the main thread, and refreshes asked for while one
+// runs are folded into one more run after it.
 class PermissionDiagnosticsService : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +24,11 @@ public:
 
     const PermissionsHelper::Diagnostics &diagnostics() const { return m_diagnostics; }
     bool hasCollected() const { return m_hasCollected; }
+    // What this session limits, and the sentence under a card that says what is missing for it.
+    PermissionSessionFacts sessionFacts() const;
+    std::optional<QString> factText(PermissionSetupCard card) const;
+    // Screen capture or the global shortcut is not usable, as the cards count them.
+    bool grantsMissing() const;
 
     void refresh();
     // A snapshot collected after this call began.

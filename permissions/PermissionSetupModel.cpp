@@ -2,7 +2,6 @@
 
 #include "permissions/PermissionActions.h"
 #include "permissions/PermissionDiagnosticsService.h"
-#include "platform/WaylandSession.h"
 #include "settings/SettingsStore.h"
 #include "support/Clock.h"
 
@@ -24,7 +23,7 @@ PermissionSetupModel::PermissionSetupModel(Doors doors, PermissionSetupPresentat
                                          m_doors.settings.screenRecordingPromptShown(),
                                          m_doors.settings.accessibilityPromptShown());
     m_input.selectedCard = focus;
-    m_session = collectSessionFacts();
+    m_session = m_doors.diagnostics.sessionFacts();
     updateCards();
     m_poll->setInterval(pollIntervalMs);
     connect(m_poll, &ClockTimer::timeout, this, &PermissionSetupModel::refresh);
@@ -84,13 +83,16 @@ void PermissionSetupModel::takeDiagnostics()
     const PermissionSetupInput input =
         PermissionSetupInput::from(m_doors.diagnostics.diagnostics(), PermissionsHelper::isTranslocated(),
                                    m_input.screenRequestShown, m_input.accessibilityRequestShown, m_input);
-    const PermissionSessionFacts session = collectSessionFacts();
+    const PermissionSessionFacts session = m_doors.diagnostics.sessionFacts();
     const bool changed = input != m_input || session != m_session;
     m_input = input;
     m_session = session;
     // The facts under the cards can change while neither does (another reason for the same gap).
     updateCards();
-    if (changed) emit resolutionChanged();
+    if (!changed) return;
+    // What an action could not open belongs to the state it was asked in.
+    report({});
+    emit resolutionChanged();
 }
 
 void PermissionSetupModel::publish(const PermissionSetupInput &input)
@@ -101,17 +103,9 @@ void PermissionSetupModel::publish(const PermissionSetupInput &input)
     emit resolutionChanged();
 }
 
-PermissionSessionFacts PermissionSetupModel::collectSessionFacts() const
-{
-    const PermissionsHelper::Diagnostics &facts = m_doors.diagnostics.diagnostics();
-    return {m_doors.diagnostics.hasCollected() && facts.audioUsable() && !facts.screenGrabUsable(),
-            WaylandSession::current()};
-}
-
 void PermissionSetupModel::updateCards()
 {
     const PermissionSetupResolution resolved = resolution();
-    const PermissionsHelper::Diagnostics &facts = m_doors.diagnostics.diagnostics();
     for (PermissionCardModel *model : {m_screenCard, m_accessibilityCard}) {
         const PermissionSetupCard card = model->card();
         PermissionCardLook::Inputs in;
@@ -123,15 +117,7 @@ void PermissionSetupModel::updateCards()
         in.style = PermissionCardLook::Style::setup;
         in.hasOnSelect = true;
         in.session = m_session;
-        if (card == PermissionSetupCard::screenAndSystemAudio) {
-            QStringList lines;
-            if (const auto audio = PermissionsHelper::audioFactText(facts.audio)) lines << *audio;
-            if (const auto screen = PermissionsHelper::screenFactText(facts.screen)) lines << *screen;
-            if (!lines.isEmpty()) in.factText = lines.join(QLatin1Char(' '));
-        } else {
-            in.factText =
-                PermissionsHelper::shortcutFactText(facts.accessibilityOK, m_doors.diagnostics.hasCollected());
-        }
+        in.factText = m_doors.diagnostics.factText(card);
         model->setLook(PermissionCardLook::of(in));
     }
 }
@@ -159,10 +145,10 @@ void PermissionSetupModel::perform(PermissionSetupAction action)
         break;
     }
     case PermissionSetupAction::openScreenRecordingSettings:
-        m_doors.actions.openSoundSettings();
+        report(m_doors.actions.openSoundSettings());
         break;
     case PermissionSetupAction::openScreenCaptureHelp:
-        m_doors.actions.openScreenCaptureHelp();
+        report(m_doors.actions.openScreenCaptureHelp());
         break;
     case PermissionSetupAction::revealInFinder:
         m_doors.actions.revealApplication();
@@ -179,13 +165,27 @@ void PermissionSetupModel::perform(PermissionSetupAction action)
         break;
     }
     case PermissionSetupAction::openAccessibilitySettings:
-        m_doors.actions.openShortcutSettings();
+        report(m_doors.actions.openShortcutSettings());
         break;
     case PermissionSetupAction::finish:
         refresh();
         if (resolution().isComplete && m_doors.finish) m_doors.finish(PermissionSetupExitReason::completed);
         break;
     }
+}
+
+void PermissionSetupModel::leave()
+{
+    refresh();
+    if (resolution().canLeave && m_doors.finish) m_doors.finish(PermissionSetupExitReason::completed);
+}
+
+void PermissionSetupModel::report(const PermissionActionResult &result)
+{
+    const QString problem = result ? QString() : result.error().description();
+    if (problem == m_actionProblem) return;
+    m_actionProblem = problem;
+    emit actionProblemChanged();
 }
 
 void PermissionSetupModel::lockRequests()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "permissions/PermissionActions.h"
 #include "permissions/PermissionCardModel.h"
 #include "permissions/PermissionSetupResolver.h"
 
@@ -11,7 +12,6 @@
 
 class Clock;
 class ClockTimer;
-class PermissionActions;
 class PermissionDiagnosticsService;
 class SettingsStore;
 
@@ -29,6 +29,9 @@ class PermissionSetupModel : public QObject {
     Q_PROPERTY(QString primaryLabel READ primaryLabel NOTIFY resolutionChanged)
     Q_PROPERTY(QString primaryHint READ primaryHint NOTIFY resolutionChanged)
     Q_PROPERTY(bool isComplete READ isComplete NOTIFY resolutionChanged)
+    Q_PROPERTY(bool offersLeave READ offersLeave NOTIFY resolutionChanged)
+    Q_PROPERTY(QString leaveLabel READ leaveLabel CONSTANT)
+    Q_PROPERTY(QString actionProblem READ actionProblem NOTIFY actionProblemChanged)
     Q_PROPERTY(bool isRequesting READ isRequesting NOTIFY isRequestingChanged)
     Q_PROPERTY(bool showsFootnote READ showsFootnote CONSTANT)
     Q_PROPERTY(QString footnote READ footnote CONSTANT)
@@ -71,20 +74,32 @@ public:
     QString primaryLabel() const { return resolution().primaryLabel; }
     QString primaryHint() const { return PermissionSetupResolver::accessibilityHint(resolution().primary); }
     bool isComplete() const { return resolution().isComplete; }
+    // Only what this session cannot give is missing: the window offers to go on without it.
+    bool offersLeave() const
+    {
+        const PermissionSetupResolution resolved = resolution();
+        return resolved.canLeave && !resolved.isComplete;
+    }
+    QString leaveLabel() const { return PermissionSetupResolver::leaveLabel(); }
+    // Why the last action opened nothing, with the address to open by hand; empty otherwise.
+    QString actionProblem() const { return m_actionProblem; }
     bool isRequesting() const { return m_isRequesting; }
     bool showsFootnote() const { return m_presentation == PermissionSetupPresentation::firstRun; }
     QString footnote() const { return QStringLiteral("Change these any time in Settings → Privacy & Permissions."); }
 
     Q_INVOKABLE void performPrimary() { perform(resolution().primary); }
+    // Leaves the setup when nothing the user can still give is missing.
+    Q_INVOKABLE void leave();
     Q_INVOKABLE void selectCard(const QString &cardId) { select(PermissionSetupCards::fromId(cardId)); }
 
 signals:
     void resolutionChanged();
     void isRequestingChanged();
+    void actionProblemChanged();
 
 private:
     void takeDiagnostics();
-    PermissionSessionFacts collectSessionFacts() const;
+    void report(const PermissionActionResult &result);
     void publish(const PermissionSetupInput &input);
     void updateCards();
     void lockRequests();
@@ -95,6 +110,7 @@ private:
     PermissionSetupInput m_input;
     PermissionSessionFacts m_session;
     bool m_isRequesting = false;
+    QString m_actionProblem;
     ClockTimer *m_poll = nullptr;
     QMetaObject::Connection m_activation;
     PermissionCardModel *m_screenCard = nullptr;

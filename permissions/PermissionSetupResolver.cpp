@@ -1,5 +1,7 @@
 #include "permissions/PermissionSetupResolver.h"
 
+#include <QStringList>
+
 namespace PermissionSetupCards {
 
 QList<PermissionSetupCard> all()
@@ -73,6 +75,12 @@ PermissionSetupInput PermissionSetupInput::from(const PermissionsHelper::Diagnos
     return input;
 }
 
+PermissionSessionFacts PermissionSessionFacts::from(const PermissionsHelper::Diagnostics &diagnostics, bool collected,
+                                                    bool waylandSession)
+{
+    return {collected && diagnostics.audioUsable() && !diagnostics.screenGrabUsable(), waylandSession};
+}
+
 bool isHard(PermissionEnvironmentIssue issue)
 {
     return issue != PermissionEnvironmentIssue::adHocSigning;
@@ -139,6 +147,8 @@ PermissionSetupResolution resolve(const PermissionSetupInput &input, PermissionS
         resolution.primary = PermissionSetupAction::finish;
     resolution.primaryLabel = primaryLabel(resolution.primary, presentation);
     resolution.isComplete = !resolution.focus.has_value();
+    resolution.canLeave =
+        resolution.isComplete || (session.screenAloneMissing && resolution.accessibility.effectiveAvailability);
     return resolution;
 }
 
@@ -209,13 +219,13 @@ QString statusText(PermissionSetupCard card, const PermissionCardState &state, P
         if (state.isGranted())
             return QStringLiteral("Permission enabled — but Quillet's installation needs attention:");
         if (state.hasHardIssue()) return QStringLiteral("Not enabled");
-        // The sound server answers: Listen works, and only the screen is missing.
+        // The sound server answers: Listen works, and only the screen is missing. Why it cannot be captured is
+        // the fact line under this one.
         if (session.screenAloneMissing && requestShown)
-            return QStringLiteral("Listen works. This Wayland session offers no screenshot portal, so Capture & Solve "
-                                  "can’t capture the screen: install the desktop’s portal or log in to an X11 "
-                                  "session, then come back — this updates automatically.");
+            return QStringLiteral("Listen works. To use Capture & Solve, install the desktop’s screenshot portal or "
+                                  "log in to an X11 session, then come back — this updates automatically.");
         if (session.screenAloneMissing && current)
-            return QStringLiteral("Not enabled — Listen works, but Quillet has no way to capture the screen.");
+            return QStringLiteral("Listen works — only Capture & Solve is unavailable here.");
         if (requestShown)
             return QStringLiteral("Make sure the sound server runs and a sound output is chosen in the sound settings, "
                                   "then come back — this updates automatically. ") +
@@ -247,6 +257,9 @@ QString statusText(PermissionSetupCard card, const PermissionCardState &state, P
 
 QString subheading(const PermissionSetupResolution &resolution, const PermissionSessionFacts &session)
 {
+    if (resolution.focus && resolution.canLeave)
+        return QStringLiteral("Listen and shortcuts are ready. This session can’t capture the screen, so Capture & "
+                              "Solve is unavailable — you can close this window and use the rest of Quillet.");
     if (resolution.focus)
         return QStringLiteral("Two things on this computer unlock Listen, global shortcuts, and Capture & Solve. "
                               "Quillet checks each one — it can't turn them on by itself.");
@@ -254,6 +267,29 @@ QString subheading(const PermissionSetupResolution &resolution, const Permission
         return QStringLiteral("All set. Listen can hear your meetings; Ctrl+Enter works in X11 windows, and a key "
                               "bound to “quillet --action assist” works everywhere.");
     return QStringLiteral("All set. Listen can hear your meetings, and shortcuts work everywhere.");
+}
+
+std::optional<QString> factText(PermissionSetupCard card, const PermissionsHelper::Diagnostics &diagnostics,
+                                bool collected)
+{
+    if (card == PermissionSetupCard::accessibility)
+        return PermissionsHelper::shortcutFactText(diagnostics.accessibilityOK, collected);
+    QStringList lines;
+    if (const auto audio = PermissionsHelper::audioFactText(diagnostics.audio)) lines << *audio;
+    if (const auto screen = PermissionsHelper::screenFactText(diagnostics.screen)) lines << *screen;
+    if (lines.isEmpty()) return std::nullopt;
+    return lines.join(QLatin1Char(' '));
+}
+
+QString leaveLabel()
+{
+    return QStringLiteral("Continue without Capture & Solve");
+}
+
+QString screenUnavailableNotice()
+{
+    return QStringLiteral("Capture & Solve is unavailable: this Wayland session offers no screenshot portal. Listen "
+                          "and typed questions work.");
 }
 
 // Never a request to weaken a security check: every fix is a move or a reinstall.
@@ -298,8 +334,10 @@ QString accessibilityHint(PermissionSetupAction action)
 }
 
 FirstLaunchDecision firstLaunchDecision(bool, int permissionVersion, int, int currentVersion, bool screenAvailable,
-                                        bool accessibilityGranted)
+                                        bool accessibilityGranted, bool screenUnavailableHere)
 {
+    if (screenUnavailableHere && accessibilityGranted && permissionVersion >= currentVersion)
+        return FirstLaunchDecision::skip;
     if (!(screenAvailable && accessibilityGranted)) return FirstLaunchDecision::show;
     return permissionVersion < currentVersion ? FirstLaunchDecision::markCompleted : FirstLaunchDecision::skip;
 }

@@ -69,6 +69,11 @@ struct PermissionSessionFacts {
     bool keysInX11WindowsOnly = false; // a Wayland session: the key observer sees X11 windows' keys only
 
     bool operator==(const PermissionSessionFacts &) const = default;
+
+    // From the collected diagnostics (nothing is missing before the first collection) and whether this is
+    // an X11 client inside a Wayland session.
+    static PermissionSessionFacts from(const PermissionsHelper::Diagnostics &diagnostics, bool collected,
+                                       bool waylandSession);
 };
 
 enum class PermissionSetupAction {
@@ -88,6 +93,9 @@ struct PermissionSetupResolution {
     PermissionSetupAction primary = PermissionSetupAction::finish;
     QString primaryLabel;
     bool isComplete = false;
+    // Nothing the user can still give is missing: the setup is complete, or only the screen is missing in a
+    // session that cannot capture it (Listen and the shortcut work). The window may then be left.
+    bool canLeave = false;
 
     bool operator==(const PermissionSetupResolution &) const = default;
     const PermissionCardState &state(PermissionSetupCard card) const;
@@ -116,12 +124,23 @@ QString statusText(PermissionSetupCard card, const PermissionCardState &state, P
                    bool requestShown, PermissionSetupPresentation presentation,
                    const PermissionSessionFacts &session = {});
 QString subheading(const PermissionSetupResolution &resolution, const PermissionSessionFacts &session = {});
+// The sentence under a card that says what on this machine is missing for it; none when nothing is known
+// yet or nothing is missing.
+std::optional<QString> factText(PermissionSetupCard card, const PermissionsHelper::Diagnostics &diagnostics,
+                                bool collected);
+// The button that leaves a setup with only what this session cannot give missing, and what the app says
+// about it (the overlay once the setup is left, the onboarding's live test).
+QString leaveLabel();
+QString screenUnavailableNotice();
 QString environmentText(PermissionEnvironmentIssue issue);
 QString accessibilityHint(PermissionSetupAction action);
 extern const QString cardSelectHint;
 
+// `screenUnavailableHere`: the session cannot capture the screen at all (no screenshot portal); a first run
+// left without it once is not shown again for it.
 FirstLaunchDecision firstLaunchDecision(bool hasCompletedOnboarding, int permissionVersion, int seenVersion,
-                                        int currentVersion, bool screenAvailable, bool accessibilityGranted);
+                                        int currentVersion, bool screenAvailable, bool accessibilityGranted,
+                                        bool screenUnavailableHere = false);
 bool shouldPersistCompletion(PermissionSetupExitReason reason, PermissionSetupPresentation presentation,
                              bool runningFromDMG, bool translocated);
 

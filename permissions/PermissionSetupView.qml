@@ -85,6 +85,31 @@ Item {
             font.pixelSize: 11
         }
 
+        // Why the last action opened nothing, with the address to open by hand (selectable, to copy it).
+        TextEdit {
+            objectName: "actionProblem"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            readOnly: true
+            selectByMouse: true
+            text: view.model.actionProblem
+            textFormat: TextEdit.PlainText
+            wrapMode: TextEdit.Wrap
+            horizontalAlignment: TextEdit.AlignHCenter
+            color: view.model.screenCard.color("orange")
+            font.pixelSize: 12
+        }
+
+        // Only what this session cannot give is missing: the way on without it.
+        QuilletButton {
+            objectName: "leaveButton"
+            Layout.fillWidth: true
+            visible: view.model.offersLeave
+            controlSize: QuilletDesign.Large
+            text: view.model.leaveLabel
+            onClicked: view.model.leave()
+        }
+
         QuilletButton {
             objectName: "primaryButton"
             Layout.fillWidth: true

@@ -42,7 +42,7 @@ bool PermissionSetupWindowController::canClose()
 {
     if (!m_model) return false;
     m_model->refresh();
-    return m_model->resolution().isComplete;
+    return m_model->resolution().canLeave;
 }
 
 FirstLaunchDecision PermissionSetupWindowController::firstLaunchDecision() const
@@ -58,7 +58,8 @@ FirstLaunchDecision PermissionSetupWindowController::firstLaunchDecision() const
     return PermissionSetupResolver::firstLaunchDecision(
         m_doors.settings.hasCompletedOnboarding(), m_doors.settings.permissionOnboardingCompletedVersion(),
         m_doors.settings.permissionOnboardingSeenVersion(), PermissionSetupResolver::currentPermissionVersion,
-        screen.effectiveAvailability, input.accessibilityGranted);
+        screen.effectiveAvailability, input.accessibilityGranted,
+        m_doors.diagnostics.sessionFacts().screenAloneMissing);
 }
 
 bool PermissionSetupWindowController::presentFirstRunIfNeeded()
@@ -131,6 +132,7 @@ void PermissionSetupWindowController::open(PermissionSetupPresentation presentat
     window->installEventFilter(this);
     m_presentation = presentation;
     m_exitReason.reset();
+    m_overlayReleased = false;
     m_overlayWasVisible = m_doors.overlay.isVisible && m_doors.overlay.isVisible();
     if (m_doors.overlay.hide) m_doors.overlay.hide();
     m_window = window;
@@ -153,9 +155,14 @@ void PermissionSetupWindowController::finish(PermissionSetupExitReason reason)
 {
     if (!m_model) return;
     m_model->refresh();
-    if (!m_model->resolution().isComplete) return;
+    if (!m_model->resolution().canLeave) return;
     m_exitReason = reason;
     m_window->close();
+}
+
+void PermissionSetupWindowController::releaseOverlay()
+{
+    if (m_window) m_overlayReleased = true;
 }
 
 void PermissionSetupWindowController::noteAppTermination()
@@ -166,8 +173,8 @@ void PermissionSetupWindowController::noteAppTermination()
 bool PermissionSetupWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Close) {
-        // While a permission is missing the close button does nothing (the app can still quit); the first-run
-        // window comes back at every bring-to-front until both are usable.
+        // While something the user can give is missing the close button does nothing (the app can still
+        // quit); the first-run window comes back at every bring-to-front until it is given.
         if (!m_exitReason && !canClose()) {
             event->ignore();
             return true;
@@ -183,13 +190,17 @@ void PermissionSetupWindowController::handleWillClose()
     if (m_model) m_model->stopObserving();
     const PermissionSetupPresentation presentation = m_presentation;
     const std::optional<PermissionSetupExitReason> reason = m_exitReason;
-    const bool overlayWasVisible = m_overlayWasVisible;
+    const bool overlayWasVisible = m_overlayWasVisible || m_overlayReleased;
+    // Left with only what this session cannot give missing: the overlay says what stays unavailable.
+    const bool leftWithoutScreen =
+        m_model && reason == PermissionSetupExitReason::completed && !m_model->resolution().isComplete;
     QQuickWindow *window = m_window;
     PermissionSetupModel *model = m_model;
     m_window = nullptr;
     m_model = nullptr;
     m_exitReason.reset();
     m_overlayWasVisible = false;
+    m_overlayReleased = false;
     window->removeEventFilter(this);
     window->deleteLater();
     if (model) model->deleteLater();
@@ -201,10 +212,12 @@ void PermissionSetupWindowController::handleWillClose()
         m_doors.settings.setPermissionOnboardingCompletedVersion(PermissionSetupResolver::currentPermissionVersion);
     emit presentedChanged();
 
-    if (presentation == PermissionSetupPresentation::firstRun || overlayWasVisible) {
+    if (presentation == PermissionSetupPresentation::firstRun || overlayWasVisible || leftWithoutScreen) {
         if (m_doors.overlay.bringToFront) m_doors.overlay.bringToFront();
     } else if (m_doors.settings.stealthFromScreenShare() && m_doors.overlay.restoreStealthPresence) {
         m_doors.overlay.restoreStealthPresence();
     }
+    if (leftWithoutScreen && m_doors.overlay.announce)
+        m_doors.overlay.announce(PermissionSetupResolver::screenUnavailableNotice());
     if (presentation == PermissionSetupPresentation::firstRun) emit didDismissFirstRun();
 }

@@ -18,10 +18,10 @@ class QQmlEngine;
 class SettingsStore;
 
 // Owns the one permission setup window: decides whether the first-run window must appear, opens it for
-// first run or repair at a card, and on close records what happened and puts the overlay back. The window
-// can always be closed: closing it with something still missing records that the user chose to go on
-// without it, so the first-run window does not come back, and the features that need it explain why they
-// are unavailable.
+// first run or repair at a card, refuses to let it close while something the user can still give is
+// missing, and on close records what happened and puts the overlay back. Where only what this session
+// cannot give is missing (the screen, without a screenshot portal), the window closes like a complete one
+// and the overlay says what stays unavailable.
 class PermissionSetupWindowController : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +32,8 @@ public:
         std::function<bool()> isVisible;
         std::function<void()> hide;
         std::function<void()> bringToFront;
-        std::function<void()> restoreStealthPresence; // back to no taskbar entry while stealth is on
+        std::function<void()> restoreStealthPresence;  // back to no taskbar entry while stealth is on
+        std::function<void(const QString &)> announce; // a line on the overlay's status
     };
     struct Doors {
         PermissionDiagnosticsService &diagnostics;
@@ -54,11 +55,15 @@ public:
     void open(PermissionSetupPresentation presentation, std::optional<PermissionSetupCard> focus);
     bool isPresented() const { return m_window != nullptr; }
     void focus();
-    // Closes the window when the setup is complete.
+    // Closes the window when nothing the user can still give is missing.
     void finish(PermissionSetupExitReason reason);
     void noteAppTermination();
-    // The close button closes only a window whose setup is complete.
+    // The close button closes only a window whose setup is complete or lacks only what this session cannot give.
     bool canClose();
+    // The user asked for the overlay (`quillet --action show`, the tray): an open window stays, but no longer
+    // keeps the overlay hidden.
+    void releaseOverlay();
+    bool keepsOverlayHidden() const { return m_window && !m_overlayReleased; }
     FirstLaunchDecision firstLaunchDecision() const;
 
     QQuickWindow *window() const { return m_window; }
@@ -83,5 +88,6 @@ private:
     PermissionSetupPresentation m_presentation = PermissionSetupPresentation::firstRun;
     std::optional<PermissionSetupExitReason> m_exitReason;
     bool m_overlayWasVisible = false;
+    bool m_overlayReleased = false;
     bool m_waitingForDiagnostics = false;
 };

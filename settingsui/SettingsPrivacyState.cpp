@@ -74,7 +74,13 @@ PermissionSetupResolution SettingsPrivacyState::resolution() const
         diagnostics ? diagnostics->diagnostics() : PermissionsHelper::Diagnostics::placeholder();
     const PermissionSetupInput input =
         PermissionSetupInput::from(facts, PermissionsHelper::isTranslocated(), false, false);
-    return PermissionSetupResolver::resolve(input, PermissionSetupPresentation::repair);
+    return PermissionSetupResolver::resolve(input, PermissionSetupPresentation::repair, sessionFacts());
+}
+
+PermissionSessionFacts SettingsPrivacyState::sessionFacts() const
+{
+    const PermissionDiagnosticsService *diagnostics = m_controller.pages().diagnostics;
+    return diagnostics ? diagnostics->sessionFacts() : PermissionSessionFacts{};
 }
 
 QList<PermissionCardModel *> SettingsPrivacyState::orderedCards() const
@@ -138,8 +144,6 @@ void SettingsPrivacyState::updateCards()
 {
     const PermissionSetupResolution resolved = resolution();
     const PermissionDiagnosticsService *diagnostics = m_controller.pages().diagnostics;
-    const PermissionsHelper::Diagnostics facts =
-        diagnostics ? diagnostics->diagnostics() : PermissionsHelper::Diagnostics::placeholder();
     for (PermissionCardModel *model : {m_screenCard, m_accessibilityCard}) {
         const PermissionSetupCard card = model->card();
         PermissionCardLook::Inputs in;
@@ -148,15 +152,8 @@ void SettingsPrivacyState::updateCards()
         in.emphasis = resolved.emphasis(card);
         in.presentation = PermissionSetupPresentation::repair;
         in.style = PermissionCardLook::Style::compact;
-        if (card == PermissionSetupCard::screenAndSystemAudio) {
-            QStringList lines;
-            if (const auto audio = PermissionsHelper::audioFactText(facts.audio)) lines << *audio;
-            if (const auto screen = PermissionsHelper::screenFactText(facts.screen)) lines << *screen;
-            if (!lines.isEmpty()) in.factText = lines.join(QLatin1Char(' '));
-        } else {
-            in.factText =
-                PermissionsHelper::shortcutFactText(facts.accessibilityOK, diagnostics && diagnostics->hasCollected());
-        }
+        in.session = sessionFacts();
+        if (diagnostics) in.factText = diagnostics->factText(card);
         model->setLook(PermissionCardLook::of(in));
     }
     emit resolutionChanged();

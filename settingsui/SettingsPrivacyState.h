@@ -1,5 +1,6 @@
 #pragma once
 
+#include "permissions/PermissionCardModel.h"
 #include "permissions/PermissionSetupResolver.h"
 
 #include <QList>
@@ -10,7 +11,6 @@
 #include <optional>
 
 class ClockTimer;
-#include "permissions/PermissionCardModel.h"
 class SettingsWindowController;
 
 // The privacy page: what Quillet reaches into, the live state of the two permission cards (the setup
@@ -48,6 +48,8 @@ public:
     bool shown() const { return m_shown; }
     void setShown(bool shown);
     PermissionSetupResolution resolution() const;
+    // What this session limits, from the same diagnostics the setup window reads.
+    PermissionSessionFacts sessionFacts() const;
     QList<PermissionCardModel *> orderedCards() const;
     bool hasRequired() const { return hasRequired(resolution()); }
     bool showsSetupButton() const;

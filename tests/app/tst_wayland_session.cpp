@@ -4,6 +4,7 @@
 
 #include "devcloud/DevCloudServer.h"
 #include "devcloud/StandardRoutes.h"
+#include "permissions/PermissionSetupResolver.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -14,14 +15,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
 // The app in a Wayland session that offers XWayland (the test session's headless weston): it runs as an X11
 // client whatever Qt plugins are installed, its overlay comes up over a native Wayland window and stays over
 // one opened later (seen in the compositor's own screenshots), and the commands a desktop shortcut runs
-// reach the running copy.
+// reach the running copy. The session offers no screenshot portal, and that traps nobody in the permission
+// setup.
 class WaylandSessionTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void appRunsThroughXWaylandAndTakesActions();
+    void withoutScreenshotPortalTheSetupLetsTheUserGoOn();
 };
 
 namespace {
@@ -37,6 +43,53 @@ bool overlayShown(const AppProcess &app)
 {
     const QJsonObject overlay = windowOf(app, "quillet-main");
     return overlay.value("visible").toBool() && overlay.value("exposed").toBool();
+}
+
+// A Wayland desktop's environment: no platform named, both displays offered.
+void runInWayland(AppProcess &app)
+{
+    app.useDisplayAndTestBrowser();
+    app.setEnvironment("QT_QPA_PLATFORM", QString());
+    app.setEnvironment("WAYLAND_DISPLAY", qEnvironmentVariable("QUILLET_WAYLAND_DISPLAY"));
+    app.setEnvironment("DISPLAY", qEnvironmentVariable("QUILLET_XWAYLAND_DISPLAY"));
+    app.setEnvironment("XDG_SESSION_TYPE", "wayland");
+}
+
+// What a key bound in the desktop's shortcut settings runs: `quillet --action <name>`.
+bool runAction(const AppProcess &app, const QString &name)
+{
+    QProcess copy;
+    copy.setProcessEnvironment(app.processEnvironment());
+    copy.start(QStringLiteral(QUILLET_EXECUTABLE), {QStringLiteral("--action"), name});
+    return copy.waitForFinished(scaledWaitMs(20000)) && copy.exitStatus() == QProcess::NormalExit &&
+           copy.exitCode() == 0;
+}
+
+// What the window manager sends for the close button or Alt+F4: WM_DELETE_WINDOW to the X11 window.
+bool closeAsTheWindowManagerDoes(const QJsonObject &window)
+{
+    const QByteArray display = qEnvironmentVariable("QUILLET_XWAYLAND_DISPLAY").toUtf8();
+    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+    if (xcb_connection_has_error(connection)) return false;
+    const auto atom = [connection](const QByteArray &name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, false, uint16_t(name.size()), name.constData()), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        return found;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window.value("winId").toString().toUInt();
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, false, message.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&message));
+    const bool sent = xcb_flush(connection) > 0;
+    xcb_disconnect(connection);
+    return sent && message.window != 0;
 }
 
 // A native Wayland client's window that covers most of the output, open while this lives.
@@ -98,6 +151,22 @@ Difference differenceOf(const QImage &before, const QImage &after, const QRect &
     return difference;
 }
 
+// The compositor's picture once it has caught up with the windows: two shots in a row alike.
+QImage settledScreenshot(const QProcessEnvironment &environment)
+{
+    QImage last = compositorScreenshot(environment);
+    QImage next;
+    QTest::qWaitFor(
+        [&] {
+            next = compositorScreenshot(environment);
+            if (!next.isNull() && differenceOf(last, next).pixels == 0) return true;
+            last = next;
+            return false;
+        },
+        scaledWaitMs(20000));
+    return next;
+}
+
 // About one window of the overlay's size more, and nothing else.
 bool isOneOverlayMore(const Difference &difference, const QJsonObject &overlay)
 {
@@ -107,12 +176,15 @@ bool isOneOverlayMore(const Difference &difference, const QJsonObject &overlay)
 
 } // namespace
 
+void WaylandSessionTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("QUILLET_WAYLAND_DISPLAY") ||
+        qEnvironmentVariableIsEmpty("QUILLET_XWAYLAND_DISPLAY"))
+        QSKIP("needs the test session's weston with XWayland (scripts/test.sh provides it)");
+}
+
 void WaylandSessionTest::appRunsThroughXWaylandAndTakesActions()
 {
-    const QString wayland = qEnvironmentVariable("QUILLET_WAYLAND_DISPLAY");
-    const QString xwayland = qEnvironmentVariable("QUILLET_XWAYLAND_DISPLAY");
-    if (wayland.isEmpty() || xwayland.isEmpty())
-        QSKIP("needs the test session's weston with XWayland (scripts/test.sh provides it)");
     devcloud::DevCloudServer cloud;
     devcloud::installStandardRoutes(cloud);
     QVERIFY(cloud.listen());
@@ -120,12 +192,7 @@ void WaylandSessionTest::appRunsThroughXWaylandAndTakesActions()
     // Set up before: this session has no screenshot portal, which the first-run setup would ask for first.
     UserDefaults(environment.configHome() + "/Quillet/defaults.json").setValue("hasCompletedOnboarding", true);
     AppProcess app(environment);
-    app.useDisplayAndTestBrowser();
-    // A Wayland desktop's environment: no platform named, both displays offered.
-    app.setEnvironment("QT_QPA_PLATFORM", QString());
-    app.setEnvironment("WAYLAND_DISPLAY", wayland);
-    app.setEnvironment("DISPLAY", xwayland);
-    app.setEnvironment("XDG_SESSION_TYPE", "wayland");
+    runInWayland(app);
 
     // A native Wayland window covers most of the output when the overlay comes up (weston's own clients, of
     // the package that gives the session its compositor).
@@ -165,22 +232,66 @@ void WaylandSessionTest::appRunsThroughXWaylandAndTakesActions()
     QVERIFY2(changedInOverlay < overlayDrawn.bounds.width() * overlayDrawn.bounds.height() / 5,
              qPrintable(QString::number(changedInOverlay)));
 
-    // What a key bound in the desktop's shortcut settings runs.
-    const auto runAction = [&app](const QString &name) {
-        QProcess copy;
-        copy.setProcessEnvironment(app.processEnvironment());
-        copy.start(QStringLiteral(QUILLET_EXECUTABLE), {QStringLiteral("--action"), name});
-        return copy.waitForFinished(scaledWaitMs(20000)) && copy.exitStatus() == QProcess::NormalExit &&
-               copy.exitCode() == 0;
-    };
-    QVERIFY(runAction("hide"));
+    QVERIFY(runAction(app, "hide"));
     QTRY_VERIFY_WITH_TIMEOUT(!windowOf(app, "quillet-main").value("visible").toBool(), 10000);
-    QVERIFY(runAction("show"));
+    QVERIFY(runAction(app, "show"));
     QTRY_VERIFY_WITH_TIMEOUT(overlayShown(app), 10000);
     // The running copy takes it (a refused or lost request fails the command); with no question detected
     // there is nothing to ask.
-    QVERIFY(runAction("assist"));
+    QVERIFY(runAction(app, "assist"));
     QCOMPARE(app.process().state(), QProcess::Running);
+
+    QVERIFY(app.invoke("auth.signOut")); // the shared secret service as it was found
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppProcess::signedOutStatus, 20000);
+}
+
+// A new user on a desktop without a screenshot portal: "Grant permissions" opens the setup window, which can
+// only say that the screen cannot be captured here. `quillet --action show` brings the overlay back beside it;
+// the window manager's close closes it, and the overlay says what stays unavailable. Opened again, its own
+// button leads on.
+void WaylandSessionTest::withoutScreenshotPortalTheSetupLetsTheUserGoOn()
+{
+    devcloud::DevCloudServer cloud;
+    devcloud::installStandardRoutes(cloud);
+    QVERIFY(cloud.listen());
+    TestEnvironment environment;
+    AppProcess app(environment);
+    runInWayland(app);
+    QVERIFY(app.start({"--cloud-url", cloud.baseUrl()}));
+    QVERIFY(app.signInThroughBrowser());
+    QTRY_VERIFY_WITH_TIMEOUT(overlayShown(app), 20000);
+    const auto setupShown = [&app] { return windowOf(app, "quillet-permission-setup").value("visible").toBool(); };
+    const auto tryUntilClosed = [&](const std::function<void()> &close) {
+        if (setupShown()) close();
+        return !setupShown();
+    };
+
+    // The onboarding's "Grant permissions": the setup window, and the overlay steps aside.
+    QTRY_VERIFY_WITH_TIMEOUT(app.click("grantPermissionsButton"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(setupShown() && !overlayShown(app), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowOf(app, "quillet-permission-setup").value("exposed").toBool(), 20000);
+    QVERIFY(settledScreenshot(app.processEnvironment()).save(screenshotPath("wayland-permission-setup")));
+
+    // Asked for by the user, the overlay comes back, beside the window.
+    QVERIFY(runAction(app, "show"));
+    QTRY_VERIFY_WITH_TIMEOUT(overlayShown(app), 20000);
+    QVERIFY(setupShown());
+
+    // The window manager's close closes it: the overlay stays and says what will not work. (On a loaded
+    // machine the sound server's answer may come late, and until it has come a missing sound server could
+    // be mended, so the window waits for it: the close is tried again as a user would.)
+    const QJsonObject setupWindow = windowOf(app, "quillet-permission-setup");
+    QTRY_VERIFY_WITH_TIMEOUT(tryUntilClosed([&] { closeAsTheWindowManagerDoes(setupWindow); }), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), PermissionSetupResolver::screenUnavailableNotice(), 20000);
+    QVERIFY(overlayShown(app));
+    QVERIFY(settledScreenshot(app.processEnvironment()).save(screenshotPath("wayland-setup-left")));
+    QVERIFY(app.grab("quillet-main", screenshotPath("wayland-setup-left-overlay")));
+
+    // Opened again, its "Continue without Capture & Solve" closes it and the overlay comes back.
+    QVERIFY(app.click("grantPermissionsButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(setupShown() && !overlayShown(app), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tryUntilClosed([&] { app.click("leaveButton"); }), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(overlayShown(app), 20000);
 
     QVERIFY(app.invoke("auth.signOut")); // the shared secret service as it was found
     QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppProcess::signedOutStatus, 20000);

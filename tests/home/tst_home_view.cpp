@@ -1,16 +1,23 @@
+#include "../permissions/FakePermissionProbe.h"
 #include "AppStateServices.h"
 #include "FakeSecretStore.h"
+#include "FakeSettingsPortal.h"
 #include "QuickItems.h"
 #include "WavFileCapture.h"
 
 #include "app/AppState.h"
 #include "chat/OverlayRootController.h"
 #include "home/MeetingHomePlatform.h"
+#include "home/PendingMeetingStart.h"
 #include "interview/InterviewCoordinator.h"
 #include "meetingsetup/MeetingSetupFormState.h"
 #include "overlay/MainWindowController.h"
+#include "overlay/OverlayGeometry.h"
 #include "overlay/OverlayNavigation.h"
 #include "overlay/OverlayTooltipPanel.h"
+#include "permissions/PermissionDiagnosticsService.h"
+#include "permissions/PermissionSetupResolver.h"
+#include "platform/ReduceMotionWatcher.h"
 #include "records/InterviewFileStore.h"
 #include "records/InterviewRepository.h"
 #include "records/InterviewStorageKey.h"
@@ -20,6 +27,8 @@
 #include <QAccessible>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -49,7 +58,9 @@ struct HomeOverlay {
     std::shared_ptr<WavFileCapture> capture = std::make_shared<WavFileCapture>(tone());
     AppStateServices appServices{account, [this] { return capture; }};
     AppState appState{appServices.services};
-    MeetingHomePlatform homePlatform{account.clock, nullptr, {}};
+    FakePermissionProbe probe; // this machine: audio and an X11 screen grab
+    PermissionDiagnosticsService diagnostics{probe, [] { return true; }};
+    MeetingHomePlatform homePlatform{account.clock, &diagnostics, {}};
     InterviewCoordinator &interviews = appServices.interviews;
     // The app's setup form, which the meetings workspace shows; made before the overlay that reads it.
     MeetingSetupFormState setupForm{interviews, *account.defaults, account.clock};
@@ -59,10 +70,11 @@ struct HomeOverlay {
     QString storeFolder = folder.filePath(QStringLiteral("Interviews"));
     QByteArray key = QByteArray(32, 'k');
 
-    HomeOverlay()
+    // By default the user drew the panel taller than it first comes.
+    explicit HomeOverlay(qreal chatHeight = 440)
     {
         account.settings->setRecordingConsentAcknowledged(true);
-        account.settings->setOverlayChatHeight(440); // the user drew the panel taller
+        account.settings->setOverlayChatHeight(chatHeight);
         interviews.setStoreOpener([this] { return std::make_unique<InterviewRepository>(storeFolder, key); });
         interviews.setCaptureFactory([this] { return capture; });
         interviews.setHomeVisibleProbe([this] {
@@ -134,6 +146,22 @@ void scrollIntoView(QQuickItem *item)
         const qreal maxY = std::max<qreal>(0, level->property("contentHeight").toReal() - level->height());
         level->setProperty("contentY", std::clamp<qreal>(top - room / 2, 0, maxY));
     }
+}
+
+QRectF sceneRect(QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// Wholly on screen without scrolling: inside its window and inside every ancestor that clips.
+bool wholeInSight(QQuickItem *item)
+{
+    if (!isShown(item)) return false;
+    const QRectF rect = sceneRect(item);
+    if (!QRectF(0, 0, item->window()->width(), item->window()->height()).contains(rect)) return false;
+    for (QQuickItem *level = item->parentItem(); level; level = level->parentItem())
+        if (level->clip() && !sceneRect(level).contains(rect)) return false;
+    return true;
 }
 
 void clickInView(QQuickItem *item)
@@ -210,6 +238,10 @@ class HomeViewTest : public QObject {
 private slots:
     void initTestCase();
     void newUserOnboardsAndStartsAMeeting();
+    void liveTestFitsTheFirstPanel();
+    void liveTestSaysWhatThisSessionLacks();
+    void cardButtonsFollowTheDesktopsMotionSetting();
+    void startAskedBeforeOnboardingFollowsIt();
     void scheduledMeetingsAreListedEditedAndDeleted();
     void cardFollowsAnInPlaceUpdate();
     void failedLiveTestShowsOnceWithItsChecklist();
@@ -282,6 +314,109 @@ void HomeViewTest::newUserOnboardsAndStartsAMeeting()
     QVERIFY(stored->fullTranscript().contains(QStringLiteral("Tell me about a project you led.")));
     clickInView(overlay, QStringLiteral("historyButton"));
     QTRY_COMPARE(overlay.shown(QStringLiteral("historyRow")).size(), 1);
+}
+
+// The live test on the panel as it first comes: its level and Continue buttons in sight without scrolling, a
+// scroll bar while the page above them is taller than its room, and a button row that stays put while the
+// test runs.
+void HomeViewTest::liveTestFitsTheFirstPanel()
+{
+    HomeOverlay overlay(OverlayGeometry::defaultChatHeight);
+    overlay.account.settings->setOverlayWidth(OverlayGeometry::minimumAssistantWidth);
+    QVERIFY(overlay.signInAndShow());
+    QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest")));
+    for (const char *name : {"liveTestLevel", "continueWithoutAudioButton", "continueAfterTestButton"})
+        QTRY_VERIFY2(wholeInSight(overlay.item(QString::fromLatin1(name))), name);
+    overlay.screenshot(QStringLiteral("home-onboarding-first-panel"));
+    QQuickItem *scroll = overlay.item(QStringLiteral("onboardingScroll"));
+    QVERIFY(scroll);
+    QQuickItem *bar = overlay.item(QStringLiteral("onboardingScrollBar"));
+    const bool scrolls = scroll->property("contentHeight").toReal() > scroll->height();
+    QCOMPARE(bar && isShown(bar) && bar->property("policy").toInt() == 2 /* AlwaysOn */, scrolls);
+
+    QQuickItem *run = overlay.item(QStringLiteral("runLiveTestButton"));
+    QQuickItem *play = overlay.item(QStringLiteral("playTestSoundButton"));
+    // Places within the row, which scrolls as a whole.
+    const auto place = [](QQuickItem *button) { return QRectF(button->position(), button->size()); };
+    const QRectF runBefore = place(run);
+    const QRectF playBefore = place(play);
+    clickInView(run);
+    QTRY_VERIFY(overlay.interviews.checking());
+    QTRY_COMPARE(run->property("text").toString(), QStringLiteral("Checking…"));
+    QCOMPARE(place(run), runBefore);
+    QCOMPARE(place(play), playBefore);
+    overlay.screenshot(QStringLiteral("home-onboarding-checking"));
+}
+
+// A desktop without a screenshot portal: the live test says that Capture & Solve is unavailable and that
+// Listen works.
+void HomeViewTest::liveTestSaysWhatThisSessionLacks()
+{
+    HomeOverlay overlay;
+    overlay.probe.facts.screen = PermissionsHelper::ScreenGrab::unavailable;
+    overlay.diagnostics.refresh();
+    QVERIFY(overlay.signInAndShow());
+    QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest")));
+    QTRY_COMPARE(overlay.item(QStringLiteral("onboardingPermissionFact"))->property("text").toString(),
+                 PermissionSetupResolver::screenUnavailableNotice());
+    scrollIntoView(overlay.item(QStringLiteral("onboardingPermissionFact")));
+    overlay.screenshot(QStringLiteral("home-onboarding-no-portal"));
+}
+
+// A desktop that asks for less motion gets a card button's highlight at once; otherwise it eases in.
+void HomeViewTest::cardButtonsFollowTheDesktopsMotionSetting()
+{
+    FakeSettingsPortal portal;
+    portal.animationsOff();
+    QVERIFY(portal.publish());
+    ReduceMotionWatcher motion(QDBusConnection::sessionBus(), nullptr, portal.service);
+    QTRY_VERIFY(motion.reduceMotion());
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Quillet.Home\nMeetingCardButton { text: \"Start\" }", QUrl());
+    std::unique_ptr<QObject> button(component.create());
+    QVERIFY2(button, qPrintable(component.errorString()));
+    auto *background = button->property("background").value<QQuickItem *>();
+    QVERIFY(background);
+    const auto fill = [background] { return background->property("color").value<QColor>().name(QColor::HexArgb); };
+    const QString resting = fill();
+
+    button->setProperty("down", true);
+    QVERIFY(fill() != resting);
+    button->setProperty("down", false);
+    QCOMPARE(fill(), resting);
+
+    portal.change(ReduceMotionWatcher::gnomeNamespace, ReduceMotionWatcher::gnomeKey, true);
+    QTRY_VERIFY(!motion.reduceMotion());
+    button->setProperty("down", true);
+    QCOMPARE(fill(), resting); // on its way
+    QTRY_VERIFY(fill() != resting);
+}
+
+// New meeting → Start now before the onboarding is done: the onboarding first, then the setup asked for.
+void HomeViewTest::startAskedBeforeOnboardingFollowsIt()
+{
+    HomeOverlay overlay;
+    PendingMeetingStart pending(overlay.interviews);
+    overlay.homePlatform.setPendingStart(&pending); // as the app sets it up
+    QVERIFY(overlay.signInAndShow());
+    QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest")));
+    chooseNewMeeting(overlay, 0);
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
+    QVERIFY(!overlay.interviews.showSetup());
+    QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest"))); // the workspace shows the onboarding first
+
+    clickInView(overlay, QStringLiteral("runLiveTestButton"));
+    QVERIFY(overlay.playUntil([&] { return !overlay.interviews.checking(); }));
+    clickInView(overlay, QStringLiteral("continueAfterTestButton"));
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.onboardingComplete(); }));
+    QTRY_VERIFY(overlay.interviews.showSetup());
+    QVERIFY(!overlay.interviews.scheduling());
+    QTRY_VERIFY(overlay.item(QStringLiteral("checkReadiness")));
+    QCOMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
+    QVERIFY(!overlay.item(QStringLiteral("scheduledMeetingsWorkspace")));
+    overlay.screenshot(QStringLiteral("home-setup-after-onboarding"));
 }
 
 void HomeViewTest::scheduledMeetingsAreListedEditedAndDeleted()

@@ -1,6 +1,6 @@
 #include "FakePermissionProbe.h"
+#include "TemporarySettings.h"
 
-#include "FakeSecretStore.h"
 #include "permissions/PermissionActions.h"
 #include "permissions/PermissionCardLook.h"
 #include "permissions/PermissionDiagnosticsService.h"
@@ -8,15 +8,10 @@
 #include "permissions/PermissionSetupModel.h"
 #include "permissions/PermissionSetupResolver.h"
 #include "permissions/PermissionSetupWindowController.h"
-#include "platform/UserDefaults.h"
-#include "settings/APIKeysStorage.h"
-#include "settings/KeychainStorage.h"
-#include "settings/SettingsStore.h"
 #include "support/VirtualClock.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using PermissionsHelper::AudioCapture;
@@ -61,13 +56,7 @@ template <typename F> PermissionSetupInput with(PermissionSetupInput input, F ch
 }
 
 // The settings store over a temporary defaults file, and the doors the setup needs around it.
-struct SetupFixture {
-    QTemporaryDir folder;
-    UserDefaults defaults{folder.filePath("defaults.json")};
-    FakeSecretStore secrets;
-    KeychainStorage keychain{secrets, defaults};
-    APIKeysStorage apiKeys{keychain, defaults};
-    SettingsStore settings{defaults, apiKeys};
+struct SetupFixture : TemporarySettings {
     VirtualClock clock;
     FakePermissionProbe probe;
     bool shortcutActive = false;
@@ -76,9 +65,16 @@ struct SetupFixture {
 
     struct RecordingActions : PermissionActions {
         QStringList opened;
-        void openSoundSettings() override { opened << "sound"; }
-        void openScreenCaptureHelp() override { opened << "screen help"; }
-        void openShortcutSettings() override { opened << "shortcuts"; }
+        bool opens = true; // false: the desktop opens nothing
+        PermissionActionResult open(const QString &what)
+        {
+            opened << what;
+            if (opens) return {};
+            return std::unexpected(PermissionActionError{"https://quillet.test/help#" + what});
+        }
+        PermissionActionResult openSoundSettings() override { return open("sound"); }
+        PermissionActionResult openScreenCaptureHelp() override { return open("screen help"); }
+        PermissionActionResult openShortcutSettings() override { return open("shortcuts"); }
         void revealApplication() override { opened << "reveal"; }
     } actions;
 
@@ -99,6 +95,8 @@ private slots:
     void cardStates();
     void resolutions_data();
     void resolutions();
+    void leavingWithOnlyWhatTheSessionCannotGive_data();
+    void leavingWithOnlyWhatTheSessionCannotGive();
     void spokenValues_data();
     void spokenValues();
     void statusLines_data();
@@ -130,6 +128,7 @@ private slots:
     // The model.
     void pollPicksUpAGrant();
     void onlyTheScreenMissingLeadsToTheScreenHelp();
+    void theScreenCardSaysWhyOnce();
     void requestLocksTheButtonForASecond();
     void finishOnlyWhenComplete();
     void selectionFocusesAMissingCard();
@@ -138,6 +137,8 @@ private slots:
     void firstRunWaitsForDiagnostics();
     void firstRunSkippedOrCompleted();
     void closingIncompleteDoesNothing();
+    void noScreenshotPortalDoesNotTrapTheUser();
+    void askedForOverlayShowsBesideTheWindow();
     void closingCompleteRecordsCompletion();
     void quittingRecordsNothing();
     void repairOpenerFocusesTheOpenWindow();
@@ -258,6 +259,38 @@ void PermissionsTest::resolutions()
     QCOMPARE(resolution.emphasis(Card::accessibility), accessibilityEmphasis);
 }
 
+// The window may be left when nothing the user can still give is missing: complete, or only the screen of a
+// session that cannot capture it while Listen and the shortcut work.
+void PermissionsTest::leavingWithOnlyWhatTheSessionCannotGive_data()
+{
+    QTest::addColumn<PermissionSetupInput>("input");
+    QTest::addColumn<PermissionSessionFacts>("session");
+    QTest::addColumn<bool>("canLeave");
+    const PermissionSessionFacts noPortal{true, true};
+    QTest::newRow("complete") << installed(true, true) << PermissionSessionFacts{} << true;
+    QTest::newRow("only the screen, no portal") << installed(false, true) << noPortal << true;
+    QTest::newRow("only the screen, asked and selected") << with(installed(false, true), [](auto &i) {
+        i.screenRequestShown = true;
+        i.selectedCard = Card::screenAndSystemAudio;
+    }) << noPortal << true;
+    QTest::newRow("no portal and no shortcut") << installed(false, false) << noPortal << false;
+    QTest::newRow("screen missing for another reason") << installed(false, true) << PermissionSessionFacts{} << false;
+}
+
+void PermissionsTest::leavingWithOnlyWhatTheSessionCannotGive()
+{
+    QFETCH(PermissionSetupInput, input);
+    QFETCH(PermissionSessionFacts, session);
+    QFETCH(bool, canLeave);
+    for (Presentation presentation : {Presentation::firstRun, Presentation::repair}) {
+        const PermissionSetupResolution resolution = PermissionSetupResolver::resolve(input, presentation, session);
+        QCOMPARE(resolution.canLeave, canLeave);
+        // The header says what stays unavailable exactly while the window may be left incomplete.
+        QCOMPARE(PermissionSetupResolver::subheading(resolution, session).contains("Capture & Solve is unavailable"),
+                 canLeave && !resolution.isComplete);
+    }
+}
+
 void PermissionsTest::spokenValues_data()
 {
     QTest::addColumn<PermissionCardState>("state");
@@ -371,7 +404,7 @@ void PermissionsTest::sessionLimitsInTheTexts_data()
         << QStringList{"Listen works", "screenshot portal"} << QStringList{"sound"};
     QTest::newRow("screen current, only the screen missing")
         << Card::screenAndSystemAudio << missing << Emphasis::current << false << noPortal
-        << QStringList{"capture the screen"} << QStringList{"sound"};
+        << QStringList{"Listen works", "Capture & Solve"} << QStringList{"sound"};
 }
 
 void PermissionsTest::sessionLimitsInTheTexts()
@@ -425,11 +458,16 @@ void PermissionsTest::firstLaunch_data()
     QTest::addColumn<int>("completedVersion");
     QTest::addColumn<bool>("screen");
     QTest::addColumn<bool>("accessibility");
+    QTest::addColumn<bool>("screenUnavailableHere");
     QTest::addColumn<FirstLaunchDecision>("decision");
-    QTest::newRow("all usable, never recorded") << 0 << true << true << FirstLaunchDecision::markCompleted;
-    QTest::newRow("all usable, recorded") << 1 << true << true << FirstLaunchDecision::skip;
-    QTest::newRow("screen missing") << 1 << false << true << FirstLaunchDecision::show;
-    QTest::newRow("shortcut missing") << 0 << true << false << FirstLaunchDecision::show;
+    QTest::newRow("all usable, never recorded") << 0 << true << true << false << FirstLaunchDecision::markCompleted;
+    QTest::newRow("all usable, recorded") << 1 << true << true << false << FirstLaunchDecision::skip;
+    QTest::newRow("screen missing") << 1 << false << true << false << FirstLaunchDecision::show;
+    QTest::newRow("shortcut missing") << 0 << true << false << false << FirstLaunchDecision::show;
+    // Without a screenshot portal: shown once; once left, not again for the screen alone.
+    QTest::newRow("no portal, never left") << 0 << false << true << true << FirstLaunchDecision::show;
+    QTest::newRow("no portal, left once") << 1 << false << true << true << FirstLaunchDecision::skip;
+    QTest::newRow("no portal, shortcut missing") << 1 << false << false << true << FirstLaunchDecision::show;
 }
 
 void PermissionsTest::firstLaunch()
@@ -437,12 +475,13 @@ void PermissionsTest::firstLaunch()
     QFETCH(int, completedVersion);
     QFETCH(bool, screen);
     QFETCH(bool, accessibility);
+    QFETCH(bool, screenUnavailableHere);
     QFETCH(FirstLaunchDecision, decision);
     // Neither the onboarding flag nor the seen version changes the rule.
     for (bool onboarded : {false, true})
         for (int seen : {0, 1})
             QCOMPARE(PermissionSetupResolver::firstLaunchDecision(onboarded, completedVersion, seen, 1, screen,
-                                                                  accessibility),
+                                                                  accessibility, screenUnavailableHere),
                      decision);
 }
 
@@ -500,6 +539,13 @@ void PermissionsTest::setupCompleteFromFacts()
     const PermissionSetupInput input = PermissionSetupInput::from(Diagnostics::fromFacts(audio, screen, observer),
                                                                   PermissionsHelper::isTranslocated(), false, false);
     QCOMPARE(PermissionSetupResolver::resolve(input, Presentation::firstRun).isComplete, complete);
+
+    // The check when the app becomes active reads the same grants: the shortcut as well as the screen.
+    SetupFixture f;
+    f.probe.facts = {audio, screen};
+    f.shortcutActive = observer;
+    f.collect();
+    QCOMPARE(f.diagnostics.grantsMissing(), !complete);
 }
 
 void PermissionsTest::snapshotFromFacts_data()
@@ -703,6 +749,7 @@ void PermissionsTest::settingsToolsFallBackToHelp()
 {
     QStringList started;
     QString opened;
+    bool browserOpens = true;
     QStringList present{"/usr/bin/pavucontrol"};
     DesktopPermissionActions actions("https://quillet.test/help",
                                      {[&](const QString &program) {
@@ -714,19 +761,31 @@ void PermissionsTest::settingsToolsFallBackToHelp()
                                           started << (QStringList{program} + arguments).join(' ');
                                           return true;
                                       },
-                                      [&](const QString &url) { opened = url; }, [](const QString &) {}});
-    actions.openSoundSettings();
+                                      [&](const QString &url) {
+                                          opened = url;
+                                          return browserOpens;
+                                      },
+                                      [](const QString &) {}});
+    QVERIFY(actions.openSoundSettings());
     QCOMPARE(started, QStringList{"/usr/bin/pavucontrol"});
     present.prepend("/usr/bin/gnome-control-center");
-    actions.openSoundSettings();
+    QVERIFY(actions.openSoundSettings());
     QCOMPARE(started.last(), "/usr/bin/gnome-control-center sound");
     present.clear();
-    actions.openShortcutSettings();
+    QVERIFY(actions.openShortcutSettings());
     QCOMPARE(started.size(), 2);
     QCOMPARE(opened, "https://quillet.test/help");
-    actions.openScreenCaptureHelp();
+    QVERIFY(actions.openScreenCaptureHelp());
     QCOMPARE(started.size(), 2);
     QCOMPARE(opened, "https://quillet.test/help#screen-capture");
+
+    // Nothing opens the page: the failure names the address to open by hand.
+    browserOpens = false;
+    const PermissionActionResult help = actions.openScreenCaptureHelp();
+    QVERIFY(!help);
+    QCOMPARE(help.error().description(), "Quillet couldn’t open its help page. Open this address in a browser: "
+                                         "https://quillet.test/help#screen-capture");
+    QCOMPARE(actions.openShortcutSettings().error().address, "https://quillet.test/help");
 }
 
 void PermissionsTest::pollPicksUpAGrant()
@@ -779,15 +838,47 @@ void PermissionsTest::onlyTheScreenMissingLeadsToTheScreenHelp()
     QCOMPARE(model.primaryLabel(), "How to Enable Screen Capture");
     model.performPrimary();
     QCOMPARE(f.actions.opened, QStringList{"screen help"});
+    QCOMPARE(model.actionProblem(), QString());
+
+    // The desktop opens nothing: the window says so, with the address to open by hand.
+    f.actions.opens = false;
+    model.performPrimary();
+    QCOMPARE(model.actionProblem(), "Quillet couldn’t open its help page. Open this address in a browser: "
+                                    "https://quillet.test/help#screen help");
 
     QSignalSpy changed(&model, &PermissionSetupModel::resolutionChanged);
     f.probe.facts.audio = AudioCapture::serverUnreachable;
     f.clock.advance(PermissionSetupModel::pollIntervalMs);
     QCoreApplication::processEvents();
     QVERIFY(!changed.isEmpty());
+    QCOMPARE(model.actionProblem(), QString()); // it belonged to the state it was asked in
     QCOMPARE(model.primaryLabel(), "Open Sound Settings");
+    f.actions.opens = true;
     model.performPrimary();
     QCOMPARE(f.actions.opened.last(), "sound");
+}
+
+// Without a screenshot portal the screen card says why once, in its fact line; its status line says what
+// works and what to do.
+void PermissionsTest::theScreenCardSaysWhyOnce()
+{
+    SetupFixture f;
+    f.probe.facts.audio = AudioCapture::available;
+    f.probe.facts.screen = ScreenGrab::unavailable;
+    f.collect();
+    PermissionSetupModel model({f.diagnostics, f.settings, f.clock, f.actions, {}, {}}, Presentation::firstRun,
+                               std::nullopt);
+    PermissionCardModel *screen = model.screenCard();
+    const QString why = PermissionsHelper::screenFactText(ScreenGrab::unavailable).value();
+    QCOMPARE(screen->factText(), why);
+    for (bool asked : {false, true}) {
+        if (asked) model.performPrimary(); // "Enable screen & system audio" checks again
+        QVERIFY(model.requestShown(Card::screenAndSystemAudio) == asked);
+        const QString status = screen->statusText();
+        QVERIFY2(status.startsWith("Listen works"), qPrintable(status));
+        for (const char *repeat : {"offers no screenshot portal", "cannot be captured", "can’t capture the screen"})
+            QVERIFY2(!status.contains(QString::fromUtf8(repeat)), qPrintable(status));
+    }
 }
 
 void PermissionsTest::requestLocksTheButtonForASecond()
@@ -871,6 +962,7 @@ struct ControllerFixture : SetupFixture {
     bool signedIn = true;
     bool overlayVisible = true;
     QStringList overlayCalls;
+    std::function<void(const QString &)> announce;
     PermissionSetupWindowController controller{
         {diagnostics,
          settings,
@@ -880,7 +972,10 @@ struct ControllerFixture : SetupFixture {
          [] { return true; },
          [this] { return shortcutActive; },
          {[this] { return overlayVisible; }, [this] { overlayCalls << "hide"; }, [this] { overlayCalls << "front"; },
-          [this] { overlayCalls << "stealth"; }}}};
+          [this] { overlayCalls << "stealth"; },
+          [this](const QString &line) {
+              if (announce) announce(line);
+          }}}};
 };
 
 } // namespace
@@ -952,6 +1047,70 @@ void PermissionsTest::closingIncompleteDoesNothing()
     QVERIFY(!f.controller.isPresented());
     QCOMPARE(f.settings.permissionOnboardingCompletedVersion(), 1);
     QVERIFY(!f.controller.presentFirstRunIfNeeded());
+}
+
+// A session without a screenshot portal (Listen and the shortcut work) cannot give the screen: the window
+// closes, the overlay comes back and says what stays unavailable, and the first run does not come back.
+void PermissionsTest::noScreenshotPortalDoesNotTrapTheUser()
+{
+    ControllerFixture f;
+    f.probe.facts.screen = ScreenGrab::unavailable;
+    f.collect();
+    QString announced;
+    f.announce = [&](const QString &line) { announced = line; };
+    QVERIFY(f.controller.presentFirstRunIfNeeded());
+    PermissionSetupModel *model = f.controller.model();
+    QVERIFY(model->offersLeave());
+    QCOMPARE(model->leaveLabel(), "Continue without Capture & Solve");
+    QVERIFY(model->subheading().contains("Capture & Solve is unavailable"));
+    QCOMPARE(model->screenCard()->badge(), "Required for Capture & Solve");
+    QSignalSpy dismissed(&f.controller, &PermissionSetupWindowController::didDismissFirstRun);
+    f.overlayCalls.clear();
+    QVERIFY(f.controller.window()->close()); // the close button, Alt+F4
+    QVERIFY(!f.controller.isPresented());
+    QCOMPARE(f.overlayCalls, QStringList{"front"});
+    QCOMPARE(announced, PermissionSetupResolver::screenUnavailableNotice());
+    QCOMPARE(dismissed.size(), 1);
+    QCOMPARE(f.settings.permissionOnboardingCompletedVersion(), 1);
+    QVERIFY(!f.controller.presentFirstRunIfNeeded()); // the overlay's bring-to-front opens nothing again
+
+    // The repair window ("Grant access", "Set up permissions") is left by its button; the overlay comes back.
+    f.overlayVisible = false;
+    f.overlayCalls.clear();
+    announced.clear();
+    f.controller.open(Presentation::repair, Card::screenAndSystemAudio);
+    f.controller.model()->leave();
+    QVERIFY(!f.controller.isPresented());
+    QCOMPARE(f.overlayCalls, (QStringList{"hide", "front"}));
+    QCOMPARE(announced, PermissionSetupResolver::screenUnavailableNotice());
+
+    // The sound server gone as well: that can be mended, so the window stays.
+    f.probe.facts.audio = AudioCapture::serverUnreachable;
+    f.collect();
+    f.controller.open(Presentation::repair, std::nullopt);
+    QVERIFY(!f.controller.model()->offersLeave());
+    f.controller.model()->leave();
+    QVERIFY(!f.controller.window()->close());
+    QVERIFY(f.controller.isPresented());
+}
+
+// The user asking for the overlay (`--action show`) lets it show beside an open window that stays.
+void PermissionsTest::askedForOverlayShowsBesideTheWindow()
+{
+    ControllerFixture f;
+    f.collect(); // the shortcut is missing: the window cannot be left
+    QVERIFY(f.controller.presentFirstRunIfNeeded());
+    QVERIFY(f.controller.keepsOverlayHidden());
+    f.controller.releaseOverlay();
+    QVERIFY(!f.controller.keepsOverlayHidden());
+    QVERIFY(f.controller.isPresented());
+    QVERIFY(!f.controller.window()->close());
+    f.controller.noteAppTermination();
+    f.controller.window()->close();
+    // A window opened later keeps the overlay hidden again; releasing with none open does nothing.
+    f.controller.releaseOverlay();
+    f.controller.open(Presentation::repair, std::nullopt);
+    QVERIFY(f.controller.keepsOverlayHidden());
 }
 
 void PermissionsTest::closingCompleteRecordsCompletion()

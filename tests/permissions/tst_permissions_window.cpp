@@ -1,4 +1,8 @@
-#include "FakeSecretStore.h"
+#include "FakePermissionProbe.h"
+#include "TemporarySettings.h"
+
+#include "FakeSettingsPortal.h"
+#include "QuickItems.h"
 #include "TestEnvironment.h"
 #include "permissions/PermissionActions.h"
 #include "permissions/PermissionCardModel.h"
@@ -6,10 +10,7 @@
 #include "permissions/PermissionProbe.h"
 #include "permissions/PermissionSetupModel.h"
 #include "permissions/PermissionSetupWindowController.h"
-#include "platform/UserDefaults.h"
-#include "settings/APIKeysStorage.h"
-#include "settings/KeychainStorage.h"
-#include "settings/SettingsStore.h"
+#include "platform/ReduceMotionWatcher.h"
 #include "support/Clock.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+using Presentation = PermissionSetupPresentation;
 
 namespace {
 
@@ -80,11 +83,50 @@ private:
 };
 
 struct NoActions : PermissionActions {
-    void openSoundSettings() override {}
-    void openScreenCaptureHelp() override {}
-    void openShortcutSettings() override {}
+    bool opens = true; // false: the desktop opens no page
+    PermissionActionResult open(const QString &address)
+    {
+        if (opens) return {};
+        return std::unexpected(PermissionActionError{address});
+    }
+    PermissionActionResult openSoundSettings() override { return open("https://quillet.test/help"); }
+    PermissionActionResult openScreenCaptureHelp() override { return open("https://quillet.test/help#screen-capture"); }
+    PermissionActionResult openShortcutSettings() override { return open("https://quillet.test/help"); }
     void revealApplication() override {}
 };
+
+// The setup window's controller over a fake probe, its settings in a temporary folder.
+struct WindowFixture : TemporarySettings {
+    FakePermissionProbe probe;
+    PermissionDiagnosticsService diagnostics{probe, [] { return false; }};
+    NoActions actions;
+    QStringList overlay;
+    PermissionSetupWindowController controller{
+        {diagnostics,
+         settings,
+         Clock::system(),
+         actions,
+         [] { return true; },
+         [] { return true; },
+         [] { return false; },
+         {[] { return true; }, [this] { overlay << "hide"; }, [this] { overlay << "front"; }, [] {},
+          [this](const QString &line) { overlay << line; }}}};
+
+    bool open(Presentation presentation)
+    {
+        diagnostics.refresh();
+        if (!QTest::qWaitFor([this] { return diagnostics.hasCollected(); })) return false;
+        controller.open(presentation, std::nullopt);
+        return controller.window() && QTest::qWaitForWindowExposed(controller.window());
+    }
+    QQuickItem *item(const QString &name) const { return findItem(controller.window()->contentItem(), name, false); }
+};
+
+// The item's rectangle in the coordinates of `other`.
+QRectF rectIn(QQuickItem *item, QQuickItem *other)
+{
+    return item->mapRectToItem(other, QRectF(0, 0, item->width(), item->height()));
+}
 
 bool saveScreenshot(QQuickWindow *window, const QString &name)
 {
@@ -97,6 +139,8 @@ class PermissionsWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void showsThisMachineAfterSignIn();
+    void sessionWithoutScreenshotPortalCanBeLeft();
+    void cardsFollowTheDesktopsMotionSetting();
 };
 
 // The first-run window after sign-in shows what this machine's audio server really offers, follows it
@@ -107,12 +151,8 @@ void PermissionsWindowTest::showsThisMachineAfterSignIn()
     QVERIFY(audio.start());
     qputenv("PULSE_SERVER", audio.address());
 
-    QTemporaryDir folder;
-    UserDefaults defaults(folder.filePath("defaults.json"));
-    FakeSecretStore secrets;
-    KeychainStorage keychain(secrets, defaults);
-    APIKeysStorage apiKeys(keychain, defaults);
-    SettingsStore settings(defaults, apiKeys);
+    TemporarySettings stored;
+    SettingsStore &settings = stored.settings;
     SystemPermissionProbe probe(Clock::system());
     // The key observer is left out, so the window has something to ask for on any display.
     PermissionDiagnosticsService diagnostics(probe, [] { return false; });
@@ -181,6 +221,78 @@ void PermissionsWindowTest::showsThisMachineAfterSignIn()
     window->close();
     QTRY_VERIFY(!controller.isPresented());
     QCOMPARE(overlayFronted, 1);
+}
+
+// Weston and other desktops without a screenshot portal: Listen works, the screen never can. The window says
+// so, its badge stays in the text column, it offers the way on, tells when the help page does not open, and
+// closes like a complete one.
+void PermissionsWindowTest::sessionWithoutScreenshotPortalCanBeLeft()
+{
+    WindowFixture f;
+    f.probe.facts = {PermissionsHelper::AudioCapture::available, PermissionsHelper::ScreenGrab::unavailable};
+    QVERIFY(f.open(Presentation::repair));
+    QQuickWindow *window = f.controller.window();
+    PermissionSetupModel *model = f.controller.model();
+
+    QVERIFY(f.item("permissionSubheading")->property("text").toString().contains("Capture & Solve is unavailable"));
+    QQuickItem *leave = f.item("leaveButton");
+    QVERIFY(isShown(leave));
+    QCOMPARE(leave->property("text").toString(), "Continue without Capture & Solve");
+    // The badge wraps within the text column, clear of the chevron.
+    QQuickItem *card = f.item("screenCard");
+    QQuickItem *badge = findItem(card, "cardBadge", true);
+    QQuickItem *chevron = findItem(card, "trailingSymbol", true);
+    QVERIFY(badge && chevron);
+    QCOMPARE(model->screenCard()->badge(), "Required for Capture & Solve");
+    const QRectF badgeRect = rectIn(badge, card);
+    QVERIFY2(badgeRect.right() <= rectIn(chevron, card).left(),
+             qPrintable(QString("badge ends at %1, chevron starts at %2")
+                            .arg(badgeRect.right())
+                            .arg(rectIn(chevron, card).left())));
+    QVERIFY(window->grabWindow().save(screenshotPath("permission-setup-no-portal")));
+
+    // Asked once, the button leads to the help; a desktop that opens no page gets the address to open.
+    model->performPrimary();
+    QCOMPARE(model->primaryLabel(), "How to Enable Screen Capture");
+    f.actions.opens = false;
+    QTRY_VERIFY(!model->isRequesting()); // the button is locked for a second after a check
+    QTest::keyClick(window, Qt::Key_Return);
+    QQuickItem *problem = f.item("actionProblem");
+    QTRY_VERIFY(isShown(problem));
+    QVERIFY(problem->property("text").toString().endsWith("https://quillet.test/help#screen-capture"));
+    QVERIFY(window->grabWindow().save(screenshotPath("permission-setup-help-not-opened")));
+
+    // The window manager's close (the close button, Alt+F4) closes it; the overlay comes back and says why.
+    QVERIFY(window->close());
+    QTRY_VERIFY(!f.controller.isPresented());
+    QCOMPARE(f.overlay, (QStringList{"hide", "front", PermissionSetupResolver::screenUnavailableNotice()}));
+}
+
+// A desktop that asks for less motion gets the new state of a card at once; otherwise it eases in.
+void PermissionsWindowTest::cardsFollowTheDesktopsMotionSetting()
+{
+    FakeSettingsPortal portal;
+    portal.animationsOff();
+    QVERIFY(portal.publish());
+    ReduceMotionWatcher motion(QDBusConnection::sessionBus(), nullptr, portal.service);
+    QTRY_VERIFY(motion.reduceMotion());
+
+    WindowFixture f;
+    f.probe.facts.audio = PermissionsHelper::AudioCapture::serverUnreachable;
+    QVERIFY(f.open(Presentation::repair));
+    QQuickItem *screen = f.item("screenCard");
+    QQuickItem *shortcut = f.item("accessibilityCard");
+    QCOMPARE(shortcut->opacity(), 0.72); // up next
+    f.controller.model()->selectCard("accessibility");
+    QCOMPARE(shortcut->opacity(), 1.0);
+    QCOMPARE(screen->opacity(), 0.72);
+
+    portal.change(ReduceMotionWatcher::gnomeNamespace, ReduceMotionWatcher::gnomeKey, true);
+    QTRY_VERIFY(!motion.reduceMotion());
+    f.controller.model()->selectCard("screenAndSystemAudio");
+    QVERIFY(shortcut->opacity() > 0.72); // on its way
+    QTRY_COMPARE(shortcut->opacity(), 0.72);
+    QTRY_COMPARE(screen->opacity(), 1.0);
 }
 
 QTEST_MAIN(PermissionsWindowTest)

@@ -1,5 +1,7 @@
 #include "SettingsFixture.h"
 
+#include "permissions/PermissionActions.h"
+#include "permissions/PermissionSetupModel.h"
 #include "settingsui/CheckForUpdatesViewModel.h"
 #include "settingsui/ModesGuide.h"
 #include "settingsui/QuickGuide.h"
@@ -46,6 +48,8 @@ private slots:
 
     void privacyCardsOrder_data();
     void privacyCardsOrder();
+    void privacyCardsAgreeWithTheSetupWindow_data();
+    void privacyCardsAgreeWithTheSetupWindow();
     void privacyRefreshesOnlyWhileShown();
     void privacyTextsAndLink();
 
@@ -502,6 +506,48 @@ void SettingsUiTest::privacyCardsOrder()
     QCOMPARE(privacy.hasRequired(), !setupButton);
     for (const PermissionCardModel *card : privacy.orderedCards())
         QVERIFY(card->compact());
+}
+
+// The page and the setup window read the same facts: the same badge and the same fact line on each card,
+// whatever the session lacks.
+void SettingsUiTest::privacyCardsAgreeWithTheSetupWindow_data()
+{
+    QTest::addColumn<AudioCapture>("audio");
+    QTest::addColumn<ScreenGrab>("screen");
+    QTest::addColumn<QString>("screenBadge");
+    QTest::newRow("no screenshot portal")
+        << AudioCapture::available << ScreenGrab::unavailable << "Required for Capture & Solve";
+    QTest::newRow("no sound server") << AudioCapture::serverUnreachable << ScreenGrab::x11 << "Required for Listen";
+}
+
+void SettingsUiTest::privacyCardsAgreeWithTheSetupWindow()
+{
+    QFETCH(AudioCapture, audio);
+    QFETCH(ScreenGrab, screen);
+    QFETCH(QString, screenBadge);
+    SettingsFixture f;
+    f.probe.facts = {audio, screen};
+    SettingsPrivacyState privacy(f.controller);
+    QSignalSpy changed(&privacy, &SettingsPrivacyState::resolutionChanged);
+    f.diagnostics.refresh();
+    QTRY_VERIFY(!changed.isEmpty());
+    struct : PermissionActions {
+        PermissionActionResult openSoundSettings() override { return {}; }
+        PermissionActionResult openScreenCaptureHelp() override { return {}; }
+        PermissionActionResult openShortcutSettings() override { return {}; }
+        void revealApplication() override {}
+    } actions;
+    PermissionSetupModel setup({f.diagnostics, *f.settings, f.clock, actions, {}, {}},
+                               PermissionSetupPresentation::repair, std::nullopt);
+    QCOMPARE(privacy.sessionFacts(), setup.sessionFacts());
+    for (const PermissionCardModel *card : privacy.orderedCards()) {
+        const PermissionCardModel *inWindow =
+            card->card() == PermissionSetupCard::screenAndSystemAudio ? setup.screenCard() : setup.accessibilityCard();
+        QCOMPARE(card->badge(), inWindow->badge());
+        QCOMPARE(card->factText(), inWindow->factText());
+        QCOMPARE(card->showsBadge(), inWindow->showsBadge());
+    }
+    QCOMPARE(setup.screenCard()->badge(), screenBadge);
 }
 
 void SettingsUiTest::privacyRefreshesOnlyWhileShown()

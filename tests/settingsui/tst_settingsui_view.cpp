@@ -99,6 +99,7 @@ private slots:
     void signOutAndInAgainFromTheAccountTab();
     void manualUpdateCheckAgainstTheSignedFeed();
     void bannerOpenSettingsOpensThePermissionRepair();
+    void privacyCardsWithoutScreenshotPortal();
     void leavingTheWorkspacePutsTheMeetingSetupAway();
     void standaloneModesGuideHasItsTitleBar();
     void standaloneWorkspaceHasItsSidebar();
@@ -263,6 +264,36 @@ void TestSettingsUiView::bannerOpenSettingsOpensThePermissionRepair()
     click(f.item(QStringLiteral("statusBannerPrimary")));
     QTRY_COMPARE(repairs, 1);
     QCOMPARE(f.navigation.destination(), OverlayNavigation::Destination::Assistant);
+}
+
+// A session without a screenshot portal: the privacy page's screen card says what it is required for, as the
+// setup window does, with its badge inside the text column, clear of the "Grant access" pill.
+void TestSettingsUiView::privacyCardsWithoutScreenshotPortal()
+{
+    WorkspaceFixture f;
+    f.probe.facts = {PermissionsHelper::AudioCapture::available, PermissionsHelper::ScreenGrab::unavailable};
+    QVERIFY(f.signIn());
+    QVERIFY(f.show());
+    f.controller.open(SettingsTab::Tab::Privacy);
+    QTRY_VERIFY(f.shows(QStringLiteral("privacyCard_screenAndSystemAudio")));
+    QQuickItem *card = f.item(QStringLiteral("privacyCard_screenAndSystemAudio"));
+    QQuickItem *badge = findItem(card, QStringLiteral("cardBadge"), true);
+    QVERIFY(badge);
+    QTRY_COMPARE(findItem(badge, QStringLiteral("cardBadgeText"), true)->property("text").toString(),
+                 QStringLiteral("Required for Capture & Solve"));
+    QQuickItem *pill = findItem(card, QStringLiteral("grantPill"), true);
+    QVERIFY(pill);
+    const QRectF badgeRect = badge->mapRectToItem(card, QRectF(0, 0, badge->width(), badge->height()));
+    const QRectF pillRect = pill->mapRectToItem(card, QRectF(0, 0, pill->width(), pill->height()));
+    QVERIFY2(
+        badgeRect.right() <= pillRect.left(),
+        qPrintable(QStringLiteral("badge ends at %1, pill starts at %2").arg(badgeRect.right()).arg(pillRect.left())));
+    QTRY_VERIFY([&] { // the workspace has faded in
+        for (QQuickItem *level = card; level; level = level->parentItem())
+            if (level->opacity() < 1) return false;
+        return true;
+    }());
+    saveScreenshot(f.panel(), QStringLiteral("settings-privacy-no-portal"));
 }
 
 // A meeting setup being edited goes away with the workspace and keeps what was typed; moving between
