@@ -16,6 +16,12 @@ largest_window() { # the app's largest viewable window at least $1 pixels wide, 
 }
 
 shoot() { # window id, file: the screen's pixels where the window is (a composited window's own grab is blank)
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
+    # xwininfo's absolute corner: xdotool's position of a window the window manager framed is off by its title bar.
+    local info x y width height
+    info=$(xwininfo -id "$1")
+    x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    width=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    height=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    import -window root -crop "${width}x${height}+${x}+${y}" +repage "$2"
 }

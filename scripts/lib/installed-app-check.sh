@@ -25,10 +25,14 @@ log="$QUILLET_SESSION_INNER/installed-app.log"
 app=$!
 source scripts/lib/app-windows.sh
 welcome=$(largest_window 800) || { cat "$log" >&2; fail "the welcome window did not appear"; }
-# The first frame drawn: the window's pixels are no longer the screen's black.
+# Once the window manager has placed it and its first frame is drawn (its pixels are no longer the screen's
+# black).
+placed=""
 for n in $(seq 100); do
+    geometry=$(xdotool getwindowgeometry "$welcome")
     shoot "$welcome" "$shot"
-    [ "$(convert "$shot" -format '%[fx:mean>0.05]' info:)" = 1 ] && break
+    [ "$geometry" = "$placed" ] && [ "$(convert "$shot" -format '%[fx:mean>0.05]' info:)" = 1 ] && break
+    placed=$geometry
     sleep 0.2
 done
 # The welcome window: its dark background, the logo's blue and violet and the sign-in button's coral.
