@@ -2,5 +2,9 @@
 
 int main(int argc, char *argv[])
 {
-    return QuilletApp::main(argc, argv);
+    QuilletApp::Options options;
+    // The build decides per program: the build tree's program is a development one unless the build is a
+    // release; the program a package installs never is (CMakeLists.txt).
+    options.development = QUILLET_DEVELOPMENT_PROGRAM;
+    return QuilletApp::main(argc, argv, options);
 }

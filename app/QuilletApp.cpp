@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/QuilletAppAction.h"
 #include "overlay/MainWindowController.h"
+#include "permissions/PermissionsHelper.h"
 #include "platform/BrowserLauncher.h"
 #include "platform/IncomingUrl.h"
 #include "platform/LibsecretStore.h"
@@ -59,31 +60,27 @@ int main(int argc, char *argv[], const Options &options)
             .arg(QuilletAppAction::names().join(QStringLiteral(", "))),
         QStringLiteral("name"));
     parser.addOption(actionOption);
-#ifdef QUILLET_DEVELOPMENT
+    // Only a development program takes these; what a package installs never does.
     const QCommandLineOption cloudUrl(
         QStringLiteral("cloud-url"),
         QStringLiteral("Use this cloud address (API and sign-in page) as the built-in one "
                        "for this run."),
         QStringLiteral("address"));
-    parser.addOption(cloudUrl);
     const QCommandLineOption updateKey(
         QStringLiteral("update-key"),
         QStringLiteral("Trust update feeds signed with this Ed25519 public key (Base64 of its 32 bytes) for this "
                        "run, in place of the release key."),
         QStringLiteral("key"));
-    parser.addOption(updateKey);
     const QCommandLineOption clockRate(
         QStringLiteral("clock-rate"),
         QStringLiteral("Run the app's clock this many times faster (timers, retries, the meeting's time): a "
                        "long meeting in less time."),
         QStringLiteral("rate"));
-    parser.addOption(clockRate);
-#endif
+    if (options.development) parser.addOptions({cloudUrl, updateKey, clockRate});
     parser.process(application);
-#ifdef QUILLET_DEVELOPMENT
-    if (parser.isSet(cloudUrl)) CloudConfig::overrideBuiltInAddresses(parser.value(cloudUrl));
     QByteArray updatePublicKey = options.updatePublicKey;
-    if (parser.isSet(updateKey)) {
+    if (options.development && parser.isSet(cloudUrl)) CloudConfig::overrideBuiltInAddresses(parser.value(cloudUrl));
+    if (options.development && parser.isSet(updateKey)) {
         updatePublicKey =
             QByteArray::fromBase64(parser.value(updateKey).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (updatePublicKey.size() != 32) {
@@ -91,7 +88,7 @@ int main(int argc, char *argv[], const Options &options)
             return 2;
         }
     }
-    if (parser.isSet(clockRate)) {
+    if (options.development && parser.isSet(clockRate)) {
         bool valid = false;
         const double rate = parser.value(clockRate).toDouble(&valid);
         if (!valid || rate <= 0 || rate > 1000) {
@@ -102,9 +99,6 @@ int main(int argc, char *argv[], const Options &options)
         static ScaledClock faster(Clock::system(), rate);
         replaceSystemClock(faster);
     }
-#else
-    const QByteArray updatePublicKey = options.updatePublicKey; // a release trusts its built-in key alone
-#endif
 
     // Before anything else: a second copy hands its action, its URL or a plain "come forward" to the running one
     // and leaves without creating any window, tray item or state.
@@ -133,6 +127,7 @@ int main(int argc, char *argv[], const Options &options)
     case SingleInstance::Role::primary:
         break;
     }
+    qCInfo(lcApp).noquote() << PermissionsHelper::installFactText(PermissionsHelper::Diagnostics::placeholder());
 
     // Before the first window: where OpenGL would only be a software rasteriser, Qt Quick draws in software.
     if (SceneGraphChoice::choose(SceneGraphChoice::Environment::fromProcess(), [] {

@@ -9,10 +9,11 @@ class AppDelegate;
 // The process entry: single-instance check, then the app's objects, then the event loop.
 namespace QuilletApp {
 
-// What a test build changes; the shipped app passes nothing.
+// What a development program or a test build changes; the released program passes nothing.
 struct Options {
     std::function<void(AppDelegate &)> onLaunched; // attaches to the running delegate
     QByteArray updatePublicKey;                    // the update feed's key in place of the release key
+    bool development = false;                      // takes --cloud-url, --update-key and --clock-rate
 };
 
 int main(int argc, char *argv[], const Options &options = {});

@@ -5,6 +5,9 @@
 #include "overlay/OverlayNavigation.h"
 #include "settings/SettingsStore.h"
 
+#include <QGuiApplication>
+#include <QQuickWindow>
+
 #include <utility>
 
 QObject *OverlayRootController::windowController() const
@@ -145,7 +148,7 @@ void OverlayRootController::appear()
                 m_windowController->applyCollapsed(m_settings->overlayCollapsed());
             }
             m_windowController->centerOnActiveScreen();
-            focusInputField();
+            requestInputFocus(false);
         },
         Qt::QueuedConnection);
 }
@@ -180,10 +183,18 @@ void OverlayRootController::dockHeightMeasured(qreal total)
 
 void OverlayRootController::focusInputField()
 {
+    requestInputFocus(true);
+}
+
+void OverlayRootController::requestInputFocus(bool fromOurOtherWindows)
+{
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            if (m_windowController) m_windowController->focusForTyping();
+        [this, fromOurOtherWindows] {
+            const QWindow *panel = m_windowController ? m_windowController->mainWindow() : nullptr;
+            const QWindow *focused = QGuiApplication::focusWindow();
+            const bool leaveKeyboard = (focused && focused != panel) || (panel && !panel->isVisible());
+            if (m_windowController && (fromOurOtherWindows || !leaveKeyboard)) m_windowController->focusForTyping();
             emit inputFocusRequested();
         },
         Qt::QueuedConnection);

@@ -70,6 +70,9 @@ private:
     void scheduleCollapsedApply();
     bool onAssistant() const;
     bool restoring() const;
+    // `fromOurOtherWindows` false: the panel takes the keyboard only if it is still up and none of our other
+    // windows took the keyboard meanwhile (the window the user types in keeps it).
+    void requestInputFocus(bool fromOurOtherWindows);
 
     QPointer<MainWindowController> m_windowController;
     QPointer<OverlayNavigation> m_navigation;

@@ -1,6 +1,6 @@
 #include "permissions/PermissionsHelper.h"
 
-#include <QCoreApplication>
+#include "platform/AppPaths.h"
 
 namespace PermissionsHelper {
 
@@ -58,9 +58,13 @@ std::optional<SigningKind> signingKindFromName(const QString &name)
 
 Diagnostics Diagnostics::placeholder()
 {
+    // The program stays where it started: its place is looked up once.
+    static const QString path = AppPaths::executablePath();
+    static const InstallKind install = installKind(path);
     Diagnostics diagnostics;
     diagnostics.bundleID = QStringLiteral("com.quillet.app");
-    diagnostics.installPath = QCoreApplication::applicationFilePath();
+    diagnostics.installPath = path;
+    diagnostics.install = install;
     return diagnostics;
 }
 
@@ -125,6 +129,22 @@ std::optional<MeetingIssue> meetingIssue(const Diagnostics &diagnostics)
         break;
     }
     return std::nullopt;
+}
+
+InstallKind installKind(const QString &path)
+{
+    return AppPaths::installPrefix(path) ? InstallKind::installed : InstallKind::developmentBuild;
+}
+
+QString installFactText(const Diagnostics &diagnostics)
+{
+    switch (diagnostics.install) {
+    case InstallKind::installed:
+        return QStringLiteral("Installed build: %1").arg(diagnostics.installPath);
+    case InstallKind::developmentBuild:
+        return QStringLiteral("Development build, run from its build tree: %1").arg(diagnostics.installPath);
+    }
+    return {};
 }
 
 bool canUseScreenCapture(const Diagnostics &diagnostics)

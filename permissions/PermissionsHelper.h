@@ -8,8 +8,12 @@
 // Listening needs the sound server and a monitor of the default output; Capture & Solve needs a screen
 // grab (the X11 root window, or the desktop's screenshot portal on Wayland); the global Ctrl+Enter needs
 // the system-wide key observer. Nothing here is tied to where the program is installed or how it is
-// signed, so the install and signing facts never report a problem.
+// signed: the install facts say where the program runs from, and never report a problem.
 namespace PermissionsHelper {
+
+// Where the running program comes from: an install (a package) laid it out, or it runs where its build put
+// it.
+enum class InstallKind { installed, developmentBuild };
 
 enum class SigningKind {
     appleDevelopment,
@@ -28,7 +32,9 @@ enum class ScreenGrab { unknown, x11, portal, unavailable };
 
 struct Diagnostics {
     QString bundleID;
-    QString installPath;
+    QString installPath; // the running program
+    InstallKind install = InstallKind::developmentBuild;
+    // A build tree's program records and captures as an installed one does: its place keeps every grant.
     bool installedInApplications = true;
     bool runningFromDMG = false;
     SigningKind signingKind = SigningKind::notApplicable;
@@ -42,7 +48,7 @@ struct Diagnostics {
 
     bool operator==(const Diagnostics &) const = default;
 
-    // The value before the first collection: nothing known yet, nothing granted.
+    // The value before the first collection: the install facts, nothing else known yet, nothing granted.
     static Diagnostics placeholder();
     // A snapshot from the collected facts.
     static Diagnostics fromFacts(AudioCapture audio, ScreenGrab screen, bool shortcutObserverActive);
@@ -63,8 +69,12 @@ QString issueMessage(MeetingIssue issue);
 // Why meeting audio cannot be recorded now, judged from a snapshot; none when it can (or nothing is known yet).
 std::optional<MeetingIssue> meetingIssue(const Diagnostics &diagnostics);
 
-// The install facts: a program here runs from where its package put it, never from a disk image or a
-// temporary copy.
+// The install facts of the program at `path`: installed when it lies in an install's layout
+// (platform/AppPaths.h), else a development build.
+InstallKind installKind(const QString &path);
+// The sentence that says which program runs, for the log.
+QString installFactText(const Diagnostics &diagnostics);
+// A program here runs where its package or its build put it, never from a disk image or a temporary copy.
 inline bool isRunningFromDMGOrVolume()
 {
     return false;

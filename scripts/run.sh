@@ -15,6 +15,8 @@ fi
 [ -n "${QUILLET_RUN_INNER:-}" ] || bash scripts/setup-deps.sh
 
 build_dir="${QUILLET_BUILD_DIR:-build}"
+# QUILLET_BUILD_DIR may be absolute or relative to the repository.
+build_path=$(realpath -m -- "$build_dir")
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build_dir" --target quillet quillet-devcloud
 
@@ -35,7 +37,7 @@ if [ -z "${DISPLAY:-}" ]; then
     start_keyring "$run_dir"
     start_audio "$run_dir"
     # The sign-in page's redirect comes back into this build, as a browser would hand it over.
-    export BROWSER="$repo/tests/common/follow-sign-in-page.sh" QUILLET_EXECUTABLE_FOR_BROWSER="$repo/$build_dir/quillet"
+    export BROWSER="$repo/tests/common/follow-sign-in-page.sh" QUILLET_EXECUTABLE_FOR_BROWSER="$build_path/quillet"
     # Xvfb has no GPU: Qt Quick's software renderer draws the first frame soonest.
     export QT_QUICK_BACKEND=software
 fi
@@ -56,7 +58,7 @@ update_key=$(sed -n 's/^update feed key //p' "$run_dir/devcloud.log" | head -n1)
 if [ "$headless" = 0 ] && command -v xdg-mime >/dev/null 2>&1; then
     apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
     mkdir -p "$apps"
-    sed "s|^Exec=.*|Exec=$repo/$build_dir/quillet %u|; s|^Name=.*|Name=Quillet (development build)|" \
+    sed "s|^Exec=.*|Exec=$build_path/quillet %u|; s|^Name=.*|Name=Quillet (development build)|" \
         packaging/quillet.desktop >"$apps/quillet-dev.desktop"
     xdg-mime default quillet-dev.desktop x-scheme-handler/quillet || true
 fi
@@ -70,31 +72,13 @@ if [ "$headless" = 0 ]; then
     exit 0
 fi
 
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-largest_window() { # the app's largest viewable window at least $1 pixels wide, once there is one
-    local id n best
-    for n in $(seq 200); do
-        best=$(for id in $(xdotool search --onlyvisible --classname '^quillet$' 2>/dev/null); do
-            eval "$(xdotool getwindowgeometry --shell "$id")"
-            [ "$WIDTH" -ge "$1" ] && echo "$((WIDTH * HEIGHT)) $id"
-        done | sort -rn | head -n1 | cut -d' ' -f2)
-        [ -n "$best" ] && { echo "$best"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-
-shoot() { # window id, file: the screen's pixels where the window is (a composited window's own grab is blank)
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
-}
-
-mkdir -p "$repo/$build_dir/screenshots"
+source scripts/lib/app-windows.sh
+mkdir -p "$build_path/screenshots"
 stamp=$(date +%Y%m%d-%H%M%S)
 # The welcome window is the wide one (up to 1000 by 620 on this 1920 by 1080 screen); the overlay is smaller.
 welcome=$(largest_window 800) || { echo "run: the welcome window did not appear" >&2; exit 1; }
 sleep 2 # the deferred launch task runs half a second after start; let it write its status line and draw
-welcome_shot="$repo/$build_dir/screenshots/welcome-$stamp.png"
+welcome_shot="$build_path/screenshots/welcome-$stamp.png"
 shoot "$welcome" "$welcome_shot"
 
 # Signing in: the welcome window's button has the keyboard focus.
@@ -103,7 +87,7 @@ for n in $(seq 200); do viewable "$welcome" || break; sleep 0.1; done
 viewable "$welcome" && { echo "run: signing in through the stand-in's page did not finish" >&2; exit 1; }
 overlay=$(largest_window 1) || { echo "run: the overlay did not appear" >&2; exit 1; }
 sleep 2 # the account's profile and the ready status arrive right after the sign-in
-overlay_shot="$repo/$build_dir/screenshots/overlay-$stamp.png"
+overlay_shot="$build_path/screenshots/overlay-$stamp.png"
 shoot "$overlay" "$overlay_shot"
 echo "run: Quillet is up and signed in to the cloud stand-in; screenshots saved to"
 echo "  $welcome_shot (welcome window)"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the C++ formatting, builds, and runs every test. Exits non-zero when anything fails.
+# Installs what is missing, checks the C++ formatting, builds, and runs every test; the whole run also checks the
+# package (scripts/check-package.sh). Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,8 +13,10 @@ cmake --build "$build_dir"
 jobs=$(nproc)
 scripts/lib/test-session.sh ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
 
-# The audio tests once more on PipeWire's pulse server, which most desktops run now (the whole run only).
+# The whole run only: the audio tests once more on PipeWire's pulse server, which most desktops run now, and
+# the package, installed, started and removed again as a user would.
 if [ $# -eq 0 ]; then
     QUILLET_AUDIO_SERVER=pipewire scripts/lib/test-session.sh ctest --test-dir "$build_dir" --output-on-failure \
         --no-tests=error -j "$jobs" -R '^(tst_pulse_capture|tst_speech_fidelity|tst_main_road)$'
+    QUILLET_BUILD_DIR="$build_dir" bash scripts/check-package.sh
 fi

@@ -1,8 +1,10 @@
 #include "transcription/SileroVAD.h"
 
+#include "platform/AppPaths.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QLoggingCategory>
-#include <QResource>
 
 #include <onnxruntime_cxx_api.h>
 
@@ -45,16 +47,16 @@ Ort::SessionOptions sessionOptions()
 
 std::shared_ptr<SileroVAD::Model> loadModel()
 {
-    // Read from the resource in place when it is stored uncompressed.
-    QResource resource(QString::fromLatin1(SileroVAD::resourcePath));
-    const QByteArray bytes =
-        resource.compressionAlgorithm() == QResource::NoCompression
-            ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
-            : resource.uncompressedData();
-    if (bytes.isEmpty()) return nullptr;
+    // Read in place, from the file mapped into memory.
+    QFile file(SileroVAD::modelPath());
+    const uchar *bytes = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
+    if (!bytes || file.size() == 0) {
+        qCWarning(lcTranscription) << "the voice-activity model could not be read:" << file.fileName();
+        return nullptr;
+    }
     try {
         Ort::Env env(threading(), ORT_LOGGING_LEVEL_WARNING, "quillet-vad");
-        Ort::Session session(env, bytes.constData(), size_t(bytes.size()), sessionOptions());
+        Ort::Session session(env, bytes, size_t(file.size()), sessionOptions());
         auto model = std::make_shared<SileroVAD::Model>(std::move(env), std::move(session));
         // Building the session leaves about 6 MB of freed heap behind: hand it back.
         malloc_trim(0);
@@ -82,6 +84,11 @@ SharedModel &shared()
 
 } // namespace
 
+QString SileroVAD::modelPath()
+{
+    return AppPaths::programDataDir() + QStringLiteral("/silero_vad_v5.onnx");
+}
+
 SileroVAD::SileroVAD(std::shared_future<std::shared_ptr<Model>> model)
     : m_model(std::move(model))
 {
@@ -91,7 +98,7 @@ std::unique_ptr<SileroVAD> SileroVAD::open()
 {
     SharedModel &state = shared();
     const std::lock_guard locker(state.lock);
-    if (state.failed || !QResource(QString::fromLatin1(resourcePath)).isValid()) return nullptr;
+    if (state.failed || !QFile::exists(modelPath())) return nullptr;
     static std::once_flag atExit;
     std::call_once(atExit, [] { qAddPostRoutine(&SileroVAD::finishRelease); });
     if (!state.model.valid()) state.model = std::async(std::launch::async, &loadModel).share();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 #include <array>
 #include <future>
@@ -11,10 +12,11 @@
 // which is loaded on a worker thread when the first instance opens it and freed when the last one goes.
 class SileroVAD {
 public:
-    static constexpr auto resourcePath = ":/models/silero-vad-v5.onnx";
+    // The model file, in the program's data folder.
+    static QString modelPath();
 
     // Starts loading the shared model, or joins the load under way, without waiting for it. Absent when
-    // the model resource is missing or this process already failed to load it.
+    // the model file is missing or this process already failed to load it.
     static std::unique_ptr<SileroVAD> open();
     // As open(), then waits for the model: absent when onnxruntime cannot load it.
     static std::unique_ptr<SileroVAD> load();

@@ -41,6 +41,8 @@ private slots:
     void quilletUrlScheme_data();
     void quilletUrlScheme();
     void instanceMessageRoundTrip();
+    void developmentOptions_data();
+    void developmentOptions();
 
     void secondCopyForwardsUrlAndExits();
     void terminationSignalQuitsCleanly();
@@ -294,6 +296,41 @@ void AppTest::instanceMessageRoundTrip()
     QVERIFY(!withUrl.encode().contains('\n'));
     QVERIFY(!InstanceMessage::decode("not json"));
     QVERIFY(!InstanceMessage::decode("{\"url\": 3}"));
+}
+
+void AppTest::developmentOptions_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output"); // what it prints, on either stream
+    const QString development = QStringLiteral(QUILLET_EXECUTABLE);
+    const QString release = QStringLiteral(QUILLET_RELEASE_EXECUTABLE);
+    const QString version = QStringLiteral("Quillet " QUILLET_VERSION);
+    QTest::newRow("development, another cloud")
+        << development << QStringList{"--cloud-url", "http://127.0.0.1:9", "--version"} << 0 << version;
+    QTest::newRow("release") << release << QStringList{"--version"} << 0 << version;
+    QTest::newRow("release, another cloud") << release << QStringList{"--cloud-url", "http://127.0.0.1:9", "--version"}
+                                            << 1 << "Unknown option 'cloud-url'.";
+    QTest::newRow("release, another update key")
+        << release << QStringList{"--update-key", QString(44, 'A'), "--version"} << 1 << "Unknown option 'update-key'.";
+    QTest::newRow("release, a faster clock")
+        << release << QStringList{"--clock-rate", "20", "--version"} << 1 << "Unknown option 'clock-rate'.";
+}
+
+void AppTest::developmentOptions()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    QVERIFY(process.waitForFinished(scaledWaitMs(20000)));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    QVERIFY2(QString::fromLocal8Bit(process.readAll()).contains(output), qPrintable(output));
 }
 
 void AppTest::secondCopyForwardsUrlAndExits()

@@ -4,7 +4,7 @@
 #include "app/QuilletApp.h"
 #include "devcloud/UpdateRoutes.h"
 
-// The app as shipped, plus the inspection socket that process-level tests read; it trusts the cloud
+// The development app, plus the inspection socket that process-level tests read; it trusts the cloud
 // stand-in's update feed.
 int main(int argc, char *argv[])
 {
@@ -14,5 +14,6 @@ int main(int argc, char *argv[])
         if (!socketPath.isEmpty()) new InspectionServer(socketPath, &delegate);
     };
     options.updatePublicKey = devcloud::updateFeedPublicKey();
+    options.development = true; // the tests point it at the stand-in
     return QuilletApp::main(argc, argv, options);
 }

@@ -108,6 +108,8 @@ private slots:
     void signedOutLaunchSwitchesStealthOff();
     void userHiddenPanelStaysHidden();
     void stealthIsAppliedAgainWhenOurWindowActivates();
+    void firstAppearanceLeavesTheKeyboardToOurOtherWindow_data();
+    void firstAppearanceLeavesTheKeyboardToOurOtherWindow();
     void workspaceFromMiniAndBack();
     void workspacePagesRestoreFirstGeometry();
     void welcomeWindowFollowsTheAccount();
@@ -872,6 +874,36 @@ void TestOverlay::stealthIsAppliedAgainWhenOurWindowActivates()
     panel.controller.bringToFront(); // as the setup window's closing does
     QVERIFY(panel.window().isVisible());
     QVERIFY(!panel.controller.keepsTaskbarEntry());
+}
+
+void TestOverlay::firstAppearanceLeavesTheKeyboardToOurOtherWindow_data()
+{
+    QTest::addColumn<bool>("setupWindow"); // the permission setup window, which puts the panel away
+    QTest::newRow("another window") << false;
+    QTest::newRow("the permission setup window") << true;
+}
+
+void TestOverlay::firstAppearanceLeavesTheKeyboardToOurOtherWindow()
+{
+    QFETCH(bool, setupWindow);
+    PanelFixture panel;
+    auto *root = panel.window().findChild<OverlayRootController *>();
+    QVERIFY(root);
+    QSignalSpy appeared(root, &OverlayRootController::inputFocusRequested);
+    bool setupShown = setupWindow;
+    panel.controller.setPermissionSetupShown([&] { return setupShown; });
+    // The panel's first showing focuses its field a turn or two later; another of our windows takes the
+    // keyboard before that.
+    panel.controller.bringToFront();
+    QWindow other;
+    other.show();
+    other.requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), &other);
+    QVERIFY(appeared.isEmpty());
+    QTRY_COMPARE(appeared.size(), 1);
+    QCoreApplication::processEvents(); // an activation the appearance asked for
+    QCOMPARE(QGuiApplication::focusWindow(), &other);
+    QCOMPARE(panel.window().isVisible(), !setupWindow);
 }
 
 void TestOverlay::workspaceFromMiniAndBack()

@@ -10,6 +10,8 @@
 #include "permissions/PermissionSetupWindowController.h"
 #include "support/VirtualClock.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -116,6 +118,7 @@ private slots:
     void snapshotFromFacts();
     void hints_data();
     void hints();
+    void installFacts();
     void sessionScreenGrab_data();
     void sessionScreenGrab();
     void refreshesFoldIntoOneMoreRun();
@@ -621,6 +624,31 @@ void PermissionsTest::hints()
     QCOMPARE(
         Diagnostics::fromFacts(audio, screen, false).userFacingHint(needsScreenCapture, usesScreen, captureSystemAudio),
         hint);
+}
+
+void PermissionsTest::installFacts()
+{
+    // This test program runs where its build put it.
+    const Diagnostics diagnostics = Diagnostics::fromFacts(AudioCapture::available, ScreenGrab::x11, true);
+    QCOMPARE(diagnostics.installPath, QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    QCOMPARE(diagnostics.install, PermissionsHelper::InstallKind::developmentBuild);
+    QCOMPARE(PermissionsHelper::installFactText(diagnostics),
+             "Development build, run from its build tree: " + diagnostics.installPath);
+    // Where it runs from never stands in the way of a grant.
+    QVERIFY(PermissionsHelper::canUseScreenCapture(diagnostics));
+    const auto resolution = PermissionSetupResolver::resolve(
+        PermissionSetupInput::from(diagnostics, PermissionsHelper::isTranslocated(), false, false),
+        Presentation::firstRun);
+    QVERIFY(resolution.isComplete);
+
+    // A package's program, laid out as an install lays it out.
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath("usr/bin") && QDir(root.path()).mkpath("usr/share/quillet"));
+    Diagnostics installed = diagnostics;
+    installed.installPath = root.filePath("usr/bin/quillet");
+    installed.install = PermissionsHelper::installKind(installed.installPath);
+    QCOMPARE(installed.install, PermissionsHelper::InstallKind::installed);
+    QCOMPARE(PermissionsHelper::installFactText(installed), "Installed build: " + installed.installPath);
 }
 
 void PermissionsTest::sessionScreenGrab_data()
