@@ -9,8 +9,8 @@
 #include "overlay/MenuBarController.h"
 #include "overlay/OverlayTheme.h"
 #include "overlay/SettingsFileNotice.h"
-#include "platform/UserDefaults.h"
 #include "overlay/WelcomeWindowState.h"
+#include "platform/UserDefaults.h"
 #include "platform/X11WindowHints.h"
 
 #include <QCursor>
