@@ -31,8 +31,71 @@
 
 namespace QuilletApp {
 
+namespace {
+
+// What the command line takes, for the program that starts and for one that only answers --help or --version.
+struct CommandLine {
+    QCommandLineParser parser;
+    const QCommandLineOption action{
+        QStringLiteral("action"),
+        QStringLiteral("Have the running Quillet carry out an action, for a key bound in the desktop's own "
+                       "shortcut settings. One of: %1.")
+            .arg(QuilletAppAction::names().join(QStringLiteral(", "))),
+        QStringLiteral("name")};
+    // Only a development program takes these; what a package installs never does.
+    const QCommandLineOption cloudUrl{QStringLiteral("cloud-url"),
+                                      QStringLiteral("Use this cloud address (API and sign-in page) as the built-in "
+                                                     "one for this run."),
+                                      QStringLiteral("address")};
+    const QCommandLineOption updateKey{
+        QStringLiteral("update-key"),
+        QStringLiteral("Trust update feeds signed with this Ed25519 public key (Base64 of its 32 bytes) for this "
+                       "run, in place of the release key."),
+        QStringLiteral("key")};
+    const QCommandLineOption clockRate{
+        QStringLiteral("clock-rate"),
+        QStringLiteral("Run the app's clock this many times faster (timers, retries, the meeting's time): a "
+                       "long meeting in less time."),
+        QStringLiteral("rate")};
+
+    explicit CommandLine(bool development)
+    {
+        parser.setApplicationDescription(QStringLiteral("Quillet, the assistant for live interviews and meetings."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A quillet:// link to open."),
+                                     QStringLiteral("[url]"));
+        parser.addOption(action);
+        if (development) parser.addOptions({cloudUrl, updateKey, clockRate});
+    }
+};
+
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Quillet"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+}
+
+// --help and --version are answered without a display: the windowed application cannot start without one.
+bool onlyAsksForHelpOrVersion(int argc, char *argv[])
+{
+    static const QByteArrayList answered{"-h", "--help", "-?", "--help-all", "-v", "--version"};
+    for (int i = 1; i < argc; ++i)
+        if (answered.contains(QByteArray(argv[i]))) return true;
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char *argv[], const Options &options)
 {
+    if (onlyAsksForHelpOrVersion(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        nameApplication();
+        CommandLine commandLine(options.development);
+        commandLine.parser.process(core); // prints the answer and leaves
+        return 0;
+    }
     // One heap for every thread, before any thread exists: the capture, the voice model, the QML loader
     // and the network each kept a heap of their own, with its free pages, about 3 MB in all while
     // listening; they allocate little and seldom at once, so sharing one costs no measurable time.
@@ -42,41 +105,16 @@ int main(int argc, char *argv[], const Options &options)
     if (const auto plugin = PlatformPluginChoice::forced(PlatformPluginChoice::Environment::fromProcess(argc, argv)))
         qputenv("QT_QPA_PLATFORM", *plugin);
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillet"));
-    QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+    nameApplication();
     QApplication::setDesktopFileName(QStringLiteral("quillet"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Quillet, the assistant for live interviews and meetings."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A quillet:// link to open."),
-                                 QStringLiteral("[url]"));
-    const QCommandLineOption actionOption(
-        QStringLiteral("action"),
-        QStringLiteral("Have the running Quillet carry out an action, for a key bound in the desktop's own "
-                       "shortcut settings. One of: %1.")
-            .arg(QuilletAppAction::names().join(QStringLiteral(", "))),
-        QStringLiteral("name"));
-    parser.addOption(actionOption);
-    // Only a development program takes these; what a package installs never does.
-    const QCommandLineOption cloudUrl(
-        QStringLiteral("cloud-url"),
-        QStringLiteral("Use this cloud address (API and sign-in page) as the built-in one "
-                       "for this run."),
-        QStringLiteral("address"));
-    const QCommandLineOption updateKey(
-        QStringLiteral("update-key"),
-        QStringLiteral("Trust update feeds signed with this Ed25519 public key (Base64 of its 32 bytes) for this "
-                       "run, in place of the release key."),
-        QStringLiteral("key"));
-    const QCommandLineOption clockRate(
-        QStringLiteral("clock-rate"),
-        QStringLiteral("Run the app's clock this many times faster (timers, retries, the meeting's time): a "
-                       "long meeting in less time."),
-        QStringLiteral("rate"));
-    if (options.development) parser.addOptions({cloudUrl, updateKey, clockRate});
+    CommandLine commandLine(options.development);
+    QCommandLineParser &parser = commandLine.parser;
+    const QCommandLineOption &actionOption = commandLine.action;
+    const QCommandLineOption &cloudUrl = commandLine.cloudUrl;
+    const QCommandLineOption &updateKey = commandLine.updateKey;
+    const QCommandLineOption &clockRate = commandLine.clockRate;
     parser.process(application);
     QByteArray updatePublicKey = options.updatePublicKey;
     if (options.development && parser.isSet(cloudUrl)) CloudConfig::overrideBuiltInAddresses(parser.value(cloudUrl));

@@ -304,18 +304,23 @@ void AppTest::developmentOptions_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output"); // what it prints, on either stream
+    QTest::addColumn<bool>("withoutDisplay");
     const QString development = QStringLiteral(QUILLET_EXECUTABLE);
     const QString release = QStringLiteral(QUILLET_RELEASE_EXECUTABLE);
     const QString version = QStringLiteral("Quillet " QUILLET_VERSION);
     QTest::newRow("development, another cloud")
-        << development << QStringList{"--cloud-url", "http://127.0.0.1:9", "--version"} << 0 << version;
-    QTest::newRow("release") << release << QStringList{"--version"} << 0 << version;
+        << development << QStringList{"--cloud-url", "http://127.0.0.1:9", "--version"} << 0 << version << false;
+    QTest::newRow("release") << release << QStringList{"--version"} << 0 << version << false;
     QTest::newRow("release, another cloud") << release << QStringList{"--cloud-url", "http://127.0.0.1:9", "--version"}
-                                            << 1 << "Unknown option 'cloud-url'.";
+                                            << 1 << "Unknown option 'cloud-url'." << false;
     QTest::newRow("release, another update key")
-        << release << QStringList{"--update-key", QString(44, 'A'), "--version"} << 1 << "Unknown option 'update-key'.";
+        << release << QStringList{"--update-key", QString(44, 'A'), "--version"} << 1 << "Unknown option 'update-key'."
+        << false;
     QTest::newRow("release, a faster clock")
-        << release << QStringList{"--clock-rate", "20", "--version"} << 1 << "Unknown option 'clock-rate'.";
+        << release << QStringList{"--clock-rate", "20", "--version"} << 1 << "Unknown option 'clock-rate'." << false;
+    // Asked from a console with no desktop: answered all the same.
+    QTest::newRow("release, no display") << release << QStringList{"--version"} << 0 << version << true;
+    QTest::newRow("release, no display, help") << release << QStringList{"--help"} << 0 << "--action <name>" << true;
 }
 
 void AppTest::developmentOptions()
@@ -324,8 +329,15 @@ void AppTest::developmentOptions()
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
+    QFETCH(bool, withoutDisplay);
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    if (withoutDisplay) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        process.setProcessEnvironment(environment);
+    }
     process.start(program, arguments);
     QVERIFY(process.waitForFinished(scaledWaitMs(20000)));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
