@@ -31,7 +31,8 @@ Item {
             Layout.preferredHeight: contentHeight
             Layout.maximumHeight: contentHeight
             contentWidth: width
-            contentHeight: pages.implicitHeight + (onboarding.liveTest ? 48 : 64)
+            // The live test is tighter: on the first panel its test buttons show without scrolling.
+            contentHeight: pages.implicitHeight + (onboarding.liveTest ? 24 : 64)
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: OverlayScrollBar {
@@ -42,7 +43,7 @@ Item {
             ColumnLayout {
                 id: pages
                 x: (scroller.width - width) / 2
-                y: 32
+                y: onboarding.liveTest ? 12 : 32
                 width: onboarding.columnWidth
                 spacing: 16
 
@@ -149,7 +150,7 @@ Item {
                     objectName: "onboardingLiveTest"
                     visible: onboarding.home.onboardingPage === MeetingHomeRules.LiveTest
                     Layout.fillWidth: true
-                    spacing: 16
+                    spacing: 10
                     Text {
                         text: "Test permissions live"
                         textFormat: Text.PlainText

@@ -325,7 +325,9 @@ void HomeViewTest::liveTestFitsTheFirstPanel()
     overlay.account.settings->setOverlayWidth(OverlayGeometry::minimumAssistantWidth);
     QVERIFY(overlay.signInAndShow());
     QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest")));
-    for (const char *name : {"liveTestLevel", "continueWithoutAudioButton", "continueAfterTestButton"})
+    // The test's own buttons and the way on, all without scrolling.
+    for (const char *name : {"grantPermissionsButton", "runLiveTestButton", "playTestSoundButton", "liveTestLevel",
+                             "continueWithoutAudioButton", "continueAfterTestButton"})
         QTRY_VERIFY2(wholeInSight(overlay.item(QString::fromLatin1(name))), name);
     overlay.screenshot(QStringLiteral("home-onboarding-first-panel"));
     QQuickItem *scroll = overlay.item(QStringLiteral("onboardingScroll"));
