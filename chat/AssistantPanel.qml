@@ -256,7 +256,7 @@ OverlayPanelViewport {
                     visible: ChatRules.showsStatusFooter(panel.appState.status, panel.appState.chat.isLoading,
                                                          panel.layout.showsStandaloneLoadingRow,
                                                          panel.interruptedQuestion.length > 0,
-                                                         panel.hasMessages ? panel.messagesSummary.lastText
+                                                         panel.hasMessages ? panel.messagesSummary.lastErrorText
                                                                                 : undefined)
                     text: panel.appState.status
                     textFormat: Text.PlainText

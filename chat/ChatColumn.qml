@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Quillet.Settings
 import Quillet.Overlay
+import Quillet.Rendering
 import Quillet.Chat
 import Quillet.App
 
@@ -127,8 +128,7 @@ Item {
                     required property int index
                     required property string messageId
                     required property bool isUser
-                    required property string text
-                    required property string responseText
+                    required property MessageTextSource responseSource
                     required property string contextNote
                     required property bool hasCodingPayload
                     required property var codingPayload
@@ -143,8 +143,7 @@ Item {
                         index: row.index
                         messageId: row.messageId
                         isUser: row.isUser
-                        text: row.text
-                        responseText: row.responseText
+                        responseSource: row.responseSource
                         contextNote: row.contextNote
                         hasCodingPayload: row.hasCodingPayload
                         codingPayload: row.codingPayload

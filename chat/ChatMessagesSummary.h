@@ -6,7 +6,9 @@
 #include <QtQml/qqmlregistration.h>
 
 // What the chat view reads of the conversation as a whole: its size, the latest question and answer,
-// and the last message. Kept up to date from the chat's list model (roles "messageId", "isUser", "text").
+// and what the status rules read of the last message. Kept up to date from the chat's list model (roles
+// "messageId", "isUser", "text"). It changes only when these do: an answer that streams in changes none of
+// them after its first text, and the last message's whole text never becomes a script string.
 class ChatMessagesSummary : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -16,7 +18,9 @@ class ChatMessagesSummary : public QObject {
     Q_PROPERTY(QString latestQuestionId READ latestQuestionId NOTIFY summaryChanged)
     Q_PROPERTY(QString latestAnswerId READ latestAnswerId NOTIFY summaryChanged)
     Q_PROPERTY(bool lastIsAssistant READ lastIsAssistant NOTIFY summaryChanged)
-    Q_PROPERTY(QString lastText READ lastText NOTIFY summaryChanged)
+    Q_PROPERTY(bool lastHasText READ lastHasText NOTIFY summaryChanged) // not blank
+    // The last message's text when it is an error line ("Error: …"), else empty.
+    Q_PROPERTY(QString lastErrorText READ lastErrorText NOTIFY summaryChanged)
 public:
     using QObject::QObject;
 
@@ -27,7 +31,8 @@ public:
     QString latestQuestionId() const { return m_latestQuestionId; }
     QString latestAnswerId() const { return m_latestAnswerId; }
     bool lastIsAssistant() const { return m_lastIsAssistant; }
-    QString lastText() const { return m_lastText; }
+    bool lastHasText() const { return m_lastHasText; }
+    QString lastErrorText() const { return m_lastErrorText; }
 
 signals:
     void modelChanged();
@@ -47,5 +52,6 @@ private:
     QString m_latestQuestionId;
     QString m_latestAnswerId;
     bool m_lastIsAssistant = false;
-    QString m_lastText;
+    bool m_lastHasText = false;
+    QString m_lastErrorText;
 };

@@ -54,6 +54,21 @@ bool isWhitespace(QChar c)
     return Text::isTrimmed(c.unicode(), Text::Trim::whitespaces);
 }
 
+bool isBlankCharacter(QChar c)
+{
+    return Text::isTrimmed(c.unicode(), Text::Trim::whitespacesAndNewlines);
+}
+
+// The end of `text` less its trailing blanks, looking back no further than `from` (-1 when all of it
+// from there is blank).
+qsizetype contentEnd(QStringView text, qsizetype from)
+{
+    qsizetype end = text.size();
+    while (end > from && isBlankCharacter(text[end - 1]))
+        --end;
+    return end > from ? end : -1;
+}
+
 } // namespace
 
 const QSet<QString> &knownLanguageTags()
@@ -143,6 +158,40 @@ bool fenceIsReopener(const QString &text, qsizetype closingFenceStart)
 
 namespace {
 
+// The shape of a block left open at the end of `text`, once its first line is complete and something
+// follows it: the language that splitLanguage() takes from it and where the body lies. Text appended
+// without a fence only moves the body's end, so the block need not be split again. The text after the
+// last fence holds no line that is only a fence (such a line holds one), so cleaning changes nothing.
+std::optional<GrowingSegments::OpenCode> openBlockShape(const QString &text, qsizetype afterFence, QString &language)
+{
+    qsizetype start = afterFence;
+    while (start < text.size() && isBlankCharacter(text[start]))
+        ++start;
+    const qsizetype lineFeed = text.indexOf(u'\n', start);
+    if (lineFeed < 0) return std::nullopt;
+    const qsizetype end = contentEnd(text, lineFeed + 1);
+    if (end < 0) return std::nullopt;
+    qsizetype rest = lineFeed + 1; // as splitLanguage() trims newlines (not spaces) off the rest
+    while (rest < end && Text::isTrimmed(text[rest].unicode(), Text::Trim::newlines))
+        ++rest;
+    const QString firstLine = Text::trimmed(text.sliced(start, lineFeed - start), Text::Trim::whitespaces);
+    if (!firstLine.contains(u' ') && isLanguageTag(firstLine)) {
+        language = Text::lowercased(firstLine);
+        return GrowingSegments::OpenCode{afterFence, QString(), rest, end};
+    }
+    if (const qsizetype space = firstLine.indexOf(u' '); space >= 0 && isLanguageTag(firstLine.left(space))) {
+        language = Text::lowercased(firstLine.left(space));
+        return GrowingSegments::OpenCode{afterFence, firstLine.sliced(space + 1) + u'\n', rest, end};
+    }
+    language.clear();
+    return GrowingSegments::OpenCode{afterFence, QString(), start, end};
+}
+
+QString openBody(const QString &text, const GrowingSegments::OpenCode &open)
+{
+    return open.head + text.sliced(open.bodyStart, open.bodyEnd - open.bodyStart);
+}
+
 GrowingSegments parseFrom(const QString &text, qsizetype cursor, MessageSegments output)
 {
     GrowingSegments result{{}, cursor, output.size(), text.size(), false};
@@ -172,8 +221,17 @@ GrowingSegments parseFrom(const QString &text, qsizetype cursor, MessageSegments
         }
 
         // Unclosed: the answer is still streaming.
-        const QString rest = text.sliced(afterOpen);
         cursor = text.size();
+        QString openLanguage;
+        if (auto open = openBlockShape(text, afterOpen, openLanguage)) {
+            // What precedes the fence no longer changes: the next parse resumes at the fence itself.
+            result.settledLength = open->afterFence - fenceLength;
+            result.settledSegments = output.size();
+            output.append(MessageSegment::code(std::move(openLanguage), openBody(text, *open)));
+            result.openCode = std::move(open);
+            break;
+        }
+        const QString rest = text.sliced(afterOpen);
         if (Text::isBlank(rest)) break;
         const QString trimmedRest = Text::trimmed(rest, Text::Trim::whitespacesAndNewlines);
         if (!trimmedRest.contains(u'\n') && !trimmedRest.contains(u' ') && isLanguageTag(trimmedRest))
@@ -208,6 +266,16 @@ GrowingSegments segmentsAfter(const QString &text, GrowingSegments previous)
     // last two characters read before, completed by the appended ones.
     if (previous.endsInProse && findFence(text, std::max<qsizetype>(previous.parsedLength - 2, 0)) < 0) {
         previous.segments.last().text.append(QStringView(text).sliced(previous.parsedLength));
+        previous.parsedLength = text.size();
+        return previous;
+    }
+    // Text inside a code block still open: without a fence it only lengthens the block's body.
+    if (previous.openCode && findFence(text, std::max(previous.parsedLength - 2, previous.openCode->afterFence)) < 0) {
+        GrowingSegments::OpenCode &open = *previous.openCode;
+        if (const qsizetype end = contentEnd(text, previous.parsedLength); end > 0) {
+            previous.segments.last().body.append(QStringView(text).sliced(open.bodyEnd, end - open.bodyEnd));
+            open.bodyEnd = end;
+        }
         previous.parsedLength = text.size();
         return previous;
     }

@@ -369,14 +369,14 @@ void ChatTest::standaloneLoadingRow_data()
     QTest::addColumn<bool>("streaming");
     QTest::addColumn<bool>("hasMessages");
     QTest::addColumn<bool>("lastIsAssistant");
-    QTest::addColumn<QString>("lastText");
+    QTest::addColumn<bool>("lastHasText");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("empty chat, loading") << true << false << false << false << "" << true;
-    QTest::newRow("question just asked") << true << false << true << false << "Why?" << true;
-    QTest::newRow("answer placeholder of white space") << true << false << true << true << " \n\t" << false;
-    QTest::newRow("previous answer has text") << true << false << true << true << "Because." << true;
-    QTest::newRow("streaming into its bubble") << true << true << true << true << "" << false;
-    QTest::newRow("not loading") << false << false << true << false << "Why?" << false;
+    QTest::newRow("empty chat, loading") << true << false << false << false << false << true;
+    QTest::newRow("question just asked") << true << false << true << false << true << true;
+    QTest::newRow("answer placeholder of white space") << true << false << true << true << false << false;
+    QTest::newRow("previous answer has text") << true << false << true << true << true << true;
+    QTest::newRow("streaming into its bubble") << true << true << true << true << false << false;
+    QTest::newRow("not loading") << false << false << true << false << true << false;
 }
 
 void ChatTest::standaloneLoadingRow()
@@ -385,10 +385,11 @@ void ChatTest::standaloneLoadingRow()
     QFETCH(bool, streaming);
     QFETCH(bool, hasMessages);
     QFETCH(bool, lastIsAssistant);
-    QFETCH(QString, lastText);
+    QFETCH(bool, lastHasText);
     QFETCH(bool, shown);
-    QCOMPARE(ChatColumnRules::showsStandaloneLoadingRow(isLoading, streaming, hasMessages, lastIsAssistant, lastText),
-             shown);
+    QCOMPARE(
+        ChatColumnRules::showsStandaloneLoadingRow(isLoading, streaming, hasMessages, lastIsAssistant, lastHasText),
+        shown);
 }
 
 void ChatTest::messagesSummaryFollowsTheModel()
@@ -418,14 +419,21 @@ void ChatTest::messagesSummaryFollowsTheModel()
     QCOMPARE(summary.latestQuestionId(), "Q2");
     QCOMPARE(summary.latestAnswerId(), "A2");
     QVERIFY(summary.lastIsAssistant());
-    QCOMPARE(summary.lastText(), "");
+    QVERIFY(!summary.lastHasText());
 
-    // Streamed text changes the last message in place.
+    // Streamed text changes the last message in place: the summary changes with its first text only.
     QSignalSpy changes(&summary, &ChatMessagesSummary::summaryChanged);
-    model.item(3)->setData("two", Qt::UserRole + 3);
+    model.item(3)->setData(" \n", Qt::UserRole + 3);
+    QCOMPARE(changes.size(), 0);
+    model.item(3)->setData(" \ntwo", Qt::UserRole + 3);
     QCOMPARE(changes.size(), 1);
-    QCOMPARE(summary.lastText(), "two");
+    QVERIFY(summary.lastHasText());
+    model.item(3)->setData(" \ntwo and more", Qt::UserRole + 3);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(summary.lastErrorText(), "");
     QCOMPARE(counts.size(), 1);
+    add("E", false, "Error: offline");
+    QCOMPARE(summary.lastErrorText(), "Error: offline");
 
     model.clear();
     QCOMPARE(summary.count(), 0);
@@ -881,7 +889,7 @@ void ChatTest::layoutModelReadsTheInterview()
     QCOMPARE(layout.bannerRow(), OverlayLayoutRules::columnRows({false, true, false, false, true}).banner);
     layout.setProperty("overlayCollapsed", true);
     QCOMPARE(rows.count(), 2);
-    layout.setProperty("lastText", "unrelated while idle");
+    layout.setProperty("lastHasText", true);
     QCOMPARE(rows.count(), 2);
     QCOMPARE(compact.count(), 0);
     QCOMPARE(meeting.count(), 0);
@@ -966,6 +974,9 @@ void ChatTest::bubbleModel()
     QFETCH(bool, retry);
     QFETCH(bool, fixCode);
     MessageBubbleModel model;
+    MessageTextSource response;
+    response.setText(inputs.take(QStringLiteral("responseText")).toString());
+    model.setResponseSource(&response);
     QVERIFY(assign(model, inputs));
     QCOMPARE(model.content(), content);
     QCOMPARE(model.showsActionRow(), actionRow);

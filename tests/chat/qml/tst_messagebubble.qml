@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Quillet.Rendering
 import Quillet.Chat
 import "TestItems.js" as TestItems
 
@@ -21,8 +22,7 @@ TestCase {
             messageId: "A1"
             latestAnswerId: "A1"
             isUser: false
-            text: ""
-            responseText: ""
+            responseSource: MessageTextSource {}
             contextNote: ""
             hasCodingPayload: false
             codingPayload: null
@@ -37,9 +37,13 @@ TestCase {
         signalName: "reviseRequested"
     }
 
+    // `responseText` in `properties` is the text of the bubble's response source.
     function makeBubble(properties) {
-        const bubble = createTemporaryObject(bubbleComponent, testCase, properties)
+        const props = Object.assign({}, properties)
+        delete props.responseText
+        const bubble = createTemporaryObject(bubbleComponent, testCase, props)
         verify(bubble, "the bubble is created")
+        bubble.responseSource.text = properties.responseText || ""
         revisions.target = bubble
         revisions.clear()
         return bubble
@@ -63,7 +67,7 @@ TestCase {
         const question = TestItems.named(bubble, "questionText")
         verify(!question.visible)
         compare(question.text, "")
-        bubble.responseText = "A streamed answer that grew"
+        bubble.responseSource.text = "A streamed answer that grew"
         compare(question.text, "")
     }
 
