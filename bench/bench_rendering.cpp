@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <numeric>
 
 #include <time.h>
 
@@ -176,39 +177,68 @@ double frameCpu(QQuickWindow &window, const std::function<void()> &change)
     });
 }
 
-// The chat's message bubble in a scroll view of the overlay's size; `followsEnd` keeps its end in view.
-const char *const bubbleInAScrollView = R"(
+// The chat's rows as the chat column shows them: the messages of the chat's list model, each in a
+// message bubble, in a scroll view of the overlay's size; `followsEnd` keeps the end in view.
+const char *const chatInAScrollView = R"(
         import QtQuick
         import Quillet.Chat
         Flickable {
             id: flick
+            property alias messages: rows.model
+            property string streamingID: ""
             property bool followsEnd: false
-            property alias bubble: bubble
             width: 544
             height: 560
             contentWidth: width
-            contentHeight: bubble.height + 16
+            contentHeight: column.height + 16
             contentY: followsEnd ? Math.max(0, contentHeight - height) : 0
             clip: true
-            MessageBubble {
-                id: bubble
+            Column {
+                id: column
                 y: 8
                 width: 528
-                viewport: flick
-                index: 0
-                messageId: "answer"
-                isUser: false
-                text: ""
-                responseText: ""
-                contextNote: ""
-                hasCodingPayload: false
-                codingPayload: undefined
-                repairAvailable: false
-                repairDismissed: false
-                incomplete: false
-                streamingAssistantID: "answer"
+                spacing: 12
+                Repeater {
+                    id: rows
+                    delegate: MessageBubble {
+                        width: 528
+                        viewport: flick
+                        isLoading: flick.streamingID.length > 0
+                        streamingAssistantID: flick.streamingID
+                    }
+                }
             }
         })";
+
+// An answer, after its question when `asked`, in the chat's list model that `chat` shows: what the chat
+// does with each flush of a streamed answer and at its end.
+struct ChatFeed {
+    ChatFeed(QQuickItem *shown, bool asked)
+        : chat(shown)
+    {
+        if (asked) messages.append({QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("Show me the code.")});
+        messages.append({QUuid::createUuid(), ChatMessage::Role::assistant, QString()});
+        model.sync(messages);
+        chat->setProperty("messages", QVariant::fromValue(static_cast<QObject *>(&model)));
+        chat->setProperty("streamingID", messages.last().id.toString(QUuid::WithoutBraces));
+    }
+    void answer(const QString &text)
+    {
+        messages.last().text = text;
+        model.sync(messages);
+    }
+    // The stream ends, or the answer is cut off.
+    void finish(bool incomplete)
+    {
+        messages.last().incomplete = incomplete;
+        model.sync(messages);
+        chat->setProperty("streamingID", QString());
+    }
+
+    QQuickItem *chat;
+    ChatMessageListModel model;
+    QList<ChatMessage> messages;
+};
 
 // A 1 MB answer in the chat's bubble, as the app's event loop runs it: streamed in 16 deltas of 64 kB,
 // then settled (the stream ends, or the answer is cut at the size limit) in the view that streamed it,
@@ -220,7 +250,7 @@ int largeAnswerSteps()
     for (int i = 0; sentences.size() < 65'536; ++i)
         sentences += QStringLiteral("MARK %1 ").arg(i) + QString(2048, QLatin1Char('x')) + QStringLiteral(". ");
     const QList<std::pair<const char *, QString>> kinds{{"code", answerText()}, {"long lines", sentences}};
-    ChatScene scene(bubbleInAScrollView, "Settle.qml");
+    ChatScene scene(chatInAScrollView, "Settle.qml");
     QQuickWindow &window = scene.window;
     QQmlComponent finishedView(&scene.engine,
                                QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Rendering/MarkdownMessageView.qml")));
@@ -228,17 +258,14 @@ int largeAnswerSteps()
         const QString whole = repeatedTo(section, 1'000'000);
         QQuickItem *chat = scene.show();
         if (!chat) return 1;
-        QObject *bubble = chat->property("bubble").value<QObject *>();
+        ChatFeed feed(chat, false);
         const auto step = [&](const std::function<void()> &change) { return frameCpu(window, change); };
         QList<double> deltas;
         for (qsizetype end = 65'536; end < whole.size() + 65'536; end += 65'536) {
             const QString prefix = whole.left(end);
-            deltas.append(step([&] { bubble->setProperty("responseText", prefix); }));
+            deltas.append(step([&] { feed.answer(prefix); }));
         }
-        const double settled = step([&] {
-            bubble->setProperty("incomplete", true);
-            bubble->setProperty("streamingAssistantID", QString());
-        });
+        const double settled = step([&] { feed.finish(true); });
         QThreadPool::globalInstance()->waitForDone(); // code highlighted off the main thread
         const double highlighted = step([] {});
         QQuickItem *rebuilt = nullptr;
@@ -275,7 +302,7 @@ int largeAnswerDeltaSteps()
         QStringLiteral("```python\n") + repeatedTo(QStringLiteral("total = compute(total, step) + 1\n"), size);
     const QList<std::pair<const char *, QString>> shapes{{"one paragraph", paragraph},
                                                          {"unclosed code", code.left(size)}};
-    ChatScene scene(bubbleInAScrollView, "Deltas.qml");
+    ChatScene scene(chatInAScrollView, "Deltas.qml");
     QQuickWindow &window = scene.window;
     for (const auto &[shape, whole] : shapes) {
         QList<QString> prefixes;
@@ -296,10 +323,10 @@ int largeAnswerDeltaSteps()
         }
         QQuickItem *chat = scene.show();
         if (!chat) return 1;
-        QObject *bubble = chat->property("bubble").value<QObject *>();
+        ChatFeed feed(chat, false);
         QList<double> frames;
         for (const QString &prefix : prefixes)
-            frames.append(frameCpu(window, [&] { bubble->setProperty("responseText", prefix); }));
+            frames.append(frameCpu(window, [&] { feed.answer(prefix); }));
         delete chat;
         const QByteArray label = QByteArray("1 MB ") + shape + ", 64 kB delta: ";
         printRow((label + "parse").constData(), statsOf(parse));
@@ -309,37 +336,6 @@ int largeAnswerDeltaSteps()
     }
     return 0;
 }
-
-// The chat's rows as the chat column shows them: the messages of the chat's list model, each in a
-// message bubble, in a scroll view of the overlay's size.
-const char *const chatInAScrollView = R"(
-        import QtQuick
-        import Quillet.Chat
-        Flickable {
-            id: flick
-            property alias messages: rows.model
-            property string streamingID: ""
-            width: 544
-            height: 560
-            contentWidth: width
-            contentHeight: column.height + 16
-            clip: true
-            Column {
-                id: column
-                y: 8
-                width: 528
-                spacing: 12
-                Repeater {
-                    id: rows
-                    delegate: MessageBubble {
-                        width: 528
-                        viewport: flick
-                        isLoading: flick.streamingID.length > 0
-                        streamingAssistantID: flick.streamingID
-                    }
-                }
-            }
-        })";
 
 // One long fenced code block streamed into the chat in pieces of 37 characters, each piece as the app's
 // event loop runs a flush (the chat's list model takes the longer text, queued work is done, a frame is
@@ -382,25 +378,20 @@ int codeStream(const QList<qsizetype> &sizes)
     constexpr qsizetype piece = 37;
     ChatScene scene(chatInAScrollView, "CodeStream.qml");
     QQuickWindow &window = scene.window;
-    std::printf("%-22s %8s %8s %8s %8s %10s %11s %11s\n", "code answer, 37-char", "pieces", "median", "p99", "max",
-                "in all", "shown, wall", "shown, CPU");
-    std::printf("%-22s %8s %8s %8s %8s %10s %11s %11s\n", "pieces", "", "ms", "ms", "ms", "ms", "ms", "ms");
+    std::printf("%-22s %8s %8s %8s %8s %10s %11s %11s %11s\n", "code answer, 37-char", "pieces", "median", "p99", "max",
+                "in all", "shown, wall", "shown, CPU", "its longest");
+    std::printf("%-22s %8s %8s %8s %8s %10s %11s %11s %11s\n", "pieces", "", "ms", "ms", "ms", "ms", "ms", "ms",
+                "step, ms");
     for (const qsizetype size : sizes) {
         const QString whole = codeAnswer(size);
-        ChatMessageListModel model;
-        QList<ChatMessage> messages{{QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("Show me the code.")},
-                                    {QUuid::createUuid(), ChatMessage::Role::assistant, QString()}};
-        model.sync(messages);
         QQuickItem *chat = scene.show();
         if (!chat) return 1;
-        chat->setProperty("messages", QVariant::fromValue(static_cast<QObject *>(&model)));
-        chat->setProperty("streamingID", messages.last().id.toString(QUuid::WithoutBraces));
-        chat->setProperty("contentY", 0);
+        ChatFeed feed(chat, true);
         QList<double> pieces;
         double total = 0;
         for (qsizetype end = piece; end < whole.size() + piece; end += piece) {
-            messages.last().text = whole.left(end);
-            const double us = frameCpu(window, [&] { model.sync(messages); });
+            const QString prefix = whole.left(end);
+            const double us = frameCpu(window, [&] { feed.answer(prefix); });
             pieces.append(us);
             total += us;
         }
@@ -412,12 +403,13 @@ int codeStream(const QList<qsizetype> &sizes)
         };
         QElapsedTimer wall;
         wall.start();
-        double shownCpu = frameCpu(window, [&] { chat->setProperty("streamingID", QString()); });
+        QList<double> shownSteps{frameCpu(window, [&] { feed.finish(false); })};
         while (!highlighted()) {
             QThread::msleep(1);
-            shownCpu += threadCpuOnce([] { QCoreApplication::processEvents(); });
+            shownSteps.append(threadCpuOnce([] { QCoreApplication::processEvents(); }));
         }
-        shownCpu += frameCpu(window, [] {});
+        shownSteps.append(frameCpu(window, [] {}));
+        const double shownCpu = std::accumulate(shownSteps.cbegin(), shownSteps.cend(), 0.0);
         const double shownWall = double(wall.nsecsElapsed()) / 1e6;
         QList<std::pair<double, qsizetype>> slowest;
         for (qsizetype i = 0; i < pieces.size(); ++i)
@@ -425,12 +417,17 @@ int codeStream(const QList<qsizetype> &sizes)
         std::sort(slowest.begin(), slowest.end(), std::greater<>());
         std::sort(pieces.begin(), pieces.end());
         const auto at = [&pieces](double q) { return pieces.at(qsizetype(q * double(pieces.size() - 1))) / 1000; };
-        std::printf("%-22s %8lld %8.3f %8.3f %8.3f %10.1f %11.1f %11.1f\n",
+        std::printf("%-22s %8lld %8.3f %8.3f %8.3f %10.1f %11.1f %11.1f %11.1f\n",
                     qPrintable(QStringLiteral("%1 kB").arg(size / 1000)), qlonglong(pieces.size()), at(0.5), at(0.99),
-                    pieces.last() / 1000, total / 1000, shownWall, shownCpu / 1000);
+                    pieces.last() / 1000, total / 1000, shownWall, shownCpu / 1000,
+                    *std::max_element(shownSteps.cbegin(), shownSteps.cend()) / 1000);
         std::printf("%-22s slowest pieces (their number):", "");
         for (qsizetype i = 0; i < std::min<qsizetype>(4, slowest.size()); ++i)
             std::printf(" %.2f ms (#%lld)", slowest.at(i).first / 1000, qlonglong(slowest.at(i).second));
+        // The first pieces make the answer's view, its code block and its first rows in sight.
+        const auto later = std::find_if(slowest.cbegin(), slowest.cend(), [](const auto &p) { return p.second >= 16; });
+        if (later != slowest.cend())
+            std::printf("; after the 16th: %.2f ms (#%lld)", later->first / 1000, qlonglong(later->second));
         std::printf("\n");
         std::fflush(stdout);
         delete chat;
@@ -563,7 +560,7 @@ int main(int argc, char *argv[])
                                            "- validate the input\n  - copy before changing\n\n")
                                 .arg(i);
         const QList<std::pair<const char *, QString>> kinds{{"code", answerText()}, {"prose", proseSection}};
-        ChatScene scene(bubbleInAScrollView, "Chat.qml");
+        ChatScene scene(chatInAScrollView, "Chat.qml");
         QQuickWindow &window = scene.window;
         for (const auto &[kind, section] : kinds) {
             for (const qsizetype size : {qsizetype(10'000), qsizetype(100'000), qsizetype(1'000'000)}) {
@@ -588,13 +585,13 @@ int main(int argc, char *argv[])
                         std::fprintf(stderr, "%s\n", qPrintable(scene.chatComponent.errorString()));
                         return 1;
                     }
-                    QObject *bubble = chat->property("bubble").value<QObject *>();
                     chat->setParentItem(window.contentItem());
                     chat->setProperty("followsEnd", followsEnd);
                     window.show();
+                    ChatFeed feed(chat, false);
                     // Each delta as the app's event loop runs it: the text set, queued work done, a frame.
                     const auto deliver = [&](const QString &text) {
-                        bubble->setProperty("responseText", text);
+                        feed.answer(text);
                         QCoreApplication::processEvents();
                         window.grabWindow();
                         QCoreApplication::processEvents();

@@ -5,11 +5,17 @@ void CodeLinesModel::setLinesFrom(qsizetype firstRow, const QStringList &lines)
     firstRow = std::clamp<qsizetype>(firstRow, 0, m_lines.size());
     const qsizetype wanted = firstRow + lines.size();
     const qsizetype common = std::min(m_lines.size(), wanted);
-    for (qsizetype row = firstRow; row < common; ++row) {
-        const QString &line = lines.at(row - firstRow);
-        if (m_lines.at(row) == line) continue;
-        m_lines[row] = line;
-        emit dataChanged(index(int(row)), index(int(row)), {TextRole});
+    // Each run of changed rows is announced once: a block switching to its highlighted rows changes them all.
+    qsizetype runStart = -1;
+    for (qsizetype row = firstRow; row <= common; ++row) {
+        const bool changed = row < common && m_lines.at(row) != lines.at(row - firstRow);
+        if (changed) {
+            m_lines[row] = lines.at(row - firstRow);
+            if (runStart < 0) runStart = row;
+        } else if (runStart >= 0) {
+            emit dataChanged(index(int(runStart)), index(int(row - 1)), {TextRole});
+            runStart = -1;
+        }
     }
     if (wanted > m_lines.size()) {
         beginInsertRows({}, int(m_lines.size()), int(wanted - 1));

@@ -177,14 +177,14 @@ std::optional<GrowingSegments::OpenCode> openBlockShape(const QString &text, qsi
     const QString firstLine = Text::trimmed(text.sliced(start, lineFeed - start), Text::Trim::whitespaces);
     if (!firstLine.contains(u' ') && isLanguageTag(firstLine)) {
         language = Text::lowercased(firstLine);
-        return GrowingSegments::OpenCode{afterFence, QString(), rest, end};
+        return GrowingSegments::OpenCode{afterFence, lineFeed, QString(), rest, end};
     }
     if (const qsizetype space = firstLine.indexOf(u' '); space >= 0 && isLanguageTag(firstLine.left(space))) {
         language = Text::lowercased(firstLine.left(space));
-        return GrowingSegments::OpenCode{afterFence, firstLine.sliced(space + 1) + u'\n', rest, end};
+        return GrowingSegments::OpenCode{afterFence, lineFeed, firstLine.sliced(space + 1) + u'\n', rest, end};
     }
     language.clear();
-    return GrowingSegments::OpenCode{afterFence, QString(), start, end};
+    return GrowingSegments::OpenCode{afterFence, lineFeed, QString(), start, end};
 }
 
 QString openBody(const QString &text, const GrowingSegments::OpenCode &open)
@@ -192,13 +192,30 @@ QString openBody(const QString &text, const GrowingSegments::OpenCode &open)
     return open.head + text.sliced(open.bodyStart, open.bodyEnd - open.bodyStart);
 }
 
-GrowingSegments parseFrom(const QString &text, qsizetype cursor, MessageSegments output)
+// Where a parse resumes: at `cursor`, after the segments `output` of the text before it, of which the
+// first `settledSegments` are settled up to `settledLength`. `closeEnd`, when set, is the end of the
+// closing fence of the last of them.
+struct ParseStart {
+    qsizetype cursor = 0;
+    MessageSegments output;
+    qsizetype settledLength = 0;
+    qsizetype settledSegments = 0;
+    qsizetype closeEnd = -1;
+};
+
+GrowingSegments parseFrom(const QString &text, ParseStart start)
 {
-    GrowingSegments result{{}, cursor, output.size(), text.size(), false};
+    GrowingSegments result{{}, start.settledLength, start.settledSegments, text.size(), false};
+    qsizetype cursor = start.cursor;
+    MessageSegments output = std::move(start.output);
     // A closed block is settled once a line feed follows its closing fence: nothing appended can then
     // change the fence (a combining mark would) or whether it reopens (read up to its line end).
     const qsizetype lastLineFeed = text.lastIndexOf(u'\n');
-    qsizetype lastClose = -1; // the end of the last closing fence
+    qsizetype lastClose = start.closeEnd; // the end of the last closing fence
+    if (lastClose >= 0 && lastClose <= lastLineFeed) {
+        result.settledLength = cursor;
+        result.settledSegments = output.size();
+    }
     while (true) {
         const qsizetype open = findFence(text, cursor);
         if (open < 0) break;
@@ -256,12 +273,12 @@ GrowingSegments parseFrom(const QString &text, qsizetype cursor, MessageSegments
 
 MessageSegments segments(const QString &text)
 {
-    return parseFrom(text, 0, {}).segments;
+    return parseFrom(text, {}).segments;
 }
 
 GrowingSegments segmentsAfter(const QString &text, GrowingSegments previous)
 {
-    if (previous.parsedLength > text.size()) return parseFrom(text, 0, {});
+    if (previous.parsedLength > text.size()) return parseFrom(text, {});
     // Text after prose: without a new fence it only lengthens the last segment. A fence may begin in the
     // last two characters read before, completed by the appended ones.
     if (previous.endsInProse && findFence(text, std::max<qsizetype>(previous.parsedLength - 2, 0)) < 0) {
@@ -269,19 +286,34 @@ GrowingSegments segmentsAfter(const QString &text, GrowingSegments previous)
         previous.parsedLength = text.size();
         return previous;
     }
-    // Text inside a code block still open: without a fence it only lengthens the block's body.
-    if (previous.openCode && findFence(text, std::max(previous.parsedLength - 2, previous.openCode->afterFence)) < 0) {
+    if (previous.openCode) {
         GrowingSegments::OpenCode &open = *previous.openCode;
-        if (const qsizetype end = contentEnd(text, previous.parsedLength); end > 0) {
-            previous.segments.last().body.append(QStringView(text).sliced(open.bodyEnd, end - open.bodyEnd));
-            open.bodyEnd = end;
+        QString &body = previous.segments.last().body;
+        const qsizetype close = findFence(text, std::max(previous.parsedLength - 2, open.afterFence));
+        // Text inside a code block still open: without a fence it only lengthens the block's body.
+        if (close < 0) {
+            if (const qsizetype end = contentEnd(text, previous.parsedLength); end > 0) {
+                body.append(QStringView(text).sliced(open.bodyEnd, end - open.bodyEnd));
+                open.bodyEnd = end;
+            }
+            previous.parsedLength = text.size();
+            return previous;
         }
-        previous.parsedLength = text.size();
-        return previous;
+        // The block closes with something after its language line: that line reads as it did, and the
+        // body runs on to the fence. Reading resumes after the block.
+        if (const qsizetype end = contentEnd(QStringView(text).first(close), open.languageLineEnd + 1); end > 0) {
+            if (end < open.bodyEnd) body.truncate(open.head.size() + end - open.bodyStart);
+            if (end > open.bodyEnd) body.append(QStringView(text).sliced(open.bodyEnd, end - open.bodyEnd));
+            const qsizetype closeEnd = close + fenceLength;
+            previous.openCode.reset();
+            return parseFrom(text, {fenceIsReopener(text, close) ? close : closeEnd, std::move(previous.segments),
+                                    previous.settledLength, previous.settledSegments, closeEnd});
+        }
     }
-    if (previous.settledLength == 0) return parseFrom(text, 0, {});
+    if (previous.settledLength == 0) return parseFrom(text, {});
     previous.segments.resize(previous.settledSegments);
-    return parseFrom(text, previous.settledLength, std::move(previous.segments));
+    return parseFrom(
+        text, {previous.settledLength, std::move(previous.segments), previous.settledLength, previous.settledSegments});
 }
 
 MessageSegments orderedSegments(const QString &text)

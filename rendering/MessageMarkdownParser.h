@@ -31,6 +31,7 @@ struct GrowingSegments {
     // text from `bodyStart` to `bodyEnd` (the end of the text, less its trailing blanks).
     struct OpenCode {
         qsizetype afterFence = 0;
+        qsizetype languageLineEnd = 0; // its line feed
         QString head;
         qsizetype bodyStart = 0;
         qsizetype bodyEnd = 0;

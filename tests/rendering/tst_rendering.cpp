@@ -1292,6 +1292,7 @@ void RenderingTest::streamedAnswerShowsWhatItsWholeTextShows_data()
     QTest::newRow("a block opened and closed") << t("Intro:¶≡python¶def f(x):¶    return x + 1¶≡¶Outro");
     QTest::newRow("blocks closing and reopening") << t("≡py¶a = 1¶≡js¶b()¶≡ done¶c¶≡≡¶and ≡ts¶let x: number¶≡¶");
     QTest::newRow("a fence inside a block") << t("≡markdown¶Use:¶≡py¶x = 1¶≡¶then¶≡¶end");
+    QTest::newRow("backticks running into the closing fence") << t("≡py¶x``¶y``≡¶z ≡js¶`a``≡");
     QTest::newRow("backticks in code and prose") << t("Run `ls`:¶≡bash¶echo `date` ``x`` ``¶≡¶and ``y`` **z**");
     QTest::newRow("a tag and code on the fence line") << t("≡js console.log(1)¶foo()¶≡¶≡py print(2)≡ and ≡x=1≡");
     QTest::newRow("blank lines before the first line") << t("≡¶¶  ¶python¶¶   indented()¶≡");
