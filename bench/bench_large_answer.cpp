@@ -1,7 +1,7 @@
-// Long answers in the real app (quillet-inspectable, signed in against the in-process cloud stand-in),
-// with its inspection socket pinged every 50 ms from a thread of its own: how long the window stops
-// answering while they stream and finish.
-//   bench_large_answer [runs]     (default 1)
+// Long answers in the real app (quillet-inspectable, signed in against the in-process cloud stand-in, in
+// a meeting so that the panel shows the chat), with its inspection socket pinged every 50 ms from a thread
+// of its own: how long the window stops answering while they stream and finish.
+//   bench_large_answer [rounds]     (default 1; the rounds ask in the same meeting, one after the other)
 // Two answers per run:
 // - code: one fenced code block of 111 kB in pieces of 37 characters, sent over 4 s: the slowest ping,
 //   and the time from the stand-in's last piece to the app's answer shown finished (the app no longer
@@ -186,6 +186,10 @@ int main(int argc, char *argv[])
     const qint64 appPid = app.process().processId();
     const QString socket = environment.root() + QStringLiteral("/inspect.sock");
     InspectionClient inspector(socket);
+    // In a meeting the panel shows the chat (outside one, the meetings home takes its place).
+    if (!app.invoke("startMeeting") ||
+        !QTest::qWaitFor([&] { return inspector.property("meetingListening").toBool(); }, 30000))
+        return skipped(QStringLiteral("the meeting did not start"));
     QTest::qWait(2000); // the first frames drawn, lazy loads done
     const QString perfFolder = qEnvironmentVariable("QUILLET_BENCH_PERF");
 
@@ -256,7 +260,6 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         largeSlowest.append(largePings->slowest);
         largeOver100.append(double(largePings->over100));
-        app.invoke("clearChat");
     }
     app.invoke("auth.signOut");
     if (!QTest::qWaitFor([&] { return app.status() == AppProcess::signedOutStatus; }, 20000))

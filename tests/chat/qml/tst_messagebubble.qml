@@ -71,6 +71,33 @@ TestCase {
         compare(question.text, "")
     }
 
+    function allNamed(item, name, found) {
+        if (item.objectName === name)
+            found.push(item)
+        const children = item.children || []
+        for (let i = 0; i < children.length; ++i)
+            allNamed(children[i], name, found)
+        return found
+    }
+
+    // The streaming answer shows what its source holds and follows it as it grows: a code block's rows
+    // come as its lines do, and finishing the answer highlights them.
+    function test_answerFollowsItsSource() {
+        const bubble = makeBubble({ responseText: "Here:\n```python\nx = 1\n", streamingAssistantID: "A1",
+                                    isLoading: true })
+        tryCompare(bubble.facts, "content", MessageBubbleModel.StreamingText)
+        tryVerify(() => allNamed(bubble, "codeLine", []).length === 1)
+        bubble.responseSource.text = "Here:\n```python\nx = 1\ny = 2\nz = x + y\n"
+        tryVerify(() => allNamed(bubble, "codeLine", []).length === 3)
+        const lines = allNamed(bubble, "codeLine", [])
+        compare(lines[2].text, "z = x + y")
+        compare(lines[2].textFormat, TextEdit.PlainText)
+        bubble.streamingAssistantID = ""
+        bubble.isLoading = false
+        tryVerify(() => allNamed(bubble, "codeLine", []).every(line => line.textFormat === TextEdit.RichText))
+        compare(allNamed(bubble, "codeLine", []).length, 3)
+    }
+
     function test_contextNoteIsPlainText() {
         const bubble = makeBubble({ responseText: "An answer.", contextNote: "<i>from the screen</i>" })
         const note = TestItems.named(bubble, "contextNote")
