@@ -10,7 +10,7 @@
 //   them), which the app cuts at 1,000,000 characters: the slowest ping and the pings over 100 ms.
 // QUILLET_APP_BUILD=<build folder> runs that build's app instead (to compare two builds in one sitting);
 // QUILLET_BENCH_PERF=<folder> records the app with `perf record -g` through each answer;
-// QUILLET_BENCH_SHOTS=<folder> saves the overlay after each code answer there.
+// QUILLET_BENCH_SHOTS=<folder> saves the overlay after each answer there.
 // Needs an X display: run it inside scripts/lib/test-session.sh. Prints "@row" lines for bench/run.sh.
 
 #include "AppProcess.h"
@@ -248,8 +248,12 @@ int main(int argc, char *argv[])
                     qlonglong(codePings->over100));
         codeSlowest.append(codePings->slowest);
         codeShown.append(double(shownMs));
-        if (const QString shots = qEnvironmentVariable("QUILLET_BENCH_SHOTS"); !shots.isEmpty())
-            app.grab(QStringLiteral("quillet-main"), QStringLiteral("%1/large-answer-code-%2.png").arg(shots).arg(run));
+        const auto shoot = [&app, run](const char *answer) {
+            if (const QString shots = qEnvironmentVariable("QUILLET_BENCH_SHOTS"); !shots.isEmpty())
+                app.grab(QStringLiteral("quillet-main"),
+                         QStringLiteral("%1/large-answer-%2-%3.png").arg(shots, QLatin1String(answer)).arg(run));
+        };
+        shoot("code");
 
         const std::optional<Pings> largePings = ask(largeAnswer(), shownMs, QStringLiteral("large-%1").arg(run));
         if (!largePings) return skipped(QStringLiteral("the 50 MB answer did not finish"));
@@ -258,6 +262,7 @@ int main(int argc, char *argv[])
                     run, qlonglong(largePings->count), largePings->slowest, largePings->p99,
                     qlonglong(largePings->over100));
         std::fflush(stdout);
+        shoot("50MB");
         largeSlowest.append(largePings->slowest);
         largeOver100.append(double(largePings->over100));
     }
