@@ -18,7 +18,14 @@ ChatMessageListModel::Entry ChatMessageListModel::entryOf(const ChatMessage &mes
 {
     // As ChatMessage::responseText() and contextNote() say, from one split.
     const ContextNoteText::Split split = ContextNoteText::split(message.text);
-    return {message, split.response, message.savedContextNote.value_or(split.note.value_or(QString()))};
+    return {message, split.response, message.savedContextNote.value_or(split.note.value_or(QString())), nullptr};
+}
+
+void ChatMessageListModel::release(qsizetype first, qsizetype end)
+{
+    // Views of the rows going may still hold the sources until they are gone themselves.
+    for (qsizetype i = first; i < end; ++i)
+        m_entries.at(i).source->deleteLater();
 }
 
 int ChatMessageListModel::rowCount(const QModelIndex &parent) const
@@ -54,6 +61,8 @@ QVariant ChatMessageListModel::data(const QModelIndex &index, int role) const
         return message.repairDismissed;
     case IncompleteRole:
         return message.incomplete;
+    case ResponseSourceRole:
+        return QVariant::fromValue(entry.source);
     default:
         return {};
     }
@@ -71,7 +80,8 @@ QHash<int, QByteArray> ChatMessageListModel::roleNames() const
             {ModelLabelRole, "modelLabel"},
             {RepairAvailableRole, "repairAvailable"},
             {RepairDismissedRole, "repairDismissed"},
-            {IncompleteRole, "incomplete"}};
+            {IncompleteRole, "incomplete"},
+            {ResponseSourceRole, "responseSource"}};
 }
 
 void ChatMessageListModel::sync(const QList<ChatMessage> &messages)
@@ -79,6 +89,12 @@ void ChatMessageListModel::sync(const QList<ChatMessage> &messages)
     // Rows are matched by id from both ends: what lies between is edited in place when it keeps its
     // size (an answer replaced by its revision), else removed and inserted there. A change in the middle
     // of the chat thus touches only its own rows, and the views keep the others as they are.
+    const auto entryWithSource = [this](const ChatMessage &message) {
+        Entry entry = entryOf(message);
+        entry.source = new MessageTextSource(this);
+        entry.source->setText(entry.response);
+        return entry;
+    };
     const qsizetype oldSize = m_entries.size();
     const qsizetype newSize = messages.size();
     qsizetype head = 0;
@@ -93,19 +109,39 @@ void ChatMessageListModel::sync(const QList<ChatMessage> &messages)
     if (oldMiddle != newMiddle) {
         if (oldMiddle > 0) {
             beginRemoveRows({}, int(head), int(head + oldMiddle - 1));
+            release(head, head + oldMiddle);
             m_entries.remove(head, oldMiddle);
             endRemoveRows();
         }
         if (newMiddle > 0) {
             beginInsertRows({}, int(head), int(head + newMiddle - 1));
             for (qsizetype i = head; i < head + newMiddle; ++i)
-                m_entries.insert(i, entryOf(messages.at(i)));
+                m_entries.insert(i, entryWithSource(messages.at(i)));
             endInsertRows();
         }
     }
     for (qsizetype i = 0; i < newSize; ++i) {
-        if (sameEntry(m_entries.at(i).message, messages.at(i))) continue;
-        m_entries[i] = entryOf(messages.at(i));
-        emit dataChanged(index(int(i)), index(int(i)));
+        const ChatMessage &message = messages.at(i);
+        Entry &entry = m_entries[i];
+        if (sameEntry(entry.message, message)) continue;
+        Entry next = entryOf(message);
+        next.source = entry.source;
+        // Only the roles that changed: a streamed answer's flush changes its text alone, and a view reads
+        // that from the source.
+        QList<int> roles;
+        if (next.message.id != entry.message.id) roles << MessageIdRole;
+        if (next.message.role != entry.message.role) roles << IsUserRole;
+        if (next.message.text != entry.message.text) roles << TextRole;
+        if (next.response != entry.response) roles << ResponseTextRole;
+        if (next.note != entry.note) roles << ContextNoteRole;
+        if (next.message.codingPayload != entry.message.codingPayload)
+            roles << HasCodingPayloadRole << CodingPayloadRole;
+        if (next.message.modelLabel != entry.message.modelLabel) roles << ModelLabelRole;
+        if (next.message.repairAvailable != entry.message.repairAvailable) roles << RepairAvailableRole;
+        if (next.message.repairDismissed != entry.message.repairDismissed) roles << RepairDismissedRole;
+        if (next.message.incomplete != entry.message.incomplete) roles << IncompleteRole;
+        entry = std::move(next);
+        entry.source->setText(entry.response);
+        if (!roles.isEmpty()) emit dataChanged(index(int(i)), index(int(i)), roles);
     }
 }

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "app/ChatMessage.h"
+#include "rendering/MessageTextSource.h"
 
 #include <QAbstractListModel>
 #include <QList>
 
 // The chat as a list model for the views. It mirrors the central state's message list: entries are
-// matched by id, so a streamed answer growing or a message appended touches only its own row. The
-// answer proper and the context note are split from a message's text once per change, not once per
-// role read.
+// matched by id, so a streamed answer growing or a message appended touches only its own row, and a
+// change names the roles it changed. The answer proper and the context note are split from a message's
+// text once per change, not once per role read. The views take the answer proper from `responseSource`,
+// an object that stays with the row: a streamed answer reaches its view without becoming a script
+// string on every update.
 class ChatMessageListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -24,6 +27,7 @@ public:
         RepairAvailableRole,
         RepairDismissedRole,
         IncompleteRole,
+        ResponseSourceRole, // a MessageTextSource holding responseText
     };
 
     using QAbstractListModel::QAbstractListModel;
@@ -39,8 +43,10 @@ private:
         ChatMessage message;
         QString response;
         QString note;
+        MessageTextSource *source = nullptr; // owned by the model
     };
     static Entry entryOf(const ChatMessage &message);
+    void release(qsizetype first, qsizetype end);
 
     QList<Entry> m_entries;
 };

@@ -67,6 +67,17 @@ public:
         co_await news;
     }
 
+    // Resumes once the event loop has run what waits now: a stream that has much to read is read a piece
+    // at a time, and the window answers between the pieces.
+    QCoro::Task<> pause()
+    {
+        if (!m_reply) co_return;
+        m_armed = true;
+        QMetaObject::invokeMethod(this, &StreamWatch::wake, Qt::QueuedConnection);
+        SignalOrDestroyed news(this, &StreamWatch::progressed, m_reply.data());
+        co_await news;
+    }
+
 signals:
     void progressed();
 
@@ -107,6 +118,9 @@ private:
 
 const QString timedOutText = QStringLiteral("The answer took too long to arrive.");
 constexpr qint64 streamReadBufferBytes = 1024 * 1024;
+// A piece of a stream read at once: a fast stream of small events holds tens of thousands of them in a
+// megabyte, and reading all that has arrived in one go held the window for as long as that took.
+constexpr qint64 streamReadPieceBytes = 64 * 1024;
 const QString overlongLineText = QStringLiteral("The answer stream broke its format (a line without end).");
 
 const QString requestTimedOutText = QStringLiteral("The request timed out.");
@@ -380,7 +394,7 @@ QCoro::Task<Outcome> CloudAssistClient::streamAssist(QNetworkRequest http, QByte
         };
         for (;;) {
             if (reply->bytesAvailable() > 0) {
-                const bool goOn = readLines(lines.feed(reply->readAll()));
+                const bool goOn = readLines(lines.feed(reply->read(streamReadPieceBytes)));
                 if (!self || !reply || token.isCancelled()) co_return std::unexpected(AssistFailure(AssistCancelled{}));
                 if (!goOn) break;
                 if (lines.isOverlong()) {
@@ -391,6 +405,11 @@ QCoro::Task<Outcome> CloudAssistClient::streamAssist(QNetworkRequest http, QByte
                     co_return std::unexpected(AssistFailure(reader.fullText().isEmpty()
                                                                 ? CloudAssistError::server(overlongLineText)
                                                                 : reader.readFailure(overlongLineText)));
+                }
+                if (reply->bytesAvailable() > 0) {
+                    co_await watch.pause();
+                    if (!self || !reply || token.isCancelled())
+                        co_return std::unexpected(AssistFailure(AssistCancelled{}));
                 }
                 continue;
             }

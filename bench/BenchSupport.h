@@ -37,6 +37,16 @@ inline Spread spreadOf(QList<double> values)
     return {at(0.5), at(0.9), values.last(), values.size()};
 }
 
+// Runs the app of the build folder that QUILLET_APP_BUILD names in place of this build's, to compare two
+// builds in one sitting. `App` is the tests' AppProcess, which not every harness links.
+template <typename App> void useAppBuildFromEnvironment(App &app)
+{
+    const QString build = qEnvironmentVariable("QUILLET_APP_BUILD");
+    if (build.isEmpty()) return;
+    app.setExecutable(build + QStringLiteral("/tests/quillet-inspectable"));
+    app.setEnvironment(QStringLiteral("QUILLET_EXECUTABLE_FOR_BROWSER"), build + QStringLiteral("/quillet"));
+}
+
 // One row of the summary table that bench/run.sh prints: "@row", then tab-separated columns.
 inline void tableRow(const QString &what, const QString &measured, const QString &goal, const QString &note)
 {

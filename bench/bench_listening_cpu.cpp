@@ -177,11 +177,7 @@ int main(int argc, char *argv[])
     TestEnvironment environment;
     AppProcess app(environment);
     app.useDisplayAndTestBrowser();
-    const QString otherBuild = qEnvironmentVariable("QUILLET_APP_BUILD");
-    if (!otherBuild.isEmpty()) {
-        app.setExecutable(otherBuild + QStringLiteral("/tests/quillet-inspectable"));
-        app.setEnvironment(QStringLiteral("QUILLET_EXECUTABLE_FOR_BROWSER"), otherBuild + QStringLiteral("/quillet"));
-    }
+    bench::useAppBuildFromEnvironment(app);
     if (!app.start({QStringLiteral("--cloud-url"), cloud.baseUrl()}) || !app.signInThroughBrowser())
         return skipped(QStringLiteral("the sign-in did not finish"));
     const qint64 appPid = app.process().processId();

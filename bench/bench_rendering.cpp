@@ -6,7 +6,9 @@
 // then a 1 MB answer streamed in large deltas and settled in the bubble (the worst main thread step), each
 // large delta's steps for a 1 MB paragraph without a line feed and a 1 MB unclosed code block (they must
 // stay flat as the answer grows), and parsing hostile 1 MB answers (it must stay linear).
+#include "app/ChatMessageListModel.h"
 #include "rendering/AnswerBodyModel.h"
+#include "rendering/CodeBlockModel.h"
 #include "rendering/CodeHighlightCache.h"
 #include "rendering/MessageMarkdownParser.h"
 #include "rendering/MessageRenderCache.h"
@@ -20,10 +22,12 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <numeric>
 
 #include <time.h>
 
@@ -143,7 +147,25 @@ QQuickItem *showChat(QQmlComponent &component, QQuickWindow &window)
     return chat;
 }
 
-// The main thread's processor time for one change and the frame that shows it.
+// The engine and the window of the overlay's size a harness shows the chat in, and the chat made from
+// `qml` (named `name` in messages).
+struct ChatScene {
+    ChatScene(const char *qml, const char *name)
+        : chatComponent(&engine)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        window.resize(560, 600);
+        chatComponent.setData(qml, QUrl(QStringLiteral("qrc:/bench/") + QLatin1String(name)));
+    }
+    QQuickItem *show() { return showChat(chatComponent, window); }
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQmlComponent chatComponent;
+};
+
+// The main thread's processor time for one change and the frame that shows it. Objects deleted later
+// go at the end, as the event loop deletes them.
 double frameCpu(QQuickWindow &window, const std::function<void()> &change)
 {
     return threadCpuOnce([&] {
@@ -151,42 +173,72 @@ double frameCpu(QQuickWindow &window, const std::function<void()> &change)
         QCoreApplication::processEvents();
         window.grabWindow();
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
 }
 
-// The chat's message bubble in a scroll view of the overlay's size; `followsEnd` keeps its end in view.
-const char *const bubbleInAScrollView = R"(
+// The chat's rows as the chat column shows them: the messages of the chat's list model, each in a
+// message bubble, in a scroll view of the overlay's size; `followsEnd` keeps the end in view.
+const char *const chatInAScrollView = R"(
         import QtQuick
         import Quillet.Chat
         Flickable {
             id: flick
+            property alias messages: rows.model
+            property string streamingID: ""
             property bool followsEnd: false
-            property alias bubble: bubble
             width: 544
             height: 560
             contentWidth: width
-            contentHeight: bubble.height + 16
+            contentHeight: column.height + 16
             contentY: followsEnd ? Math.max(0, contentHeight - height) : 0
             clip: true
-            MessageBubble {
-                id: bubble
+            Column {
+                id: column
                 y: 8
                 width: 528
-                viewport: flick
-                index: 0
-                messageId: "answer"
-                isUser: false
-                text: ""
-                responseText: ""
-                contextNote: ""
-                hasCodingPayload: false
-                codingPayload: undefined
-                repairAvailable: false
-                repairDismissed: false
-                incomplete: false
-                streamingAssistantID: "answer"
+                spacing: 12
+                Repeater {
+                    id: rows
+                    delegate: MessageBubble {
+                        width: 528
+                        viewport: flick
+                        isLoading: flick.streamingID.length > 0
+                        streamingAssistantID: flick.streamingID
+                    }
+                }
             }
         })";
+
+// An answer, after its question when `asked`, in the chat's list model that `chat` shows: what the chat
+// does with each flush of a streamed answer and at its end.
+struct ChatFeed {
+    ChatFeed(QQuickItem *shown, bool asked)
+        : chat(shown)
+    {
+        if (asked) messages.append({QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("Show me the code.")});
+        messages.append({QUuid::createUuid(), ChatMessage::Role::assistant, QString()});
+        model.sync(messages);
+        chat->setProperty("messages", QVariant::fromValue(static_cast<QObject *>(&model)));
+        chat->setProperty("streamingID", messages.last().id.toString(QUuid::WithoutBraces));
+    }
+    void answer(const QString &text)
+    {
+        messages.last().text = text;
+        model.sync(messages);
+    }
+    // The stream ends, or the answer is cut off.
+    void finish(bool incomplete)
+    {
+        messages.last().incomplete = incomplete;
+        model.sync(messages);
+        chat->setProperty("streamingID", QString());
+    }
+
+    QQuickItem *chat;
+    ChatMessageListModel model;
+    QList<ChatMessage> messages;
+};
 
 // A 1 MB answer in the chat's bubble, as the app's event loop runs it: streamed in 16 deltas of 64 kB,
 // then settled (the stream ends, or the answer is cut at the size limit) in the view that streamed it,
@@ -198,28 +250,22 @@ int largeAnswerSteps()
     for (int i = 0; sentences.size() < 65'536; ++i)
         sentences += QStringLiteral("MARK %1 ").arg(i) + QString(2048, QLatin1Char('x')) + QStringLiteral(". ");
     const QList<std::pair<const char *, QString>> kinds{{"code", answerText()}, {"long lines", sentences}};
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQuickWindow window;
-    window.resize(560, 600);
-    QQmlComponent chatComponent(&engine);
-    chatComponent.setData(bubbleInAScrollView, QUrl(QStringLiteral("qrc:/bench/Settle.qml")));
-    QQmlComponent finishedView(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Rendering/MarkdownMessageView.qml")));
+    ChatScene scene(chatInAScrollView, "Settle.qml");
+    QQuickWindow &window = scene.window;
+    QQmlComponent finishedView(&scene.engine,
+                               QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Rendering/MarkdownMessageView.qml")));
     for (const auto &[kind, section] : kinds) {
         const QString whole = repeatedTo(section, 1'000'000);
-        QQuickItem *chat = showChat(chatComponent, window);
+        QQuickItem *chat = scene.show();
         if (!chat) return 1;
-        QObject *bubble = chat->property("bubble").value<QObject *>();
+        ChatFeed feed(chat, false);
         const auto step = [&](const std::function<void()> &change) { return frameCpu(window, change); };
         QList<double> deltas;
         for (qsizetype end = 65'536; end < whole.size() + 65'536; end += 65'536) {
             const QString prefix = whole.left(end);
-            deltas.append(step([&] { bubble->setProperty("responseText", prefix); }));
+            deltas.append(step([&] { feed.answer(prefix); }));
         }
-        const double settled = step([&] {
-            bubble->setProperty("incomplete", true);
-            bubble->setProperty("streamingAssistantID", QString());
-        });
+        const double settled = step([&] { feed.finish(true); });
         QThreadPool::globalInstance()->waitForDone(); // code highlighted off the main thread
         const double highlighted = step([] {});
         QQuickItem *rebuilt = nullptr;
@@ -256,12 +302,8 @@ int largeAnswerDeltaSteps()
         QStringLiteral("```python\n") + repeatedTo(QStringLiteral("total = compute(total, step) + 1\n"), size);
     const QList<std::pair<const char *, QString>> shapes{{"one paragraph", paragraph},
                                                          {"unclosed code", code.left(size)}};
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQuickWindow window;
-    window.resize(560, 600);
-    QQmlComponent chatComponent(&engine);
-    chatComponent.setData(bubbleInAScrollView, QUrl(QStringLiteral("qrc:/bench/Deltas.qml")));
+    ChatScene scene(chatInAScrollView, "Deltas.qml");
+    QQuickWindow &window = scene.window;
     for (const auto &[shape, whole] : shapes) {
         QList<QString> prefixes;
         for (qsizetype end = delta; end < whole.size() + delta; end += delta)
@@ -279,18 +321,116 @@ int largeAnswerDeltaSteps()
             for (const QString &prefix : prefixes)
                 models.append(threadCpuOnce([&] { body.setText(prefix); }));
         }
-        QQuickItem *chat = showChat(chatComponent, window);
+        QQuickItem *chat = scene.show();
         if (!chat) return 1;
-        QObject *bubble = chat->property("bubble").value<QObject *>();
+        ChatFeed feed(chat, false);
         QList<double> frames;
         for (const QString &prefix : prefixes)
-            frames.append(frameCpu(window, [&] { bubble->setProperty("responseText", prefix); }));
+            frames.append(frameCpu(window, [&] { feed.answer(prefix); }));
         delete chat;
         const QByteArray label = QByteArray("1 MB ") + shape + ", 64 kB delta: ";
         printRow((label + "parse").constData(), statsOf(parse));
         printRow((label + "body model").constData(), statsOf(models));
         printRow((label + "bubble + frame").constData(), statsOf(frames));
         printRow((label + "bubble + frame, last 4").constData(), statsOf(frames.sliced(frames.size() - 4)));
+    }
+    return 0;
+}
+
+// One long fenced code block streamed into the chat in pieces of 37 characters, each piece as the app's
+// event loop runs a flush (the chat's list model takes the longer text, queued work is done, a frame is
+// drawn), then finished. Per answer size: the main thread's processor time per piece (median, p99, max)
+// and in all, and from the last piece to the answer shown finished (its code highlighted on the thread
+// pool and applied, a frame drawn): the wall time and the main thread's processor time in it.
+QString codeAnswer(qsizetype size)
+{
+    QString text = QStringLiteral("Here is the implementation:\n\n```python\n");
+    for (int i = 0; text.size() < size; ++i) {
+        switch (i % 4) {
+        case 0:
+            text += QStringLiteral("def step_%1(items, factor=%1):\n").arg(i);
+            break;
+        case 1:
+            text += QStringLiteral("    total = compute(items[%1], factor) + 1  # running total\n").arg(i);
+            break;
+        case 2:
+            text += QStringLiteral("    if total > %1: return \"done\"\n").arg(i * 7);
+            break;
+        default:
+            text += QStringLiteral("    return total\n\n");
+        }
+    }
+    return text + QStringLiteral("```\n");
+}
+
+// The code blocks of the answers shown under `item`: a repeater's rows are its children on screen only.
+QList<CodeBlockModel *> codeBlocksUnder(QQuickItem *item)
+{
+    QList<CodeBlockModel *> blocks = item->findChildren<CodeBlockModel *>();
+    for (QQuickItem *child : item->childItems())
+        for (CodeBlockModel *block : codeBlocksUnder(child))
+            if (!blocks.contains(block)) blocks.append(block);
+    return blocks;
+}
+
+int codeStream(const QList<qsizetype> &sizes)
+{
+    constexpr qsizetype piece = 37;
+    ChatScene scene(chatInAScrollView, "CodeStream.qml");
+    QQuickWindow &window = scene.window;
+    std::printf("%-22s %8s %8s %8s %8s %10s %11s %11s %11s\n", "code answer, 37-char", "pieces", "median", "p99", "max",
+                "in all", "shown, wall", "shown, CPU", "its longest");
+    std::printf("%-22s %8s %8s %8s %8s %10s %11s %11s %11s\n", "pieces", "", "ms", "ms", "ms", "ms", "ms", "ms",
+                "step, ms");
+    for (const qsizetype size : sizes) {
+        const QString whole = codeAnswer(size);
+        QQuickItem *chat = scene.show();
+        if (!chat) return 1;
+        ChatFeed feed(chat, true);
+        QList<double> pieces;
+        double total = 0;
+        for (qsizetype end = piece; end < whole.size() + piece; end += piece) {
+            const QString prefix = whole.left(end);
+            const double us = frameCpu(window, [&] { feed.answer(prefix); });
+            pieces.append(us);
+            total += us;
+        }
+        // The stream ends: the bubble shows the finished answer, its code highlighted off the main thread.
+        const auto highlighted = [chat] {
+            const QList<CodeBlockModel *> blocks = codeBlocksUnder(chat);
+            return !blocks.isEmpty() && std::all_of(blocks.cbegin(), blocks.cend(),
+                                                    [](const CodeBlockModel *b) { return b->highlighted(); });
+        };
+        QElapsedTimer wall;
+        wall.start();
+        QList<double> shownSteps{frameCpu(window, [&] { feed.finish(false); })};
+        while (!highlighted()) {
+            QThread::msleep(1);
+            shownSteps.append(threadCpuOnce([] { QCoreApplication::processEvents(); }));
+        }
+        shownSteps.append(frameCpu(window, [] {}));
+        const double shownCpu = std::accumulate(shownSteps.cbegin(), shownSteps.cend(), 0.0);
+        const double shownWall = double(wall.nsecsElapsed()) / 1e6;
+        QList<std::pair<double, qsizetype>> slowest;
+        for (qsizetype i = 0; i < pieces.size(); ++i)
+            slowest.append({pieces.at(i), i});
+        std::sort(slowest.begin(), slowest.end(), std::greater<>());
+        std::sort(pieces.begin(), pieces.end());
+        const auto at = [&pieces](double q) { return pieces.at(qsizetype(q * double(pieces.size() - 1))) / 1000; };
+        std::printf("%-22s %8lld %8.3f %8.3f %8.3f %10.1f %11.1f %11.1f %11.1f\n",
+                    qPrintable(QStringLiteral("%1 kB").arg(size / 1000)), qlonglong(pieces.size()), at(0.5), at(0.99),
+                    pieces.last() / 1000, total / 1000, shownWall, shownCpu / 1000,
+                    *std::max_element(shownSteps.cbegin(), shownSteps.cend()) / 1000);
+        std::printf("%-22s slowest pieces (their number):", "");
+        for (qsizetype i = 0; i < std::min<qsizetype>(4, slowest.size()); ++i)
+            std::printf(" %.2f ms (#%lld)", slowest.at(i).first / 1000, qlonglong(slowest.at(i).second));
+        // The first pieces make the answer's view, its code block and its first rows in sight.
+        const auto later = std::find_if(slowest.cbegin(), slowest.cend(), [](const auto &p) { return p.second >= 16; });
+        if (later != slowest.cend())
+            std::printf("; after the 16th: %.2f ms (#%lld)", later->first / 1000, qlonglong(later->second));
+        std::printf("\n");
+        std::fflush(stdout);
+        delete chat;
     }
     return 0;
 }
@@ -302,6 +442,13 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
+    // `bench_rendering code [KB ...]`: one long code block streamed in 37-character pieces (16, 64, 111 KB).
+    if (app.arguments().value(1) == QLatin1String("code")) {
+        QList<qsizetype> sizes;
+        for (const QString &kb : app.arguments().sliced(2))
+            sizes.append(kb.toLongLong() * 1000);
+        return codeStream(sizes.isEmpty() ? QList<qsizetype>{16'000, 64'000, 111'000} : sizes);
+    }
     // `bench_rendering settle`: only the 1 MB answer's steps.
     if (app.arguments().contains(QStringLiteral("settle"))) {
         std::printf("%-58s %9s %9s %9s %9s\n", "scenario (main thread CPU, microseconds)", "mean", "p50", "p95", "max");
@@ -413,12 +560,8 @@ int main(int argc, char *argv[])
                                            "- validate the input\n  - copy before changing\n\n")
                                 .arg(i);
         const QList<std::pair<const char *, QString>> kinds{{"code", answerText()}, {"prose", proseSection}};
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQuickWindow window;
-        window.resize(560, 600);
-        QQmlComponent chatComponent(&engine);
-        chatComponent.setData(bubbleInAScrollView, QUrl(QStringLiteral("qrc:/bench/Chat.qml")));
+        ChatScene scene(chatInAScrollView, "Chat.qml");
+        QQuickWindow &window = scene.window;
         for (const auto &[kind, section] : kinds) {
             for (const qsizetype size : {qsizetype(10'000), qsizetype(100'000), qsizetype(1'000'000)}) {
                 const QString whole = repeatedTo(section, size + 20 * deltaSize);
@@ -437,18 +580,18 @@ int main(int argc, char *argv[])
                 printRow(("delta at " + label + ": parse + prose + view models").constData(), statsOf(models));
 
                 for (const bool followsEnd : {false, true}) {
-                    auto *chat = qobject_cast<QQuickItem *>(chatComponent.create());
+                    auto *chat = qobject_cast<QQuickItem *>(scene.chatComponent.create());
                     if (!chat) {
-                        std::fprintf(stderr, "%s\n", qPrintable(chatComponent.errorString()));
+                        std::fprintf(stderr, "%s\n", qPrintable(scene.chatComponent.errorString()));
                         return 1;
                     }
-                    QObject *bubble = chat->property("bubble").value<QObject *>();
                     chat->setParentItem(window.contentItem());
                     chat->setProperty("followsEnd", followsEnd);
                     window.show();
+                    ChatFeed feed(chat, false);
                     // Each delta as the app's event loop runs it: the text set, queued work done, a frame.
                     const auto deliver = [&](const QString &text) {
-                        bubble->setProperty("responseText", text);
+                        feed.answer(text);
                         QCoreApplication::processEvents();
                         window.grabWindow();
                         QCoreApplication::processEvents();

@@ -259,7 +259,7 @@ OverlayPanelViewport {
                     visible: ChatRules.showsStatusFooter(panel.appState.status, panel.appState.chat.isLoading,
                                                          panel.layout.showsStandaloneLoadingRow,
                                                          panel.interruptedQuestion.length > 0,
-                                                         panel.hasMessages ? panel.messagesSummary.lastText
+                                                         panel.hasMessages ? panel.messagesSummary.lastErrorText
                                                                                 : undefined,
                                                          panel.statusBanner.said, panel.interviewNotice.line)
                     text: panel.appState.status

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Quillet.Settings
 import Quillet.Overlay
+import Quillet.Rendering
 import Quillet.Chat
 import Quillet.App
 
@@ -101,8 +102,10 @@ Item {
     // rows and the transcript block that come and go with the mode are laid out.
     readonly property bool focusMode: layout.meetingFocusMode
     property real refocusFromEnd: 0
+    property bool refocusEndInSight: false
     onFocusModeChanged: {
         refocusFromEnd = flick.contentHeight - flick.contentY
+        refocusEndInSight = endMarkerBottom <= flick.height + 1
         refocus.restart()
     }
     Timer {
@@ -113,6 +116,8 @@ Item {
             const question = column.latestQuestionItem
             if (question && tail.y + 1 - question.y <= flick.height)
                 column.scrollTo(chatContent.y + question.y, false)
+            else if (column.refocusEndInSight)
+                column.scrollBottom(false)
             else
                 column.scrollTo(Math.max(0, flick.contentHeight - column.refocusFromEnd), false)
         }
@@ -181,8 +186,7 @@ Item {
                     required property int index
                     required property string messageId
                     required property bool isUser
-                    required property string text
-                    required property string responseText
+                    required property MessageTextSource responseSource
                     required property string contextNote
                     required property bool hasCodingPayload
                     required property var codingPayload
@@ -197,8 +201,7 @@ Item {
                         index: row.index
                         messageId: row.messageId
                         isUser: row.isUser
-                        text: row.text
-                        responseText: row.responseText
+                        responseSource: row.responseSource
                         contextNote: row.contextNote
                         hasCodingPayload: row.hasCodingPayload
                         codingPayload: row.codingPayload

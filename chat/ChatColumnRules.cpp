@@ -48,10 +48,10 @@ int loadingDotsPhase(qint64 msecsSinceEpoch)
 }
 
 bool showsStandaloneLoadingRow(bool isLoading, bool hasStreamingAnswer, bool hasMessages, bool lastIsAssistant,
-                               const QString &lastText)
+                               bool lastHasText)
 {
     if (!isLoading || hasStreamingAnswer) return false;
-    return !hasMessages || !lastIsAssistant || !Text::isBlank(lastText);
+    return !hasMessages || !lastIsAssistant || lastHasText;
 }
 
 } // namespace ChatColumnRules

@@ -39,9 +39,9 @@ QString showEarlierLabel(int hiddenCount);
 // Which of the three loading dots is bright at a time: one step every 0.35 s, wrapping after three.
 int loadingDotsPhase(qint64 msecsSinceEpoch);
 
-// An answer is being prepared and has no bubble of its own yet. `lastIsAssistant`/`lastText` describe
-// the last message when there is one.
+// An answer is being prepared and has no bubble of its own yet. `lastIsAssistant`/`lastHasText` (its text
+// is not blank) describe the last message when there is one.
 bool showsStandaloneLoadingRow(bool isLoading, bool hasStreamingAnswer, bool hasMessages, bool lastIsAssistant,
-                               const QString &lastText);
+                               bool lastHasText);
 
 } // namespace ChatColumnRules

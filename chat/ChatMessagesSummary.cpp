@@ -1,5 +1,7 @@
 #include "chat/ChatMessagesSummary.h"
 
+#include "support/Text.h"
+
 #include <tuple>
 
 void ChatMessagesSummary::setModel(QAbstractItemModel *model)
@@ -35,7 +37,8 @@ void ChatMessagesSummary::refresh()
     QString questionId;
     QString answerId;
     bool lastIsAssistant = false;
-    QString lastText;
+    bool lastHasText = false;
+    QString lastErrorText;
     for (int row = count - 1; row >= 0 && (questionRow < 0 || answerId.isEmpty()); --row) {
         const bool isUser = value(row, m_isUserRole).toBool();
         if (isUser && questionRow < 0) {
@@ -49,14 +52,16 @@ void ChatMessagesSummary::refresh()
     if (count > 0) {
         lastId = value(count - 1, m_idRole).toString();
         lastIsAssistant = !value(count - 1, m_isUserRole).toBool();
-        lastText = value(count - 1, m_textRole).toString();
+        const QString lastText = value(count - 1, m_textRole).toString();
+        lastHasText = !Text::isBlank(lastText);
+        if (lastText.startsWith(QLatin1String("Error: "))) lastErrorText = lastText;
     }
     const bool lastIdDiffers = lastId != m_lastMessageId;
     m_lastMessageId = lastId;
     const bool countDiffers = count != m_count;
-    const auto before =
-        std::tie(m_latestQuestionRow, m_latestQuestionId, m_latestAnswerId, m_lastIsAssistant, m_lastText);
-    const auto after = std::tie(questionRow, questionId, answerId, lastIsAssistant, lastText);
+    const auto before = std::tie(m_latestQuestionRow, m_latestQuestionId, m_latestAnswerId, m_lastIsAssistant,
+                                 m_lastHasText, m_lastErrorText);
+    const auto after = std::tie(questionRow, questionId, answerId, lastIsAssistant, lastHasText, lastErrorText);
     const bool summaryDiffers = before != after;
     m_count = count;
     if (summaryDiffers) {
@@ -64,7 +69,8 @@ void ChatMessagesSummary::refresh()
         m_latestQuestionId = questionId;
         m_latestAnswerId = answerId;
         m_lastIsAssistant = lastIsAssistant;
-        m_lastText = lastText;
+        m_lastHasText = lastHasText;
+        m_lastErrorText = lastErrorText;
     }
     if (summaryDiffers) emit summaryChanged();
     if (countDiffers) emit countChanged();

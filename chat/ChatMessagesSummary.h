@@ -6,7 +6,9 @@
 #include <QtQml/qqmlregistration.h>
 
 // What the chat view reads of the conversation as a whole: its size, the latest question and answer,
-// and the last message. Kept up to date from the chat's list model (roles "messageId", "isUser", "text").
+// and what the status rules read of the last message. Kept up to date from the chat's list model (roles
+// "messageId", "isUser", "text"). It changes only when these do: an answer that streams in changes none of
+// them after its first text, and the last message's whole text never becomes a script string.
 // `lastMessageId` changes when a message is added or removed at the end, or the chat is cleared or
 // restored; an entry added or removed further up leaves it alone.
 class ChatMessagesSummary : public QObject {
@@ -19,7 +21,9 @@ class ChatMessagesSummary : public QObject {
     Q_PROPERTY(QString latestAnswerId READ latestAnswerId NOTIFY summaryChanged)
     Q_PROPERTY(QString lastMessageId READ lastMessageId NOTIFY lastMessageIdChanged)
     Q_PROPERTY(bool lastIsAssistant READ lastIsAssistant NOTIFY summaryChanged)
-    Q_PROPERTY(QString lastText READ lastText NOTIFY summaryChanged)
+    Q_PROPERTY(bool lastHasText READ lastHasText NOTIFY summaryChanged) // not blank
+    // The last message's text when it is an error line ("Error: …"), else empty.
+    Q_PROPERTY(QString lastErrorText READ lastErrorText NOTIFY summaryChanged)
 public:
     using QObject::QObject;
 
@@ -31,7 +35,8 @@ public:
     QString latestAnswerId() const { return m_latestAnswerId; }
     QString lastMessageId() const { return m_lastMessageId; }
     bool lastIsAssistant() const { return m_lastIsAssistant; }
-    QString lastText() const { return m_lastText; }
+    bool lastHasText() const { return m_lastHasText; }
+    QString lastErrorText() const { return m_lastErrorText; }
 
 signals:
     void modelChanged();
@@ -53,5 +58,6 @@ private:
     QString m_latestAnswerId;
     QString m_lastMessageId;
     bool m_lastIsAssistant = false;
-    QString m_lastText;
+    bool m_lastHasText = false;
+    QString m_lastErrorText;
 };

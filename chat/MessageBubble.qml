@@ -12,8 +12,8 @@ Item {
     required property int index
     required property string messageId
     required property bool isUser
-    required property string text
-    required property string responseText
+    // The text without its context note; read as a string only for a question or a copy.
+    required property MessageTextSource responseSource
     required property string contextNote // "" for none
     required property bool hasCodingPayload
     required property var codingPayload
@@ -35,7 +35,7 @@ Item {
     readonly property bool isLatestAnswer: !isUser && messageId.length > 0 && messageId === latestAnswerId
     readonly property MessageBubbleModel facts: MessageBubbleModel {
         isUser: bubble.isUser
-        responseText: bubble.responseText
+        responseSource: bubble.responseSource
         isLoading: bubble.isLoading
         isStreaming: bubble.isStreaming
         hasCodingPayload: bubble.hasCodingPayload
@@ -59,7 +59,7 @@ Item {
         reviseRequested(bubble.messageId, revision)
     }
     function copyResponse() {
-        ChatRules.copyToPasteboard(responseText)
+        ChatRules.copyToPasteboard(responseSource.text)
     }
 
     objectName: isLatestAnswer ? "latestAnswer" : "messageBubble"
@@ -113,7 +113,7 @@ Item {
                 width: pill.width - 20
                 // Only a question is laid out here: a hidden copy of a streaming answer would be laid out
                 // whole again on every delta.
-                text: bubble.isUser ? bubble.responseText : ""
+                text: bubble.isUser ? bubble.responseSource.text : ""
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
@@ -137,7 +137,7 @@ Item {
             visible: active
             sourceComponent: MarkdownMessageView {
                 objectName: streaming ? "streamingAnswer" : "finishedAnswer"
-                text: bubble.responseText
+                source: bubble.responseSource
                 streaming: bubble.facts.content === MessageBubbleModel.StreamingText
                 alignment: Qt.AlignLeft
                 viewport: bubble.viewport

@@ -11,13 +11,23 @@ MessageBubbleModel::MessageBubbleModel(QObject *parent)
     update();
 }
 
+void MessageBubbleModel::setResponseSource(MessageTextSource *source)
+{
+    if (source == m_responseSource) return;
+    if (m_responseSource) m_responseSource->disconnect(this);
+    m_responseSource = source;
+    if (m_responseSource) connect(m_responseSource, &MessageTextSource::textChanged, this, &MessageBubbleModel::update);
+    emit inputsChanged();
+}
+
 void MessageBubbleModel::update()
 {
+    const QString responseText = m_responseSource ? m_responseSource->text() : QString();
     const bool hasSegments = m_hasCodingPayload && m_codingPayload.canConvert<CodingPayload>() &&
                              !m_codingPayload.value<CodingPayload>().segments().isEmpty();
     const auto content = MessageBubbleRules::content(
-        {m_isUser, m_responseText, m_isLoading, m_isStreaming, m_hasCodingPayload, hasSegments});
-    const bool actionRow = MessageBubbleRules::showsActionRow(content, m_responseText);
+        {m_isUser, responseText, m_isLoading, m_isStreaming, m_hasCodingPayload, hasSegments});
+    const bool actionRow = MessageBubbleRules::showsActionRow(content, responseText);
     const auto recovery =
         MessageBubbleRules::recovery(content, m_incomplete, m_repairAvailable, m_repairDismissed, m_supportsRevision);
     const bool viewedScreen =

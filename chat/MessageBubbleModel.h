@@ -1,8 +1,10 @@
 #pragma once
 
 #include "chat/MessageBubbleRules.h"
+#include "rendering/MessageTextSource.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,7 +14,7 @@ class MessageBubbleModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool isUser MEMBER m_isUser NOTIFY inputsChanged)
-    Q_PROPERTY(QString responseText MEMBER m_responseText NOTIFY inputsChanged)
+    Q_PROPERTY(MessageTextSource *responseSource READ responseSource WRITE setResponseSource NOTIFY inputsChanged)
     Q_PROPERTY(bool isLoading MEMBER m_isLoading NOTIFY inputsChanged)
     Q_PROPERTY(bool isStreaming MEMBER m_isStreaming NOTIFY inputsChanged)
     Q_PROPERTY(bool hasCodingPayload MEMBER m_hasCodingPayload NOTIFY inputsChanged)
@@ -39,6 +41,9 @@ public:
 
     explicit MessageBubbleModel(QObject *parent = nullptr);
 
+    MessageTextSource *responseSource() const { return m_responseSource; }
+    void setResponseSource(MessageTextSource *source);
+
     Content content() const { return Content(int(m_content)); }
     bool showsActionRow() const { return m_showsActionRow; }
     bool offersRetry() const { return m_recovery.retry; }
@@ -54,7 +59,7 @@ private:
     void update();
 
     bool m_isUser = false;
-    QString m_responseText;
+    QPointer<MessageTextSource> m_responseSource;
     bool m_isLoading = false;
     bool m_isStreaming = false;
     bool m_hasCodingPayload = false;

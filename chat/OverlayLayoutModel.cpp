@@ -39,7 +39,7 @@ void OverlayLayoutModel::update()
     out.hasStoppedInterview = m_interview && !m_interview->stoppedInterviewId().isEmpty();
     out.meetingFocusMode = OverlayLayoutRules::meetingFocusMode(m_meetingMode, m_meetingListening);
     out.showsStandaloneLoadingRow = ChatColumnRules::showsStandaloneLoadingRow(
-        m_isLoading, !m_streamingAssistantID.isEmpty(), m_messageCount > 0, m_lastIsAssistant, m_lastText);
+        m_isLoading, !m_streamingAssistantID.isEmpty(), m_messageCount > 0, m_lastIsAssistant, m_lastHasText);
     out.wantsHomeCompact =
         OverlayLayoutRules::wantsHomeCompact({m_messageCount > 0, out.presentsDashboard, m_meetingMode, out.meetingLive,
                                               out.paused, m_showNotesPanel, out.showsStandaloneLoadingRow});

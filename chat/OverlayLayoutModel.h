@@ -20,7 +20,7 @@ class OverlayLayoutModel : public QObject {
     Q_PROPERTY(QString streamingAssistantID MEMBER m_streamingAssistantID NOTIFY inputsChanged)
     Q_PROPERTY(int messageCount MEMBER m_messageCount NOTIFY inputsChanged)
     Q_PROPERTY(bool lastIsAssistant MEMBER m_lastIsAssistant NOTIFY inputsChanged)
-    Q_PROPERTY(QString lastText MEMBER m_lastText NOTIFY inputsChanged)
+    Q_PROPERTY(bool lastHasText MEMBER m_lastHasText NOTIFY inputsChanged)
     Q_PROPERTY(bool showNotesPanel MEMBER m_showNotesPanel NOTIFY inputsChanged)
     Q_PROPERTY(bool meetingHomeAvailable MEMBER m_meetingHomeAvailable NOTIFY inputsChanged)
     Q_PROPERTY(bool overlayCollapsed MEMBER m_overlayCollapsed NOTIFY inputsChanged)
@@ -109,7 +109,7 @@ private:
     QString m_streamingAssistantID;
     int m_messageCount = 0;
     bool m_lastIsAssistant = false;
-    QString m_lastText;
+    bool m_lastHasText = false;
     bool m_showNotesPanel = false;
     bool m_meetingHomeAvailable = false;
     bool m_overlayCollapsed = false;

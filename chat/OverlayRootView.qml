@@ -119,7 +119,7 @@ Item {
         streamingAssistantID: root.appState.chat.streamingAssistantID
         messageCount: summary.count
         lastIsAssistant: summary.lastIsAssistant
-        lastText: summary.lastText
+        lastHasText: summary.lastHasText
         showNotesPanel: viewState.showNotesPanel
         meetingHomeAvailable: root.meetingHomeAvailable
         overlayCollapsed: SettingsStore.overlayCollapsed

@@ -42,6 +42,18 @@ void AnswerBodyModel::setText(const QString &text)
     emit textChanged();
 }
 
+void AnswerBodyModel::setSource(MessageTextSource *source)
+{
+    if (source == m_source) return;
+    if (m_source) m_source->disconnect(this);
+    m_source = source;
+    if (m_source) {
+        connect(m_source, &MessageTextSource::textChanged, this, [this] { setText(m_source->text()); });
+        setText(m_source->text());
+    }
+    emit sourceChanged();
+}
+
 void AnswerBodyModel::setSegments(const MessageSegments &segments)
 {
     m_parse = {segments};

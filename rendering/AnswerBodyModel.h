@@ -3,6 +3,7 @@
 #include "rendering/MessageMarkdownParser.h"
 #include "rendering/MessageRenderModel.h"
 #include "rendering/MessageSegment.h"
+#include "rendering/MessageTextSource.h"
 #include "rendering/ProseMarkdownRenderer.h"
 
 #include <QAbstractListModel>
@@ -23,8 +24,10 @@ class ProseLinesModel;
 class AnswerBodyModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    // Setting the text parses it into segments; the structured answer sets its segments directly.
+    // Setting the text parses it into segments; the structured answer sets its segments directly. With a
+    // source, the text is the source's and follows it.
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(MessageTextSource *source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(bool useHighlightedCode READ useHighlightedCode WRITE setUseHighlightedCode NOTIFY optionsChanged)
     Q_PROPERTY(bool showIncompleteCode READ showIncompleteCode WRITE setShowIncompleteCode NOTIFY optionsChanged)
     Q_PROPERTY(Qt::Alignment alignment READ alignment WRITE setAlignment NOTIFY optionsChanged)
@@ -39,6 +42,8 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString &text);
+    MessageTextSource *source() const { return m_source; }
+    void setSource(MessageTextSource *source);
     void setSegments(const MessageSegments &segments);
     const MessageSegments &segments() const { return m_parse.segments; }
 
@@ -65,6 +70,7 @@ public:
 
 signals:
     void textChanged();
+    void sourceChanged();
     void optionsChanged();
     void countChanged();
 
@@ -105,6 +111,7 @@ private:
     CodeHighlightCache &m_codes;
     ProseLineCache &m_prose;
     QString m_text;
+    QPointer<MessageTextSource> m_source;
     MessageMarkdownParser::GrowingSegments m_parse; // the segments; of m_text when it came as text
     struct ProseGrowth {
         QPointer<QObject> block;

@@ -86,7 +86,7 @@ void AnswerRowsModel::watch(qsizetype blockIndex)
 {
     QObject *model = m_blocks.at(blockIndex).model;
     if (m_blocks.at(blockIndex).code) {
-        connect(static_cast<CodeBlockModel *>(model), &CodeBlockModel::contentChanged, this, [this, model] {
+        connect(static_cast<CodeBlockModel *>(model), &CodeBlockModel::lineCountChanged, this, [this, model] {
             const qsizetype b = indexOfModel(model);
             if (b < 0) return;
             const QModelIndex row = index(int(m_blocks.at(b).firstRow));

@@ -21,6 +21,13 @@ CodeBlockModel::CodeBlockModel(Clipboard &clipboard, Clock &clock, QObject *pare
 
 void CodeBlockModel::showPlain(const QString &language, const QString &code)
 {
+    const qsizetype lastRow = m_lines.rowCount() - 1;
+    if (!m_highlighted && lastRow >= 0 && language == m_language && code.size() >= m_code.size() &&
+        code.startsWith(m_code)) {
+        const qsizetype lastRowStart = m_code.size() - m_lines.lines().at(lastRow).size();
+        setCode(code, lastRow, code.sliced(lastRowStart).split(u'\n'));
+        return;
+    }
     // An empty code still draws one (empty) numbered row.
     show(language, code, false, code.split(u'\n'));
 }
@@ -47,12 +54,21 @@ QStringList CodeBlockModel::htmlRows(const MessageRenderModel::CodeBlock &block)
 void CodeBlockModel::show(const QString &language, const QString &code, bool highlighted, const QStringList &rows)
 {
     if (highlighted != m_highlighted) setCopied(false);
-    const bool changed = language != m_language || code != m_code || highlighted != m_highlighted;
+    const bool changed = language != m_language || highlighted != m_highlighted;
     m_language = language;
-    m_code = code;
     m_highlighted = highlighted;
-    m_lines.setLines(rows);
+    setCode(code, 0, rows);
     if (changed) emit contentChanged();
+}
+
+void CodeBlockModel::setCode(const QString &code, qsizetype firstChangedRow, const QStringList &rows)
+{
+    const bool changed = code.size() != m_code.size() || code != m_code;
+    const int lines = lineCount();
+    m_code = code;
+    m_lines.setLinesFrom(firstChangedRow, rows);
+    if (changed) emit codeChanged();
+    if (lineCount() != lines) emit lineCountChanged();
 }
 
 void CodeBlockModel::copy()

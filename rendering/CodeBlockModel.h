@@ -20,13 +20,15 @@ class CodeBlockModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Code blocks are made by the answer body")
-    Q_PROPERTY(QString code READ code NOTIFY contentChanged)
+    // A block that grows while its answer streams changes its code and perhaps its line count on every
+    // update, never its label or form: each has its own signal, so an update wakes only what depends on it.
+    Q_PROPERTY(QString code READ code NOTIFY codeChanged)
     Q_PROPERTY(bool highlighted READ highlighted NOTIFY contentChanged)
     Q_PROPERTY(QString languageLabel READ languageLabel NOTIFY contentChanged)
     Q_PROPERTY(bool languageInCapsule READ languageInCapsule NOTIFY contentChanged)
-    Q_PROPERTY(int lineCount READ lineCount NOTIFY contentChanged)
-    Q_PROPERTY(bool scrolls READ scrolls NOTIFY contentChanged)
-    Q_PROPERTY(qreal cappedBodyHeight READ cappedBodyHeight NOTIFY contentChanged)
+    Q_PROPERTY(int lineCount READ lineCount NOTIFY lineCountChanged)
+    Q_PROPERTY(bool scrolls READ scrolls NOTIFY lineCountChanged)
+    Q_PROPERTY(qreal cappedBodyHeight READ cappedBodyHeight NOTIFY lineCountChanged)
     Q_PROPERTY(CodeLinesModel *lines READ lines CONSTANT)
     Q_PROPERTY(QColor plainLineColor READ plainLineColor CONSTANT)
     Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
@@ -41,6 +43,8 @@ public:
     CodeBlockModel(Clipboard &clipboard, Clock &clock, QObject *parent = nullptr);
 
     // The plain and the highlighted block are separate views: switching between them starts "Copy" afresh.
+    // Plain code that only grew at its end, as a streamed block does, is cut into rows again from its
+    // last row on.
     void showPlain(const QString &language, const QString &code);
     void showHighlighted(const MessageRenderModel::CodeBlock &block);
     // With its rows already made by htmlRows(), which may run on any thread.
@@ -66,10 +70,13 @@ public:
 
 signals:
     void contentChanged();
+    void codeChanged();
+    void lineCountChanged();
     void copiedChanged();
 
 private:
     void show(const QString &language, const QString &code, bool highlighted, const QStringList &rows);
+    void setCode(const QString &code, qsizetype firstChangedRow, const QStringList &rows);
     void setCopied(bool copied);
 
     Clipboard &m_clipboard;

@@ -1,20 +1,29 @@
 #include "rendering/CodeLinesModel.h"
 
-void CodeLinesModel::setLines(const QStringList &lines)
+void CodeLinesModel::setLinesFrom(qsizetype firstRow, const QStringList &lines)
 {
-    const qsizetype common = std::min(m_lines.size(), lines.size());
-    for (qsizetype row = 0; row < common; ++row) {
-        if (m_lines.at(row) == lines.at(row)) continue;
-        m_lines[row] = lines.at(row);
-        emit dataChanged(index(int(row)), index(int(row)), {TextRole});
+    firstRow = std::clamp<qsizetype>(firstRow, 0, m_lines.size());
+    const qsizetype wanted = firstRow + lines.size();
+    const qsizetype common = std::min(m_lines.size(), wanted);
+    // Each run of changed rows is announced once: a block switching to its highlighted rows changes them all.
+    qsizetype runStart = -1;
+    for (qsizetype row = firstRow; row <= common; ++row) {
+        const bool changed = row < common && m_lines.at(row) != lines.at(row - firstRow);
+        if (changed) {
+            m_lines[row] = lines.at(row - firstRow);
+            if (runStart < 0) runStart = row;
+        } else if (runStart >= 0) {
+            emit dataChanged(index(int(runStart)), index(int(row - 1)), {TextRole});
+            runStart = -1;
+        }
     }
-    if (lines.size() > m_lines.size()) {
-        beginInsertRows({}, int(m_lines.size()), int(lines.size() - 1));
-        m_lines.append(lines.sliced(m_lines.size()));
+    if (wanted > m_lines.size()) {
+        beginInsertRows({}, int(m_lines.size()), int(wanted - 1));
+        m_lines.append(lines.sliced(m_lines.size() - firstRow));
         endInsertRows();
-    } else if (lines.size() < m_lines.size()) {
-        beginRemoveRows({}, int(lines.size()), int(m_lines.size() - 1));
-        m_lines.resize(lines.size());
+    } else if (wanted < m_lines.size()) {
+        beginRemoveRows({}, int(wanted), int(m_lines.size() - 1));
+        m_lines.resize(wanted);
         endRemoveRows();
     }
 }

@@ -16,7 +16,9 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     // Plain text or rich text, one entry per row.
-    void setLines(const QStringList &lines);
+    void setLines(const QStringList &lines) { setLinesFrom(0, lines); }
+    // Keeps the first `firstRow` rows; the rows after them become `lines`.
+    void setLinesFrom(qsizetype firstRow, const QStringList &lines);
     const QStringList &lines() const { return m_lines; }
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -7,6 +7,8 @@ Item {
     id: root
 
     property string text
+    // The chat's message, in place of `text`: its text reaches the answer without passing through scripts.
+    property MessageTextSource source: null
     property bool streaming: false
     property int alignment: Qt.AlignLeft
     // The scroll view the answer is shown in, if any: only the rows it shows are made.
@@ -17,6 +19,7 @@ Item {
     AnswerBodyModel {
         id: answer
         text: root.text
+        source: root.source
         useHighlightedCode: !root.streaming
         alignment: root.alignment
     }

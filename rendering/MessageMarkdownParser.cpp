@@ -54,6 +54,21 @@ bool isWhitespace(QChar c)
     return Text::isTrimmed(c.unicode(), Text::Trim::whitespaces);
 }
 
+bool isBlankCharacter(QChar c)
+{
+    return Text::isTrimmed(c.unicode(), Text::Trim::whitespacesAndNewlines);
+}
+
+// The end of `text` less its trailing blanks, looking back no further than `from` (-1 when all of it
+// from there is blank).
+qsizetype contentEnd(QStringView text, qsizetype from)
+{
+    qsizetype end = text.size();
+    while (end > from && isBlankCharacter(text[end - 1]))
+        --end;
+    return end > from ? end : -1;
+}
+
 } // namespace
 
 const QSet<QString> &knownLanguageTags()
@@ -143,13 +158,64 @@ bool fenceIsReopener(const QString &text, qsizetype closingFenceStart)
 
 namespace {
 
-GrowingSegments parseFrom(const QString &text, qsizetype cursor, MessageSegments output)
+// The shape of a block left open at the end of `text`, once its first line is complete and something
+// follows it: the language that splitLanguage() takes from it and where the body lies. Text appended
+// without a fence only moves the body's end, so the block need not be split again. The text after the
+// last fence holds no line that is only a fence (such a line holds one), so cleaning changes nothing.
+std::optional<GrowingSegments::OpenCode> openBlockShape(const QString &text, qsizetype afterFence, QString &language)
 {
-    GrowingSegments result{{}, cursor, output.size(), text.size(), false};
+    qsizetype start = afterFence;
+    while (start < text.size() && isBlankCharacter(text[start]))
+        ++start;
+    const qsizetype lineFeed = text.indexOf(u'\n', start);
+    if (lineFeed < 0) return std::nullopt;
+    const qsizetype end = contentEnd(text, lineFeed + 1);
+    if (end < 0) return std::nullopt;
+    qsizetype rest = lineFeed + 1; // as splitLanguage() trims newlines (not spaces) off the rest
+    while (rest < end && Text::isTrimmed(text[rest].unicode(), Text::Trim::newlines))
+        ++rest;
+    const QString firstLine = Text::trimmed(text.sliced(start, lineFeed - start), Text::Trim::whitespaces);
+    if (!firstLine.contains(u' ') && isLanguageTag(firstLine)) {
+        language = Text::lowercased(firstLine);
+        return GrowingSegments::OpenCode{afterFence, lineFeed, QString(), rest, end};
+    }
+    if (const qsizetype space = firstLine.indexOf(u' '); space >= 0 && isLanguageTag(firstLine.left(space))) {
+        language = Text::lowercased(firstLine.left(space));
+        return GrowingSegments::OpenCode{afterFence, lineFeed, firstLine.sliced(space + 1) + u'\n', rest, end};
+    }
+    language.clear();
+    return GrowingSegments::OpenCode{afterFence, lineFeed, QString(), start, end};
+}
+
+QString openBody(const QString &text, const GrowingSegments::OpenCode &open)
+{
+    return open.head + text.sliced(open.bodyStart, open.bodyEnd - open.bodyStart);
+}
+
+// Where a parse resumes: at `cursor`, after the segments `output` of the text before it, of which the
+// first `settledSegments` are settled up to `settledLength`. `closeEnd`, when set, is the end of the
+// closing fence of the last of them.
+struct ParseStart {
+    qsizetype cursor = 0;
+    MessageSegments output;
+    qsizetype settledLength = 0;
+    qsizetype settledSegments = 0;
+    qsizetype closeEnd = -1;
+};
+
+GrowingSegments parseFrom(const QString &text, ParseStart start)
+{
+    GrowingSegments result{{}, start.settledLength, start.settledSegments, text.size(), false};
+    qsizetype cursor = start.cursor;
+    MessageSegments output = std::move(start.output);
     // A closed block is settled once a line feed follows its closing fence: nothing appended can then
     // change the fence (a combining mark would) or whether it reopens (read up to its line end).
     const qsizetype lastLineFeed = text.lastIndexOf(u'\n');
-    qsizetype lastClose = -1; // the end of the last closing fence
+    qsizetype lastClose = start.closeEnd; // the end of the last closing fence
+    if (lastClose >= 0 && lastClose <= lastLineFeed) {
+        result.settledLength = cursor;
+        result.settledSegments = output.size();
+    }
     while (true) {
         const qsizetype open = findFence(text, cursor);
         if (open < 0) break;
@@ -172,8 +238,17 @@ GrowingSegments parseFrom(const QString &text, qsizetype cursor, MessageSegments
         }
 
         // Unclosed: the answer is still streaming.
-        const QString rest = text.sliced(afterOpen);
         cursor = text.size();
+        QString openLanguage;
+        if (auto open = openBlockShape(text, afterOpen, openLanguage)) {
+            // What precedes the fence no longer changes: the next parse resumes at the fence itself.
+            result.settledLength = open->afterFence - fenceLength;
+            result.settledSegments = output.size();
+            output.append(MessageSegment::code(std::move(openLanguage), openBody(text, *open)));
+            result.openCode = std::move(open);
+            break;
+        }
+        const QString rest = text.sliced(afterOpen);
         if (Text::isBlank(rest)) break;
         const QString trimmedRest = Text::trimmed(rest, Text::Trim::whitespacesAndNewlines);
         if (!trimmedRest.contains(u'\n') && !trimmedRest.contains(u' ') && isLanguageTag(trimmedRest))
@@ -198,12 +273,12 @@ GrowingSegments parseFrom(const QString &text, qsizetype cursor, MessageSegments
 
 MessageSegments segments(const QString &text)
 {
-    return parseFrom(text, 0, {}).segments;
+    return parseFrom(text, {}).segments;
 }
 
 GrowingSegments segmentsAfter(const QString &text, GrowingSegments previous)
 {
-    if (previous.parsedLength > text.size()) return parseFrom(text, 0, {});
+    if (previous.parsedLength > text.size()) return parseFrom(text, {});
     // Text after prose: without a new fence it only lengthens the last segment. A fence may begin in the
     // last two characters read before, completed by the appended ones.
     if (previous.endsInProse && findFence(text, std::max<qsizetype>(previous.parsedLength - 2, 0)) < 0) {
@@ -211,9 +286,34 @@ GrowingSegments segmentsAfter(const QString &text, GrowingSegments previous)
         previous.parsedLength = text.size();
         return previous;
     }
-    if (previous.settledLength == 0) return parseFrom(text, 0, {});
+    if (previous.openCode) {
+        GrowingSegments::OpenCode &open = *previous.openCode;
+        QString &body = previous.segments.last().body;
+        const qsizetype close = findFence(text, std::max(previous.parsedLength - 2, open.afterFence));
+        // Text inside a code block still open: without a fence it only lengthens the block's body.
+        if (close < 0) {
+            if (const qsizetype end = contentEnd(text, previous.parsedLength); end > 0) {
+                body.append(QStringView(text).sliced(open.bodyEnd, end - open.bodyEnd));
+                open.bodyEnd = end;
+            }
+            previous.parsedLength = text.size();
+            return previous;
+        }
+        // The block closes with something after its language line: that line reads as it did, and the
+        // body runs on to the fence. Reading resumes after the block.
+        if (const qsizetype end = contentEnd(QStringView(text).first(close), open.languageLineEnd + 1); end > 0) {
+            if (end < open.bodyEnd) body.truncate(open.head.size() + end - open.bodyStart);
+            if (end > open.bodyEnd) body.append(QStringView(text).sliced(open.bodyEnd, end - open.bodyEnd));
+            const qsizetype closeEnd = close + fenceLength;
+            previous.openCode.reset();
+            return parseFrom(text, {fenceIsReopener(text, close) ? close : closeEnd, std::move(previous.segments),
+                                    previous.settledLength, previous.settledSegments, closeEnd});
+        }
+    }
+    if (previous.settledLength == 0) return parseFrom(text, {});
     previous.segments.resize(previous.settledSegments);
-    return parseFrom(text, previous.settledLength, std::move(previous.segments));
+    return parseFrom(
+        text, {previous.settledLength, std::move(previous.segments), previous.settledLength, previous.settledSegments});
 }
 
 MessageSegments orderedSegments(const QString &text)

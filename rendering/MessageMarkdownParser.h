@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 
 // Cuts answer text into prose and fenced code segments. Written for exactly the text the answer service
@@ -22,14 +23,26 @@ MessageSegments segments(const QString &text);
 // The segments of a text that grows at its end, as a streamed answer does. The first `settledSegments`
 // come from the first `settledLength` characters, which no appended text can change: the next parse of
 // a longer text with the same start resumes there instead of reading the whole answer again. When the
-// text ends in prose (no fence open), appended text without a fence only lengthens that last segment,
-// and the next parse reads only the appended text.
+// text ends in prose (no fence open), or in a code block whose fence is still open past its first
+// line, appended text without a fence only lengthens that last segment, and the next parse reads only
+// the appended text.
 struct GrowingSegments {
+    // A code block still open at the end whose language line is complete: its body is `head` and the
+    // text from `bodyStart` to `bodyEnd` (the end of the text, less its trailing blanks).
+    struct OpenCode {
+        qsizetype afterFence = 0;
+        qsizetype languageLineEnd = 0; // its line feed
+        QString head;
+        qsizetype bodyStart = 0;
+        qsizetype bodyEnd = 0;
+    };
+
     MessageSegments segments;
     qsizetype settledLength = 0;
     qsizetype settledSegments = 0;
-    qsizetype parsedLength = 0; // of the text these segments are of
-    bool endsInProse = false;   // the last segment is prose running to the end, after the last fence
+    qsizetype parsedLength = 0;       // of the text these segments are of
+    bool endsInProse = false;         // the last segment is prose running to the end, after the last fence
+    std::optional<OpenCode> openCode; // the last segment is that block's code
 };
 // The caller vouches that `text` begins with the whole text `previous` was parsed from.
 GrowingSegments segmentsAfter(const QString &text, GrowingSegments previous);

@@ -9,6 +9,7 @@
 #include "app/AppMenuCommands.h"
 #include "app/AppState.h"
 #include "app/CaptureSolveServices.h"
+#include "app/ChatMessageListModel.h"
 #include "app/ListeningStatusRules.h"
 #include "app/StreamingTextBuffer.h"
 #include "assist/CloudAssistClient.h"
@@ -144,6 +145,7 @@ private slots:
     void staleLoading();
     void deltasFlushTogether();
     void deltasForAMissingEntryStayPending();
+    void chatRowChangesNameTheirRoles();
 
     void typedQuestionStreamsAnAnswer();
     void signedOutQuestionIsRefused();
@@ -249,6 +251,48 @@ void AppStateTest::deltasFlushTogether()
     buffer.clear();
     clock.advance(1000);
     QCOMPARE(updates.size(), 1);
+}
+
+// A streamed answer's flush changes its text alone, and its row says so: the views read the longer text
+// from the row's source, which stays the same object, instead of taking every role again.
+void AppStateTest::chatRowChangesNameTheirRoles()
+{
+    using Model = ChatMessageListModel;
+    ChatMessageListModel model;
+    QList<ChatMessage> messages{{QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("Why?")},
+                                {QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("Because")}};
+    model.sync(messages);
+    const auto source = [&model] {
+        return qobject_cast<MessageTextSource *>(model.index(1).data(Model::ResponseSourceRole).value<QObject *>());
+    };
+    MessageTextSource *answer = source();
+    QVERIFY(answer);
+    QCOMPARE(answer->text(), QStringLiteral("Because"));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const auto rolesChanged = [&] {
+        const QList<QVariant> last = changed.takeLast();
+        QList<int> roles = last.at(2).value<QList<int>>();
+        std::sort(roles.begin(), roles.end());
+        return roles;
+    };
+
+    messages[1].text += QStringLiteral(" it grew.");
+    model.sync(messages);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(rolesChanged(), (QList<int>{Model::TextRole, Model::ResponseTextRole}));
+    QCOMPARE(source(), answer);
+    QCOMPARE(answer->text(), QStringLiteral("Because it grew."));
+
+    messages[1].modelLabel = QStringLiteral("Cloud · devcloud");
+    messages[1].incomplete = true;
+    model.sync(messages);
+    QCOMPARE(rolesChanged(), (QList<int>{Model::ModelLabelRole, Model::IncompleteRole}));
+
+    messages[1].text = QStringLiteral("<context_note>the screen</context_note>Because it grew.");
+    model.sync(messages);
+    QCOMPARE(rolesChanged(), (QList<int>{Model::TextRole, Model::ContextNoteRole}));
+    QCOMPARE(answer->text(), QStringLiteral("Because it grew."));
+    QVERIFY(changed.isEmpty());
 }
 
 void AppStateTest::deltasForAMissingEntryStayPending()

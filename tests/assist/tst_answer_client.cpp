@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -137,6 +138,7 @@ private slots:
     void timeOutsAreTransportErrors();
     void newerRequestCancelsTheOlder();
     void answerPastTheSizeLimitStops();
+    void longStreamLetsTheWindowRunBetweenPieces();
     void lineWithoutEndBreaksTheStream_data();
     void lineWithoutEndBreaksTheStream();
     void networkGoneWhileStreaming();
@@ -416,6 +418,31 @@ void AnswerClientTest::answerPastTheSizeLimitStops()
     QCOMPARE(f.calls.size(), int(AssistStreamReader::maxTextLength / piece.size()) + 1);
     QVERIFY(!AssistErrorPolicy::isCancellation(outcome.error()));
     QCOMPARE(AssistErrorPolicy::userFacingMessage(outcome.error()), CloudAssistError::tooLong().text);
+}
+
+// A fast stream of small events, all of it arrived at once, is handed out a piece at a time with the event
+// loop running between the pieces: the window answers while a long answer is read.
+void AnswerClientTest::longStreamLetsTheWindowRunBetweenPieces()
+{
+    ClientFixture f;
+    QByteArray rest;
+    for (int i = 0; i < 20'000; ++i)
+        rest += "data: " + sse({{"delta", "tok "}}) + "\n\n"; // 24 bytes each
+    f.account.cloud.script(stream({{sse({{"delta", "First"}})}, {rest, 0, true}, {"[DONE]"}}));
+    qsizetype handedOutWhenTheLoopRan = -1;
+    CloudAssistClient::Callbacks callbacks = f.callbacks();
+    callbacks.onDelta = [&](const QString &text) {
+        f.calls << text;
+        if (f.calls.size() > 1) return;
+        QTest::qWait(300); // the rest of the stream arrives meanwhile
+        QTimer::singleShot(0, [&] { handedOutWhenTheLoopRan = f.calls.size(); });
+    };
+    const auto outcome = f.run(f.client->complete(ClientFixture::request(), callbacks));
+    QVERIFY2(outcome, qPrintable(describe(outcome)));
+    QCOMPARE(f.calls.size(), 20'001);
+    QTRY_VERIFY(handedOutWhenTheLoopRan > 0);
+    QVERIFY2(handedOutWhenTheLoopRan < 5'000,
+             qPrintable(QStringLiteral("%1 deltas before the loop ran").arg(handedOutWhenTheLoopRan)));
 }
 
 void AnswerClientTest::lineWithoutEndBreaksTheStream_data()

@@ -420,14 +420,14 @@ void ChatTest::standaloneLoadingRow_data()
     QTest::addColumn<bool>("streaming");
     QTest::addColumn<bool>("hasMessages");
     QTest::addColumn<bool>("lastIsAssistant");
-    QTest::addColumn<QString>("lastText");
+    QTest::addColumn<bool>("lastHasText");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("empty chat, loading") << true << false << false << false << "" << true;
-    QTest::newRow("question just asked") << true << false << true << false << "Why?" << true;
-    QTest::newRow("answer placeholder of white space") << true << false << true << true << " \n\t" << false;
-    QTest::newRow("previous answer has text") << true << false << true << true << "Because." << true;
-    QTest::newRow("streaming into its bubble") << true << true << true << true << "" << false;
-    QTest::newRow("not loading") << false << false << true << false << "Why?" << false;
+    QTest::newRow("empty chat, loading") << true << false << false << false << false << true;
+    QTest::newRow("question just asked") << true << false << true << false << true << true;
+    QTest::newRow("answer placeholder of white space") << true << false << true << true << false << false;
+    QTest::newRow("previous answer has text") << true << false << true << true << true << true;
+    QTest::newRow("streaming into its bubble") << true << true << true << true << false << false;
+    QTest::newRow("not loading") << false << false << true << false << true << false;
 }
 
 void ChatTest::standaloneLoadingRow()
@@ -436,10 +436,11 @@ void ChatTest::standaloneLoadingRow()
     QFETCH(bool, streaming);
     QFETCH(bool, hasMessages);
     QFETCH(bool, lastIsAssistant);
-    QFETCH(QString, lastText);
+    QFETCH(bool, lastHasText);
     QFETCH(bool, shown);
-    QCOMPARE(ChatColumnRules::showsStandaloneLoadingRow(isLoading, streaming, hasMessages, lastIsAssistant, lastText),
-             shown);
+    QCOMPARE(
+        ChatColumnRules::showsStandaloneLoadingRow(isLoading, streaming, hasMessages, lastIsAssistant, lastHasText),
+        shown);
 }
 
 void ChatTest::messagesSummaryFollowsTheModel()
@@ -469,14 +470,21 @@ void ChatTest::messagesSummaryFollowsTheModel()
     QCOMPARE(summary.latestQuestionId(), "Q2");
     QCOMPARE(summary.latestAnswerId(), "A2");
     QVERIFY(summary.lastIsAssistant());
-    QCOMPARE(summary.lastText(), "");
+    QVERIFY(!summary.lastHasText());
 
-    // Streamed text changes the last message in place.
+    // Streamed text changes the last message in place: the summary changes with its first text only.
     QSignalSpy changes(&summary, &ChatMessagesSummary::summaryChanged);
-    model.item(3)->setData("two", Qt::UserRole + 3);
+    model.item(3)->setData(" \n", Qt::UserRole + 3);
+    QCOMPARE(changes.size(), 0);
+    model.item(3)->setData(" \ntwo", Qt::UserRole + 3);
     QCOMPARE(changes.size(), 1);
-    QCOMPARE(summary.lastText(), "two");
+    QVERIFY(summary.lastHasText());
+    model.item(3)->setData(" \ntwo and more", Qt::UserRole + 3);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(summary.lastErrorText(), "");
     QCOMPARE(counts.size(), 1);
+    add("E", false, "Error: offline");
+    QCOMPARE(summary.lastErrorText(), "Error: offline");
 
     // The end of the chat moves when a message comes or goes there, not for an entry further up.
     QSignalSpy ends(&summary, &ChatMessagesSummary::lastMessageIdChanged);
@@ -484,11 +492,11 @@ void ChatTest::messagesSummaryFollowsTheModel()
     error->setData("E1", Qt::UserRole + 1);
     error->setData(false, Qt::UserRole + 2);
     model.insertRow(2, error);
-    QCOMPARE(counts.size(), 2);
+    QCOMPARE(counts.size(), 3);
     QCOMPARE(ends.size(), 0);
-    model.removeRow(4);
+    model.removeRow(model.rowCount() - 1);
     QCOMPARE(ends.size(), 1);
-    QCOMPARE(summary.lastMessageId(), "Q2");
+    QCOMPARE(summary.lastMessageId(), "A2");
 
     model.clear();
     QCOMPARE(summary.count(), 0);
@@ -945,7 +953,7 @@ void ChatTest::layoutModelReadsTheInterview()
     QCOMPARE(layout.bannerRow(), OverlayLayoutRules::columnRows({false, true, false, false, true}).banner);
     layout.setProperty("overlayCollapsed", true);
     QCOMPARE(rows.count(), 2);
-    layout.setProperty("lastText", "unrelated while idle");
+    layout.setProperty("lastHasText", true);
     QCOMPARE(rows.count(), 2);
     QCOMPARE(compact.count(), 0);
     QCOMPARE(meeting.count(), 0);
@@ -1030,6 +1038,9 @@ void ChatTest::bubbleModel()
     QFETCH(bool, retry);
     QFETCH(bool, fixCode);
     MessageBubbleModel model;
+    MessageTextSource response;
+    response.setText(inputs.take(QStringLiteral("responseText")).toString());
+    model.setResponseSource(&response);
     QVERIFY(assign(model, inputs));
     QCOMPARE(model.content(), content);
     QCOMPARE(model.showsActionRow(), actionRow);

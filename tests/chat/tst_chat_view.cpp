@@ -578,9 +578,10 @@ void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
 
     // Both exchanges are on screen in their order; the revision stands under the question it answers.
     QTRY_COMPARE(answers().size(), 2);
-    QTRY_COMPARE(answers().first()->property("responseText").toString(), revised);
+    QTRY_COMPARE(answers().first()->property("responseSource").value<QObject *>()->property("text").toString(),
+                 revised);
     QCOMPARE(answers().last(), newer);
-    QCOMPARE(newer->property("responseText").toString(), messages.at(3).text);
+    QCOMPARE(newer->property("responseSource").value<QObject *>()->property("text").toString(), messages.at(3).text);
     QStringList questions;
     for (QQuickItem *question : overlay.shownItems(QStringLiteral("questionText")))
         questions << question->property("text").toString();
@@ -608,9 +609,15 @@ void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
     QTRY_VERIFY(isShown(cutOff = overlay.item(QStringLiteral("retryCutOffButton"))));
     QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
     QTRY_VERIFY(answers().size() == 3 && answers().first()->isAncestorOf(cutOff));
-    QVERIFY(answers().first()->property("responseText").toString().startsWith(QStringLiteral("React builds views")));
+    QVERIFY(answers()
+                .first()
+                ->property("responseSource")
+                .value<QObject *>()
+                ->property("text")
+                .toString()
+                .startsWith(QStringLiteral("React builds views")));
     QCOMPARE(answers().last(), newer);
-    QCOMPARE(newer->property("responseText").toString(), messages.at(3).text);
+    QCOMPARE(newer->property("responseSource").value<QObject *>()->property("text").toString(), messages.at(3).text);
     QTRY_VERIFY(sceneRect(flick).contains(sceneRect(cutOff)));
     saveScreenshot(window, QStringLiteral("chat-older-answer-cut-off"));
 }

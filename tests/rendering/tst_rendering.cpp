@@ -26,6 +26,8 @@
 #include <QTextDocumentFragment>
 #include <QThreadPool>
 
+#include <ranges>
+
 using namespace RenderingTestText;
 
 namespace {
@@ -128,6 +130,8 @@ private slots:
     void longParagraphStreamsInItsTail();
     void answerRowsFollowTheStream();
     void finishingAStreamedAnswerKeepsItsRows();
+    void streamedAnswerShowsWhatItsWholeTextShows_data();
+    void streamedAnswerShowsWhatItsWholeTextShows();
     void visibleRowsFollowTheWindow();
     void structuredAnswer();
 };
@@ -1246,6 +1250,92 @@ void RenderingTest::answerRowsFollowTheStream()
     QCOMPARE(describeRows(rows), describeRows(wholeRows));
     QVERIFY(describeRows(rows).contains(QStringLiteral("code|12|x = 3\nprint(x)")));
     QVERIFY(describeRows(rows).first().startsWith(QStringLiteral("prose|0|Step 0")));
+}
+
+namespace {
+
+// Everything an answer's rows show: the flat rows, and each code block's label, form and numbered rows.
+QStringList shownRows(const AnswerRowsModel &rows)
+{
+    QStringList shown = describeRows(rows);
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        auto *code =
+            qobject_cast<CodeBlockModel *>(rows.index(row).data(AnswerRowsModel::BlockRole).value<QObject *>());
+        if (!code) continue;
+        shown << QStringLiteral("%1 %2 %3 rows:")
+                     .arg(code->languageLabel())
+                     .arg(code->highlighted())
+                     .arg(code->lineCount())
+              << code->lines()->lines();
+    }
+    return shown;
+}
+
+// What the answer view shows for this whole text at once.
+QStringList shownForWholeText(const QString &text, bool highlighted)
+{
+    CodeHighlightCache codes;
+    ProseLineCache prose;
+    AnswerBodyModel body(codes, prose);
+    body.setUseHighlightedCode(highlighted);
+    body.setText(text);
+    AnswerRowsModel rows;
+    rows.setBody(&body);
+    return shownRows(rows);
+}
+
+} // namespace
+
+void RenderingTest::streamedAnswerShowsWhatItsWholeTextShows_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("a block opened and closed") << t("Intro:¶≡python¶def f(x):¶    return x + 1¶≡¶Outro");
+    QTest::newRow("blocks closing and reopening") << t("≡py¶a = 1¶≡js¶b()¶≡ done¶c¶≡≡¶and ≡ts¶let x: number¶≡¶");
+    QTest::newRow("a fence inside a block") << t("≡markdown¶Use:¶≡py¶x = 1¶≡¶then¶≡¶end");
+    QTest::newRow("backticks running into the closing fence") << t("≡py¶x``¶y``≡¶z ≡js¶`a``≡");
+    QTest::newRow("backticks in code and prose") << t("Run `ls`:¶≡bash¶echo `date` ``x`` ``¶≡¶and ``y`` **z**");
+    QTest::newRow("a tag and code on the fence line") << t("≡js console.log(1)¶foo()¶≡¶≡py print(2)≡ and ≡x=1≡");
+    QTest::newRow("blank lines before the first line") << t("≡¶¶  ¶python¶¶   indented()¶≡");
+    QTest::newRow("a first word taken as the tag") << t("≡¶const x = 1;¶foo()¶≡¶≡¶return a + b");
+    QTest::newRow("other line ends") << t("≡py\r¶x = 1\r¶\u2028y\u0085¶≡\r¶after");
+    QTest::newRow("blanks and marks at the end") << t("≡py¶x = 1   ¶\t¶¶y e\u0301 \u00a0\u3000¶z\u0301");
+    QTest::newRow("marks and varia near fences") << t("≡py¶a¶≡\u0301¶b¶≡¶\u1fef``¶prose ≡js¶c");
+    // A long answer cut at the size limit while a block is open, in the middle of a line.
+    QString cut = QStringLiteral("Here is all of it:\n\n```python\n");
+    for (int i = 0; cut.size() < 6000; ++i)
+        cut += QStringLiteral("def step_%1(items):\n    return compute(items[%1]) + 1  # `x`\n\n").arg(i);
+    QTest::newRow("cut at the size limit inside a block") << cut.left(5987);
+}
+
+// Streamed in pieces of several sizes, an answer shows after each piece what its text so far shows
+// when rendered whole (each piece for the short answers, the end for the long one), and once finished
+// what the finished whole text shows.
+void RenderingTest::streamedAnswerShowsWhatItsWholeTextShows()
+{
+    QFETCH(QString, answer);
+    for (const qsizetype piece : {1, 2, 7, 37, 400}) {
+        CodeHighlightCache codes;
+        ProseLineCache prose;
+        AnswerBodyModel body(codes, prose);
+        body.setUseHighlightedCode(false);
+        AnswerRowsModel rows;
+        rows.setBody(&body);
+        for (qsizetype end = piece;; end += piece) {
+            const QString prefix = answer.left(end);
+            body.setText(prefix);
+            if (answer.size() <= 200 || end >= answer.size()) {
+                QCOMPARE(describe(body.segments()), describe(MessageMarkdownParser::segments(prefix)));
+                QCOMPARE(shownRows(rows), shownForWholeText(prefix, false));
+            }
+            if (end >= answer.size()) break;
+        }
+        body.setUseHighlightedCode(true);
+        QTRY_VERIFY(std::ranges::all_of(std::views::iota(0, body.count()), [&body](int row) {
+            auto *code = qobject_cast<CodeBlockModel *>(body.block(row));
+            return !code || code->highlighted();
+        }));
+        QCOMPARE(shownRows(rows), shownForWholeText(answer, true));
+    }
 }
 
 void RenderingTest::finishingAStreamedAnswerKeepsItsRows()

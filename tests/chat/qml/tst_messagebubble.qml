@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Quillet.Rendering
 import Quillet.Chat
 import "TestItems.js" as TestItems
 
@@ -21,8 +22,7 @@ TestCase {
             messageId: "A1"
             latestAnswerId: "A1"
             isUser: false
-            text: ""
-            responseText: ""
+            responseSource: MessageTextSource {}
             contextNote: ""
             hasCodingPayload: false
             codingPayload: null
@@ -37,9 +37,13 @@ TestCase {
         signalName: "reviseRequested"
     }
 
+    // `responseText` in `properties` is the text of the bubble's response source.
     function makeBubble(properties) {
-        const bubble = createTemporaryObject(bubbleComponent, testCase, properties)
+        const props = Object.assign({}, properties)
+        delete props.responseText
+        const bubble = createTemporaryObject(bubbleComponent, testCase, props)
         verify(bubble, "the bubble is created")
+        bubble.responseSource.text = properties.responseText || ""
         revisions.target = bubble
         revisions.clear()
         return bubble
@@ -63,8 +67,35 @@ TestCase {
         const question = TestItems.named(bubble, "questionText")
         verify(!question.visible)
         compare(question.text, "")
-        bubble.responseText = "A streamed answer that grew"
+        bubble.responseSource.text = "A streamed answer that grew"
         compare(question.text, "")
+    }
+
+    function allNamed(item, name, found) {
+        if (item.objectName === name)
+            found.push(item)
+        const children = item.children || []
+        for (let i = 0; i < children.length; ++i)
+            allNamed(children[i], name, found)
+        return found
+    }
+
+    // The streaming answer shows what its source holds and follows it as it grows: a code block's rows
+    // come as its lines do, and finishing the answer highlights them.
+    function test_answerFollowsItsSource() {
+        const bubble = makeBubble({ responseText: "Here:\n```python\nx = 1\n", streamingAssistantID: "A1",
+                                    isLoading: true })
+        tryCompare(bubble.facts, "content", MessageBubbleModel.StreamingText)
+        tryVerify(() => allNamed(bubble, "codeLine", []).length === 1)
+        bubble.responseSource.text = "Here:\n```python\nx = 1\ny = 2\nz = x + y\n"
+        tryVerify(() => allNamed(bubble, "codeLine", []).length === 3)
+        const lines = allNamed(bubble, "codeLine", [])
+        compare(lines[2].text, "z = x + y")
+        compare(lines[2].textFormat, TextEdit.PlainText)
+        bubble.streamingAssistantID = ""
+        bubble.isLoading = false
+        tryVerify(() => allNamed(bubble, "codeLine", []).every(line => line.textFormat === TextEdit.RichText))
+        compare(allNamed(bubble, "codeLine", []).length, 3)
     }
 
     function test_contextNoteIsPlainText() {
