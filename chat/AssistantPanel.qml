@@ -139,7 +139,8 @@ OverlayPanelViewport {
                 Layout.leftMargin: 14
                 Layout.rightMargin: 14
                 Layout.topMargin: 4
-                Layout.bottomMargin: 4
+                // The status line under it keeps its own gap.
+                Layout.bottomMargin: statusLine.visible ? 0 : 4
                 sourceComponent: InterviewHomeView {
                     interview: panel.interview
                     navigation: panel.navigation
@@ -252,23 +253,34 @@ OverlayPanelViewport {
                     color: OverlayTheme.brandCoral
                     font.pixelSize: 12
                 }
+            }
 
-                Text {
-                    objectName: "statusLine"
-                    Layout.fillWidth: true
-                    visible: ChatRules.showsStatusFooter(panel.appState.status, panel.appState.chat.isLoading,
-                                                         panel.layout.showsStandaloneLoadingRow,
-                                                         panel.interruptedQuestion.length > 0,
-                                                         panel.hasMessages ? panel.messagesSummary.lastErrorText
-                                                                                : undefined,
-                                                         panel.statusBanner.said, panel.interviewNotice.line)
-                    text: panel.appState.status
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                    color: OverlayTheme.textSecondary
-                    font.pixelSize: 11
+            // Below the chat and the meeting home alike: what the app says at launch, or when the permission
+            // setup closes, is read on whichever page the overlay shows.
+            Text {
+                id: statusLine
+                objectName: "statusLine"
+                Layout.fillWidth: true
+                Layout.leftMargin: 14
+                Layout.rightMargin: 14
+                Layout.bottomMargin: panel.rows.meetingHomeRow ? 0 : 4
+                visible: ChatRules.showsStatusFooter(panel.appState.status, panel.appState.chat.isLoading,
+                                                     panel.layout.showsStandaloneLoadingRow,
+                                                     panel.interruptedQuestion.length > 0,
+                                                     panel.hasMessages ? panel.messagesSummary.lastErrorText
+                                                                        : undefined,
+                                                     panel.statusBanner.said, panel.interviewNotice.line)
+                text: panel.appState.status
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                // One line over the meeting home, whose page keeps its own controls in sight on the smallest panel.
+                maximumLineCount: panel.rows.meetingHomeRow ? 1 : 2
+                elide: Text.ElideRight
+                color: OverlayTheme.textSecondary
+                font.pixelSize: 11
+                OverlayTooltipArea {
+                    anchors.fill: parent
+                    text: parent.truncated ? parent.text : ""
                 }
             }
 

@@ -16,6 +16,7 @@
 #include "overlay/OverlayTheme.h"
 #include "permissions/PermissionDiagnosticsService.h"
 #include "permissions/PermissionProbe.h"
+#include "permissions/PermissionSetupResolver.h"
 #include "records/InterviewFileStore.h"
 #include "records/InterviewRepository.h"
 #include "records/LiveMeetingNotes.h"
@@ -190,6 +191,8 @@ private slots:
     void hideHidesAndNoPillIsLeft();
     void meetingAudioBannerOpensThePermissionSetup();
     void answerKeyWithoutAMeetingOpensTheMeetingsPage();
+    void homeShowsTheStatusLine_data();
+    void homeShowsTheStatusLine();
     void consentQuestionIsNotListening();
     void refusedListeningSaysItsCauseOnce();
     void composerFollowsThePicker();
@@ -1147,6 +1150,52 @@ void TestChatView::answerKeyWithoutAMeetingOpensTheMeetingsPage()
     QCOMPARE(overlay.appState.status(), QStringLiteral("Complete the live setup checks before using the tool."));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("onboardingLiveTest"))));
     saveScreenshot(overlay.window(), QStringLiteral("chat-meetings-page"));
+}
+
+void TestChatView::homeShowsTheStatusLine_data()
+{
+    QTest::addColumn<bool>("onboarded");
+    QTest::newRow("onboarding's live test") << false;
+    QTest::newRow("meetings home") << true;
+}
+
+// The overlay's status line is where a closed permission setup says what will not work here, and where a
+// launch says what it could not do: it is read on the meeting home too, the page the overlay shows then,
+// and it takes neither the onboarding's way on nor its test buttons out of sight.
+void TestChatView::homeShowsTheStatusLine()
+{
+    QFETCH(bool, onboarded);
+    OverlayFixture overlay;
+    QVERIFY(overlay.show());
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    QVERIFY(overlay.account.advanceUntil([&] { return interviews.loaded(); }));
+    if (onboarded) {
+        interviews.completeTextOnlySetup();
+        QVERIFY(overlay.account.advanceUntil([&] { return interviews.onboardingComplete(); }));
+        QTRY_VERIFY(isShown(overlay.item(QStringLiteral("meetingHomeSurface"))));
+    } else {
+        QTRY_VERIFY(isShown(overlay.item(QStringLiteral("onboardingLiveTest"))));
+    }
+
+    overlay.appState.setStatus(PermissionSetupResolver::screenUnavailableNotice());
+    QQuickItem *status = overlay.item(QStringLiteral("statusLine"));
+    QTRY_VERIFY(isShown(status));
+    QCOMPARE(status->property("text").toString(), PermissionSetupResolver::screenUnavailableNotice());
+    saveScreenshot(overlay.window(),
+                   onboarded ? QStringLiteral("chat-home-status-line") : QStringLiteral("chat-onboarding-status-line"));
+    const QRectF window(0, 0, overlay.window().width(), overlay.window().height());
+    QTRY_VERIFY(window.contains(sceneRect(status)));
+    QVERIFY(sceneRect(status).top() >= sceneRect(overlay.item(QStringLiteral("meetingHomeSlot"))).bottom());
+    QVERIFY(sceneRect(status).bottom() <= sceneRect(overlay.item(QStringLiteral("assistantToolbar"))).top());
+    if (!onboarded) {
+        QQuickItem *continueButton = overlay.item(QStringLiteral("continueWithoutAudioButton"));
+        QVERIFY(isShown(continueButton));
+        QVERIFY(window.contains(sceneRect(continueButton)));
+        QVERIFY(!sceneRect(continueButton).intersects(sceneRect(status)));
+        // The live test's own buttons stay in sight without scrolling.
+        const QRectF page = sceneRect(overlay.item(QStringLiteral("onboardingScroll")));
+        QVERIFY(page.contains(sceneRect(overlay.item(QStringLiteral("runLiveTestButton")))));
+    }
 }
 
 namespace {
