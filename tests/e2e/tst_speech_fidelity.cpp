@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 
@@ -90,9 +91,18 @@ QStringList SpeechFidelityTest::playAndCollect(const QString &paplay, const QStr
     if (!player.waitForStarted(10'000)) return {};
     QSignalSpy played(&player, &QProcess::finished);
     if (!played.wait(waitMs) || player.exitCode() != 0) return {};
-    // Heard once the recogniser has ended an utterance after the last frame the app sent.
-    const bool heard =
-        QTest::qWaitFor([&] { return m_finals.size() > before && m_framesAtFlush == stt.allFrames().size(); }, waitMs);
+    // Heard once the app has sent the silence after the recording (the files hold no frame of digital
+    // silence, the idle output only that) and the recogniser has ended an utterance after it. A capture
+    // running late under load may still be inside the recording when the recogniser ends an utterance at
+    // a pause between words: the rest of the sentence belongs to this file, not to the next.
+    const auto pastTheRecording = [&stt] {
+        const QList<QByteArray> frames = stt.allFrames();
+        return !frames.isEmpty() &&
+               std::all_of(frames.last().cbegin(), frames.last().cend(), [](char byte) { return byte == 0; });
+    };
+    const bool heard = QTest::qWaitFor(
+        [&] { return m_finals.size() > before && m_framesAtFlush == stt.allFrames().size() && pastTheRecording(); },
+        waitMs);
     return heard ? m_finals.mid(before) : QStringList();
 }
 
