@@ -146,8 +146,11 @@ Item {
 
         onContentHeightChanged: column.keepInBounds()
         onHeightChanged: {
-            if (!scrollAnimation.running)
-                contentY += ChatRules.scrollToKeepEndInSight(column.endMarkerBottom, laidOutHeight, height)
+            if (!scrollAnimation.running) {
+                const question = column.latestQuestionItem && column.latestQuestionItem.visible
+                contentY += ChatRules.scrollToKeepEndInSight(column.endMarkerBottom, laidOutHeight, height, question,
+                                                             column.questionTop)
+            }
             laidOutHeight = height
             column.keepInBounds()
             viewState.chatViewportHeight = height

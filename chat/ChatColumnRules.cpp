@@ -18,10 +18,13 @@ qreal maxContentY(qreal contentHeight, qreal viewportHeight, std::optional<qreal
     return std::max<qreal>({0, contentHeight - viewportHeight, latestQuestionY.value_or(0)});
 }
 
-qreal scrollToKeepEndInSight(qreal endMarkerBottom, qreal oldViewportHeight, qreal newViewportHeight)
+qreal scrollToKeepEndInSight(qreal endMarkerBottom, qreal oldViewportHeight, qreal newViewportHeight,
+                             std::optional<qreal> latestQuestionTop)
 {
     if (endMarkerBottom > oldViewportHeight || endMarkerBottom <= newViewportHeight) return 0;
-    return endMarkerBottom - newViewportHeight;
+    const qreal scroll = endMarkerBottom - newViewportHeight;
+    if (latestQuestionTop && *latestQuestionTop >= 0) return std::min(scroll, *latestQuestionTop);
+    return scroll;
 }
 
 std::optional<bool> showsScrollToLatest(qreal viewportHeight, qreal endMarkerBottom)

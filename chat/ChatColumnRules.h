@@ -26,7 +26,10 @@ qreal maxContentY(qreal contentHeight, qreal viewportHeight, std::optional<qreal
 
 // How far to scroll down when the view gets shorter, so that an end of the conversation that was in
 // sight stays in sight (`endMarkerBottom` in the view's coordinates); 0 when it was out of sight already.
-qreal scrollToKeepEndInSight(qreal endMarkerBottom, qreal oldViewportHeight, qreal newViewportHeight);
+// The latest question (its top `latestQuestionTop` in the view's coordinates, while it is listed) is
+// never scrolled past the top for it: a question pinned there stays whole, as while its answer streams.
+qreal scrollToKeepEndInSight(qreal endMarkerBottom, qreal oldViewportHeight, qreal newViewportHeight,
+                             std::optional<qreal> latestQuestionTop);
 
 // Whether "Scroll to latest" is due; nothing while the view has not been measured yet (keep the old value).
 std::optional<bool> showsScrollToLatest(qreal viewportHeight, qreal endMarkerBottom);

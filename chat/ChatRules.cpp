@@ -40,9 +40,12 @@ qreal ChatRules::maxContentY(qreal contentHeight, qreal viewportHeight, bool has
                                         hasLatestQuestion ? std::optional(latestQuestionY) : std::nullopt);
 }
 
-qreal ChatRules::scrollToKeepEndInSight(qreal endMarkerBottom, qreal oldViewportHeight, qreal newViewportHeight)
+qreal ChatRules::scrollToKeepEndInSight(qreal endMarkerBottom, qreal oldViewportHeight, qreal newViewportHeight,
+                                        bool hasLatestQuestion, qreal latestQuestionTop)
 {
-    return ChatColumnRules::scrollToKeepEndInSight(endMarkerBottom, oldViewportHeight, newViewportHeight);
+    return ChatColumnRules::scrollToKeepEndInSight(endMarkerBottom, oldViewportHeight, newViewportHeight,
+                                                   hasLatestQuestion ? std::optional(latestQuestionTop)
+                                                                     : std::nullopt);
 }
 
 bool ChatRules::showsScrollToLatest(qreal viewportHeight, qreal endMarkerBottom, bool current)

@@ -20,7 +20,8 @@ public:
     Q_INVOKABLE static qreal maxContentY(qreal contentHeight, qreal viewportHeight, bool hasLatestQuestion,
                                          qreal latestQuestionY);
     Q_INVOKABLE static qreal scrollToKeepEndInSight(qreal endMarkerBottom, qreal oldViewportHeight,
-                                                    qreal newViewportHeight);
+                                                    qreal newViewportHeight, bool hasLatestQuestion,
+                                                    qreal latestQuestionTop);
     Q_INVOKABLE static bool showsScrollToLatest(qreal viewportHeight, qreal endMarkerBottom, bool current);
     Q_INVOKABLE static int firstVisibleIndex(int messageCount, bool meetingFocusMode, bool showFullChat);
     Q_INVOKABLE static QString showEarlierLabel(int hiddenCount);

@@ -72,6 +72,7 @@ private slots:
     void scrollToLatestThreshold();
     void furthestScroll_data();
     void furthestScroll();
+    void shorterViewKeepsTheEnd_data();
     void shorterViewKeepsTheEnd();
     void meetingFocusListsTheLastTwo();
     void loadingDots();
@@ -386,12 +387,31 @@ void ChatTest::furthestScroll()
     QCOMPARE(ChatColumnRules::maxContentY(contentHeight, 300, questionY), limit);
 }
 
+void ChatTest::shorterViewKeepsTheEnd_data()
+{
+    QTest::addColumn<qreal>("endMarkerBottom");
+    QTest::addColumn<qreal>("oldHeight");
+    QTest::addColumn<std::optional<qreal>>("questionTop");
+    QTest::addColumn<qreal>("scroll");
+    const std::optional<qreal> none;
+    // The view goes from `oldHeight` to 260.
+    QTest::newRow("the end was in sight: it stays") << 290.0 << 300.0 << none << 30.0;
+    QTest::newRow("still in sight") << 200.0 << 300.0 << none << 0.0;
+    QTest::newRow("out of sight before: left alone") << 400.0 << 300.0 << none << 0.0;
+    QTest::newRow("a taller view") << 290.0 << 200.0 << none << 0.0;
+    QTest::newRow("the question well below the top") << 290.0 << 300.0 << std::optional<qreal>(100) << 30.0;
+    QTest::newRow("a question pinned at the top stays whole") << 290.0 << 300.0 << std::optional<qreal>(0) << 0.0;
+    QTest::newRow("the question goes no further than the top") << 290.0 << 300.0 << std::optional<qreal>(12) << 12.0;
+    QTest::newRow("a question above the view moves nothing") << 290.0 << 300.0 << std::optional<qreal>(-40) << 30.0;
+}
+
 void ChatTest::shorterViewKeepsTheEnd()
 {
-    QCOMPARE(ChatColumnRules::scrollToKeepEndInSight(290, 300, 260), 30.0); // the end was in sight: it stays
-    QCOMPARE(ChatColumnRules::scrollToKeepEndInSight(200, 300, 260), 0.0);  // still in sight
-    QCOMPARE(ChatColumnRules::scrollToKeepEndInSight(400, 300, 260), 0.0);  // out of sight before: left alone
-    QCOMPARE(ChatColumnRules::scrollToKeepEndInSight(290, 260, 300), 0.0);  // a taller view
+    QFETCH(qreal, endMarkerBottom);
+    QFETCH(qreal, oldHeight);
+    QFETCH(std::optional<qreal>, questionTop);
+    QFETCH(qreal, scroll);
+    QCOMPARE(ChatColumnRules::scrollToKeepEndInSight(endMarkerBottom, oldHeight, 260, questionTop), scroll);
 }
 
 void ChatTest::meetingFocusListsTheLastTwo()
