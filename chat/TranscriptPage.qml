@@ -15,14 +15,14 @@ Item {
     required property InterviewCoordinator interview
     required property OverlayLayoutModel layout
     readonly property string latestTranscriptLine: appState.listening.latestTranscriptLine
-    readonly property var lines: interview.liveTranscriptLines
-    readonly property string emptyText: ChatRules.transcriptEmptyText(lines.length, latestTranscriptLine,
+    readonly property LiveTranscriptModel lines: LiveTranscriptModel {
+        interview: page.interview
+    }
+    readonly property string emptyText: ChatRules.transcriptEmptyText(lines.count, latestTranscriptLine,
                                                                       layout.paused)
     readonly property string pendingLine: ChatRules.transcriptPendingLine(appState.listening.meetingListening,
-                                                                          latestTranscriptLine,
-                                                                          lines.length > 0 ? lines[lines.length - 1]
-                                                                                           : undefined)
-    readonly property int lineCountOrAbsence: layout.meetingLive ? lines.length : -1
+                                                                          latestTranscriptLine, lines.lastLine)
+    readonly property int lineCountOrAbsence: layout.meetingLive ? lines.count : -1
 
     function followIfDue() {
         if (viewState.followsTranscript)
@@ -101,10 +101,10 @@ Item {
             Repeater {
                 model: page.lines
                 TextEdit {
-                    required property string modelData
+                    required property string line
                     objectName: "transcriptLine"
                     width: column.width
-                    text: modelData
+                    text: line
                     textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true
