@@ -29,7 +29,7 @@ Item {
             Qt.callLater(scrollToEnd)
     }
     function scrollToEnd() {
-        flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+        flick.positionViewAtEnd()
     }
 
     objectName: "transcriptPage"
@@ -52,15 +52,21 @@ Item {
         }
     }
 
-    Flickable {
+    // A list view makes only the lines in view: a new line costs the same at any length of meeting.
+    ListView {
         id: flick
+        objectName: "transcriptList"
         anchors.fill: parent
         anchors.topMargin: follow.visible ? follow.height + 16 : 0
-        contentWidth: width
-        contentHeight: column.implicitHeight + 32
+        topMargin: 16
+        bottomMargin: 16
+        leftMargin: 16
+        rightMargin: 16
+        spacing: 12
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: OverlayScrollBar {}
+        model: page.lines
 
         // Any scroll of the user's (wheel and touchpad included) stops following the newest line.
         TranscriptScrollObserver {
@@ -68,12 +74,10 @@ Item {
             onUserScrollStarted: page.viewState.followsTranscript = false
         }
 
-        Column {
-            id: column
-            x: 16
-            y: 16
+        header: Column {
             width: flick.width - 32
             spacing: 12
+            bottomPadding: 12
 
             Text {
                 text: "Transcript"
@@ -91,32 +95,35 @@ Item {
             Text {
                 objectName: "transcriptEmptyText"
                 visible: page.emptyText.length > 0
-                width: column.width
+                width: parent.width
                 text: page.emptyText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: OverlayTheme.textSecondary
                 font.pixelSize: 14
             }
-            Repeater {
-                model: page.lines
-                TextEdit {
-                    required property string line
-                    objectName: "transcriptLine"
-                    width: column.width
-                    text: line
-                    textFormat: TextEdit.PlainText
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.Wrap
-                    color: OverlayTheme.textPrimary
-                    font.pixelSize: 14
-                }
-            }
+        }
+        delegate: TextEdit {
+            required property string line
+            objectName: "transcriptLine"
+            width: flick.width - 32
+            text: line
+            textFormat: TextEdit.PlainText
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            color: OverlayTheme.textPrimary
+            font.pixelSize: 14
+        }
+        footer: Item {
+            width: flick.width - 32
+            height: pending.visible ? pending.height + 12 : 0
             TextEdit {
+                id: pending
                 objectName: "transcriptPendingLine"
+                y: 12
                 visible: page.pendingLine.length > 0
-                width: column.width
+                width: parent.width
                 text: page.pendingLine
                 textFormat: TextEdit.PlainText
                 readOnly: true
