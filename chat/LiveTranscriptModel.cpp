@@ -20,29 +20,21 @@ void LiveTranscriptModel::sync()
         m_interview && m_interview->current() ? m_interview->current()->transcript : none;
     const qsizetype held = m_lines.size();
     const QVariant lastBefore = lastLine();
-    // While a meeting runs its lines grow at the end, and only the newest may be revised. The first
-    // held line and the one before the newest tell that the record is the one shown; anything else
-    // (another meeting, none) is shown afresh.
-    const bool continues = held == 0 || (lines.size() >= held && lines.first().text == m_lines.first() &&
-                                         (held < 2 || lines.at(held - 2).text == m_lines.at(held - 2)));
-    if (!continues) {
+    // While a meeting runs its lines only grow at the end: the first and the last held line tell that
+    // the record is the one shown. Anything else (another meeting, none) is shown afresh.
+    const bool grows = held == 0 || (lines.size() >= held && lines.first().text == m_lines.first() &&
+                                     lines.at(held - 1).text == m_lines.last());
+    if (!grows) {
         beginResetModel();
         m_lines.clear();
         for (const InterviewRecord::TranscriptLine &line : lines)
             m_lines.append(line.text);
         endResetModel();
-    } else {
-        if (held > 0 && lines.at(held - 1).text != m_lines.last()) {
-            m_lines.last() = lines.at(held - 1).text;
-            const QModelIndex revised = index(int(held - 1));
-            emit dataChanged(revised, revised, {LineRole});
-        }
-        if (lines.size() > held) {
-            beginInsertRows({}, int(held), int(lines.size() - 1));
-            for (qsizetype i = held; i < lines.size(); ++i)
-                m_lines.append(lines.at(i).text);
-            endInsertRows();
-        }
+    } else if (lines.size() > held) {
+        beginInsertRows({}, int(held), int(lines.size() - 1));
+        for (qsizetype i = held; i < lines.size(); ++i)
+            m_lines.append(lines.at(i).text);
+        endInsertRows();
     }
     if (m_lines.size() != held) emit countChanged();
     if (lastLine() != lastBefore) emit lastLineChanged();

@@ -8,8 +8,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // The live meeting's committed transcript lines, as the transcript page lists them. A new line is one
-// inserted row and a line changed in place one changed row, so that a view keeps the delegates it made
-// and a line's cost does not grow with the meeting.
+// inserted row, so that a view keeps the delegates it made and a line's cost does not grow with the
+// meeting.
 class LiveTranscriptModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT

@@ -58,8 +58,6 @@ Item {
         objectName: "transcriptList"
         anchors.fill: parent
         anchors.topMargin: follow.visible ? follow.height + 16 : 0
-        topMargin: 16
-        bottomMargin: 16
         leftMargin: 16
         rightMargin: 16
         spacing: 12
@@ -77,6 +75,9 @@ Item {
         header: Column {
             width: flick.width - 32
             spacing: 12
+            // The page's margins above and below are in the header and the footer: the view's own
+            // bottom margin is not counted when it moves to its end.
+            topPadding: 16
             bottomPadding: 12
 
             Text {
@@ -117,7 +118,7 @@ Item {
         }
         footer: Item {
             width: flick.width - 32
-            height: pending.visible ? pending.height + 12 : 0
+            height: (pending.visible ? pending.height + 12 : 0) + 16
             TextEdit {
                 id: pending
                 objectName: "transcriptPendingLine"
