@@ -154,7 +154,10 @@ struct Meeting {
         commit(line);
         if (draw) frame();
         account.clock.advance(lineEveryMs);
-        if (!draw) QCoreApplication::processEvents();
+        if (!draw) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 };
 
@@ -225,7 +228,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_transcript_growth [panel|page] [lines]\n");
         return 2;
     }
-    // Inside the event loop, as the app runs: objects deleted later go when the loop is back.
+    // Inside the event loop, as the app runs. Its lines do not return to the loop, so each line lets the
+    // objects deleted later go itself.
     int status = 0;
     QTimer::singleShot(0, &app, [&] {
         status = run(scene, lines);
