@@ -10,15 +10,36 @@ void DynamicActionsModel::setQuestions(QuestionsState *questions)
     reload();
 }
 
+namespace {
+
+// What a chip shows; its prompt changes with the latest line and is read only when the chip is used.
+bool showsTheSame(const DynamicAction &a, const DynamicAction &b)
+{
+    return a.id == b.id && a.label == b.label && a.icon == b.icon && a.detectedQuestion == b.detectedQuestion;
+}
+
+} // namespace
+
 void DynamicActionsModel::reload()
 {
-    QList<DynamicAction> actions = m_questions ? m_questions->dynamicActions() : QList<DynamicAction>();
-    if (actions == m_actions) return;
-    const bool countChanges = actions.size() != m_actions.size();
-    beginResetModel();
-    m_actions = std::move(actions);
-    endResetModel();
-    if (countChanges) emit countChanged();
+    const QList<DynamicAction> actions = m_questions ? m_questions->dynamicActions() : QList<DynamicAction>();
+    const qsizetype held = m_actions.size();
+    // Row by row, so that the row keeps the chips it already shows.
+    for (qsizetype row = 0; row < std::min(held, actions.size()); ++row) {
+        const bool shownChanges = !showsTheSame(m_actions.at(row), actions.at(row));
+        m_actions[row] = actions.at(row);
+        if (shownChanges) emit dataChanged(index(int(row)), index(int(row)));
+    }
+    if (actions.size() > held) {
+        beginInsertRows({}, int(held), int(actions.size() - 1));
+        m_actions.append(actions.mid(held));
+        endInsertRows();
+    } else if (actions.size() < held) {
+        beginRemoveRows({}, int(actions.size()), int(held - 1));
+        m_actions.resize(actions.size());
+        endRemoveRows();
+    }
+    if (actions.size() != held) emit countChanged();
 }
 
 int DynamicActionsModel::rowCount(const QModelIndex &parent) const

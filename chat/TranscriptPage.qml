@@ -15,21 +15,21 @@ Item {
     required property InterviewCoordinator interview
     required property OverlayLayoutModel layout
     readonly property string latestTranscriptLine: appState.listening.latestTranscriptLine
-    readonly property var lines: interview.liveTranscriptLines
-    readonly property string emptyText: ChatRules.transcriptEmptyText(lines.length, latestTranscriptLine,
+    readonly property LiveTranscriptModel lines: LiveTranscriptModel {
+        interview: page.interview
+    }
+    readonly property string emptyText: ChatRules.transcriptEmptyText(lines.count, latestTranscriptLine,
                                                                       layout.paused)
     readonly property string pendingLine: ChatRules.transcriptPendingLine(appState.listening.meetingListening,
-                                                                          latestTranscriptLine,
-                                                                          lines.length > 0 ? lines[lines.length - 1]
-                                                                                           : undefined)
-    readonly property int lineCountOrAbsence: layout.meetingLive ? lines.length : -1
+                                                                          latestTranscriptLine, lines.lastLine)
+    readonly property int lineCountOrAbsence: layout.meetingLive ? lines.count : -1
 
     function followIfDue() {
         if (viewState.followsTranscript)
             Qt.callLater(scrollToEnd)
     }
     function scrollToEnd() {
-        flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+        flick.positionViewAtEnd()
     }
 
     objectName: "transcriptPage"
@@ -52,15 +52,19 @@ Item {
         }
     }
 
-    Flickable {
+    // A list view makes only the lines in view: a new line costs the same at any length of meeting.
+    ListView {
         id: flick
+        objectName: "transcriptList"
         anchors.fill: parent
         anchors.topMargin: follow.visible ? follow.height + 16 : 0
-        contentWidth: width
-        contentHeight: column.implicitHeight + 32
+        leftMargin: 16
+        rightMargin: 16
+        spacing: 12
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: OverlayScrollBar {}
+        model: page.lines
 
         // Any scroll of the user's (wheel and touchpad included) stops following the newest line.
         TranscriptScrollObserver {
@@ -68,12 +72,13 @@ Item {
             onUserScrollStarted: page.viewState.followsTranscript = false
         }
 
-        Column {
-            id: column
-            x: 16
-            y: 16
+        header: Column {
             width: flick.width - 32
             spacing: 12
+            // The page's margins above and below are in the header and the footer: the view's own
+            // bottom margin is not counted when it moves to its end.
+            topPadding: 16
+            bottomPadding: 12
 
             Text {
                 text: "Transcript"
@@ -91,32 +96,35 @@ Item {
             Text {
                 objectName: "transcriptEmptyText"
                 visible: page.emptyText.length > 0
-                width: column.width
+                width: parent.width
                 text: page.emptyText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: OverlayTheme.textSecondary
                 font.pixelSize: 14
             }
-            Repeater {
-                model: page.lines
-                TextEdit {
-                    required property string modelData
-                    objectName: "transcriptLine"
-                    width: column.width
-                    text: modelData
-                    textFormat: TextEdit.PlainText
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.Wrap
-                    color: OverlayTheme.textPrimary
-                    font.pixelSize: 14
-                }
-            }
+        }
+        delegate: TextEdit {
+            required property string line
+            objectName: "transcriptLine"
+            width: flick.width - 32
+            text: line
+            textFormat: TextEdit.PlainText
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            color: OverlayTheme.textPrimary
+            font.pixelSize: 14
+        }
+        footer: Item {
+            width: flick.width - 32
+            height: (pending.visible ? pending.height + 12 : 0) + 16
             TextEdit {
+                id: pending
                 objectName: "transcriptPendingLine"
+                y: 12
                 visible: page.pendingLine.length > 0
-                width: column.width
+                width: parent.width
                 text: page.pendingLine
                 textFormat: TextEdit.PlainText
                 readOnly: true

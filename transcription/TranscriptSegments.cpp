@@ -113,14 +113,17 @@ bool containsWholePhrase(const QString &lower, const QStringList &phrases)
     });
 }
 
-QStringList nonEmptyTrimmedLines(const QString &transcript)
+// Calls `visit` with each non-empty trimmed line of `transcript`, the newest first, until it returns
+// false: the rules need only the last few lines of each side, and the transcript may be long.
+template <typename Visit> void visitLinesFromEnd(const QString &transcript, Visit visit)
 {
-    QStringList lines;
-    for (const QString &piece : transcript.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString line = piece.trimmed();
-        if (!line.isEmpty()) lines.append(line);
+    qsizetype end = transcript.size();
+    while (end > 0) {
+        const qsizetype newline = transcript.lastIndexOf(QLatin1Char('\n'), end - 1);
+        const QStringView line = QStringView(transcript).sliced(newline + 1, end - newline - 1).trimmed();
+        if (!line.isEmpty() && !visit(line)) return;
+        end = std::max<qsizetype>(newline, 0);
     }
-    return lines;
 }
 
 QList<TranscriptSegments::CompiledFix> builtInRules()
@@ -264,18 +267,26 @@ bool isLikelyFiller(const QString &text)
 
 FocusTranscriptLines focusPanel(const QString &transcript, const QString &latestLine, int maxLinesPerSection)
 {
-    QStringList you;
+    const qsizetype keep = std::max(maxLinesPerSection, 0);
+    // The newest line of each side is wanted even when none is kept: the latest line is compared with it.
+    const qsizetype wanted = std::max<qsizetype>(keep, 1);
+    QStringList you; // newest first until reversed below
     QStringList meeting;
-    for (const QString &line : nonEmptyTrimmedLines(transcript)) {
-        if (line.startsWith(QStringLiteral("[System audio"))) continue;
-        const QString stripped = stripSpeakerPrefix(line);
-        if (stripped.isEmpty()) continue;
+    visitLinesFromEnd(transcript, [&](QStringView line) {
         if (line.startsWith(u"You:")) {
-            you.append(stripped);
-        } else if ((line.startsWith(u"Remote:") || line.startsWith(u"Interviewer:")) && !isLikelyOffTopic(stripped)) {
-            meeting.append(stripped);
+            if (you.size() < wanted)
+                if (const QString stripped = stripSpeakerPrefix(line.toString()); !stripped.isEmpty())
+                    you.append(stripped);
+        } else if (line.startsWith(u"Remote:") || line.startsWith(u"Interviewer:")) {
+            if (meeting.size() < wanted)
+                if (const QString stripped = stripSpeakerPrefix(line.toString());
+                    !stripped.isEmpty() && !isLikelyOffTopic(stripped))
+                    meeting.append(stripped);
         }
-    }
+        return you.size() < wanted || meeting.size() < wanted;
+    });
+    std::reverse(you.begin(), you.end());
+    std::reverse(meeting.begin(), meeting.end());
 
     const QString latest = stripSpeakerPrefix(latestLine);
     if (!latest.isEmpty()) {
@@ -289,7 +300,6 @@ FocusTranscriptLines focusPanel(const QString &transcript, const QString &latest
         }
     }
 
-    const qsizetype keep = std::max(maxLinesPerSection, 0);
     FocusTranscriptLines focus;
     focus.youLines = you.mid(std::max<qsizetype>(you.size() - keep, 0));
     focus.meetingLines = meeting.mid(std::max<qsizetype>(meeting.size() - keep, 0));
@@ -300,32 +310,43 @@ FocusTranscriptLines focusPanel(const QString &transcript, const QString &latest
 
 QString bestAssistLine(const QString &transcript, const QString &latestLine, const QString &modeId)
 {
-    const QString fallback = latestUtterance(latestLine);
-    const QStringList lines = nonEmptyTrimmedLines(transcript);
+    // The newest line of the transcript that `pick` takes, as an utterance; none when it takes none.
+    const auto newest = [&transcript](auto pick) {
+        std::optional<QString> found;
+        visitLinesFromEnd(transcript, [&](QStringView line) {
+            if (std::optional<QString> picked = pick(line)) found = latestUtterance(*picked);
+            return !found;
+        });
+        return found;
+    };
 
     if (modeId == QLatin1String("coding") || modeId == QLatin1String("interview")) {
-        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-            if (!it->startsWith(u"You:")) continue;
-            const QString stripped = stripSpeakerPrefix(*it);
-            if (isLikelyOffTopic(stripped)) continue;
-            if (isCodingRelevant(stripped) || looksLikeQuestion(stripped)) return latestUtterance(stripped);
-        }
-        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-            if (!it->startsWith(u"Remote:")) continue;
-            const QString stripped = stripSpeakerPrefix(*it);
-            if (!isLikelyOffTopic(stripped) && isCodingRelevant(stripped)) return latestUtterance(stripped);
-        }
+        if (const std::optional<QString> asked = newest([](QStringView line) -> std::optional<QString> {
+                if (!line.startsWith(u"You:")) return std::nullopt;
+                const QString stripped = stripSpeakerPrefix(line.toString());
+                if (isLikelyOffTopic(stripped) || !(isCodingRelevant(stripped) || looksLikeQuestion(stripped)))
+                    return std::nullopt;
+                return stripped;
+            }))
+            return *asked;
+        if (const std::optional<QString> coding = newest([](QStringView line) -> std::optional<QString> {
+                if (!line.startsWith(u"Remote:")) return std::nullopt;
+                const QString stripped = stripSpeakerPrefix(line.toString());
+                if (isLikelyOffTopic(stripped) || !isCodingRelevant(stripped)) return std::nullopt;
+                return stripped;
+            }))
+            return *coding;
     }
 
-    if (isLikelyOffTopic(stripSpeakerPrefix(latestLine))) {
-        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-            const QString stripped = stripSpeakerPrefix(*it);
-            if (!isLikelyOffTopic(stripped) && (isCodingRelevant(stripped) || looksLikeQuestion(stripped)))
-                return latestUtterance(stripped);
-        }
-        return {};
-    }
-    return fallback;
+    if (isLikelyOffTopic(stripSpeakerPrefix(latestLine)))
+        return newest([](QStringView line) -> std::optional<QString> {
+                   const QString stripped = stripSpeakerPrefix(line.toString());
+                   if (isLikelyOffTopic(stripped) || !(isCodingRelevant(stripped) || looksLikeQuestion(stripped)))
+                       return std::nullopt;
+                   return stripped;
+               })
+            .value_or(QString());
+    return latestUtterance(latestLine);
 }
 
 std::optional<QString> suggestedModeId(const QString &transcript, const QString &latestLine,

@@ -7,6 +7,10 @@
 #include "X11Properties.h"
 
 #include "app/AppState.h"
+#include "app/ListeningState.h"
+#include "app/QuestionsState.h"
+#include "chat/DynamicActionsModel.h"
+#include "chat/LiveTranscriptModel.h"
 #include "chat/OverlayRootController.h"
 #include "chat/OverlayViewState.h"
 #include "devcloud/STTRoutes.h"
@@ -35,6 +39,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <xcb/xcb.h>
 
@@ -196,6 +201,9 @@ private slots:
     void consentQuestionIsNotListening();
     void refusedListeningSaysItsCauseOnce();
     void composerFollowsThePicker();
+    void transcriptLinesArriveAsRows();
+    void chipsChangeOnlyWithWhatTheyShow();
+    void transcriptPageFollowsOrKeepsItsPlace();
 
 private:
     TestEnvironment m_exports;  // the Documents folder the notes export writes into
@@ -1329,6 +1337,137 @@ void TestChatView::composerFollowsThePicker()
     saveScreenshot(overlay.window(), QStringLiteral("chat-composer-picking"));
     capture.captureSolveDismiss();
     QTRY_COMPARE(field->property("placeholder").toString(), QStringLiteral("Ask anything"));
+}
+
+// A mouse-wheel turn over `item`, as the user scrolls; `dy` > 0 scrolls up.
+void wheel(QQuickItem *item, int dy)
+{
+    const QPointF at = sceneCentre(item);
+    QWheelEvent event(at, item->window()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(item->window(), &event);
+}
+
+void TestChatView::transcriptLinesArriveAsRows()
+{
+    OverlayFixture overlay;
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    QVERIFY(startMeetingThroughSetup(interviews, overlay.account, false));
+    LiveTranscriptModel model;
+    model.setInterview(&interviews);
+    for (int i = 0; i < 40; ++i)
+        interviews.ingest(QStringLiteral("Remote: line %1").arg(i));
+    QCOMPARE(model.count(), 40);
+
+    // A new line is one row at the end: the rows a view made stay.
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    interviews.ingest(QStringLiteral("Remote: the newest line"));
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 40);
+    QCOMPARE(inserted.first().at(2).toInt(), 40);
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(model.data(model.index(40), LiveTranscriptModel::LineRole).toString(),
+             QStringLiteral("Remote: the newest line"));
+    QCOMPARE(model.lastLine().toString(), QStringLiteral("Remote: the newest line"));
+
+    // A checkpoint stores the record again without a change to the rows.
+    interviews.checkpoint();
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(reset.size(), 0);
+
+    // The ended meeting leaves nothing to list.
+    QCoro::waitFor(interviews.end(false));
+    QTRY_COMPARE(model.count(), 0);
+    QVERIFY(!model.lastLine().isValid());
+}
+
+void TestChatView::chipsChangeOnlyWithWhatTheyShow()
+{
+    OverlayFixture overlay;
+    ListeningState &listening = overlay.appState.listening();
+    QuestionsState &questions = overlay.appState.questions();
+    const auto hear = [&](const QString &line) {
+        listening.setTranscript(line, line);
+        questions.updateDynamicActions();
+    };
+    hear(QStringLiteral("Remote: How would you design a cache for the billing service?"));
+    DynamicActionsModel model;
+    model.setQuestions(&questions);
+    QCOMPARE(model.count(), 1);
+    QCOMPARE(model.data(model.index(0), DynamicActionsModel::LabelRole).toString(), QStringLiteral("Answer"));
+
+    QSignalSpy held(&questions, &QuestionsState::dynamicActionsChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    // Another question changes what the chip sends, not what it shows: the chips stay as they are.
+    hear(QStringLiteral("Remote: How would you design a queue for the billing service?"));
+    QCOMPARE(held.size(), 1);
+    QCOMPARE(changed.size() + inserted.size() + removed.size() + reset.size(), 0);
+    QVERIFY(questions.dynamicActions().first().prompt.contains(QStringLiteral("design a queue")));
+
+    // A claim adds its chip after the first, and takes it away when the talk moves on.
+    hear(QStringLiteral("Remote: According to one study forty percent of teams skip reviews, how would you check?"));
+    QCOMPARE(model.count(), 2);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 1);
+    QCOMPARE(model.data(model.index(1), DynamicActionsModel::ActionIdRole).toString(), QStringLiteral("fact_check"));
+    hear(QStringLiteral("Remote: How would you test the queue?"));
+    QCOMPARE(model.count(), 1);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.first().at(1).toInt(), 1);
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(changed.size(), 0);
+}
+
+void TestChatView::transcriptPageFollowsOrKeepsItsPlace()
+{
+    OverlayFixture overlay;
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    QVERIFY(overlay.show());
+    QVERIFY(startMeetingThroughSetup(interviews, overlay.account, false));
+    for (int i = 0; i < 60; ++i)
+        interviews.ingest(QStringLiteral("Remote: an earlier line of the meeting, number %1").arg(i));
+    overlay.navigation.show(OverlayNavigation::Destination::Transcript);
+    QQuickItem *list = nullptr;
+    QTRY_VERIFY(isShown(list = overlay.item(QStringLiteral("transcriptList"))));
+    const auto shownLines = [&] {
+        QStringList texts;
+        for (QQuickItem *line : overlay.shownItems(QStringLiteral("transcriptLine")))
+            if (sceneRect(line).intersects(sceneRect(list))) texts << line->property("text").toString();
+        return texts;
+    };
+    // It opens at the newest line and keeps to the end as lines arrive.
+    QTRY_VERIFY(list->property("atYEnd").toBool());
+    QTRY_VERIFY(shownLines().contains(QStringLiteral("Remote: an earlier line of the meeting, number 59")));
+    interviews.ingest(QStringLiteral("Remote: the newest line"));
+    QTRY_VERIFY(shownLines().contains(QStringLiteral("Remote: the newest line")));
+    QTRY_VERIFY(list->property("atYEnd").toBool());
+    // Fewer delegates than lines: the list makes only what is in view.
+    QVERIFY(overlay.shownItems(QStringLiteral("transcriptLine")).size() < 61);
+
+    // Scrolled up by the user, it keeps its place while lines arrive, and offers to follow again.
+    for (int turn = 0; turn < 4; ++turn)
+        wheel(list, 120);
+    QTRY_VERIFY(!overlay.viewValue("followsTranscript").toBool());
+    QTRY_VERIFY(!list->property("moving").toBool());
+    const qreal place = list->property("contentY").toReal();
+    const QStringList before = shownLines();
+    for (int i = 0; i < 5; ++i)
+        interviews.ingest(QStringLiteral("Remote: a line while scrolled up, number %1").arg(i));
+    QCoreApplication::processEvents();
+    overlay.window().grabWindow();
+    QCOMPARE(list->property("contentY").toReal(), place);
+    QCOMPARE(shownLines(), before);
+    QQuickItem *follow = overlay.item(QStringLiteral("followLatestButton"));
+    QTRY_VERIFY(isShown(follow));
+    click(follow);
+    QTRY_VERIFY(shownLines().contains(QStringLiteral("Remote: a line while scrolled up, number 4")));
+    QTRY_VERIFY(list->property("atYEnd").toBool());
 }
 
 QTEST_MAIN(TestChatView)

@@ -531,6 +531,12 @@ void TranscriptionTest::focusPanel_data()
         << "  Remote: what is a closure?" << 3 << QStringList{"what is a closure?"} << QStringList{};
     QTest::newRow("unprefixed statement ignored") << ""
                                                   << "nice weather" << 3 << QStringList{} << QStringList{};
+    // One side full near the end, the other's only line far back in a long meeting.
+    QString longMeeting = "You: the only line of mine\n";
+    for (int i = 0; i < 200; ++i)
+        longMeeting += QStringLiteral("Remote: line %1\n").arg(i);
+    QTest::newRow("other side far back") << longMeeting << "" << 2 << QStringList{"the only line of mine"}
+                                         << QStringList{"line 198", "line 199"};
 }
 
 void TranscriptionTest::focusPanel()
