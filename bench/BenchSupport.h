@@ -64,6 +64,24 @@ inline qint64 residentKiB(qint64 pid = 0)
     return -1;
 }
 
+// What only this process holds, in KiB (what a system monitor shows as its memory): the private clean and
+// dirty pages of /proc/<pid>/smaps_rollup. Resident pages that another process maps too are left out; a
+// library's pages that only this process maps are in it. -1 when it cannot be read.
+inline qint64 privateKiB(qint64 pid = 0)
+{
+    QFile rollup(pid > 0 ? QStringLiteral("/proc/%1/smaps_rollup").arg(pid)
+                         : QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly)) return -1;
+    qint64 kib = 0;
+    bool found = false;
+    for (const QByteArray &line : rollup.readAll().split('\n'))
+        if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:")) {
+            kib += line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLongLong();
+            found = true;
+        }
+    return found ? kib : -1;
+}
+
 inline qint64 cpuNs(clockid_t clock)
 {
     timespec time{};

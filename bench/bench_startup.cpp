@@ -43,7 +43,8 @@ struct Launch {
     double cpuMs = 0; // the app's CPU time until then, its live threads summed
     qint64 shownKiB = -1;
     qint64 settledKiB = -1;
-    qint64 listeningKiB = -1; // after listening for `listenMs`, when asked to listen
+    qint64 listeningKiB = -1;                                // after listening for `listenMs`, when asked to listen
+    qint64 settledPrivateKiB = -1, listeningPrivateKiB = -1; // the private share of the same readings
     QString settledBreakdown, listeningBreakdown;
 };
 
@@ -86,6 +87,11 @@ QString breakdownOf(qint64 pid)
         // A mapping's header: range, permissions, offset, device, inode, then the path if any.
         const QList<QByteArray> fields = line.simplified().split(' ');
         current = kind(fields.size() > 5 ? fields.mid(5).join(' ') : QByteArray());
+        // The voice runtime by segment: its code, what it only reads, what it relocated or writes.
+        if (current == u"onnxruntime" && fields.size() > 1)
+            current += fields.at(1).contains('x')   ? QStringLiteral(" code")
+                       : fields.at(1).contains('w') ? QStringLiteral(" data")
+                                                    : QStringLiteral(" read-only");
     }
     QList<std::pair<qint64, QString>> sorted;
     for (auto it = kib.cbegin(); it != kib.cend(); ++it)
@@ -200,6 +206,7 @@ std::optional<Launch> launch(AppProcess &app, const QString &cloudUrl, const QSt
                     result.cpuMs += double(thread.ns) / 1e6;
                 QThread::msleep(settleMs);
                 result.settledKiB = bench::residentKiB(pid);
+                result.settledPrivateKiB = bench::privateKiB(pid);
                 if (settleMs > 0) result.settledBreakdown = breakdownOf(pid);
                 if (listen && app.invoke("startMeeting")) {
                     QElapsedTimer waited;
@@ -215,6 +222,7 @@ std::optional<Launch> launch(AppProcess &app, const QString &cloudUrl, const QSt
                             QThread::msleep(50);
                         }
                         result.listeningKiB = bench::residentKiB(pid);
+                        result.listeningPrivateKiB = bench::privateKiB(pid);
                         result.listeningBreakdown = breakdownOf(pid);
                         result.graphics = graphicsOf(pid);
                     }
@@ -257,6 +265,7 @@ bool signIn(const QString &cloudUrl, const TestEnvironment &environment)
 struct Series {
     QList<double> visible, exposed, cpuMs;
     QList<double> shownMB, settledMB, listeningMB;
+    QList<double> settledPrivateMB, listeningPrivateMB;
     QStringList windows;
     QString graphics;
     QString settledBreakdown, listeningBreakdown;
@@ -280,10 +289,12 @@ Series launchSeries(const TestEnvironment &environment, const QString &url, cons
         series.shownMB << double(shown->shownKiB) / 1024.0;
         if (settleMs > 0 && last) {
             series.settledMB << double(shown->settledKiB) / 1024.0;
+            series.settledPrivateMB << double(shown->settledPrivateKiB) / 1024.0;
             series.settledBreakdown = shown->settledBreakdown;
         }
         if (shown->listeningKiB > 0) {
             series.listeningMB << double(shown->listeningKiB) / 1024.0;
+            series.listeningPrivateMB << double(shown->listeningPrivateKiB) / 1024.0;
             series.listeningBreakdown = shown->listeningBreakdown;
         }
         series.windows << shown->window;
@@ -380,24 +391,27 @@ int main(int argc, char **argv)
         if (!series.listeningBreakdown.isEmpty())
             std::printf("  listening: %s\n", qPrintable(series.listeningBreakdown));
         bench::tableRow(QStringLiteral("(c) resident memory of the real app after start (%1)").arg(label()),
-                        QStringLiteral("%1 MB (%2 MB after %3 s)")
+                        QStringLiteral("%1 MB (%2 MB after %3 s, %4 MB of it private)")
                             .arg(bench::spreadOf(series.shownMB).median, 0, 'f', 1)
                             .arg(bench::spreadOf(series.settledMB).median, 0, 'f', 1)
-                            .arg(settleMs / 1000),
+                            .arg(settleMs / 1000)
+                            .arg(bench::spreadOf(series.settledPrivateMB).median, 0, 'f', 1),
                         "",
                         QStringLiteral("quillet-inspectable signed in, %1 shown, not listening; VmRSS of the "
                                        "child; drawn with %2")
                             .arg(series.windows.value(0), series.graphics));
         bench::tableRow(
             QStringLiteral("(c) resident memory of the real app while listening (%1)").arg(label()),
-            series.listeningMB.isEmpty()
-                ? QStringLiteral("skipped")
-                : QStringLiteral("%1 MB").arg(bench::spreadOf(series.listeningMB).median, 0, 'f', 1),
+            series.listeningMB.isEmpty() ? QStringLiteral("skipped")
+                                         : QStringLiteral("%1 MB (%2 MB private)")
+                                               .arg(bench::spreadOf(series.listeningMB).median, 0, 'f', 1)
+                                               .arg(bench::spreadOf(series.listeningPrivateMB).median, 0, 'f', 1),
             "<= 100 MB",
             series.listeningMB.isEmpty()
                 ? QStringLiteral("listening did not start (no PulseAudio in this session?)")
                 : QStringLiteral("after %1 s of listening to read speech on the session's PulseAudio, voice model "
-                                 "loaded; VmRSS of the child; drawn with %2")
+                                 "loaded; VmRSS of the child, and its private share (Private_Clean + "
+                                 "Private_Dirty of smaps_rollup); drawn with %2")
                       .arg(listenMs / 1000)
                       .arg(series.graphics));
     }
