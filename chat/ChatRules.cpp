@@ -44,8 +44,7 @@ qreal ChatRules::scrollToKeepEndInSight(qreal endMarkerBottom, qreal oldViewport
                                         bool hasLatestQuestion, qreal latestQuestionTop)
 {
     return ChatColumnRules::scrollToKeepEndInSight(endMarkerBottom, oldViewportHeight, newViewportHeight,
-                                                   hasLatestQuestion ? std::optional(latestQuestionTop)
-                                                                     : std::nullopt);
+                                                   hasLatestQuestion ? std::optional(latestQuestionTop) : std::nullopt);
 }
 
 bool ChatRules::showsScrollToLatest(qreal viewportHeight, qreal endMarkerBottom, bool current)
