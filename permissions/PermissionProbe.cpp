@@ -60,6 +60,7 @@ QCoro::Task<PermissionFacts> SystemPermissionProbe::collect()
     PermissionFacts facts;
     QCoro::Task<AudioCapture> audioAnswer = audio();
     facts.audio = co_await audioAnswer;
+    // Nothing of the probe after an await: it may have gone while the audio server answered.
     QCoro::Task<ScreenGrab> screenAnswer = screen();
     facts.screen = co_await screenAnswer;
     co_return facts;

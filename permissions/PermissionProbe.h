@@ -40,7 +40,7 @@ public:
 
 private:
     QCoro::Task<PermissionsHelper::AudioCapture> audio();
-    QCoro::Task<PermissionsHelper::ScreenGrab> screen();
+    static QCoro::Task<PermissionsHelper::ScreenGrab> screen();
 
     Clock &m_clock;
     QThreadPool *m_pool; // left behind at exit while a hung server still holds a thread
