@@ -492,17 +492,18 @@ void TestChatView::listeningKeepsTheLastExchangeInView()
         QVERIFY(answer);
         QVERIFY(!inView(overlay, answer, QStringLiteral("proseLine")).isEmpty());
     }
-    saveScreenshot(window,
-                   QStringLiteral("chat-resumed-last-exchange-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
     // "Show earlier messages" stands under the last exchange, within reach once its answer has been read.
     QList<QQuickItem *> questions = overlay.shownItems(QStringLiteral("questionText"));
     QCOMPARE(questions.size(), 1);
     QVERIFY(sceneRect(earlier).top() >= sceneRect(questions.first()).bottom());
     if (paragraphs == 1) {
-        // A short last exchange is pinned as a question just asked: its pill whole at the top, the button in reach.
-        QVERIFY(sceneRect(questions.first()->parentItem()).top() >= sceneRect(flick).top());
-        QVERIFY(centreReachable(earlier));
+        // A short last exchange is pinned as a question just asked: its pill whole at the top, the button in
+        // reach. The pin waits for the layout of the mode's rows, which a loaded machine may give late.
+        QTRY_VERIFY(sceneRect(questions.first()->parentItem()).top() >= sceneRect(flick).top());
+        QTRY_VERIFY(centreReachable(earlier));
     }
+    saveScreenshot(window,
+                   QStringLiteral("chat-resumed-last-exchange-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
 
     // Paused again: all messages are listed, and the view is still on the last exchange.
     click(overlay.item(QStringLiteral("listenButton")));
@@ -1321,8 +1322,10 @@ void TestChatView::composerFollowsThePicker()
     // The picker stays open until the attempt is dismissed.
     overlay.appServices.screen.unavailability = [] { return std::optional<ScreenCaptureError>(); };
     overlay.appServices.screen.cancelSelection = [] {};
-    overlay.appServices.screen.selectRegion = [&capture]() -> QCoro::Task<RegionSelectionResult> {
+    bool pickerClosed = false;
+    overlay.appServices.screen.selectRegion = [&capture, &pickerClosed]() -> QCoro::Task<RegionSelectionResult> {
         co_await qCoro(&capture, &CaptureSolveState::captureSolvePhaseChanged);
+        pickerClosed = true;
         co_return RegionSelectionResult{RegionSelectionResult::Kind::cancelled, nullptr, {}};
     };
     QVERIFY(overlay.show());
@@ -1337,6 +1340,8 @@ void TestChatView::composerFollowsThePicker()
     saveScreenshot(overlay.window(), QStringLiteral("chat-composer-picking"));
     capture.captureSolveDismiss();
     QTRY_COMPARE(field->property("placeholder").toString(), QStringLiteral("Ask anything"));
+    // The picker's answer reaches the attempt through the event loop: it ends before the overlay goes.
+    QTRY_VERIFY(pickerClosed);
 }
 
 // A mouse-wheel turn over `item`, as the user scrolls; `dy` > 0 scrolls up.

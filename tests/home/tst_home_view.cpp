@@ -348,6 +348,8 @@ void HomeViewTest::liveTestFitsTheFirstPanel()
     QCOMPARE(place(run), runBefore);
     QCOMPARE(place(play), playBefore);
     overlay.screenshot(QStringLiteral("home-onboarding-checking"));
+    // The check ends before the overlay goes, so that nothing of it is left waiting on the test's clock.
+    QVERIFY(overlay.playUntil([&] { return !overlay.interviews.checking(); }));
 }
 
 // A desktop without a screenshot portal: the live test says that Capture & Solve is unavailable and that
