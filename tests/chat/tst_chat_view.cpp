@@ -483,22 +483,27 @@ void TestChatView::listeningKeepsTheLastExchangeInView()
     QTRY_VERIFY(isShown(earlier = overlay.item(QStringLiteral("showEarlierButton"))));
     QTRY_VERIFY(lastAnswerDrawn());
     QTRY_VERIFY(!isShown(scrollToLatest));
-    // Every copy button in sight sits under the text of its own answer.
-    for (QQuickItem *copy : inView(overlay, flick, QStringLiteral("copyAnswerButton"))) {
-        QQuickItem *answer = copy;
-        while (answer && answer->objectName() != QStringLiteral("latestAnswer") &&
-               answer->objectName() != QStringLiteral("messageBubble"))
-            answer = answer->parentItem();
-        QVERIFY(answer);
-        QVERIFY(!inView(overlay, answer, QStringLiteral("proseLine")).isEmpty());
-    }
+    // Every copy button in sight sits under the text of its own answer. The rows that the mode hides or
+    // shows are placed in the next layout pass, which a loaded machine may give late: the checks of
+    // places wait for it.
+    const auto copyButtonsUnderTheirAnswers = [&] {
+        for (QQuickItem *copy : inView(overlay, flick, QStringLiteral("copyAnswerButton"))) {
+            QQuickItem *answer = copy;
+            while (answer && answer->objectName() != QStringLiteral("latestAnswer") &&
+                   answer->objectName() != QStringLiteral("messageBubble"))
+                answer = answer->parentItem();
+            if (!answer || inView(overlay, answer, QStringLiteral("proseLine")).isEmpty()) return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY(copyButtonsUnderTheirAnswers());
     // "Show earlier messages" stands under the last exchange, within reach once its answer has been read.
     QList<QQuickItem *> questions = overlay.shownItems(QStringLiteral("questionText"));
     QCOMPARE(questions.size(), 1);
-    QVERIFY(sceneRect(earlier).top() >= sceneRect(questions.first()).bottom());
+    QTRY_VERIFY(sceneRect(earlier).top() >= sceneRect(questions.first()).bottom());
     if (paragraphs == 1) {
         // A short last exchange is pinned as a question just asked: its pill whole at the top, the button in
-        // reach. The pin waits for the layout of the mode's rows, which a loaded machine may give late.
+        // reach (the pin, too, comes with that layout pass).
         QTRY_VERIFY(sceneRect(questions.first()->parentItem()).top() >= sceneRect(flick).top());
         QTRY_VERIFY(centreReachable(earlier));
     }
