@@ -383,6 +383,8 @@ private:
     bool m_accountSwitchWaiting = false;               // a switch that a live meeting's failed end held up
     std::optional<QString> m_observedOwner;            // the last account value seen, so repeats are ignored
     std::optional<InterviewStorageError> m_storeError; // why the store could not be opened
+    // The last load stopped at the account's saved setup, a sealed box the store's key does not open.
+    bool m_profileSealedElsewhere = false;
     bool m_sleepHeld = false;
     QUuid m_accountLoadGeneration = QUuid::createUuid();
     QUuid m_sessionGeneration = QUuid::createUuid();

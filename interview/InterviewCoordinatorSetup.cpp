@@ -186,7 +186,8 @@ InterviewSetup InterviewCoordinator::makeProfile() const
 QCoro::Task<> InterviewCoordinator::saveProfile(bool finishOnboarding)
 {
     QPointer self(this);
-    if (!m_ownerID || (m_openStore && !m_repository)) co_return;
+    // Written only over the profile the account's load read: one it stopped at stays as it is.
+    if (!m_ownerID || !m_loaded || (m_openStore && !m_repository)) co_return;
     const QString owner = *m_ownerID;
     if (finishOnboarding && !m_permissionsVerified) {
         setStorageError(u"Complete the live permission tests first."_s);

@@ -78,6 +78,15 @@ QString asidePath(const QString &path)
     return aside;
 }
 
+std::expected<InterviewSetup, Error> profileFromJson(const QByteArray &json)
+{
+    const auto object = parseObject(json);
+    if (!object) return std::unexpected(object.error());
+    const auto setup = InterviewSetup::fromJson(*object);
+    if (!setup) return std::unexpected(Error{Error::Kind::undecodable, {}});
+    return *setup;
+}
+
 void sortNewestFirst(QList<InterviewRecord> &records)
 {
     std::stable_sort(records.begin(), records.end(),
@@ -423,26 +432,47 @@ std::expected<InterviewSetup, Error> InterviewFileStore::loadProfile(const QStri
     if (!QFileInfo::exists(profilePath(ownerID))) return InterviewSetup();
     const auto json = readSealed(profilePath(ownerID));
     if (!json) return std::unexpected(json.error());
-    const auto object = parseObject(*json);
-    if (!object) return std::unexpected(object.error());
-    const auto setup = InterviewSetup::fromJson(*object);
-    if (!setup) return std::unexpected(Error{Error::Kind::undecodable, {}});
-    return *setup;
+    return profileFromJson(*json);
 }
 
 InterviewFileStore::ProfileRead InterviewFileStore::readProfile(const QString &ownerID)
 {
-    const auto loaded = loadProfile(ownerID);
-    if (loaded) return {*loaded, std::nullopt};
+    using Outcome = InterviewProfileProblem::Outcome;
     const QString path = profilePath(ownerID);
-    qCWarning(lcRecords).noquote() << "profile unreadable, set aside:" << loaded.error().description();
-    InterviewProfileRecovery recovery{QFileInfo(path).fileName(), {}, {}};
+    const QFileInfo info(path);
+    if (!info.exists()) return {InterviewSetup(), std::nullopt};
+    InterviewProfileProblem problem{Outcome::setAside, path, {}, {}};
+    // Only what no key could make a profile of is damaged: not a file, shorter than a sealed box, or opened and
+    // not a setup. A tag that does not verify says no more than that this key did not seal these bytes; another
+    // key may have (the keyring's key lost and found again).
+    if (info.isFile()) {
+        QFile file(path);
+        const QByteArray sealed = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (file.error() != QFileDevice::NoError) {
+            problem.outcome = Outcome::notRead;
+            problem.problem = file.errorString();
+            qCWarning(lcRecords).noquote() << "profile not read, left as it is:" << problem.problem;
+            return {InterviewSetup(), problem};
+        }
+        if (sealed.size() >= SealedBox::overhead) {
+            const auto opened = SealedBox::open(m_key, sealed);
+            if (!opened) {
+                problem.outcome = Outcome::keptSealed;
+                qCWarning(lcRecords) << "profile does not open with the store's key, left as it is";
+                return {InterviewSetup(), problem};
+            }
+            const auto setup = profileFromJson(*opened);
+            if (setup) return {*setup, std::nullopt};
+        }
+    }
+    qCWarning(lcRecords) << "profile damaged, set aside";
     const QString aside = asidePath(path);
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {
-        recovery.asidePath = aside;
+        problem.asidePath = aside;
         PrivateFiles::syncFolder(m_directory);
     } else {
-        recovery.problem = QString::fromLocal8Bit(std::strerror(errno));
+        problem.outcome = Outcome::notMoved;
+        problem.problem = QString::fromLocal8Bit(std::strerror(errno));
     }
-    return {InterviewSetup(), recovery};
+    return {InterviewSetup(), problem};
 }

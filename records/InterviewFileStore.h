@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/InterviewJournalRecovery.h"
-#include "records/InterviewProfileRecovery.h"
+#include "records/InterviewProfileProblem.h"
 #include "records/InterviewRecord.h"
 #include "records/InterviewStorageError.h"
 
@@ -41,8 +41,8 @@ public:
         QString notice() const;
     };
     struct ProfileRead {
-        InterviewSetup setup;
-        std::optional<InterviewProfileRecovery> setAside; // the stored one could not be read
+        InterviewSetup setup;                           // the stored one, or the default setup
+        std::optional<InterviewProfileProblem> problem; // the stored one could not be used
     };
 
     // Journals fold into a new snapshot at these sizes.
@@ -59,8 +59,10 @@ public:
     std::expected<void, Error> saveProfile(const InterviewSetup &setup, const QString &ownerID);
     // The default setup when the owner has none.
     std::expected<InterviewSetup, Error> loadProfile(const QString &ownerID);
-    // The owner's profile as loadProfile reads it; one that cannot be read (damaged, another key, a folder in
-    // its place) is moved aside and the default setup is used, so that a bad profile never hides the meetings.
+    // The owner's profile as loadProfile reads it. One that is damaged (not a file, shorter than a sealed box,
+    // or opened and not a setup) is moved aside and the default setup is used, so that it never hides the
+    // meetings; one that may be intact (a sealed box this key does not open, or a file that cannot be read
+    // now) is left as it is.
     ProfileRead readProfile(const QString &ownerID);
 
     const QString &directory() const { return m_directory; }

@@ -675,7 +675,7 @@ void TestChatView::historyListsTheMeetingsPastADamagedProfile()
     QVERIFY(files.save(earlier));
     QFile damaged(files.profilePath(owner));
     QVERIFY(damaged.open(QIODevice::WriteOnly));
-    damaged.write(QByteArray(200, 'x'));
+    damaged.write(QByteArray(20, 'x')); // cut short: no sealed box
     damaged.close();
     InterviewCoordinator &interviews = overlay.appServices.interviews;
     interviews.setStoreOpener([&] { return std::make_unique<InterviewRepository>(storeFolder, key); });

@@ -49,6 +49,7 @@ private slots:
     void damagedJournalIsOfferedForRecovery();
     void damagedProfileLeavesTheHistory_data();
     void damagedProfileLeavesTheHistory();
+    void profileOfAnotherKeyWaitsForRecovery();
     void historyDetailsAndDeletion();
     void stoppedMeetingIsOfferedAfterARelaunch();
 };
@@ -870,11 +871,11 @@ void InterviewLifecycleTest::damagedJournalIsOfferedForRecovery()
 void InterviewLifecycleTest::damagedProfileLeavesTheHistory_data()
 {
     QTest::addColumn<bool>("folder");
-    QTest::newRow("200 arbitrary bytes") << false;
+    QTest::newRow("20 bytes, no sealed box") << false;
     QTest::newRow("a folder in its place") << true;
 }
 
-// The account's profile cannot be read: History still lists the meetings, the user is told which file went
+// The account's profile is damaged: History still lists the meetings, the user is told which file went
 // where, and the meeting setup starts from the default one.
 void InterviewLifecycleTest::damagedProfileLeavesTheHistory()
 {
@@ -893,7 +894,7 @@ void InterviewLifecycleTest::damagedProfileLeavesTheHistory()
     } else {
         QFile damaged(path);
         QVERIFY(damaged.open(QIODevice::WriteOnly));
-        damaged.write(QByteArray(200, '\xa7'));
+        damaged.write(QByteArray(20, '\xa7'));
     }
 
     QVERIFY(f.signIn());
@@ -909,6 +910,47 @@ void InterviewLifecycleTest::damagedProfileLeavesTheHistory()
     QVERIFY2(notice.contains(aside.first()) && notice.contains("default setup") &&
                  notice.contains("meetings are not affected"),
              qPrintable(notice));
+}
+
+// The account's files were sealed with a key the store does not have now (the keyring's key lost, later
+// recovered): the saved setup is kept as it is, the load says so and offers Recover storage, and once the
+// keyring holds that key again Recover storage reads the setup and the meetings with it.
+void InterviewLifecycleTest::profileOfAnotherKeyWaitsForRecovery()
+{
+    MeetingFixture f;
+    const QByteArray sealedWith(32, 'a');
+    InterviewFileStore earlier(f.storeFolder, sealedWith);
+    InterviewRecord ended = unfinished("user-1", f.account.clock.now().addSecs(-7'200), "Kept.");
+    ended.endedAt = ended.updatedAt;
+    QVERIFY(earlier.save(ended));
+    InterviewSetup profile;
+    profile.role = "Engineer";
+    profile.onboardingVersion = 1;
+    QVERIFY(earlier.saveProfile(profile, "user-1"));
+    const QString path = earlier.profilePath("user-1");
+    const auto bytes = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray sealed = bytes();
+
+    QVERIFY(f.account.signIn());
+    QVERIFY(f.settle([&] { return !f.interviews.storageError().isEmpty(); }));
+    QCOMPARE(bytes(), sealed);
+    QCOMPARE(QDir(f.storeFolder).entryList({"*.corrupt-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    const QString notice = f.interviews.storageError();
+    QVERIFY2(notice.contains("Recover storage") && notice.contains(QDir::toNativeSeparators(path)) &&
+                 !notice.contains("damaged"),
+             qPrintable(notice));
+    QVERIFY(!f.interviews.loaded());
+
+    f.key = sealedWith; // what the keyring gives now
+    f.interviews.retryStorage();
+    QVERIFY(f.settle([&] { return f.interviews.loaded(); }));
+    QCOMPARE(f.interviews.profileRole(), "Engineer");
+    QVERIFY(f.interviews.onboardingComplete());
+    QCOMPARE(f.interviews.interviews().size(), 1);
+    QCOMPARE(f.interviews.storageError(), QString());
 }
 
 void InterviewLifecycleTest::historyDetailsAndDeletion()
