@@ -2,6 +2,7 @@
 
 #include "interview/InterviewWriteQueue.h"
 #include "interview/MeetingPromptRules.h"
+#include "interview/SetupRequestRules.h"
 #include "records/InterviewRecord.h"
 #include "records/InterviewRepository.h"
 #include "records/MeetingDraftCache.h"
@@ -145,6 +146,8 @@ public:
     // The account's saved meetings (the live one included once checkpointed), newest first.
     const QList<Record> &interviews() const { return m_interviews; }
     bool hasUnsavedMeetings() const { return m_writes.hasWaiting(); }
+    // A meeting of the account failed to save and waits to be tried again.
+    bool saveFailed() const { return !m_saveFailures.isEmpty(); }
     QString liveMeetingId() const;
     QStringList liveTranscriptLines() const;
     bool liveAudioEnabled() const { return m_current && m_current->setup.listensToAudio(); }
@@ -280,6 +283,9 @@ signals:
 private:
     // A new meeting's setup as the sheet would open it: its draft, else the last meeting's choices.
     InterviewSetup newMeetingSetup() const;
+    SetupRequestRules::Gate setupGate() const;
+    // Opens the setup the user asked for before the onboarding was done, once it may open.
+    void openPendingSetup();
     void setShowSetupState(bool show);
     QCoro::Task<> pauseAudio();
     QCoro::Task<> pauseForSleep();
@@ -398,6 +404,7 @@ private:
     bool m_meetingAppClosed = false;
     bool m_setupRevealedHomeWindow = false;
     std::optional<QUuid> m_resumeID;
+    std::optional<SetupRequestRules::Request> m_pendingSetup; // asked for before the onboarding was done
     MeetingDraftCache m_setupDrafts;
     QDateTime m_lastCheckpoint;
 };

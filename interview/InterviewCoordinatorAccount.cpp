@@ -56,6 +56,7 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
     setFailedDeletionID(std::nullopt);
     setReadiness(InterviewReadiness());
     m_resumeID.reset();
+    m_pendingSetup.reset();
     m_setup = InterviewSetup();
     setShowSetupState(false);
     emit setupChanged();

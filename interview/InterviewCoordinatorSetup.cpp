@@ -49,9 +49,19 @@ void InterviewCoordinator::setProfile(const QString &role, const QString &resume
     emit profileChanged();
 }
 
+SetupRequestRules::Gate InterviewCoordinator::setupGate() const
+{
+    return {m_current.has_value(), m_auth.isAuthenticated(), m_loaded, onboardingComplete(), m_transitioning};
+}
+
 void InterviewCoordinator::requestSetup(const std::optional<Record> &resuming, bool schedule)
 {
-    if (m_current || !m_loaded || !onboardingComplete() || m_transitioning || !m_auth.isAuthenticated()) {
+    // Refused, the meetings workspace still comes up: there the onboarding shows when it is what waits, and
+    // the setup asked for follows it.
+    const SetupRequestRules::Step step = SetupRequestRules::ask(
+        m_pendingSetup, {resuming ? std::optional(resuming->id) : std::nullopt, schedule}, setupGate());
+    m_pendingSetup = step.kept;
+    if (!step.open) {
         emit homeShowRequested();
         return;
     }
@@ -83,6 +93,18 @@ void InterviewCoordinator::requestSetup(const std::optional<Record> &resuming, b
     emit setupChanged();
     m_setupRevealedHomeWindow = !(m_homeVisible && m_homeVisible());
     emit homeShowRequested();
+}
+
+void InterviewCoordinator::openPendingSetup()
+{
+    const std::optional<SetupRequestRules::Request> due = SetupRequestRules::due(m_pendingSetup, setupGate());
+    if (!due) return;
+    m_pendingSetup.reset();
+    if (!due->meeting) {
+        requestSetup(std::nullopt, due->schedule);
+    } else if (const std::optional<qsizetype> index = indexOf(*due->meeting)) {
+        requestSetup(m_interviews.at(*index), due->schedule); // a meeting deleted meanwhile opens nothing
+    }
 }
 
 void InterviewCoordinator::openSetup(const QString &resumingID)
@@ -211,6 +233,7 @@ QCoro::Task<> InterviewCoordinator::saveProfile(bool finishOnboarding)
     // The first-run permission window waits for this: the onboarding ran to its end on this computer.
     if (finishOnboarding && m_settings) m_settings->setHasCompletedOnboarding(true);
     emit loadedChanged(); // onboardingComplete follows the stored version
+    openPendingSetup();
 }
 
 // --- readiness

@@ -8,7 +8,6 @@
 #include "app/AppState.h"
 #include "chat/OverlayRootController.h"
 #include "home/MeetingHomePlatform.h"
-#include "home/PendingMeetingStart.h"
 #include "interview/InterviewCoordinator.h"
 #include "meetingsetup/MeetingSetupFormState.h"
 #include "overlay/MainWindowController.h"
@@ -402,8 +401,6 @@ void HomeViewTest::cardButtonsFollowTheDesktopsMotionSetting()
 void HomeViewTest::startAskedBeforeOnboardingFollowsIt()
 {
     HomeOverlay overlay;
-    PendingMeetingStart pending(overlay.interviews);
-    overlay.homePlatform.setPendingStart(&pending); // as the app sets it up
     QVERIFY(overlay.signInAndShow());
     QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest")));
     chooseNewMeeting(overlay, 0);
