@@ -21,6 +21,8 @@ private slots:
     void contentFollowsTheMeetingState();
     void onboardingPageFollowsTheAccount_data();
     void onboardingPageFollowsTheAccount();
+    void storageRecoveryIsOfferedWhereItMends_data();
+    void storageRecoveryIsOfferedWhereItMends();
     void resumeOfferWaits_data();
     void resumeOfferWaits();
     void modeNames_data();
@@ -141,6 +143,27 @@ void HomeTest::onboardingPageFollowsTheAccount()
     QFETCH(bool, verified);
     QFETCH(OnboardingPage, page);
     QCOMPARE(onboardingPage(welcomeAccepted, authenticated, verified), page);
+}
+
+void HomeTest::storageRecoveryIsOfferedWhereItMends_data()
+{
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<bool>("saveFailed");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("the meetings could not be loaded") << true << false << false << true;
+    QTest::newRow("a meeting's save failed") << true << true << true << true;
+    QTest::newRow("loaded, with a notice (a setup set aside, unreadable files)") << true << true << false << false;
+    QTest::newRow("nothing to tell") << false << false << false << false;
+}
+
+void HomeTest::storageRecoveryIsOfferedWhereItMends()
+{
+    QFETCH(bool, error);
+    QFETCH(bool, loaded);
+    QFETCH(bool, saveFailed);
+    QFETCH(bool, offered);
+    QCOMPARE(offersStorageRecovery(error, loaded, saveFailed), offered);
 }
 
 void HomeTest::resumeOfferWaits_data()

@@ -241,6 +241,7 @@ private slots:
     void liveTestSaysWhatThisSessionLacks();
     void cardButtonsFollowTheDesktopsMotionSetting();
     void startAskedBeforeOnboardingFollowsIt();
+    void resumeAfterADamagedProfileOpensTheMeeting();
     void scheduledMeetingsAreListedEditedAndDeleted();
     void cardFollowsAnInPlaceUpdate();
     void failedLiveTestShowsOnceWithItsChecklist();
@@ -418,6 +419,49 @@ void HomeViewTest::startAskedBeforeOnboardingFollowsIt()
     QCOMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
     QVERIFY(!overlay.item(QStringLiteral("scheduledMeetingsWorkspace")));
     overlay.screenshot(QStringLiteral("home-setup-after-onboarding"));
+}
+
+// The account's saved setup is damaged and set aside, so the onboarding comes again: the notice offers no
+// storage recovery, which would mend nothing, and the toolbar's Resume pressed before the onboarding opens
+// that meeting's setup once the user continues without audio.
+void HomeViewTest::resumeAfterADamagedProfileOpensTheMeeting()
+{
+    HomeOverlay overlay;
+    const QString owner = overlay.account.account->userID;
+    const QDateTime at = overlay.account.clock.now().addSecs(-3'600);
+    InterviewRecord ended(owner, InterviewSetup{.meetingTitle = QStringLiteral("Design review")}, at);
+    ended.beginSegment(at);
+    ended.transcript.append({QStringLiteral("Kept."), at.addSecs(60), 0});
+    ended.closeSegment(at.addSecs(120));
+    ended.endedAt = at.addSecs(120);
+    ended.updatedAt = *ended.endedAt;
+    InterviewFileStore files(overlay.storeFolder, overlay.key);
+    QVERIFY(files.save(ended));
+    QFile damaged(files.profilePath(owner));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(20, 'x')); // cut short: not even a sealed box
+    damaged.close();
+
+    QVERIFY(overlay.signInAndShow());
+    QTRY_VERIFY(overlay.item(QStringLiteral("storageBanner")));
+    QVERIFY(overlay.item(QStringLiteral("storageBannerText"))
+                ->property("text")
+                .toString()
+                .contains(QStringLiteral(".corrupt-")));
+    QVERIFY(!overlay.item(QStringLiteral("recoverStorageButton")));
+
+    clickInView(overlay, QStringLiteral("resumeMeetingButton"));
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
+    QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest")));
+    overlay.screenshot(QStringLiteral("home-resume-waits-for-onboarding"));
+    clickInView(overlay, QStringLiteral("continueWithoutAudioButton"));
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.showSetup(); }));
+    QVERIFY(overlay.interviews.isResuming());
+    QCOMPARE(overlay.interviews.setup().meetingTitle, QStringLiteral("Design review"));
+    QTRY_VERIFY(overlay.item(QStringLiteral("checkReadiness")));
+    QVERIFY(!overlay.item(QStringLiteral("scheduledMeetingsWorkspace")));
+    QCOMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
+    overlay.screenshot(QStringLiteral("home-resume-after-onboarding"));
 }
 
 void HomeViewTest::scheduledMeetingsAreListedEditedAndDeleted()
