@@ -146,8 +146,9 @@ QString MeetingHomeModel::storageError() const
 
 bool MeetingHomeModel::offersStorageRecovery() const
 {
-    return m_interview && MeetingHomeRules::offersStorageRecovery(!m_interview->storageError().isEmpty(),
-                                                                  m_interview->loaded(), m_interview->saveFailed());
+    return m_interview &&
+           MeetingHomeRules::offersStorageRecovery(!m_interview->storageError().isEmpty(), m_interview->loaded(),
+                                                   m_interview->saveFailed(), m_interview->profileSealedElsewhere());
 }
 
 bool MeetingHomeModel::recoveringStorage() const

@@ -65,9 +65,9 @@ OnboardingPage onboardingPage(bool welcomeAccepted, bool authenticated, bool per
     return permissionsVerified ? OnboardingPage::Finishing : OnboardingPage::LiveTest;
 }
 
-bool offersStorageRecovery(bool hasStorageError, bool loaded, bool saveFailed)
+bool offersStorageRecovery(bool hasStorageError, bool loaded, bool saveFailed, bool profileSealedElsewhere)
 {
-    return hasStorageError && (!loaded || saveFailed);
+    return hasStorageError && (!loaded || saveFailed || profileSealedElsewhere);
 }
 
 bool showsResumeAlert(bool hasRecoveryOffer, bool onboardingComplete, bool showSetup)

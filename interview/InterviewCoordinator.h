@@ -148,6 +148,8 @@ public:
     bool hasUnsavedMeetings() const { return m_writes.hasWaiting(); }
     // A meeting of the account failed to save and waits to be tried again.
     bool saveFailed() const { return !m_saveFailures.isEmpty(); }
+    // The account's saved setup did not open with the store's key and stays in place for the key to come back.
+    bool profileSealedElsewhere() const { return m_profileSealedElsewhere; }
     QString liveMeetingId() const;
     QStringList liveTranscriptLines() const;
     bool liveAudioEnabled() const { return m_current && m_current->setup.listensToAudio(); }
@@ -287,6 +289,8 @@ private:
     // Opens the setup the user asked for before the onboarding was done, once it may open.
     void openPendingSetup();
     void setShowSetupState(bool show);
+    // A profile save moved the setup kept for its key aside first: the user is told where it went.
+    void tellProfileReplaced(const InterviewProfileProblem &replaced);
     QCoro::Task<> pauseAudio();
     QCoro::Task<> pauseForSleep();
     QCoro::Task<> runCheck(bool firstRun, InterviewSetup snapshot, QUuid token);
@@ -389,7 +393,7 @@ private:
     bool m_accountSwitchWaiting = false;               // a switch that a live meeting's failed end held up
     std::optional<QString> m_observedOwner;            // the last account value seen, so repeats are ignored
     std::optional<InterviewStorageError> m_storeError; // why the store could not be opened
-    // The last load stopped at the account's saved setup, a sealed box the store's key does not open.
+    // The account's saved setup is a sealed box the store's key does not open, left in place.
     bool m_profileSealedElsewhere = false;
     bool m_sleepHeld = false;
     QUuid m_accountLoadGeneration = QUuid::createUuid();

@@ -97,7 +97,8 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
     }
     const std::shared_ptr<InterviewRepository> repository = m_repository;
     // The profile first: a damaged one is moved aside for the default setup, and is then no longer in the
-    // folder the listing reads. One that may be intact stops the load before anything could replace it.
+    // folder the listing reads. One the store's key does not open stays in place for Recover storage while the
+    // default setup stands in; one that cannot be read now stops the load before anything could replace it.
     const InterviewRepository::ProfileRead profile = co_await repository->readProfile(*owner);
     if (!self || m_accountLoadGeneration != generation || m_ownerID != owner) co_return;
     m_profileSealedElsewhere =

@@ -218,6 +218,7 @@ QCoro::Task<> InterviewCoordinator::saveProfile(bool finishOnboarding)
     // Meeting audio here is recorded from the audio server's monitor, which needs no screen-recording grant.
     InterviewSetup profile = makeProfile();
     if (finishOnboarding) profile.onboardingVersion = 1;
+    std::optional<InterviewProfileProblem> replaced;
     if (m_repository) { // with meetings in memory only, so is the profile
         const std::shared_ptr<InterviewRepository> repository = m_repository;
         const auto saved = co_await repository->saveProfile(profile, owner);
@@ -226,14 +227,24 @@ QCoro::Task<> InterviewCoordinator::saveProfile(bool finishOnboarding)
             setStorageError(saved.error().description());
             co_return;
         }
+        replaced = *saved;
     }
     if (m_ownerID != std::optional(owner) || m_auth.userID() != std::optional(owner)) co_return;
     m_savedOnboardingVersion = profile.onboardingVersion;
-    clearStorageError();
+    if (replaced)
+        tellProfileReplaced(*replaced);
+    else
+        clearStorageError();
     // The first-run permission window waits for this: the onboarding ran to its end on this computer.
     if (finishOnboarding && m_settings) m_settings->setHasCompletedOnboarding(true);
     emit loadedChanged(); // onboardingComplete follows the stored version
     openPendingSetup();
+}
+
+void InterviewCoordinator::tellProfileReplaced(const InterviewProfileProblem &replaced)
+{
+    m_profileSealedElsewhere = false; // Recover storage has nothing left to open
+    setStorageError(replaced.description());
 }
 
 // --- readiness

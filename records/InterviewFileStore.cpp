@@ -78,6 +78,16 @@ QString asidePath(const QString &path)
     return aside;
 }
 
+// Moves `path` to its aside name and syncs the folder: where it is now, or why it could not be moved.
+std::expected<QString, QString> moveAside(const QString &path, const QString &directory)
+{
+    const QString aside = asidePath(path);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
+        return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+    PrivateFiles::syncFolder(directory);
+    return aside;
+}
+
 std::expected<InterviewSetup, Error> profileFromJson(const QByteArray &json)
 {
     const auto object = parseObject(json);
@@ -422,9 +432,21 @@ std::expected<void, Error> InterviewFileStore::remove(const QUuid &id, const QSt
     return {};
 }
 
-std::expected<void, Error> InterviewFileStore::saveProfile(const InterviewSetup &setup, const QString &ownerID)
+std::expected<std::optional<InterviewProfileProblem>, Error>
+InterviewFileStore::saveProfile(const InterviewSetup &setup, const QString &ownerID)
 {
-    return writeSealed(encoded(setup.toJson()), profilePath(ownerID));
+    const QString path = profilePath(ownerID);
+    std::optional<InterviewProfileProblem> replaced;
+    // What this key does not open may be another key's setup, whole: it is moved aside, never written over.
+    if (QFileInfo::exists(path) && !readSealed(path)) {
+        const auto aside = moveAside(path, m_directory);
+        if (!aside) return std::unexpected(Error::file(u"Saved meeting setup could not be set aside"_s, aside.error()));
+        qCWarning(lcRecords) << "profile the store's key does not open set aside before a new one is saved";
+        replaced = InterviewProfileProblem{InterviewProfileProblem::Outcome::sealedSetAside, path, *aside, {}};
+    }
+    if (const auto written = writeSealed(encoded(setup.toJson()), path); !written)
+        return std::unexpected(written.error());
+    return replaced;
 }
 
 std::expected<InterviewSetup, Error> InterviewFileStore::loadProfile(const QString &ownerID)
@@ -466,13 +488,11 @@ InterviewFileStore::ProfileRead InterviewFileStore::readProfile(const QString &o
         }
     }
     qCWarning(lcRecords) << "profile damaged, set aside";
-    const QString aside = asidePath(path);
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {
-        problem.asidePath = aside;
-        PrivateFiles::syncFolder(m_directory);
+    if (const auto aside = moveAside(path, m_directory)) {
+        problem.asidePath = *aside;
     } else {
         problem.outcome = Outcome::notMoved;
-        problem.problem = QString::fromLocal8Bit(std::strerror(errno));
+        problem.problem = aside.error();
     }
     return {InterviewSetup(), problem};
 }

@@ -18,10 +18,16 @@ QString InterviewProfileProblem::description() const
             .arg(QFileInfo(path).fileName(), problem);
     case Outcome::keptSealed:
         return QStringLiteral("Your saved meeting setup \u201C%1\u201D does not open with the interview key Quillet "
-                              "has now: it was sealed with another key, or it has been altered. It is kept as it is. "
-                              "If your keyring holds the key it was sealed with, click Recover storage; to start "
-                              "with a new setup instead, move the file out of its folder.")
+                              "has now: it was sealed with another key, or it has been altered. The default setup is "
+                              "used meanwhile and your meetings are not affected. If your keyring holds the key it "
+                              "was sealed with, click Recover storage; the file is kept, and moved aside when a new "
+                              "setup is saved.")
             .arg(QDir::toNativeSeparators(path));
+    case Outcome::sealedSetAside:
+        return QStringLiteral("Your earlier meeting setup, which did not open with the interview key Quillet has now, "
+                              "was moved to \u201C%1\u201D before the new one was saved. Your meetings are not "
+                              "affected.")
+            .arg(QDir::toNativeSeparators(asidePath));
     case Outcome::notRead:
         return QStringLiteral("Your saved meeting setup \u201C%1\u201D could not be read (%2). It is kept as it is; "
                               "once it can be read, click Recover storage.")

@@ -421,9 +421,10 @@ void HomeViewTest::startAskedBeforeOnboardingFollowsIt()
     overlay.screenshot(QStringLiteral("home-setup-after-onboarding"));
 }
 
-// The account's saved setup is damaged and set aside, so the onboarding comes again: the notice offers no
-// storage recovery, which would mend nothing, and the toolbar's Resume pressed before the onboarding opens
-// that meeting's setup once the user continues without audio.
+// The account's saved setup does not open, so the default setup stands in and the onboarding comes again: the
+// notice names the file, which stays where it is for Recover storage, and History keeps the meetings. The
+// toolbar's Resume pressed before the onboarding opens that meeting's setup once the user continues without
+// audio, the kept file moved aside before the new setup is saved, and the meeting opens from there.
 void HomeViewTest::resumeAfterADamagedProfileOpensTheMeeting()
 {
     HomeOverlay overlay;
@@ -437,18 +438,25 @@ void HomeViewTest::resumeAfterADamagedProfileOpensTheMeeting()
     ended.updatedAt = *ended.endedAt;
     InterviewFileStore files(overlay.storeFolder, overlay.key);
     QVERIFY(files.save(ended));
-    QFile damaged(files.profilePath(owner));
+    const QString path = files.profilePath(owner);
+    const QByteArray junk(200, 'x');
+    QFile damaged(path);
     QVERIFY(damaged.open(QIODevice::WriteOnly));
-    damaged.write(QByteArray(20, 'x')); // cut short: not even a sealed box
+    damaged.write(junk);
     damaged.close();
+    const auto aside = [&] {
+        return QDir(overlay.storeFolder).entryList({QFileInfo(path).fileName() + QStringLiteral(".corrupt-*")});
+    };
 
     QVERIFY(overlay.signInAndShow());
     QTRY_VERIFY(overlay.item(QStringLiteral("storageBanner")));
     QVERIFY(overlay.item(QStringLiteral("storageBannerText"))
                 ->property("text")
                 .toString()
-                .contains(QStringLiteral(".corrupt-")));
-    QVERIFY(!overlay.item(QStringLiteral("recoverStorageButton")));
+                .contains(QFileInfo(path).fileName()));
+    QTRY_VERIFY(overlay.item(QStringLiteral("recoverStorageButton")));
+    QCOMPARE(overlay.interviews.interviews().size(), 1);
+    QVERIFY(aside().isEmpty());
 
     clickInView(overlay, QStringLiteral("resumeMeetingButton"));
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
@@ -461,7 +469,20 @@ void HomeViewTest::resumeAfterADamagedProfileOpensTheMeeting()
     QTRY_VERIFY(overlay.item(QStringLiteral("checkReadiness")));
     QVERIFY(!overlay.item(QStringLiteral("scheduledMeetingsWorkspace")));
     QCOMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
+    QCOMPARE(aside().size(), 1);
+    QFile kept(overlay.storeFolder + u'/' + aside().first());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), junk);
+    QTRY_VERIFY(!overlay.item(QStringLiteral("recoverStorageButton")));
     overlay.screenshot(QStringLiteral("home-resume-after-onboarding"));
+
+    clickInView(overlay, QStringLiteral("checkReadiness"));
+    QVERIFY(overlay.playUntil([&] { return !overlay.interviews.checking(); }));
+    QCOMPARE(overlay.interviews.readinessError(), QString());
+    clickInView(overlay, QStringLiteral("startMeeting"));
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.isActive(); }));
+    QCOMPARE(overlay.interviews.liveMeetingId(), ended.id.toString(QUuid::WithoutBraces));
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
 }
 
 void HomeViewTest::scheduledMeetingsAreListedEditedAndDeleted()

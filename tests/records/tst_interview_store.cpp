@@ -697,7 +697,8 @@ void InterviewStoreTest::profileTheKeyDoesNotOpenStays_data()
 }
 
 // A profile the store's key does not open may be intact and sealed with a key the keyring lost and gets back:
-// it stays where it is, byte for byte, and the right key reads it there.
+// the default setup stands in while it stays where it is, byte for byte, and the right key reads it there. A
+// new setup saved moves it aside whole first.
 void InterviewStoreTest::profileTheKeyDoesNotOpenStays()
 {
     QFETCH(QString, content);
@@ -721,12 +722,32 @@ void InterviewStoreTest::profileTheKeyDoesNotOpenStays()
     const InterviewFileStore::ProfileRead read = store.readProfile(alice);
     QCOMPARE(contentOf(path), bytes);
     QCOMPARE(QDir(m_dir).entryList({u"*.corrupt-*"_s}, QDir::AllEntries | QDir::Hidden), QStringList());
-    QVERIFY(read.problem && !read.problem->usesDefault());
+    QCOMPARE(read.setup, InterviewSetup());
+    QVERIFY(read.problem && read.problem->usesDefault());
     QCOMPARE(read.problem->outcome, InterviewProfileProblem::Outcome::keptSealed);
     const QString told = read.problem->description();
     QVERIFY2(told.contains(path) && told.contains(u"Recover storage"_s) && !told.contains(u"damaged"_s),
              qPrintable(told));
     if (content == u"key"_s) QCOMPARE(InterviewFileStore(m_dir, otherKey).readProfile(alice).setup, mine);
+
+    InterviewSetup next;
+    next.role = u"Designer"_s;
+    const auto saved = store.saveProfile(next, alice);
+    QVERIFY(saved && *saved);
+    const InterviewProfileProblem &replaced = **saved;
+    QCOMPARE(replaced.outcome, InterviewProfileProblem::Outcome::sealedSetAside);
+    QVERIFY(QFileInfo(replaced.asidePath).fileName().startsWith(QFileInfo(path).fileName() + u".corrupt-"_s));
+    QCOMPARE(contentOf(replaced.asidePath), bytes);
+    const QString moved = replaced.description();
+    QVERIFY2(moved.contains(replaced.asidePath) && !moved.contains(u"Recover storage"_s), qPrintable(moved));
+    const InterviewFileStore::ProfileRead again = store.readProfile(alice);
+    QCOMPARE(again.setup, next);
+    QVERIFY(!again.problem);
+    // Its own profile is replaced in place, as ever, and the meetings were never in the way.
+    const auto resaved = store.saveProfile(mine, alice);
+    QVERIFY(resaved && !*resaved);
+    QCOMPARE(QDir(m_dir).entryList({u"*.corrupt-*"_s}, QDir::AllEntries | QDir::Hidden).size(), 1);
+    QCOMPARE(store.loadAll(alice, false)->records.size(), 1);
 }
 
 void InterviewStoreTest::resolveKey_data()
