@@ -14,7 +14,6 @@
 #include "assist/LiveSearchService.h"
 #include "assist/ServerCapabilities.h"
 #include "home/MeetingHomePlatform.h"
-#include "home/PendingMeetingStart.h"
 #include "interview/CloudMeetingDocumentImport.h"
 #include "interview/DesktopMeetingEnvironment.h"
 #include "interview/InterviewCoordinator.h"
@@ -272,9 +271,7 @@ void AppDelegate::installPermissionSetup()
         m_permissionSetup->open(PermissionSetupPresentation::repair, PermissionSetupCard::screenAndSystemAudio);
     };
     m_appState->setPrivacySettingsOpener(repairMeetingAudio);
-    auto *home = new MeetingHomePlatform(m_platform.clock, m_permissionDiagnostics, repairMeetingAudio, this);
-    // A meeting asked for before the onboarding was done opens once it is.
-    home->setPendingStart(new PendingMeetingStart(*m_interviews, home));
+    new MeetingHomePlatform(m_platform.clock, m_permissionDiagnostics, repairMeetingAudio, this);
 }
 
 AppDelegate::~AppDelegate()

@@ -100,6 +100,7 @@ Rectangle {
             }
             QuilletButton {
                 objectName: "recoverStorageButton"
+                visible: model.offersStorageRecovery
                 text: "Recover storage"
                 enabled: !model.recoveringStorage
                 onClicked: model.retryStorage()

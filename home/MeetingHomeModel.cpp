@@ -144,6 +144,13 @@ QString MeetingHomeModel::storageError() const
     return m_interview ? m_interview->storageError() : QString();
 }
 
+bool MeetingHomeModel::offersStorageRecovery() const
+{
+    return m_interview &&
+           MeetingHomeRules::offersStorageRecovery(!m_interview->storageError().isEmpty(), m_interview->loaded(),
+                                                   m_interview->saveFailed(), m_interview->profileSealedElsewhere());
+}
+
 bool MeetingHomeModel::recoveringStorage() const
 {
     return m_interview && m_interview->waitingForKeyring();

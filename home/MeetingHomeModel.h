@@ -40,6 +40,7 @@ class MeetingHomeModel : public QObject {
     Q_PROPERTY(MeetingHomeRules::Content content READ content NOTIFY stateChanged)
     Q_PROPERTY(MeetingHomeRules::OnboardingPage onboardingPage READ onboardingPage NOTIFY stateChanged)
     Q_PROPERTY(QString storageError READ storageError NOTIFY stateChanged)
+    Q_PROPERTY(bool offersStorageRecovery READ offersStorageRecovery NOTIFY stateChanged)
     // A recovery waits for the keyring's unlock prompt: the banner says so and its button rests.
     Q_PROPERTY(bool recoveringStorage READ recoveringStorage NOTIFY stateChanged)
     Q_PROPERTY(bool meetingLive READ meetingLive NOTIFY stateChanged)
@@ -88,6 +89,7 @@ public:
     MeetingHomeRules::Content content() const;
     MeetingHomeRules::OnboardingPage onboardingPage() const;
     QString storageError() const;
+    bool offersStorageRecovery() const;
     bool recoveringStorage() const;
     bool meetingLive() const;
     bool showsResumeAlert() const;

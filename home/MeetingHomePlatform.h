@@ -5,12 +5,11 @@
 #include <functional>
 
 class Clock;
-class PendingMeetingStart;
 class PermissionDiagnosticsService;
 
 // What the meeting home reaches outside the meeting state: the app's clock, this machine's permission
-// facts, the permission setup window and the meeting asked for before the onboarding was done. Made once by
-// the app; without it the home runs on the system clock, shows no facts, opens nothing and keeps no request.
+// facts and the permission setup window. Made once by the app; without it the home runs on the system clock,
+// shows no facts and opens nothing.
 class MeetingHomePlatform : public QObject {
     Q_OBJECT
 public:
@@ -26,12 +25,9 @@ public:
     {
         if (m_openPermissionSetup) m_openPermissionSetup();
     }
-    PendingMeetingStart *pendingStart() const { return m_pendingStart; }
-    void setPendingStart(PendingMeetingStart *pending) { m_pendingStart = pending; }
 
 private:
     Clock &m_clock;
     PermissionDiagnosticsService *m_diagnostics;
     std::function<void()> m_openPermissionSetup;
-    PendingMeetingStart *m_pendingStart = nullptr;
 };

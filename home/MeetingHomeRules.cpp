@@ -65,6 +65,11 @@ OnboardingPage onboardingPage(bool welcomeAccepted, bool authenticated, bool per
     return permissionsVerified ? OnboardingPage::Finishing : OnboardingPage::LiveTest;
 }
 
+bool offersStorageRecovery(bool hasStorageError, bool loaded, bool saveFailed, bool profileSealedElsewhere)
+{
+    return hasStorageError && (!loaded || saveFailed || profileSealedElsewhere);
+}
+
 bool showsResumeAlert(bool hasRecoveryOffer, bool onboardingComplete, bool showSetup)
 {
     return hasRecoveryOffer && onboardingComplete && !showSetup;

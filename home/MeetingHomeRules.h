@@ -37,6 +37,10 @@ struct HomeInputs {
 };
 Content content(const HomeInputs &in);
 OnboardingPage onboardingPage(bool welcomeAccepted, bool authenticated, bool permissionsVerified);
+// "Recover storage" reads the store's key again, opening its keyring if need be, then loads the account again,
+// or tries again the saves of a live meeting: offered only beside a notice that this mends, while the
+// account's meetings could not be loaded, a meeting's save failed or its saved setup waits for its key.
+bool offersStorageRecovery(bool hasStorageError, bool loaded, bool saveFailed, bool profileSealedElsewhere);
 // The offer to resume an unfinished meeting waits for a finished onboarding and a closed setup.
 bool showsResumeAlert(bool hasRecoveryOffer, bool onboardingComplete, bool showSetup);
 // The delete confirmation, by whether the record it names is a scheduled meeting.

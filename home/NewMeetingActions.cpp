@@ -1,8 +1,6 @@
 #include "home/NewMeetingActions.h"
 
-#include "home/MeetingHomePlatform.h"
 #include "home/MeetingHomeRules.h"
-#include "home/PendingMeetingStart.h"
 #include "interview/InterviewCoordinator.h"
 #include "overlay/OverlayNavigation.h"
 
@@ -42,14 +40,8 @@ void NewMeetingActions::choose(const QString &id)
 {
     if (!m_interview) return;
     const bool startNow = id == QLatin1String("new-meeting-start-now");
-    if (startNow || id == QLatin1String("new-meeting-schedule")) {
-        // Asked before the onboarding is done, the setup follows it.
-        PendingMeetingStart *pending =
-            MeetingHomePlatform::shared() ? MeetingHomePlatform::shared()->pendingStart() : nullptr;
-        if (pending)
-            pending->request(!startNow);
-        else
-            m_interview->requestSetup(std::nullopt, !startNow);
-    } else if (id == QLatin1String("new-meeting-upcoming") && m_navigation)
+    if (startNow || id == QLatin1String("new-meeting-schedule"))
+        m_interview->requestSetup(std::nullopt, !startNow); // asked before the onboarding is done, it follows it
+    else if (id == QLatin1String("new-meeting-upcoming") && m_navigation)
         m_navigation->show(OverlayNavigation::Destination::Meetings);
 }

@@ -435,6 +435,7 @@ QCoro::Task<> InterviewCoordinator::start()
             setTransitioning(false);
             co_return;
         }
+        if (*stored) tellProfileReplaced(**stored);
     }
     m_lastPreferences = preferences;
     cancelReadiness();

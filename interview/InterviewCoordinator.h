@@ -2,6 +2,7 @@
 
 #include "interview/InterviewWriteQueue.h"
 #include "interview/MeetingPromptRules.h"
+#include "interview/SetupRequestRules.h"
 #include "records/InterviewRecord.h"
 #include "records/InterviewRepository.h"
 #include "records/MeetingDraftCache.h"
@@ -145,6 +146,10 @@ public:
     // The account's saved meetings (the live one included once checkpointed), newest first.
     const QList<Record> &interviews() const { return m_interviews; }
     bool hasUnsavedMeetings() const { return m_writes.hasWaiting(); }
+    // A meeting of the account failed to save and waits to be tried again.
+    bool saveFailed() const { return !m_saveFailures.isEmpty(); }
+    // The account's saved setup did not open with the store's key and stays in place for the key to come back.
+    bool profileSealedElsewhere() const { return m_profileSealedElsewhere; }
     QString liveMeetingId() const;
     QStringList liveTranscriptLines() const;
     bool liveAudioEnabled() const { return m_current && m_current->setup.listensToAudio(); }
@@ -280,7 +285,12 @@ signals:
 private:
     // A new meeting's setup as the sheet would open it: its draft, else the last meeting's choices.
     InterviewSetup newMeetingSetup() const;
+    SetupRequestRules::Gate setupGate() const;
+    // Opens the setup the user asked for before the onboarding was done, once it may open.
+    void openPendingSetup();
     void setShowSetupState(bool show);
+    // A profile save moved the setup kept for its key aside first: the user is told where it went.
+    void tellProfileReplaced(const InterviewProfileProblem &replaced);
     QCoro::Task<> pauseAudio();
     QCoro::Task<> pauseForSleep();
     QCoro::Task<> runCheck(bool firstRun, InterviewSetup snapshot, QUuid token);
@@ -383,6 +393,8 @@ private:
     bool m_accountSwitchWaiting = false;               // a switch that a live meeting's failed end held up
     std::optional<QString> m_observedOwner;            // the last account value seen, so repeats are ignored
     std::optional<InterviewStorageError> m_storeError; // why the store could not be opened
+    // The account's saved setup is a sealed box the store's key does not open, left in place.
+    bool m_profileSealedElsewhere = false;
     bool m_sleepHeld = false;
     QUuid m_accountLoadGeneration = QUuid::createUuid();
     QUuid m_sessionGeneration = QUuid::createUuid();
@@ -396,6 +408,7 @@ private:
     bool m_meetingAppClosed = false;
     bool m_setupRevealedHomeWindow = false;
     std::optional<QUuid> m_resumeID;
+    std::optional<SetupRequestRules::Request> m_pendingSetup; // asked for before the onboarding was done
     MeetingDraftCache m_setupDrafts;
     QDateTime m_lastCheckpoint;
 };

@@ -56,6 +56,7 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
     setFailedDeletionID(std::nullopt);
     setReadiness(InterviewReadiness());
     m_resumeID.reset();
+    m_pendingSetup.reset();
     m_setup = InterviewSetup();
     setShowSetupState(false);
     emit setupChanged();
@@ -71,6 +72,7 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
     m_savedOnboardingVersion.reset();
     m_lastPreferences.reset();
     m_permissionsVerified = false;
+    m_profileSealedElsewhere = false;
     emit onboardingChanged();
     m_saveFailures.clear();
     emit recordsChanged();
@@ -94,16 +96,23 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
         m_writes.setRepository(m_repository); // records kept while there was no store
     }
     const std::shared_ptr<InterviewRepository> repository = m_repository;
-    // The profile first: one that cannot be read is moved aside for the default setup, and is then no longer
-    // in the folder the listing reads.
+    // The profile first: a damaged one is moved aside for the default setup, and is then no longer in the
+    // folder the listing reads. One the store's key does not open stays in place for Recover storage while the
+    // default setup stands in; one that cannot be read now stops the load before anything could replace it.
     const InterviewRepository::ProfileRead profile = co_await repository->readProfile(*owner);
-    if (!self || m_accountLoadGeneration != generation) co_return;
+    if (!self || m_accountLoadGeneration != generation || m_ownerID != owner) co_return;
+    m_profileSealedElsewhere =
+        profile.problem && profile.problem->outcome == InterviewProfileProblem::Outcome::keptSealed;
+    if (profile.problem && !profile.problem->usesDefault()) {
+        setStorageError(profile.problem->description());
+        co_return;
+    }
     const auto listing = co_await repository->loadAll(*owner, false);
     if (!self || m_accountLoadGeneration != generation || m_ownerID != owner) co_return;
     // What the user is told of the load: the listing's own notice, then a profile set aside.
     const auto tell = [this, &profile](const QString &listed) {
         QStringList notices{listed};
-        if (profile.setAside) notices.append(profile.setAside->description());
+        if (profile.problem) notices.append(profile.problem->description());
         notices.removeAll(QString());
         setStorageError(notices.join(u' '));
     };
@@ -179,6 +188,12 @@ QCoro::Task<> InterviewCoordinator::recoverStorage()
         // one), so what waits to be saved is tried again.
         m_writes.retryNow();
         co_return;
+    }
+    if (m_repository && m_profileSealedElsewhere && !m_writes.hasWaiting()) {
+        // The account's files were sealed with another key than the store's: the store opens again with the
+        // key the keyring holds now.
+        m_repository.reset();
+        m_writes.setRepository(nullptr);
     }
     // The store's key may be readable now; the reload decides.
     setLoaded(false);

@@ -49,9 +49,19 @@ void InterviewCoordinator::setProfile(const QString &role, const QString &resume
     emit profileChanged();
 }
 
+SetupRequestRules::Gate InterviewCoordinator::setupGate() const
+{
+    return {m_current.has_value(), m_auth.isAuthenticated(), m_loaded, onboardingComplete(), m_transitioning};
+}
+
 void InterviewCoordinator::requestSetup(const std::optional<Record> &resuming, bool schedule)
 {
-    if (m_current || !m_loaded || !onboardingComplete() || m_transitioning || !m_auth.isAuthenticated()) {
+    // Refused, the meetings workspace still comes up: there the onboarding shows when it is what waits, and
+    // the setup asked for follows it.
+    const SetupRequestRules::Step step = SetupRequestRules::ask(
+        m_pendingSetup, {resuming ? std::optional(resuming->id) : std::nullopt, schedule}, setupGate());
+    m_pendingSetup = step.kept;
+    if (!step.open) {
         emit homeShowRequested();
         return;
     }
@@ -83,6 +93,18 @@ void InterviewCoordinator::requestSetup(const std::optional<Record> &resuming, b
     emit setupChanged();
     m_setupRevealedHomeWindow = !(m_homeVisible && m_homeVisible());
     emit homeShowRequested();
+}
+
+void InterviewCoordinator::openPendingSetup()
+{
+    const std::optional<SetupRequestRules::Request> due = SetupRequestRules::due(m_pendingSetup, setupGate());
+    if (!due) return;
+    m_pendingSetup.reset();
+    if (!due->meeting) {
+        requestSetup(std::nullopt, due->schedule);
+    } else if (const std::optional<qsizetype> index = indexOf(*due->meeting)) {
+        requestSetup(m_interviews.at(*index), due->schedule); // a meeting deleted meanwhile opens nothing
+    }
 }
 
 void InterviewCoordinator::openSetup(const QString &resumingID)
@@ -186,7 +208,8 @@ InterviewSetup InterviewCoordinator::makeProfile() const
 QCoro::Task<> InterviewCoordinator::saveProfile(bool finishOnboarding)
 {
     QPointer self(this);
-    if (!m_ownerID || (m_openStore && !m_repository)) co_return;
+    // Written only over the profile the account's load read: one it stopped at stays as it is.
+    if (!m_ownerID || !m_loaded || (m_openStore && !m_repository)) co_return;
     const QString owner = *m_ownerID;
     if (finishOnboarding && !m_permissionsVerified) {
         setStorageError(u"Complete the live permission tests first."_s);
@@ -195,6 +218,7 @@ QCoro::Task<> InterviewCoordinator::saveProfile(bool finishOnboarding)
     // Meeting audio here is recorded from the audio server's monitor, which needs no screen-recording grant.
     InterviewSetup profile = makeProfile();
     if (finishOnboarding) profile.onboardingVersion = 1;
+    std::optional<InterviewProfileProblem> replaced;
     if (m_repository) { // with meetings in memory only, so is the profile
         const std::shared_ptr<InterviewRepository> repository = m_repository;
         const auto saved = co_await repository->saveProfile(profile, owner);
@@ -203,13 +227,24 @@ QCoro::Task<> InterviewCoordinator::saveProfile(bool finishOnboarding)
             setStorageError(saved.error().description());
             co_return;
         }
+        replaced = *saved;
     }
     if (m_ownerID != std::optional(owner) || m_auth.userID() != std::optional(owner)) co_return;
     m_savedOnboardingVersion = profile.onboardingVersion;
-    clearStorageError();
+    if (replaced)
+        tellProfileReplaced(*replaced);
+    else
+        clearStorageError();
     // The first-run permission window waits for this: the onboarding ran to its end on this computer.
     if (finishOnboarding && m_settings) m_settings->setHasCompletedOnboarding(true);
     emit loadedChanged(); // onboardingComplete follows the stored version
+    openPendingSetup();
+}
+
+void InterviewCoordinator::tellProfileReplaced(const InterviewProfileProblem &replaced)
+{
+    m_profileSealedElsewhere = false; // Recover storage has nothing left to open
+    setStorageError(replaced.description());
 }
 
 // --- readiness

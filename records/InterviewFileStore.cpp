@@ -78,6 +78,25 @@ QString asidePath(const QString &path)
     return aside;
 }
 
+// Moves `path` to its aside name and syncs the folder: where it is now, or why it could not be moved.
+std::expected<QString, QString> moveAside(const QString &path, const QString &directory)
+{
+    const QString aside = asidePath(path);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
+        return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+    PrivateFiles::syncFolder(directory);
+    return aside;
+}
+
+std::expected<InterviewSetup, Error> profileFromJson(const QByteArray &json)
+{
+    const auto object = parseObject(json);
+    if (!object) return std::unexpected(object.error());
+    const auto setup = InterviewSetup::fromJson(*object);
+    if (!setup) return std::unexpected(Error{Error::Kind::undecodable, {}});
+    return *setup;
+}
+
 void sortNewestFirst(QList<InterviewRecord> &records)
 {
     std::stable_sort(records.begin(), records.end(),
@@ -413,9 +432,21 @@ std::expected<void, Error> InterviewFileStore::remove(const QUuid &id, const QSt
     return {};
 }
 
-std::expected<void, Error> InterviewFileStore::saveProfile(const InterviewSetup &setup, const QString &ownerID)
+std::expected<std::optional<InterviewProfileProblem>, Error>
+InterviewFileStore::saveProfile(const InterviewSetup &setup, const QString &ownerID)
 {
-    return writeSealed(encoded(setup.toJson()), profilePath(ownerID));
+    const QString path = profilePath(ownerID);
+    std::optional<InterviewProfileProblem> replaced;
+    // What this key does not open may be another key's setup, whole: it is moved aside, never written over.
+    if (QFileInfo::exists(path) && !readSealed(path)) {
+        const auto aside = moveAside(path, m_directory);
+        if (!aside) return std::unexpected(Error::file(u"Saved meeting setup could not be set aside"_s, aside.error()));
+        qCWarning(lcRecords) << "profile the store's key does not open set aside before a new one is saved";
+        replaced = InterviewProfileProblem{InterviewProfileProblem::Outcome::sealedSetAside, path, *aside, {}};
+    }
+    if (const auto written = writeSealed(encoded(setup.toJson()), path); !written)
+        return std::unexpected(written.error());
+    return replaced;
 }
 
 std::expected<InterviewSetup, Error> InterviewFileStore::loadProfile(const QString &ownerID)
@@ -423,26 +454,45 @@ std::expected<InterviewSetup, Error> InterviewFileStore::loadProfile(const QStri
     if (!QFileInfo::exists(profilePath(ownerID))) return InterviewSetup();
     const auto json = readSealed(profilePath(ownerID));
     if (!json) return std::unexpected(json.error());
-    const auto object = parseObject(*json);
-    if (!object) return std::unexpected(object.error());
-    const auto setup = InterviewSetup::fromJson(*object);
-    if (!setup) return std::unexpected(Error{Error::Kind::undecodable, {}});
-    return *setup;
+    return profileFromJson(*json);
 }
 
 InterviewFileStore::ProfileRead InterviewFileStore::readProfile(const QString &ownerID)
 {
-    const auto loaded = loadProfile(ownerID);
-    if (loaded) return {*loaded, std::nullopt};
+    using Outcome = InterviewProfileProblem::Outcome;
     const QString path = profilePath(ownerID);
-    qCWarning(lcRecords).noquote() << "profile unreadable, set aside:" << loaded.error().description();
-    InterviewProfileRecovery recovery{QFileInfo(path).fileName(), {}, {}};
-    const QString aside = asidePath(path);
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {
-        recovery.asidePath = aside;
-        PrivateFiles::syncFolder(m_directory);
-    } else {
-        recovery.problem = QString::fromLocal8Bit(std::strerror(errno));
+    const QFileInfo info(path);
+    if (!info.exists()) return {InterviewSetup(), std::nullopt};
+    InterviewProfileProblem problem{Outcome::setAside, path, {}, {}};
+    // Only what no key could make a profile of is damaged: not a file, shorter than a sealed box, or opened and
+    // not a setup. A tag that does not verify says no more than that this key did not seal these bytes; another
+    // key may have (the keyring's key lost and found again).
+    if (info.isFile()) {
+        QFile file(path);
+        const QByteArray sealed = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (file.error() != QFileDevice::NoError) {
+            problem.outcome = Outcome::notRead;
+            problem.problem = file.errorString();
+            qCWarning(lcRecords).noquote() << "profile not read, left as it is:" << problem.problem;
+            return {InterviewSetup(), problem};
+        }
+        if (sealed.size() >= SealedBox::overhead) {
+            const auto opened = SealedBox::open(m_key, sealed);
+            if (!opened) {
+                problem.outcome = Outcome::keptSealed;
+                qCWarning(lcRecords) << "profile does not open with the store's key, left as it is";
+                return {InterviewSetup(), problem};
+            }
+            const auto setup = profileFromJson(*opened);
+            if (setup) return {*setup, std::nullopt};
+        }
     }
-    return {InterviewSetup(), recovery};
+    qCWarning(lcRecords) << "profile damaged, set aside";
+    if (const auto aside = moveAside(path, m_directory)) {
+        problem.asidePath = *aside;
+    } else {
+        problem.outcome = Outcome::notMoved;
+        problem.problem = aside.error();
+    }
+    return {InterviewSetup(), problem};
 }

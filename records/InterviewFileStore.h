@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/InterviewJournalRecovery.h"
-#include "records/InterviewProfileRecovery.h"
+#include "records/InterviewProfileProblem.h"
 #include "records/InterviewRecord.h"
 #include "records/InterviewStorageError.h"
 
@@ -41,8 +41,8 @@ public:
         QString notice() const;
     };
     struct ProfileRead {
-        InterviewSetup setup;
-        std::optional<InterviewProfileRecovery> setAside; // the stored one could not be read
+        InterviewSetup setup;                           // the stored one, or the default setup
+        std::optional<InterviewProfileProblem> problem; // the stored one could not be used
     };
 
     // Journals fold into a new snapshot at these sizes.
@@ -56,11 +56,15 @@ public:
     std::expected<InterviewRecord, Error> load(const QUuid &id, const QString &ownerID);
     std::expected<Listing, Error> loadAll(const QString &ownerID, bool includeDetails);
     std::expected<void, Error> remove(const QUuid &id, const QString &ownerID);
-    std::expected<void, Error> saveProfile(const InterviewSetup &setup, const QString &ownerID);
+    // Saves the owner's profile. One in its place that this key does not open is moved aside first, and said.
+    std::expected<std::optional<InterviewProfileProblem>, Error> saveProfile(const InterviewSetup &setup,
+                                                                             const QString &ownerID);
     // The default setup when the owner has none.
     std::expected<InterviewSetup, Error> loadProfile(const QString &ownerID);
-    // The owner's profile as loadProfile reads it; one that cannot be read (damaged, another key, a folder in
-    // its place) is moved aside and the default setup is used, so that a bad profile never hides the meetings.
+    // The owner's profile as loadProfile reads it, else the default setup, so that it never hides the meetings.
+    // One that is damaged (not a file, shorter than a sealed box, or opened and not a setup) is moved aside; one
+    // that may be intact (a sealed box this key does not open, or a file that cannot be read now) is left as it
+    // is, the first until saveProfile replaces it.
     ProfileRead readProfile(const QString &ownerID);
 
     const QString &directory() const { return m_directory; }

@@ -70,8 +70,8 @@ QCoro::Task<std::expected<void, InterviewStorageError>> InterviewRepository::rem
     co_return co_await job;
 }
 
-QCoro::Task<std::expected<void, InterviewStorageError>> InterviewRepository::saveProfile(const InterviewSetup &setup,
-                                                                                         const QString &ownerID)
+QCoro::Task<InterviewRepository::ProfileSaved> InterviewRepository::saveProfile(const InterviewSetup &setup,
+                                                                                const QString &ownerID)
 {
     auto job = runInPool(m_worker, [files = m_files, setup, ownerID] { return files->saveProfile(setup, ownerID); });
     co_return co_await job;

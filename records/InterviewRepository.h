@@ -19,6 +19,8 @@ public:
     using Written = InterviewFileStore::Written;
     using Listing = InterviewFileStore::Listing;
     using ProfileRead = InterviewFileStore::ProfileRead;
+    // Saved, and what the save moved aside first, if anything.
+    using ProfileSaved = std::expected<std::optional<InterviewProfileProblem>, Error>;
 
     InterviewRepository(QString directory, QByteArray key);
     ~InterviewRepository(); // waits for the operation that is running
@@ -33,7 +35,7 @@ public:
     QCoro::Task<std::expected<InterviewRecord, Error>> load(const QUuid &id, const QString &ownerID);
     QCoro::Task<std::expected<Listing, Error>> loadAll(const QString &ownerID, bool includeDetails);
     QCoro::Task<std::expected<void, Error>> remove(const QUuid &id, const QString &ownerID);
-    QCoro::Task<std::expected<void, Error>> saveProfile(const InterviewSetup &setup, const QString &ownerID);
+    QCoro::Task<ProfileSaved> saveProfile(const InterviewSetup &setup, const QString &ownerID);
     QCoro::Task<ProfileRead> readProfile(const QString &ownerID);
 
     QString directory() const { return m_files->directory(); }

@@ -656,7 +656,7 @@ void TestChatView::historyOpensFromTheToolbar()
 }
 
 // The account's saved setup cannot be read: History lists the meetings all the same, and its notice, which
-// names the file set aside, wraps inside the pane.
+// names the file, wraps inside the pane.
 void TestChatView::historyListsTheMeetingsPastADamagedProfile()
 {
     OverlayFixture overlay;
@@ -688,8 +688,7 @@ void TestChatView::historyListsTheMeetingsPastADamagedProfile()
     QVERIFY(!isShown(overlay.item(QStringLiteral("historyEmpty"))));
     QQuickItem *notice = overlay.item(QStringLiteral("historyError"));
     QVERIFY(isShown(notice));
-    QVERIFY(notice->property("text").toString().contains(QFileInfo(files.profilePath(owner)).fileName() +
-                                                         QStringLiteral(".corrupt-")));
+    QVERIFY(notice->property("text").toString().contains(QFileInfo(files.profilePath(owner)).fileName()));
     QQuickItem *pane = overlay.item(QStringLiteral("historyPane"));
     const auto inside = [pane](QQuickItem *item) {
         const QRectF frame = item->mapRectToItem(pane, QRectF(0, 0, item->width(), item->height()));

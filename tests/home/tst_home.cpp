@@ -21,6 +21,8 @@ private slots:
     void contentFollowsTheMeetingState();
     void onboardingPageFollowsTheAccount_data();
     void onboardingPageFollowsTheAccount();
+    void storageRecoveryIsOfferedWhereItMends_data();
+    void storageRecoveryIsOfferedWhereItMends();
     void resumeOfferWaits_data();
     void resumeOfferWaits();
     void modeNames_data();
@@ -141,6 +143,31 @@ void HomeTest::onboardingPageFollowsTheAccount()
     QFETCH(bool, verified);
     QFETCH(OnboardingPage, page);
     QCOMPARE(onboardingPage(welcomeAccepted, authenticated, verified), page);
+}
+
+void HomeTest::storageRecoveryIsOfferedWhereItMends_data()
+{
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<bool>("saveFailed");
+    QTest::addColumn<bool>("profileSealed");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("the meetings could not be loaded") << true << false << false << false << true;
+    QTest::newRow("a meeting's save failed") << true << true << true << false << true;
+    QTest::newRow("loaded, the saved setup waits for its key") << true << true << false << true << true;
+    QTest::newRow("loaded, with a notice (a setup set aside, unreadable files)")
+        << true << true << false << false << false;
+    QTest::newRow("nothing to tell") << false << false << false << false << false;
+}
+
+void HomeTest::storageRecoveryIsOfferedWhereItMends()
+{
+    QFETCH(bool, error);
+    QFETCH(bool, loaded);
+    QFETCH(bool, saveFailed);
+    QFETCH(bool, profileSealed);
+    QFETCH(bool, offered);
+    QCOMPARE(offersStorageRecovery(error, loaded, saveFailed, profileSealed), offered);
 }
 
 void HomeTest::resumeOfferWaits_data()

@@ -8,7 +8,6 @@
 #include "app/AppState.h"
 #include "chat/OverlayRootController.h"
 #include "home/MeetingHomePlatform.h"
-#include "home/PendingMeetingStart.h"
 #include "interview/InterviewCoordinator.h"
 #include "meetingsetup/MeetingSetupFormState.h"
 #include "overlay/MainWindowController.h"
@@ -242,6 +241,7 @@ private slots:
     void liveTestSaysWhatThisSessionLacks();
     void cardButtonsFollowTheDesktopsMotionSetting();
     void startAskedBeforeOnboardingFollowsIt();
+    void resumeAfterADamagedProfileOpensTheMeeting();
     void scheduledMeetingsAreListedEditedAndDeleted();
     void cardFollowsAnInPlaceUpdate();
     void failedLiveTestShowsOnceWithItsChecklist();
@@ -402,8 +402,6 @@ void HomeViewTest::cardButtonsFollowTheDesktopsMotionSetting()
 void HomeViewTest::startAskedBeforeOnboardingFollowsIt()
 {
     HomeOverlay overlay;
-    PendingMeetingStart pending(overlay.interviews);
-    overlay.homePlatform.setPendingStart(&pending); // as the app sets it up
     QVERIFY(overlay.signInAndShow());
     QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest")));
     chooseNewMeeting(overlay, 0);
@@ -421,6 +419,70 @@ void HomeViewTest::startAskedBeforeOnboardingFollowsIt()
     QCOMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
     QVERIFY(!overlay.item(QStringLiteral("scheduledMeetingsWorkspace")));
     overlay.screenshot(QStringLiteral("home-setup-after-onboarding"));
+}
+
+// The account's saved setup does not open, so the default setup stands in and the onboarding comes again: the
+// notice names the file, which stays where it is for Recover storage, and History keeps the meetings. The
+// toolbar's Resume pressed before the onboarding opens that meeting's setup once the user continues without
+// audio, the kept file moved aside before the new setup is saved, and the meeting opens from there.
+void HomeViewTest::resumeAfterADamagedProfileOpensTheMeeting()
+{
+    HomeOverlay overlay;
+    const QString owner = overlay.account.account->userID;
+    const QDateTime at = overlay.account.clock.now().addSecs(-3'600);
+    InterviewRecord ended(owner, InterviewSetup{.meetingTitle = QStringLiteral("Design review")}, at);
+    ended.beginSegment(at);
+    ended.transcript.append({QStringLiteral("Kept."), at.addSecs(60), 0});
+    ended.closeSegment(at.addSecs(120));
+    ended.endedAt = at.addSecs(120);
+    ended.updatedAt = *ended.endedAt;
+    InterviewFileStore files(overlay.storeFolder, overlay.key);
+    QVERIFY(files.save(ended));
+    const QString path = files.profilePath(owner);
+    const QByteArray junk(200, 'x');
+    QFile damaged(path);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(junk);
+    damaged.close();
+    const auto aside = [&] {
+        return QDir(overlay.storeFolder).entryList({QFileInfo(path).fileName() + QStringLiteral(".corrupt-*")});
+    };
+
+    QVERIFY(overlay.signInAndShow());
+    QTRY_VERIFY(overlay.item(QStringLiteral("storageBanner")));
+    QVERIFY(overlay.item(QStringLiteral("storageBannerText"))
+                ->property("text")
+                .toString()
+                .contains(QFileInfo(path).fileName()));
+    QTRY_VERIFY(overlay.item(QStringLiteral("recoverStorageButton")));
+    QCOMPARE(overlay.interviews.interviews().size(), 1);
+    QVERIFY(aside().isEmpty());
+
+    clickInView(overlay, QStringLiteral("resumeMeetingButton"));
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
+    QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest")));
+    overlay.screenshot(QStringLiteral("home-resume-waits-for-onboarding"));
+    clickInView(overlay, QStringLiteral("continueWithoutAudioButton"));
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.showSetup(); }));
+    QVERIFY(overlay.interviews.isResuming());
+    QCOMPARE(overlay.interviews.setup().meetingTitle, QStringLiteral("Design review"));
+    QTRY_VERIFY(overlay.item(QStringLiteral("checkReadiness")));
+    QVERIFY(!overlay.item(QStringLiteral("scheduledMeetingsWorkspace")));
+    QCOMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
+    QCOMPARE(aside().size(), 1);
+    QFile kept(overlay.storeFolder + u'/' + aside().first());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), junk);
+    QTRY_VERIFY(!overlay.item(QStringLiteral("recoverStorageButton")));
+    overlay.screenshot(QStringLiteral("home-resume-after-onboarding"));
+
+    clickInView(overlay, QStringLiteral("checkReadiness"));
+    QVERIFY(overlay.playUntil([&] { return !overlay.interviews.checking(); }));
+    QCOMPARE(overlay.interviews.readinessError(), QString());
+    clickInView(overlay, QStringLiteral("startMeeting"));
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.isActive(); }));
+    QCOMPARE(overlay.interviews.liveMeetingId(), ended.id.toString(QUuid::WithoutBraces));
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
 }
 
 void HomeViewTest::scheduledMeetingsAreListedEditedAndDeleted()

@@ -49,6 +49,7 @@ private slots:
     void damagedJournalIsOfferedForRecovery();
     void damagedProfileLeavesTheHistory_data();
     void damagedProfileLeavesTheHistory();
+    void profileOfAnotherKeyWaitsForRecovery();
     void historyDetailsAndDeletion();
     void stoppedMeetingIsOfferedAfterARelaunch();
 };
@@ -874,8 +875,10 @@ void InterviewLifecycleTest::damagedProfileLeavesTheHistory_data()
     QTest::newRow("a folder in its place") << true;
 }
 
-// The account's profile cannot be read: History still lists the meetings, the user is told which file went
-// where, and the meeting setup starts from the default one.
+// The account's profile cannot be read: History still lists the meetings, the user is told which file it is,
+// and the meeting setup starts from the default one. Arbitrary bytes fail a sealed box's check as another key's
+// seal does, so they stay in place for Recover storage until the next saved setup moves them aside; a folder
+// is set aside at once. The new setup never takes the place of what was there.
 void InterviewLifecycleTest::damagedProfileLeavesTheHistory()
 {
     QFETCH(bool, folder);
@@ -888,27 +891,92 @@ void InterviewLifecycleTest::damagedProfileLeavesTheHistory()
     QVERIFY(f.storeProfile(profile, "user-1"));
     const QString path = f.files().profilePath("user-1");
     QVERIFY(QFile::remove(path));
+    const QByteArray junk(200, '\xa7');
     if (folder) {
         QVERIFY(QDir().mkpath(path));
     } else {
         QFile damaged(path);
         QVERIFY(damaged.open(QIODevice::WriteOnly));
-        damaged.write(QByteArray(200, '\xa7'));
+        damaged.write(junk);
     }
+    const auto aside = [&] {
+        return QDir(f.storeFolder)
+            .entryList({QFileInfo(path).fileName() + ".corrupt-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    };
+    const auto bytes = [](const QString &file) {
+        QFile read(file);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    };
 
     QVERIFY(f.signIn());
     QCOMPARE(f.interviews.interviews().size(), 1);
     QCOMPARE(f.interviews.interviews().first().id, earlier.id);
     QCOMPARE(f.interviews.profileRole(), QString());
-    const QStringList aside =
-        QDir(f.storeFolder)
-            .entryList({QFileInfo(path).fileName() + ".corrupt-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
-    QCOMPARE(aside.size(), 1);
-    QVERIFY(!QFileInfo::exists(path));
     const QString notice = f.interviews.storageError();
-    QVERIFY2(notice.contains(aside.first()) && notice.contains("default setup") &&
-                 notice.contains("meetings are not affected"),
+    QVERIFY2(notice.contains("default setup") && notice.contains("meetings are not affected"), qPrintable(notice));
+    if (folder) {
+        QCOMPARE(aside().size(), 1);
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY2(notice.contains(aside().first()), qPrintable(notice));
+    } else {
+        QCOMPARE(aside(), QStringList());
+        QCOMPARE(bytes(path), junk);
+        QVERIFY2(notice.contains(QDir::toNativeSeparators(path)) && notice.contains("Recover storage"),
+                 qPrintable(notice));
+        QVERIFY(f.interviews.profileSealedElsewhere());
+    }
+
+    f.interviews.setProfile("Designer", QString());
+    QCoro::waitFor(f.interviews.saveProfile(false));
+    QCOMPARE(f.files().loadProfile("user-1")->role, "Designer");
+    QCOMPARE(aside().size(), 1);
+    QVERIFY(!f.interviews.profileSealedElsewhere());
+    if (!folder) {
+        QCOMPARE(bytes(f.storeFolder + '/' + aside().first()), junk);
+        const QString moved = f.interviews.storageError();
+        QVERIFY2(moved.contains(aside().first()) && !moved.contains("Recover storage"), qPrintable(moved));
+    }
+}
+
+// The account's files were sealed with a key the store does not have now (the keyring's key lost, later
+// recovered): the saved setup is kept as it is, the load says so and offers Recover storage, and once the
+// keyring holds that key again Recover storage reads the setup and the meetings with it.
+void InterviewLifecycleTest::profileOfAnotherKeyWaitsForRecovery()
+{
+    MeetingFixture f;
+    const QByteArray sealedWith(32, 'a');
+    InterviewFileStore earlier(f.storeFolder, sealedWith);
+    InterviewRecord ended = unfinished("user-1", f.account.clock.now().addSecs(-7'200), "Kept.");
+    ended.endedAt = ended.updatedAt;
+    QVERIFY(earlier.save(ended));
+    InterviewSetup profile;
+    profile.role = "Engineer";
+    profile.onboardingVersion = 1;
+    QVERIFY(earlier.saveProfile(profile, "user-1"));
+    const QString path = earlier.profilePath("user-1");
+    const auto bytes = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray sealed = bytes();
+
+    QVERIFY(f.account.signIn());
+    QVERIFY(f.settle([&] { return f.interviews.loaded(); }));
+    QCOMPARE(bytes(), sealed);
+    QCOMPARE(QDir(f.storeFolder).entryList({"*.corrupt-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    const QString notice = f.interviews.storageError();
+    QVERIFY2(notice.contains("Recover storage") && notice.contains(QDir::toNativeSeparators(path)) &&
+                 !notice.contains("damaged"),
              qPrintable(notice));
+    QCOMPARE(f.interviews.profileRole(), QString()); // the default setup meanwhile
+
+    f.key = sealedWith; // what the keyring gives now
+    f.interviews.retryStorage();
+    QVERIFY(f.settle([&] { return f.interviews.loaded(); }));
+    QCOMPARE(f.interviews.profileRole(), "Engineer");
+    QVERIFY(f.interviews.onboardingComplete());
+    QCOMPARE(f.interviews.interviews().size(), 1);
+    QCOMPARE(f.interviews.storageError(), QString());
 }
 
 void InterviewLifecycleTest::historyDetailsAndDeletion()

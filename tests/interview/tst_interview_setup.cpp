@@ -1,5 +1,7 @@
 #include "InterviewFakes.h"
 
+#include "interview/SetupRequestRules.h"
+
 #include <QtTest>
 
 // The setup sheet, its drafts, scheduling, the profile, the readiness checks and attaching documents.
@@ -12,6 +14,10 @@ private slots:
     void draftsPerMeeting();
     void scheduledMeetingIsSaved();
     void finishingOnboarding();
+    void setupRequests_data();
+    void setupRequests();
+    void requestBeforeOnboardingFollowsIt_data();
+    void requestBeforeOnboardingFollowsIt();
     void readinessRuns_data();
     void readinessRuns();
     void newerCheckReplacesOlder();
@@ -19,6 +25,10 @@ private slots:
     void documentsFromAChangedForm_data();
     void documentsFromAChangedForm();
 };
+
+using SetupRequest = std::optional<SetupRequestRules::Request>;
+Q_DECLARE_METATYPE(SetupRequest)
+Q_DECLARE_METATYPE(SetupRequestRules::Gate)
 
 namespace {
 
@@ -136,6 +146,107 @@ void InterviewSetupTest::finishingOnboarding()
     QCOMPARE(profile->resume.size(), 30'000);
     QCOMPARE(profile->onboardingVersion, 1);
     QCOMPARE(profile->lastInterview->audioEnabled, false); // typed questions only from now on
+}
+
+void InterviewSetupTest::setupRequests_data()
+{
+    using SetupRequestRules::Gate;
+    const SetupRequest none;
+    const SetupRequest older = SetupRequestRules::Request{QUuid::createUuid(), false};
+    const SetupRequest asked = SetupRequestRules::Request{std::nullopt, true};
+    const Gate ready{.signedIn = true, .loaded = true, .onboardingComplete = true};
+    const Gate onboarding{.signedIn = true, .loaded = true};
+    QTest::addColumn<Gate>("gate");
+    QTest::addColumn<SetupRequest>("kept");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<SetupRequest>("keptAfter"); // after `asked` met the gate
+    QTest::addColumn<SetupRequest>("due");       // what the kept one does at this gate, without an ask
+    QTest::addColumn<SetupRequest>("asked");
+    QTest::newRow("ready: opens") << ready << none << true << none << none << asked;
+    QTest::newRow("ready: opens, the one kept is done with") << ready << older << true << none << older << asked;
+    QTest::newRow("onboarding unfinished: waits") << onboarding << none << false << asked << none << asked;
+    QTest::newRow("onboarding unfinished: the later ask waits instead")
+        << onboarding << older << false << asked << none << asked;
+    QTest::newRow("still loading: refused") << Gate{.signedIn = true} << older << false << older << none << asked;
+    QTest::newRow("signed out: refused") << Gate{.loaded = true} << older << false << older << none << asked;
+    QTest::newRow("a meeting is live: refused")
+        << Gate{.meetingLive = true, .signedIn = true, .loaded = true, .onboardingComplete = true} << older << false
+        << older << none << asked;
+    QTest::newRow("a start runs: refused")
+        << Gate{.signedIn = true, .loaded = true, .onboardingComplete = true, .transitioning = true} << older << false
+        << older << none << asked;
+}
+
+void InterviewSetupTest::setupRequests()
+{
+    QFETCH(SetupRequestRules::Gate, gate);
+    QFETCH(SetupRequest, kept);
+    QFETCH(bool, opens);
+    QFETCH(SetupRequest, keptAfter);
+    QFETCH(SetupRequest, due);
+    QFETCH(SetupRequest, asked);
+    const SetupRequestRules::Step step = SetupRequestRules::ask(kept, *asked, gate);
+    QCOMPARE(step.open, opens);
+    QCOMPARE(step.kept, keptAfter);
+    QCOMPARE(SetupRequestRules::due(kept, gate), due);
+}
+
+void InterviewSetupTest::requestBeforeOnboardingFollowsIt_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("withoutAudio"); // "Continue without audio", else the live test and "Continue"
+    QTest::newRow("Resume of the stopped meeting, without audio") << "resume" << true;
+    QTest::newRow("Resume of the stopped meeting, after the live test") << "resume" << false;
+    QTest::newRow("Start now of a scheduled meeting") << "scheduled" << true;
+    QTest::newRow("New meeting, Start now") << "new" << true;
+    QTest::newRow("Schedule meeting") << "schedule" << false;
+}
+
+// The user's own request, made while the onboarding is unfinished (the profile that recorded it is gone),
+// brings up the onboarding and is what happens once it is done.
+void InterviewSetupTest::requestBeforeOnboardingFollowsIt()
+{
+    QFETCH(QString, asked);
+    QFETCH(bool, withoutAudio);
+    SetupFixture f;
+    f.capture->levels = {0.2f};
+    const QDateTime now = f.account.clock.now();
+    InterviewRecord ended("user-1", InterviewSetup{.meetingTitle = "Ended panel"}, now.addSecs(-7'200));
+    ended.beginSegment(now.addSecs(-7'200));
+    ended.closeSegment(now.addSecs(-3'600));
+    ended.endedAt = now.addSecs(-3'600);
+    ended.updatedAt = *ended.endedAt;
+    QVERIFY(f.store(ended));
+    InterviewRecord scheduled("user-1", InterviewSetup{.scheduledForLater = true, .meetingTitle = "Later panel"},
+                              now.addSecs(-60));
+    QVERIFY(f.store(scheduled));
+    QVERIFY(f.signIn());
+    QVERIFY(!f.interviews.onboardingComplete());
+
+    QSignalSpy home(&f.interviews, &InterviewCoordinator::homeShowRequested);
+    if (asked == "resume") {
+        QCOMPARE(f.interviews.stoppedInterviewId(), ended.id.toString(QUuid::WithoutBraces));
+        f.interviews.openSetup(f.interviews.stoppedInterviewId()); // the toolbar's Resume
+    } else if (asked == "scheduled") {
+        f.interviews.requestSetup(f.interviews.interviews().first(), false); // its card's Start
+    } else {
+        f.interviews.requestSetup(std::nullopt, asked == "schedule");
+    }
+    QVERIFY(!f.interviews.showSetup());
+    QCOMPARE(home.count(), 1); // the workspace, where the onboarding shows
+
+    if (withoutAudio) {
+        f.interviews.completeTextOnlySetup();
+    } else {
+        QVERIFY(f.check(true));
+        f.interviews.completePermissionTest();
+    }
+    QVERIFY(f.settle([&] { return f.interviews.showSetup(); }));
+    QVERIFY(f.interviews.onboardingComplete());
+    QCOMPARE(f.interviews.isResuming(), asked == "resume" || asked == "scheduled");
+    QCOMPARE(f.interviews.scheduling(), asked == "schedule");
+    const QString title = asked == "resume" ? "Ended panel" : asked == "scheduled" ? "Later panel" : QString();
+    QCOMPARE(f.interviews.setup().meetingTitle.value_or(QString()), title);
 }
 
 void InterviewSetupTest::readinessRuns_data()

@@ -123,8 +123,10 @@ private slots:
     void indexWriteFailureIsReportedApart();
     void userOnlyPermissions();
     void profiles();
-    void unreadableProfileIsSetAside_data();
-    void unreadableProfileIsSetAside();
+    void damagedProfileIsSetAside_data();
+    void damagedProfileIsSetAside();
+    void profileTheKeyDoesNotOpenStays_data();
+    void profileTheKeyDoesNotOpenStays();
     void resolveKey_data();
     void resolveKey();
     void keyFromSecretStore();
@@ -625,30 +627,31 @@ void InterviewStoreTest::profiles()
     QVERIFY(!store.loadProfile(bob));
 }
 
-void InterviewStoreTest::unreadableProfileIsSetAside_data()
+void InterviewStoreTest::damagedProfileIsSetAside_data()
 {
     QTest::addColumn<QString>("damage");
-    QTest::newRow("arbitrary bytes") << u"bytes"_s;
+    QTest::newRow("empty") << u"empty"_s;
+    QTest::newRow("shorter than a sealed box") << u"short"_s;
+    QTest::newRow("sealed, not JSON") << u"text"_s;
+    QTest::newRow("sealed JSON, not a setup") << u"json"_s;
     QTest::newRow("a folder in its place") << u"folder"_s;
-    QTest::newRow("sealed with another key") << u"key"_s;
 }
 
-// A profile that cannot be read gives way to the default setup, is kept aside whole, and hides nothing.
-void InterviewStoreTest::unreadableProfileIsSetAside()
+// A profile that no key could make a setup of gives way to the default setup, is kept aside whole, and hides
+// nothing.
+void InterviewStoreTest::damagedProfileIsSetAside()
 {
     QFETCH(QString, damage);
     InterviewFileStore store(m_dir, testKey);
     const InterviewRecord kept = meeting(alice, 1, 1);
     QVERIFY(store.save(kept));
     const QString path = store.profilePath(alice);
-    QByteArray bytes(200, Qt::Uninitialized);
-    for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = char((i * 37 + 11) & 0xff);
+    QByteArray bytes;
+    if (damage == u"short"_s) bytes = QByteArray(SealedBox::overhead - 1, '\x5c');
+    if (damage == u"text"_s) bytes = *SealedBox::seal(testKey, "role: Engineer");
+    if (damage == u"json"_s) bytes = *SealedBox::seal(testKey, R"({"role":"Engineer"})");
     if (damage == u"folder"_s) {
         QVERIFY(QDir().mkpath(path + u"/inside"_s));
-    } else if (damage == u"key"_s) {
-        QVERIFY(InterviewFileStore(m_dir, QByteArray(32, '')).saveProfile(InterviewSetup(), alice));
-        bytes = contentOf(path);
     } else {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -657,17 +660,19 @@ void InterviewStoreTest::unreadableProfileIsSetAside()
 
     const InterviewFileStore::ProfileRead read = store.readProfile(alice);
     QCOMPARE(read.setup, InterviewSetup());
-    QVERIFY(read.setAside);
-    QCOMPARE(read.setAside->fileName, QFileInfo(path).fileName());
+    QVERIFY(read.problem && read.problem->usesDefault());
+    QCOMPARE(read.problem->outcome, InterviewProfileProblem::Outcome::setAside);
+    QCOMPARE(read.problem->path, path);
     QVERIFY(!QFileInfo::exists(path));
-    const QFileInfo aside(read.setAside->asidePath);
+    const QFileInfo aside(read.problem->asidePath);
     QCOMPARE(aside.absolutePath(), QFileInfo(m_dir).absoluteFilePath());
     QVERIFY(aside.fileName().startsWith(QFileInfo(path).fileName() + u".corrupt-"_s));
     if (damage == u"folder"_s)
-        QVERIFY(QFileInfo::exists(read.setAside->asidePath + u"/inside"_s));
+        QVERIFY(QFileInfo::exists(read.problem->asidePath + u"/inside"_s));
     else
-        QCOMPARE(contentOf(read.setAside->asidePath), bytes);
-    QVERIFY(read.setAside->description().contains(read.setAside->asidePath));
+        QCOMPARE(contentOf(read.problem->asidePath), bytes);
+    const QString told = read.problem->description();
+    QVERIFY2(told.contains(read.problem->asidePath) && !told.contains(u"Recover storage"_s), qPrintable(told));
 
     // The meetings are all there and nothing speaks of the profile; a new setup is kept beside the old one.
     const auto listing = store.loadAll(alice, false);
@@ -679,8 +684,70 @@ void InterviewStoreTest::unreadableProfileIsSetAside()
     QVERIFY(store.saveProfile(mine, alice));
     const InterviewFileStore::ProfileRead again = store.readProfile(alice);
     QCOMPARE(again.setup, mine);
-    QVERIFY(!again.setAside);
-    QVERIFY(QFileInfo::exists(read.setAside->asidePath));
+    QVERIFY(!again.problem);
+    QVERIFY(QFileInfo::exists(read.problem->asidePath));
+}
+
+void InterviewStoreTest::profileTheKeyDoesNotOpenStays_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::newRow("sealed with another key") << u"key"_s;
+    // Bytes that are long enough for a sealed box and fail its tag look just like another key's seal.
+    QTest::newRow("200 arbitrary bytes") << u"bytes"_s;
+}
+
+// A profile the store's key does not open may be intact and sealed with a key the keyring lost and gets back:
+// the default setup stands in while it stays where it is, byte for byte, and the right key reads it there. A
+// new setup saved moves it aside whole first.
+void InterviewStoreTest::profileTheKeyDoesNotOpenStays()
+{
+    QFETCH(QString, content);
+    const QByteArray otherKey(32, '\x5c');
+    InterviewFileStore store(m_dir, testKey);
+    QVERIFY(store.save(meeting(alice, 1, 1)));
+    const QString path = store.profilePath(alice);
+    InterviewSetup mine;
+    mine.role = u"Engineer"_s;
+    mine.onboardingVersion = 1;
+    if (content == u"key"_s) {
+        QVERIFY(InterviewFileStore(m_dir, otherKey).saveProfile(mine, alice));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 200; ++i)
+            file.putChar(char((i * 37 + 11) & 0xff));
+    }
+    const QByteArray bytes = contentOf(path);
+
+    const InterviewFileStore::ProfileRead read = store.readProfile(alice);
+    QCOMPARE(contentOf(path), bytes);
+    QCOMPARE(QDir(m_dir).entryList({u"*.corrupt-*"_s}, QDir::AllEntries | QDir::Hidden), QStringList());
+    QCOMPARE(read.setup, InterviewSetup());
+    QVERIFY(read.problem && read.problem->usesDefault());
+    QCOMPARE(read.problem->outcome, InterviewProfileProblem::Outcome::keptSealed);
+    const QString told = read.problem->description();
+    QVERIFY2(told.contains(path) && told.contains(u"Recover storage"_s) && !told.contains(u"damaged"_s),
+             qPrintable(told));
+    if (content == u"key"_s) QCOMPARE(InterviewFileStore(m_dir, otherKey).readProfile(alice).setup, mine);
+
+    InterviewSetup next;
+    next.role = u"Designer"_s;
+    const auto saved = store.saveProfile(next, alice);
+    QVERIFY(saved && *saved);
+    const InterviewProfileProblem &replaced = **saved;
+    QCOMPARE(replaced.outcome, InterviewProfileProblem::Outcome::sealedSetAside);
+    QVERIFY(QFileInfo(replaced.asidePath).fileName().startsWith(QFileInfo(path).fileName() + u".corrupt-"_s));
+    QCOMPARE(contentOf(replaced.asidePath), bytes);
+    const QString moved = replaced.description();
+    QVERIFY2(moved.contains(replaced.asidePath) && !moved.contains(u"Recover storage"_s), qPrintable(moved));
+    const InterviewFileStore::ProfileRead again = store.readProfile(alice);
+    QCOMPARE(again.setup, next);
+    QVERIFY(!again.problem);
+    // Its own profile is replaced in place, as ever, and the meetings were never in the way.
+    const auto resaved = store.saveProfile(mine, alice);
+    QVERIFY(resaved && !*resaved);
+    QCOMPARE(QDir(m_dir).entryList({u"*.corrupt-*"_s}, QDir::AllEntries | QDir::Hidden).size(), 1);
+    QCOMPARE(store.loadAll(alice, false)->records.size(), 1);
 }
 
 void InterviewStoreTest::resolveKey_data()
