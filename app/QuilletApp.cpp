@@ -17,6 +17,7 @@
 #include "settings/APIKeysStorage.h"
 #include "settings/KeychainStorage.h"
 #include "settings/SettingValues.h"
+#include "support/AppBuild.h"
 #include "support/Clock.h"
 #include "support/Logging.h"
 #include "support/ScaledClock.h"
@@ -89,6 +90,7 @@ bool onlyAsksForHelpOrVersion(int argc, char *argv[])
 
 int main(int argc, char *argv[], const Options &options)
 {
+    AppBuild::setNumber(options.buildNumber);
     if (onlyAsksForHelpOrVersion(argc, argv)) {
         QCoreApplication core(argc, argv);
         nameApplication();

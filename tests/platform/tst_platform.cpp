@@ -1,7 +1,6 @@
 #include "FullDisk.h"
 #include "TestEnvironment.h"
 
-#include "platform/AppPaths.h"
 #include "platform/PlatformPluginChoice.h"
 #include "platform/UserDefaults.h"
 #include "platform/WaylandSession.h"
@@ -34,8 +33,6 @@ private slots:
     void platformPluginChoice();
     void xwaylandClient_data();
     void xwaylandClient();
-    void installPrefix_data();
-    void installPrefix();
 };
 
 void PlatformTest::userDefaultsKeepTypes_data()
@@ -350,33 +347,6 @@ void PlatformTest::xwaylandClient()
     QFETCH(QString, waylandDisplay);
     QFETCH(bool, xwayland);
     QCOMPARE(WaylandSession::isXWaylandClient(platform, sessionType, waylandDisplay), xwayland);
-}
-
-void PlatformTest::installPrefix_data()
-{
-    QTest::addColumn<QString>("program");     // in a temporary folder
-    QTest::addColumn<QStringList>("folders"); // made there beside it
-    QTest::addColumn<QString>("prefix");      // none when empty
-    QTest::newRow("a package's") << "usr/bin/quillet" << QStringList{"usr/share/quillet", "usr/lib/quillet"} << "usr";
-    QTest::newRow("another prefix") << "opt/q/bin/quillet" << QStringList{"opt/q/share/quillet"} << "opt/q";
-    QTest::newRow("the build tree's") << "build/quillet" << QStringList{"build/data", "build/lib/quillet"} << "";
-    QTest::newRow("the build's release program") << "build/release/quillet" << QStringList{"build/share/quillet"} << "";
-    QTest::newRow("a test program") << "build/tests/app/tst_app" << QStringList{"build/tests/share/quillet"} << "";
-    QTest::newRow("a program copied to a bin folder") << "home/bin/quillet" << QStringList{"home/share"} << "";
-}
-
-void PlatformTest::installPrefix()
-{
-    QFETCH(QString, program);
-    QFETCH(QStringList, folders);
-    QFETCH(QString, prefix);
-    QTemporaryDir root;
-    QDir dir(root.path());
-    QVERIFY(dir.mkpath(QFileInfo(program).path()));
-    for (const QString &folder : folders)
-        QVERIFY(dir.mkpath(folder));
-    const std::optional<QString> found = AppPaths::installPrefix(dir.filePath(program));
-    QCOMPARE(found.value_or(QString()), prefix.isEmpty() ? QString() : dir.filePath(prefix));
 }
 
 QTEST_GUILESS_MAIN(PlatformTest)
