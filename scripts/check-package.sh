@@ -17,7 +17,9 @@ cd "$(dirname "$0")/.."
 fail() { echo "check-package: $*" >&2; exit 1; }
 no_throwaway_root=75
 
-installed_version() { dpkg-query -W -f='${Status} ${Version}' quillet 2>/dev/null | sed -n 's/^install ok installed //p'; }
+installed_version() {
+    { dpkg-query -W -f='${Status} ${Version}' quillet 2>/dev/null || true; } | sed -n 's/^install ok installed //p'
+}
 
 # What lies outside the user's folders with the app's name in it, before and after: the system's folders and
 # the shared temporary one (without the scripts' own session and check folders).
@@ -109,7 +111,8 @@ case "$status" in
     version=$(installed_version)
     if [ -n "$version" ]; then
         echo "check-package: skipped installing, starting and removing the package: Quillet $version is installed" \
-            "on this machine, which that would replace, and no throwaway root can be made here (no overlay mounts)"
+            "on this machine, which that would replace, and no throwaway root (a private mount namespace with" \
+            "overlays) can be made here"
         exit 0
     fi
     as_root=("${sudo_cmd[@]}")
