@@ -61,8 +61,13 @@ if [ -n "${QUILLET_CHECK_THROWAWAY_ROOT:-}" ]; then
     deb="$1" shot="$2" build_number="$3" uid="$4" gid="$5"
     layers=$(mktemp -d -t quillet-check.XXXXXX)
     mounted=()
-    # The mounts end with the namespace; the layers go with them.
-    trap 'for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[$i]}"; done; rm -rf "$layers"' EXIT
+    # The mounts would end with the namespace; the layers go with them.
+    unmount_layers() {
+        local i
+        for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[$i]}"; done
+        rm -rf "$layers"
+    }
+    trap unmount_layers EXIT
     for dir in /usr /etc /var /opt /srv; do
         [ -d "$dir" ] || continue
         mkdir -p "$layers/upper$dir" "$layers/work$dir"

@@ -23,8 +23,10 @@ if [ -z "$build_number" ]; then
     build_number=$(git rev-list --count HEAD 2>/dev/null) ||
         { echo "package: this is no git checkout: set QUILLET_BUILD_NUMBER" >&2; exit 1; }
 fi
-[[ "$build_number" =~ ^[0-9A-Za-z.+~-]+$ ]] && [ "$build_number" != dev ] ||
-    { echo "package: \"$build_number\" is no build number for a release" >&2; exit 1; }
+if [[ ! "$build_number" =~ ^[0-9A-Za-z.+~-]+$ ]] || [ "$build_number" = dev ]; then
+    echo "package: \"$build_number\" is no build number for a release" >&2
+    exit 1
+fi
 # Only the release program's main.cpp knows the number: a new one builds that file again, nothing else.
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_BUILD_TESTS=ON \

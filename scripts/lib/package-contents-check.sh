@@ -42,7 +42,10 @@ linked() { # FILE WHAT
     while read -r line; do
         case "$line" in
         *"=> not found"*) fail "$1 ($2) links ${line%% *}, which is not on this machine" ;;
-        *"=> "/*) need "$(realpath -s "$(echo "$line" | sed 's/.*=> \([^ ]*\) .*/\1/')")" "linked by $2" ;;
+        *"=> "/*)
+            line=${line#*=> }
+            need "$(realpath -s "${line%% (*}")" "linked by $2"
+            ;;
         esac
     done < <(ldd "$1")
 }
@@ -92,7 +95,7 @@ while IFS= read -r line; do
     case "$line" in "diversion "*) continue ;; esac
     packages=${line%%: /*}
     owners[/${line#*: /}]=$(echo "$packages" | sed 's/:[a-z0-9]*//g')
-done < <(printf '%s\n' ${candidates[@]} | sort -u | xargs dpkg-query -S 2>/dev/null || true)
+done < <(printf '%s\n' "${candidates[@]}" | tr ' ' '\n' | grep . | sort -u | xargs dpkg-query -S 2>/dev/null || true)
 declare -A brought=()
 while read -r package; do brought[$package]=1; done <"$work/brought"
 
