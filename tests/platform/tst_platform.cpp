@@ -31,6 +31,8 @@ private slots:
     void userDefaultsFolderInPlaceOfTheFile();
     void platformPluginChoice_data();
     void platformPluginChoice();
+    void platformLacksDisplay_data();
+    void platformLacksDisplay();
     void xwaylandClient_data();
     void xwaylandClient();
 };
@@ -316,6 +318,38 @@ void PlatformTest::platformPluginChoice()
     QFETCH(QByteArray, forced);
     const auto choice = PlatformPluginChoice::forced({qpaPlatform, waylandDisplay, x11Display, platformArgument});
     QCOMPARE(choice.value_or(QByteArray()), forced);
+}
+
+void PlatformTest::platformLacksDisplay_data()
+{
+    QTest::addColumn<QByteArray>("qpaPlatform");
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<QByteArray>("x11Display");
+    QTest::addColumn<bool>("platformArgument");
+    QTest::addColumn<bool>("lacks");
+
+    QTest::newRow("a console") << QByteArray() << QByteArray() << QByteArray() << false << true;
+    QTest::newRow("X11") << QByteArray() << QByteArray() << QByteArray(":0") << false << false;
+    QTest::newRow("Wayland only") << QByteArray() << QByteArray("wayland-0") << QByteArray() << false << false;
+    QTest::newRow("X11 asked, only Wayland")
+        << QByteArray("xcb") << QByteArray("wayland-0") << QByteArray() << false << true;
+    QTest::newRow("Wayland asked, only X11")
+        << QByteArray("wayland-egl") << QByteArray() << QByteArray(":0") << false << true;
+    QTest::newRow("either asked, with options")
+        << QByteArray("wayland;xcb:nograb") << QByteArray() << QByteArray(":0") << false << false;
+    QTest::newRow("a plugin without a display")
+        << QByteArray("offscreen") << QByteArray() << QByteArray() << false << false;
+    QTest::newRow("-platform is Qt's to judge") << QByteArray() << QByteArray() << QByteArray() << true << false;
+}
+
+void PlatformTest::platformLacksDisplay()
+{
+    QFETCH(QByteArray, qpaPlatform);
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(QByteArray, x11Display);
+    QFETCH(bool, platformArgument);
+    QFETCH(bool, lacks);
+    QCOMPARE(PlatformPluginChoice::lacksDisplay({qpaPlatform, waylandDisplay, x11Display, platformArgument}), lacks);
 }
 
 void PlatformTest::xwaylandClient_data()
