@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/KeychainStorage.h"
 #include "settings/SettingsStore.h"
+#include "support/AppBuild.h"
 #include "support/Clock.h"
 #include "support/JsonCoding.h"
 #include "support/Logging.h"
@@ -90,7 +91,7 @@ AuthService *AuthService::create(QQmlEngine *, QJSEngine *)
 
 QString AuthService::appBuild()
 {
-    return QStringLiteral(QUILLET_VERSION "(" QUILLET_BUILD_NUMBER ")");
+    return QStringLiteral(QUILLET_VERSION "(") + AppBuild::number() + QLatin1Char(')');
 }
 
 QString AuthService::signedInLabel() const

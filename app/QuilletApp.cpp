@@ -17,6 +17,7 @@
 #include "settings/APIKeysStorage.h"
 #include "settings/KeychainStorage.h"
 #include "settings/SettingValues.h"
+#include "support/AppBuild.h"
 #include "support/Clock.h"
 #include "support/Logging.h"
 #include "support/ScaledClock.h"
@@ -89,6 +90,7 @@ bool onlyAsksForHelpOrVersion(int argc, char *argv[])
 
 int main(int argc, char *argv[], const Options &options)
 {
+    AppBuild::setNumber(options.buildNumber);
     if (onlyAsksForHelpOrVersion(argc, argv)) {
         QCoreApplication core(argc, argv);
         nameApplication();
@@ -101,9 +103,15 @@ int main(int argc, char *argv[], const Options &options)
     // listening; they allocate little and seldom at once, so sharing one costs no measurable time.
     // MALLOC_ARENA_MAX, when set, still decides.
     if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 1);
-    // Before the application exists: the platform plugin is picked when it is made.
-    if (const auto plugin = PlatformPluginChoice::forced(PlatformPluginChoice::Environment::fromProcess(argc, argv)))
-        qputenv("QT_QPA_PLATFORM", *plugin);
+    // Before the application exists: the platform plugin is picked when it is made, and without a display Qt
+    // would abort making it.
+    const auto platform = PlatformPluginChoice::Environment::fromProcess(argc, argv);
+    if (PlatformPluginChoice::lacksDisplay(platform)) {
+        std::fprintf(stderr, "quillet: Quillet needs a display to show its windows, and none is set (DISPLAY, "
+                             "WAYLAND_DISPLAY): start it from a desktop session\n");
+        return 1;
+    }
+    if (const auto plugin = PlatformPluginChoice::forced(platform)) qputenv("QT_QPA_PLATFORM", *plugin);
     QApplication application(argc, argv);
     nameApplication();
     QApplication::setDesktopFileName(QStringLiteral("quillet"));

@@ -1,7 +1,9 @@
 # Small helpers that every folder's CMakeLists.txt uses.
 
 function(quillet_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+    # A value changed and read again within one expression has no defined result: no build lets that through.
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+                                             -Werror=sequence-point)
 endfunction()
 
 # quillet_subsystem(chat [QML] LINKS overlay app ... [LIBRARIES Quillet::x11 ...] SOURCES Foo.h Foo.cpp View.qml ...)

@@ -1,6 +1,6 @@
 #include "permissions/PermissionsHelper.h"
 
-#include "platform/AppPaths.h"
+#include "support/ProgramFiles.h"
 
 namespace PermissionsHelper {
 
@@ -59,7 +59,7 @@ std::optional<SigningKind> signingKindFromName(const QString &name)
 Diagnostics Diagnostics::placeholder()
 {
     // The program stays where it started: its place is looked up once.
-    static const QString path = AppPaths::executablePath();
+    static const QString path = ProgramFiles::executablePath();
     static const InstallKind install = installKind(path);
     Diagnostics diagnostics;
     diagnostics.bundleID = QStringLiteral("com.quillet.app");
@@ -133,7 +133,7 @@ std::optional<MeetingIssue> meetingIssue(const Diagnostics &diagnostics)
 
 InstallKind installKind(const QString &path)
 {
-    return AppPaths::installPrefix(path) ? InstallKind::installed : InstallKind::developmentBuild;
+    return ProgramFiles::installPrefix(path) ? InstallKind::installed : InstallKind::developmentBuild;
 }
 
 QString installFactText(const Diagnostics &diagnostics)

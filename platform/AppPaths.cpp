@@ -1,7 +1,5 @@
 #include "platform/AppPaths.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace AppPaths {
@@ -30,30 +28,6 @@ QString runtimeDir()
 QString cacheDir()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Quillet");
-}
-
-QString executablePath()
-{
-    // Also before (or without) an application object, unlike QCoreApplication::applicationFilePath().
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-}
-
-std::optional<QString> installPrefix(const QString &executable)
-{
-    const QDir bin = QFileInfo(executable).absoluteDir();
-    if (bin.dirName() != QLatin1String("bin")) return std::nullopt;
-    const QString prefix = QFileInfo(bin.absolutePath()).absolutePath();
-    if (!QFileInfo(prefix + QStringLiteral("/share/quillet")).isDir()) return std::nullopt;
-    return prefix;
-}
-
-QString programDataDir()
-{
-    static const QString dir = [] {
-        if (const auto prefix = installPrefix(executablePath())) return *prefix + QStringLiteral("/share/quillet");
-        return QStringLiteral(QUILLET_BUILD_DATA_DIR);
-    }();
-    return dir;
 }
 
 } // namespace AppPaths

@@ -1,5 +1,6 @@
 #include "platform/PlatformPluginChoice.h"
 
+#include <QByteArrayList>
 #include <QtGlobal>
 
 #include <cstring>
@@ -20,6 +21,25 @@ std::optional<QByteArray> forced(const Environment &environment)
     if (environment.platformArgument || !environment.qpaPlatform.isEmpty()) return std::nullopt;
     if (environment.waylandDisplay.isEmpty() || environment.x11Display.isEmpty()) return std::nullopt;
     return QByteArrayLiteral("xcb");
+}
+
+bool lacksDisplay(const Environment &environment)
+{
+    if (environment.platformArgument) return false;
+    // Qt tries each plugin of a ';'-separated list in turn; none named means its own pick, X11 or Wayland.
+    const QByteArrayList plugins =
+        environment.qpaPlatform.isEmpty() ? QByteArrayList{"xcb", "wayland"} : environment.qpaPlatform.split(';');
+    for (const QByteArray &plugin : plugins) {
+        const QByteArray name = plugin.split(':').constFirst().trimmed(); // without its options ("xcb:nograb")
+        if (name == "xcb") {
+            if (!environment.x11Display.isEmpty()) return false;
+        } else if (name.startsWith("wayland")) {
+            if (!environment.waylandDisplay.isEmpty()) return false;
+        } else if (!name.isEmpty()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace PlatformPluginChoice

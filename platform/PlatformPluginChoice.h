@@ -22,4 +22,9 @@ struct Environment {
 // The plugin to force, or nothing to leave Qt's own choice.
 std::optional<QByteArray> forced(const Environment &environment);
 
+// Whether the plugins it would run on all lack their display (X11's DISPLAY, Wayland's WAYLAND_DISPLAY): Qt
+// would then abort while making the application, so the app says so itself and leaves. A plugin that needs no
+// display (offscreen, vnc…) or one named by -platform is left to Qt.
+bool lacksDisplay(const Environment &environment);
+
 } // namespace PlatformPluginChoice

@@ -124,7 +124,8 @@ void SingleInstance::takeLineOrDrop(QLocalSocket *socket, const char *why)
     socket->waitForReadyRead(0);
     if (!m_open.contains(socket)) return;
     // A flood would write a line per connection: the 1st, 2nd, 4th, 8th… are told.
-    if ((++m_closedUnread & (m_closedUnread - 1)) == 0)
+    ++m_closedUnread;
+    if ((m_closedUnread & (m_closedUnread - 1)) == 0)
         qCWarning(lcApp) << "single-instance connection closed:" << why << "(" << m_closedUnread << "so far)";
     drop(socket);
 }

@@ -12,7 +12,10 @@
 QString OCRError::description() const
 {
     switch (kind) {
-    case Kind::engineUnavailable:
+    case Kind::libraryMissing:
+        return QStringLiteral("Text recognition is not available: the Tesseract library (%1) is missing")
+            .arg(QLatin1String(TesseractLibrary::fileName));
+    case Kind::languageDataMissing:
         return QStringLiteral("Text recognition is not available: the English language data of Tesseract is missing");
     case Kind::emptyImage:
         return QStringLiteral("There is no image to read");
@@ -33,15 +36,20 @@ QCoro::Task<std::expected<OCRStructuredResult, OCRError>> recognizeStructured(QI
 
 std::expected<OCRStructuredResult, OCRError> recognize(const QImage &image)
 {
+    return recognize(image, TesseractLibrary::get());
+}
+
+std::expected<OCRStructuredResult, OCRError> recognize(const QImage &image, const TesseractLibrary *tess)
+{
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return std::unexpected(OCRError{OCRError::Kind::emptyImage});
 
-    const TesseractLibrary *tess = TesseractLibrary::get();
-    if (!tess) return std::unexpected(OCRError{OCRError::Kind::engineUnavailable});
+    if (!tess) return std::unexpected(OCRError{OCRError::Kind::libraryMissing});
     const std::unique_ptr<TessBaseAPI, decltype(tess->destroy)> engine(tess->create(), tess->destroy);
-    if (!engine || tess->init(engine.get(), nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) {
+    if (!engine) return std::unexpected(OCRError{OCRError::Kind::recognitionFailed});
+    if (tess->init(engine.get(), nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) {
         qCWarning(lcScreen) << "Tesseract could not load its English data";
-        return std::unexpected(OCRError{OCRError::Kind::engineUnavailable});
+        return std::unexpected(OCRError{OCRError::Kind::languageDataMissing});
     }
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
     tess->setImage(engine.get(), gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));

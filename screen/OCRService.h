@@ -14,9 +14,12 @@ struct OCRStructuredResult {
 };
 
 struct OCRError {
-    enum class Kind { engineUnavailable, emptyImage, recognitionFailed } kind;
+    // The first two tell apart the parts of the engine that may be missing: the library, or its English data.
+    enum class Kind { libraryMissing, languageDataMissing, emptyImage, recognitionFailed } kind;
     QString description() const;
 };
+
+struct TesseractLibrary;
 
 // Text recognition on the device (Tesseract, English), off the main thread.
 namespace OCRService {
@@ -26,5 +29,7 @@ QCoro::Task<std::expected<OCRStructuredResult, OCRError>> recognizeStructured(QI
 
 // The recognition itself, on the calling thread; each call starts its own engine (about 150 ms).
 std::expected<OCRStructuredResult, OCRError> recognize(const QImage &image);
+// The same with the engine's library given: none when it could not be loaded.
+std::expected<OCRStructuredResult, OCRError> recognize(const QImage &image, const TesseractLibrary *tess);
 
 } // namespace OCRService

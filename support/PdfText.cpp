@@ -1,13 +1,12 @@
 #include "support/PdfText.h"
 
 #include "support/PdfPageReader.h"
+#include "support/ProgramFiles.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <dlfcn.h>
-
-#include <filesystem>
-#include <system_error>
 
 namespace PdfText {
 
@@ -15,37 +14,25 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcPdf, "com.quillet.app.pdf", QtWarningMsg)
 
-// Where the module sits: installed, beside the program's folder in lib/quillet; in the build tree, where
-// the build put it (QUILLET_PDF_MODULE_BUILD_PATH).
-std::vector<std::filesystem::path> moduleCandidates()
-{
-    std::vector<std::filesystem::path> candidates;
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) candidates.push_back(program.parent_path() / "../lib/quillet" / PdfPageReader::moduleFileName);
-    candidates.emplace_back(QUILLET_PDF_MODULE_BUILD_PATH);
-    return candidates;
-}
-
+// The module sits among the program's own libraries, and only there: an installed program's lib/quillet, or
+// the build tree's for a program run where its build put it.
 PdfPageReader::PageLines load()
 {
-    QStringList failures;
-    for (const std::filesystem::path &candidate : moduleCandidates()) {
-        if (!std::filesystem::exists(candidate)) continue;
-        void *handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            failures << QString::fromLocal8Bit(dlerror());
-            continue;
-        }
-        if (auto pageLines = reinterpret_cast<PdfPageReader::PageLines>(dlsym(handle, PdfPageReader::entryPoint)))
-            return pageLines; // the handle stays open for the process's life
-        failures << QStringLiteral("%1 lacks %2")
-                        .arg(QString::fromStdString(candidate.string()), QLatin1String(PdfPageReader::entryPoint));
-        dlclose(handle);
+    const QString module = ProgramFiles::libraryFile(QLatin1String(PdfPageReader::moduleFileName));
+    if (module.isEmpty()) {
+        qCWarning(lcPdf) << "the PDF reader could not be loaded: the program lies neither in an install nor in a "
+                            "build tree";
+        return nullptr;
     }
-    qCWarning(lcPdf) << "the PDF reader could not be loaded:"
-                     << (failures.isEmpty() ? QStringLiteral("%1 not found").arg(PdfPageReader::moduleFileName)
-                                            : failures.join(QStringLiteral("; ")));
+    void *handle = dlopen(QFile::encodeName(module).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        qCWarning(lcPdf) << "the PDF reader could not be loaded:" << dlerror();
+        return nullptr;
+    }
+    if (auto pageLines = reinterpret_cast<PdfPageReader::PageLines>(dlsym(handle, PdfPageReader::entryPoint)))
+        return pageLines; // the handle stays open for the process's life
+    qCWarning(lcPdf) << "the PDF reader could not be loaded:" << module << "lacks" << PdfPageReader::entryPoint;
+    dlclose(handle);
     return nullptr;
 }
 

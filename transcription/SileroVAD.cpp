@@ -1,6 +1,6 @@
 #include "transcription/SileroVAD.h"
 
-#include "platform/AppPaths.h"
+#include "support/ProgramFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -86,7 +86,7 @@ SharedModel &shared()
 
 QString SileroVAD::modelPath()
 {
-    return AppPaths::programDataDir() + QStringLiteral("/silero_vad_v5.onnx");
+    return ProgramFiles::dataFile(QStringLiteral("silero_vad_v5.onnx"));
 }
 
 SileroVAD::SileroVAD(std::shared_future<std::shared_ptr<Model>> model)

@@ -5,11 +5,13 @@
 #include "account/UsageMark.h"
 #include "account/UsageSessionReporter.h"
 #include "settings/ModeStore.h"
+#include "support/AppBuild.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -66,6 +68,8 @@ private slots:
     void refreshServerErrorKeepsSession();
     void launchOffline();
     void launchWithRefusedRefreshToken();
+    void launchLogNamesTheBuild_data();
+    void launchLogNamesTheBuild();
     void healthProbe_data();
     void healthProbe();
     void deviceAnswerReplacesDeviceId();
@@ -561,6 +565,24 @@ void AccountTest::launchOffline()
     QCOMPARE(recorded(f, "GET", "/health").size(), 2);
     QCOMPARE(statusRefreshes.count(), 1);
     QVERIFY(!f.auth->apiReachable());
+}
+
+void AccountTest::launchLogNamesTheBuild_data()
+{
+    QTest::addColumn<QString>("number"); // what the program's main() set
+    QTest::addColumn<QString>("build");
+    QTest::newRow("a release") << "412" << QUILLET_VERSION "(412)";
+    QTest::newRow("none set") << "" << QUILLET_VERSION "(?)";
+}
+
+void AccountTest::launchLogNamesTheBuild()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, build);
+    AppBuild::setNumber(number);
+    const auto unset = qScopeGuard([] { AppBuild::setNumber({}); });
+    QTest::ignoreMessage(QtInfoMsg, qPrintable("session_restore=absent build=" + build));
+    AccountFixture f;
 }
 
 void AccountTest::launchWithRefusedRefreshToken()

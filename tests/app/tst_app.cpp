@@ -321,6 +321,11 @@ void AppTest::developmentOptions_data()
     // Asked from a console with no desktop: answered all the same.
     QTest::newRow("release, no display") << release << QStringList{"--version"} << 0 << version << true;
     QTest::newRow("release, no display, help") << release << QStringList{"--help"} << 0 << "--action <name>" << true;
+    // Anything else needs one, and says so rather than aborting.
+    const QString needsDisplay = QStringLiteral("Quillet needs a display");
+    QTest::newRow("release, no display, start") << release << QStringList{} << 1 << needsDisplay << true;
+    QTest::newRow("development, no display, link")
+        << development << QStringList{"quillet://auth/callback?code=c&state=s"} << 1 << needsDisplay << true;
 }
 
 void AppTest::developmentOptions()

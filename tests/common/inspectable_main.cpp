@@ -15,5 +15,6 @@ int main(int argc, char *argv[])
     };
     options.updatePublicKey = devcloud::updateFeedPublicKey();
     options.development = true; // the tests point it at the stand-in
+    options.buildNumber = QStringLiteral("dev");
     return QuilletApp::main(argc, argv, options);
 }

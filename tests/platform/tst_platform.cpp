@@ -1,7 +1,6 @@
 #include "FullDisk.h"
 #include "TestEnvironment.h"
 
-#include "platform/AppPaths.h"
 #include "platform/PlatformPluginChoice.h"
 #include "platform/UserDefaults.h"
 #include "platform/WaylandSession.h"
@@ -32,10 +31,10 @@ private slots:
     void userDefaultsFolderInPlaceOfTheFile();
     void platformPluginChoice_data();
     void platformPluginChoice();
+    void platformLacksDisplay_data();
+    void platformLacksDisplay();
     void xwaylandClient_data();
     void xwaylandClient();
-    void installPrefix_data();
-    void installPrefix();
 };
 
 void PlatformTest::userDefaultsKeepTypes_data()
@@ -321,6 +320,38 @@ void PlatformTest::platformPluginChoice()
     QCOMPARE(choice.value_or(QByteArray()), forced);
 }
 
+void PlatformTest::platformLacksDisplay_data()
+{
+    QTest::addColumn<QByteArray>("qpaPlatform");
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<QByteArray>("x11Display");
+    QTest::addColumn<bool>("platformArgument");
+    QTest::addColumn<bool>("lacks");
+
+    QTest::newRow("a console") << QByteArray() << QByteArray() << QByteArray() << false << true;
+    QTest::newRow("X11") << QByteArray() << QByteArray() << QByteArray(":0") << false << false;
+    QTest::newRow("Wayland only") << QByteArray() << QByteArray("wayland-0") << QByteArray() << false << false;
+    QTest::newRow("X11 asked, only Wayland")
+        << QByteArray("xcb") << QByteArray("wayland-0") << QByteArray() << false << true;
+    QTest::newRow("Wayland asked, only X11")
+        << QByteArray("wayland-egl") << QByteArray() << QByteArray(":0") << false << true;
+    QTest::newRow("either asked, with options")
+        << QByteArray("wayland;xcb:nograb") << QByteArray() << QByteArray(":0") << false << false;
+    QTest::newRow("a plugin without a display")
+        << QByteArray("offscreen") << QByteArray() << QByteArray() << false << false;
+    QTest::newRow("-platform is Qt's to judge") << QByteArray() << QByteArray() << QByteArray() << true << false;
+}
+
+void PlatformTest::platformLacksDisplay()
+{
+    QFETCH(QByteArray, qpaPlatform);
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(QByteArray, x11Display);
+    QFETCH(bool, platformArgument);
+    QFETCH(bool, lacks);
+    QCOMPARE(PlatformPluginChoice::lacksDisplay({qpaPlatform, waylandDisplay, x11Display, platformArgument}), lacks);
+}
+
 void PlatformTest::xwaylandClient_data()
 {
     QTest::addColumn<QString>("platform");
@@ -350,33 +381,6 @@ void PlatformTest::xwaylandClient()
     QFETCH(QString, waylandDisplay);
     QFETCH(bool, xwayland);
     QCOMPARE(WaylandSession::isXWaylandClient(platform, sessionType, waylandDisplay), xwayland);
-}
-
-void PlatformTest::installPrefix_data()
-{
-    QTest::addColumn<QString>("program");     // in a temporary folder
-    QTest::addColumn<QStringList>("folders"); // made there beside it
-    QTest::addColumn<QString>("prefix");      // none when empty
-    QTest::newRow("a package's") << "usr/bin/quillet" << QStringList{"usr/share/quillet", "usr/lib/quillet"} << "usr";
-    QTest::newRow("another prefix") << "opt/q/bin/quillet" << QStringList{"opt/q/share/quillet"} << "opt/q";
-    QTest::newRow("the build tree's") << "build/quillet" << QStringList{"build/data", "build/lib/quillet"} << "";
-    QTest::newRow("the build's release program") << "build/release/quillet" << QStringList{"build/share/quillet"} << "";
-    QTest::newRow("a test program") << "build/tests/app/tst_app" << QStringList{"build/tests/share/quillet"} << "";
-    QTest::newRow("a program copied to a bin folder") << "home/bin/quillet" << QStringList{"home/share"} << "";
-}
-
-void PlatformTest::installPrefix()
-{
-    QFETCH(QString, program);
-    QFETCH(QStringList, folders);
-    QFETCH(QString, prefix);
-    QTemporaryDir root;
-    QDir dir(root.path());
-    QVERIFY(dir.mkpath(QFileInfo(program).path()));
-    for (const QString &folder : folders)
-        QVERIFY(dir.mkpath(folder));
-    const std::optional<QString> found = AppPaths::installPrefix(dir.filePath(program));
-    QCOMPARE(found.value_or(QString()), prefix.isEmpty() ? QString() : dir.filePath(prefix));
 }
 
 QTEST_GUILESS_MAIN(PlatformTest)

@@ -4,6 +4,7 @@
 #include "screen/ScreenCaptureService.h"
 #include "screen/ScreenContextPackage.h"
 #include "screen/ScreenWatchService.h"
+#include "screen/TesseractLibrary.h"
 #include "settings/ScreenCaptureScope.h"
 #include "support/VirtualClock.h"
 
@@ -23,6 +24,7 @@
 using Kind = RegionSelectionResult::Kind;
 using Lines = QList<RecognizedLine>;
 Q_DECLARE_METATYPE(ScreenContextPackage)
+Q_DECLARE_METATYPE(OCRError::Kind)
 
 class ScreenTest : public QObject {
     Q_OBJECT
@@ -50,6 +52,8 @@ private slots:
     void screenWatchStops();
     void recognisesRenderedText();
     void recognitionErrors();
+    void recognitionEngineIncomplete_data();
+    void recognitionEngineIncomplete();
 };
 
 void ScreenTest::dragClassification_data()
@@ -516,6 +520,50 @@ void ScreenTest::recognitionErrors()
     QVERIFY(empty.has_value());
     QVERIFY(empty->lines.isEmpty());
     QCOMPARE(empty->text, QString());
+}
+
+namespace {
+
+// A Tesseract whose engine starts but finds no language data, as on a machine without tesseract-ocr-eng.
+TesseractLibrary libraryWithoutLanguageData()
+{
+    TesseractLibrary library;
+    library.create = [] {
+        static int engine;
+        return reinterpret_cast<TessBaseAPI *>(&engine);
+    };
+    library.destroy = [](TessBaseAPI *) {};
+    library.init = [](TessBaseAPI *, const char *, const char *, TessOcrEngineMode) { return -1; };
+    return library;
+}
+
+} // namespace
+
+void ScreenTest::recognitionEngineIncomplete_data()
+{
+    QTest::addColumn<bool>("libraryLoaded");
+    QTest::addColumn<OCRError::Kind>("kind");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("no library") << false << OCRError::Kind::libraryMissing
+                                << "Text recognition is not available: the Tesseract library (libtesseract.so.5) is "
+                                   "missing";
+    QTest::newRow("no English data")
+        << true << OCRError::Kind::languageDataMissing
+        << "Text recognition is not available: the English language data of Tesseract is missing";
+}
+
+void ScreenTest::recognitionEngineIncomplete()
+{
+    QFETCH(bool, libraryLoaded);
+    QFETCH(OCRError::Kind, kind);
+    QFETCH(QString, description);
+    QImage page(200, 100, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    const TesseractLibrary library = libraryWithoutLanguageData();
+    const auto result = OCRService::recognize(page, libraryLoaded ? &library : nullptr);
+    QVERIFY(!result);
+    QCOMPARE(result.error().kind, kind);
+    QCOMPARE(result.error().description(), description);
 }
 
 QTEST_MAIN(ScreenTest)

@@ -10,6 +10,7 @@
 #include "support/Logging.h"
 #include "support/PdfPageLayout.h"
 #include "support/PrivateFiles.h"
+#include "support/ProgramFiles.h"
 #include "support/ScaledClock.h"
 #include "support/SpscRing.h"
 #include "support/Text.h"
@@ -97,6 +98,9 @@ private slots:
     void userDataSurvivesAFullDisk();
     void pdfParagraphs_data();
     void pdfParagraphs();
+    void programFilesRoot_data();
+    void programFilesRoot();
+    void programFilesOfThisTest();
 };
 
 void SupportTest::graphemeCount_data()
@@ -1093,6 +1097,67 @@ void SupportTest::pdfParagraphs()
     QFETCH(QList<PdfPage>, pages);
     QFETCH(QStringList, texts);
     QCOMPARE(PdfPageLayout::pageTexts(pages), texts);
+}
+
+void SupportTest::programFilesRoot_data()
+{
+    QTest::addColumn<QString>("program");   // in a temporary folder
+    QTest::addColumn<QStringList>("files"); // made there beside it (a name ending in / is a folder)
+    QTest::addColumn<QString>("prefix");    // none when empty
+    QTest::addColumn<QString>("root");      // none when empty
+    QTest::newRow("a package's") << "usr/bin/quillet" << QStringList{"usr/share/quillet/", "usr/lib/quillet/"} << "usr"
+                                 << "usr";
+    QTest::newRow("another prefix") << "opt/q/bin/quillet" << QStringList{"opt/q/share/quillet/"} << "opt/q"
+                                    << "opt/q";
+    // Installed into a folder of a build tree: its own prefix, never the build tree around it.
+    QTest::newRow("installed inside a build tree")
+        << "build/stage/bin/quillet" << QStringList{"build/CMakeCache.txt", "build/stage/share/quillet/"}
+        << "build/stage"
+        << "build/stage";
+    QTest::newRow("the build tree's") << "build/quillet" << QStringList{"build/CMakeCache.txt", "build/share/quillet/"}
+                                      << ""
+                                      << "build";
+    QTest::newRow("the build's release program")
+        << "build/release/quillet" << QStringList{"build/CMakeCache.txt", "build/release/share/quillet/"} << ""
+        << "build";
+    QTest::newRow("a test program") << "build/tests/app/tst_app"
+                                    << QStringList{"build/CMakeCache.txt", "build/tests/share/quillet/"} << ""
+                                    << "build";
+    QTest::newRow("a bin folder of a build tree") << "build/bin/quillet" << QStringList{"build/CMakeCache.txt"} << ""
+                                                  << "build";
+    QTest::newRow("copied out of any tree") << "home/bin/quillet" << QStringList{"home/share/"} << ""
+                                            << "";
+}
+
+void SupportTest::programFilesRoot()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, files);
+    QFETCH(QString, prefix);
+    QFETCH(QString, root);
+    QTemporaryDir top;
+    QDir dir(top.path());
+    QVERIFY(dir.mkpath(QFileInfo(program).path()));
+    for (const QString &file : files) {
+        if (file.endsWith('/')) {
+            QVERIFY(dir.mkpath(file));
+            continue;
+        }
+        QVERIFY(dir.mkpath(QFileInfo(file).path()));
+        QFile marker(dir.filePath(file));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+    }
+    const auto inTop = [&dir](const QString &path) { return path.isEmpty() ? QString() : dir.filePath(path); };
+    QCOMPARE(ProgramFiles::installPrefix(dir.filePath(program)).value_or(QString()), inTop(prefix));
+    QCOMPARE(ProgramFiles::root(dir.filePath(program)).value_or(QString()), inTop(root));
+}
+
+// This test program lies in the build tree: its files are the build's, where the build put them.
+void SupportTest::programFilesOfThisTest()
+{
+    QVERIFY(QFile::exists(ProgramFiles::libraryFile(QStringLiteral("libquillet-pdf.so"))));
+    QVERIFY(QFile::exists(ProgramFiles::dataFile(QStringLiteral("silero_vad_v5.onnx"))));
+    QCOMPARE(ProgramFiles::installPrefix(ProgramFiles::executablePath()), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(SupportTest)
