@@ -136,8 +136,14 @@ std::expected<QByteArray, Error> InterviewFileStore::readSealed(const QString &p
 
 std::expected<void, Error> InterviewFileStore::writeSealed(const QByteArray &json, const QString &path)
 {
-    if (!QDir().mkpath(m_directory) || ::chmod(QFile::encodeName(m_directory).constData(), 0700) != 0)
-        return std::unexpected(Error::file(u"Interview folder could not be created"_s, m_directory));
+    // Reset to 0700 before every whole-file write; a folder that cannot be (a read-only one, another user's)
+    // says which step failed and the system's reason.
+    if (const auto folder = PrivateFiles::makeFolderOrSayWhy(m_directory); !folder) {
+        const bool created = folder.error().step == PrivateFiles::FolderError::Step::create;
+        return std::unexpected(Error::file(created ? u"Interview folder could not be created"_s
+                                                   : u"Interview folder could not be made private"_s,
+                                           folder.error().path + u": "_s + folder.error().reason));
+    }
     const auto sealed = SealedBox::seal(m_key, json);
     if (!sealed) return std::unexpected(invalidRecord());
     // On disk whole, synced and private before it replaces the old file; a failed write leaves the old one.

@@ -1,6 +1,7 @@
 #include "FakeSecretStore.h"
 #include "FullDisk.h"
 #include "RecordFixtures.h"
+#include "RefusedFolders.h"
 #include "platform/UserDefaults.h"
 #include "records/InterviewFileStore.h"
 #include "records/InterviewJournal.h"
@@ -117,6 +118,8 @@ private slots:
     void fullDiskKeepsEveryFile_data();
     void fullDiskKeepsEveryFile();
     void misplacedEntriesAreReported();
+    void unusableFolderSaysWhatFailed_data();
+    void unusableFolderSaysWhatFailed();
     void wrongKey();
     void staleIndexIsRescanned();
     void twoOwnersInOneFolder();
@@ -486,6 +489,49 @@ void InterviewStoreTest::misplacedEntriesAreReported()
     QVERIFY(!encrypted);
     QVERIFY2(encrypted.error().description().contains(data), qPrintable(encrypted.error().description()));
     QVERIFY(!InterviewFileStore(interviews, testKey).save(kept));
+}
+
+void InterviewStoreTest::unusableFolderSaysWhatFailed_data()
+{
+    QTest::addColumn<QString>("folder"); // "present", "absent" or "a file" in its place
+    QTest::addColumn<int>("mkdirError");
+    QTest::addColumn<int>("chmodError");
+    QTest::addColumn<QString>("expected"); // "<folder>" stands for the interview folder's path
+    QTest::newRow("present on a read-only file system")
+        << u"present"_s << 0 << EROFS
+        << u"Interview folder could not be made private: <folder>: Read-only file system"_s;
+    QTest::newRow("present and another user's")
+        << u"present"_s << 0 << EPERM
+        << u"Interview folder could not be made private: <folder>: Operation not permitted"_s;
+    QTest::newRow("absent, in a folder that takes no new one")
+        << u"absent"_s << EACCES << 0 << u"Interview folder could not be created: <folder>: Permission denied"_s;
+    QTest::newRow("a file in its place") << u"a file"_s << 0 << 0
+                                         << u"Interview folder could not be created: <folder>: Not a directory"_s;
+}
+
+void InterviewStoreTest::unusableFolderSaysWhatFailed()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, mkdirError);
+    QFETCH(int, chmodError);
+    QFETCH(QString, expected);
+    InterviewFileStore store(m_dir, testKey);
+    if (folder == u"present"_s) QVERIFY(store.save(meeting(alice, 1, 0)));
+    if (folder == u"a file"_s) {
+        QFile blocker(m_dir);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const QMap<QString, QByteArray> before = filesIn(m_dir);
+
+    std::optional<InterviewStorageError> error;
+    {
+        RefusedFolders refused(mkdirError, chmodError);
+        const auto saved = store.save(meeting(alice, 2, 0));
+        if (!saved) error = saved.error();
+    }
+    QVERIFY(error);
+    QCOMPARE(error->description(), QString(expected).replace(u"<folder>"_s, m_dir));
+    QCOMPARE(filesIn(m_dir), before); // nothing written, nothing lost
 }
 
 void InterviewStoreTest::wrongKey()
