@@ -166,7 +166,11 @@ std::expected<InterviewRecord, Error> InterviewFileStore::loadRecord(const QUuid
     std::optional<InterviewRecord> record = InterviewRecord::fromJson(*object);
     if (!record) return std::unexpected(Error{Error::Kind::undecodable, {}});
     if (record->id != id) return std::unexpected(invalidRecord());
-    if (QFileInfo::exists(journalPath(id))) {
+    const QFileInfo journal(journalPath(id));
+    if (journal.exists() && !journal.isFile()) {
+        // A folder where the journal belongs holds no frame: the snapshot is what can be read.
+        if (auto kept = setJournalAside(*record, false, std::nullopt); !kept) return std::unexpected(kept.error());
+    } else if (journal.exists()) {
         const auto frames = InterviewJournal::read(journalPath(id));
         if (!frames) return std::unexpected(frames.error());
         // The first frame that does not open, decode or fit ends the replay: what came before it stays.
@@ -185,7 +189,7 @@ std::expected<InterviewRecord, Error> InterviewFileStore::loadRecord(const QUuid
             applied = true;
         }
         if (damagedAt) {
-            if (auto kept = setJournalAside(*record, applied, *damagedAt, frames->fileLength); !kept)
+            if (auto kept = setJournalAside(*record, applied, frames->fileLength - *damagedAt); !kept)
                 return std::unexpected(kept.error());
         }
     }
@@ -194,7 +198,7 @@ std::expected<InterviewRecord, Error> InterviewFileStore::loadRecord(const QUuid
 }
 
 std::expected<void, Error> InterviewFileStore::setJournalAside(const InterviewRecord &record, bool framesApplied,
-                                                               qint64 damagedAt, qint64 journalLength)
+                                                               std::optional<qint64> lostBytes)
 {
     // The snapshot takes the good frames first: until the journal is gone, its frames are not newer than
     // the snapshot and replay skips them, so a crash in between repeats this and loses nothing.
@@ -210,7 +214,7 @@ std::expected<void, Error> InterviewFileStore::setJournalAside(const InterviewRe
     m_mustFold.remove(record.id);
     if (m_cached && m_cached->id == record.id) m_cached.reset();
     m_recoveries.append({record.id, record.ownerID, MeetingPresentation::displayTitle(record), record.updatedAt,
-                         journalLength - damagedAt, QFileInfo(aside).fileName()});
+                         lostBytes, QFileInfo(aside).fileName()});
     return {};
 }
 
@@ -378,6 +382,8 @@ std::expected<InterviewFileStore::Listing, Error> InterviewFileStore::loadAll(co
             listing.indexError = written.error();
         }
     }
+    // A journal's folder the scan has just set aside is told as such, not as a folder left in the way.
+    listing.misplaced.removeIf([this](const QString &name) { return !QFileInfo(m_directory + u'/' + name).isDir(); });
     sortNewestFirst(listing.records);
     takeRecoveries();
     return listing;

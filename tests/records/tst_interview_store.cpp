@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,6 +116,7 @@ private slots:
     void failedSyncCutsTheFrameOff();
     void damagedJournalKeepsItsGoodFrames_data();
     void damagedJournalKeepsItsGoodFrames();
+    void folderInTheJournalsPlaceIsSetAside();
     void fullDiskKeepsEveryFile_data();
     void fullDiskKeepsEveryFile();
     void misplacedEntriesAreReported();
@@ -372,7 +374,7 @@ void InterviewStoreTest::damagedJournalKeepsItsGoodFrames()
     const InterviewJournalRecovery recovery = listing->recovered.first();
     QCOMPARE(recovery.id, saved.id);
     QCOMPARE(recovery.keptUpTo, at(10 * keptGeneration));
-    QVERIFY(recovery.lostBytes > 0);
+    QVERIFY(recovery.lostBytes && *recovery.lostBytes > 0);
     QVERIFY(!QFile::exists(journal));
     QCOMPARE(contentOf(m_dir + u'/' + recovery.asideFileName), bytes); // nothing destroyed
     QVERIFY(recovery.asideFileName.startsWith(QFileInfo(journal).fileName() + u".corrupt-"_s));
@@ -399,6 +401,49 @@ void InterviewStoreTest::damagedJournalKeepsItsGoodFrames()
     // Deleting the meeting takes the damaged journal with it.
     QVERIFY(reopened.remove(saved.id, alice));
     QVERIFY(!QFile::exists(m_dir + u'/' + recovery.asideFileName));
+}
+
+// A folder where a journal belongs holds no frame to read: the meeting is kept as its snapshot, offered and
+// listed, and the folder is set aside with what is in it.
+void InterviewStoreTest::folderInTheJournalsPlaceIsSetAside()
+{
+    InterviewFileStore store(m_dir, testKey);
+    const InterviewRecord saved = savedThrice(store);
+    const QString journal = store.journalPath(saved.id);
+    QVERIFY(QFile::remove(journal));
+    QVERIFY(QDir().mkpath(journal));
+    QFile inside(journal + u"/inside"_s);
+    QVERIFY(inside.open(QIODevice::WriteOnly));
+    inside.close();
+
+    InterviewFileStore reopened(m_dir, testKey);
+    const auto listing = reopened.loadAll(alice, false);
+    QVERIFY(listing);
+    QCOMPARE(listing->unreadableCount, 0);
+    QCOMPARE(listing->records.size(), 1);
+    QCOMPARE(listing->records.first().revision, 1);   // the snapshot, before the journal's frames
+    QVERIFY(listing->records.first().isUnfinished()); // so it is offered for recovery
+    QCOMPARE(listing->recovered.size(), 1);
+    const InterviewJournalRecovery recovery = listing->recovered.first();
+    QCOMPARE(recovery.id, saved.id);
+    QCOMPARE(recovery.keptUpTo, at(10));
+    QVERIFY(!QFileInfo::exists(journal));
+    QVERIFY(recovery.asideFileName.startsWith(QFileInfo(journal).fileName() + u".corrupt-"_s));
+    QVERIFY(QFileInfo::exists(m_dir + u'/' + recovery.asideFileName + u"/inside"_s)); // nothing destroyed
+    QVERIFY(listing->misplaced.isEmpty());                                            // named once, as set aside
+    QCOMPARE(listing->notice(),
+             u"\u201CDesign review\u201D was recovered as it was saved at %1; its journal was a folder, not a file, "
+             "and was set aside as %2."_s.arg(QLocale().toString(at(10).toLocalTime(), QLocale::ShortFormat),
+                                              recovery.asideFileName));
+
+    // It opens, and takes checkpoints again.
+    const auto loaded = reopened.load(saved.id, alice);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->transcript.size(), 1);
+    InterviewRecord next = *loaded;
+    next.transcript.append({u"after recovery"_s, at(100), 0});
+    QVERIFY(reopened.save(next));
+    QCOMPARE(InterviewFileStore(m_dir, testKey).load(saved.id, alice)->transcript.last().text, u"after recovery"_s);
 }
 
 void InterviewStoreTest::fullDiskKeepsEveryFile_data()
