@@ -7,7 +7,6 @@ import Quillet.Overlay
 Window {
     id: welcome
 
-    required property string siteUrl
     required property WelcomeWindowState state
     readonly property bool signingIn: BrowserAuthService.isWaiting
 
@@ -159,7 +158,7 @@ Window {
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: Qt.openUrlExternally(welcome.siteUrl + siteLink.page)
+                            onClicked: welcome.state.openSitePage(siteLink.page)
                         }
                     }
                 }

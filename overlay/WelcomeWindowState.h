@@ -8,6 +8,8 @@ class AuthService;
 
 // What the welcome window says besides its sign-in button: why the user is signed out, and, when a locked
 // keyring is what keeps the saved sign-in from being read, the offer to unlock it.
+class BrowserLauncher;
+
 class WelcomeWindowState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -23,19 +25,24 @@ public:
     static inline const QString unlockText = QStringLiteral("Unlock keyring");
     static inline const QString waitingText = QStringLiteral("Waiting for the keyring\u2026");
 
-    explicit WelcomeWindowState(AuthService &auth, QObject *parent = nullptr);
+    // The Privacy and Help links open pages of `siteUrl` in `browser`.
+    WelcomeWindowState(AuthService &auth, BrowserLauncher &browser, QString siteUrl, QObject *parent = nullptr);
 
-    // The locked keyring first (the one thing the user can mend here), then the last failure, then the
-    // cloud's reason for ending the session.
+    // The locked keyring first (the one thing the user can mend here), then a link that opened no page, then
+    // the last failure, then the cloud's reason for ending the session.
     QString message() const;
     bool offersUnlock() const;
     bool unlocking() const;
     QString unlockLabel() const { return unlocking() ? waitingText : unlockText; }
     Q_INVOKABLE void unlockKeyring();
+    Q_INVOKABLE void openSitePage(const QString &path);
 
 signals:
     void changed();
 
 private:
     AuthService &m_auth;
+    BrowserLauncher &m_browser;
+    QString m_siteUrl;
+    QString m_linkProblem;
 };

@@ -676,7 +676,8 @@ struct LockedKeyringLaunch {
 struct LockedKeyringWelcome : LockedKeyringLaunch {
     MainWindowController controller{*account.settings, *account.auth, account.clock};
     OverlayNavigation navigation{controller, *account.settings};
-    WelcomeWindowController welcome{*account.auth, controller, navigation, QStringLiteral("https://quillet.test")};
+    WelcomeWindowController welcome{*account.auth, controller, navigation, account.browser,
+                                    QStringLiteral("https://quillet.test")};
     LockedKeyringWelcome()
     {
         controller.setNavigation(&navigation);

@@ -10,13 +10,16 @@
 #include "permissions/PermissionProbe.h"
 #include "permissions/PermissionSetupModel.h"
 #include "permissions/PermissionSetupWindowController.h"
+#include "platform/BrowserLauncher.h"
 #include "platform/ReduceMotionWatcher.h"
 #include "support/Clock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,28 +87,40 @@ private:
 
 struct NoActions : PermissionActions {
     bool opens = true; // false: the desktop opens no page
-    PermissionActionResult open(const QString &address)
+    void open(const QString &address, const PermissionActionDone &done)
     {
-        if (opens) return {};
-        return std::unexpected(PermissionActionError{address});
+        if (opens)
+            done({});
+        else
+            done(std::unexpected(PermissionActionError{address}));
     }
-    PermissionActionResult openSoundSettings() override { return open("https://quillet.test/help"); }
-    PermissionActionResult openScreenCaptureHelp() override { return open("https://quillet.test/help#screen-capture"); }
-    PermissionActionResult openShortcutSettings() override { return open("https://quillet.test/help"); }
+    void openSoundSettings(PermissionActionDone done) override { open("https://quillet.test/help", done); }
+    void openScreenCaptureHelp(PermissionActionDone done) override
+    {
+        open("https://quillet.test/help#screen-capture", done);
+    }
+    void openShortcutSettings(PermissionActionDone done) override { open("https://quillet.test/help", done); }
     void revealApplication() override {}
 };
 
 // The setup window's controller over a fake probe, its settings in a temporary folder.
 struct WindowFixture : TemporarySettings {
+    // The desktop's own actions in place of the fake ones, where given.
+    explicit WindowFixture(PermissionActions *desktopActions = nullptr)
+        : chosen(desktopActions ? *desktopActions : actions)
+    {
+    }
+
     FakePermissionProbe probe;
     PermissionDiagnosticsService diagnostics{probe, [] { return false; }};
     NoActions actions;
+    PermissionActions &chosen;
     QStringList overlay;
     PermissionSetupWindowController controller{
         {diagnostics,
          settings,
          Clock::system(),
-         actions,
+         chosen,
          [] { return true; },
          [] { return true; },
          [] { return false; },
@@ -140,6 +155,7 @@ class PermissionsWindowTest : public QObject {
 private slots:
     void showsThisMachineAfterSignIn();
     void sessionWithoutScreenshotPortalCanBeLeft();
+    void helpPageNoBrowserTookSaysSo();
     void cardsFollowTheDesktopsMotionSetting();
 };
 
@@ -266,6 +282,54 @@ void PermissionsWindowTest::sessionWithoutScreenshotPortalCanBeLeft()
     QVERIFY(window->close());
     QTRY_VERIFY(!f.controller.isPresented());
     QCOMPARE(f.overlay, (QStringList{"hide", "front", PermissionSetupResolver::screenUnavailableNotice()}));
+}
+
+// xdg-open starts even where it finds nothing to open a page with: only its exit status tells. A failure shows
+// the address to open by hand; the next press that opens the page takes the line away.
+void PermissionsWindowTest::helpPageNoBrowserTookSaysSo()
+{
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const auto fakeXdgOpen = [&bin](int exitCode) {
+        QFile script(bin.filePath("xdg-open"));
+        if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        script.write(
+            QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\necho 'xdg-open: no method available' >&2\nexit %2\n")
+                .arg(bin.filePath("opened"))
+                .arg(exitCode)
+                .toUtf8());
+        return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    QVERIFY(fakeXdgOpen(3));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+
+    QObject context;
+    DesktopBrowserLauncher browser(Clock::system());
+    DesktopPermissionActions desktop("https://quillet.test/help",
+                                     DesktopPermissionActions::systemDoors(browser, &context));
+    WindowFixture f(&desktop);
+    f.probe.facts = {PermissionsHelper::AudioCapture::available, PermissionsHelper::ScreenGrab::unavailable};
+    QVERIFY(f.open(Presentation::repair));
+    PermissionSetupModel *model = f.controller.model();
+    model->performPrimary();
+    QCOMPARE(model->primaryLabel(), "How to Enable Screen Capture");
+    QTRY_VERIFY(!model->isRequesting());
+
+    QTest::keyClick(f.controller.window(), Qt::Key_Return);
+    QQuickItem *problem = f.item("actionProblem");
+    QTRY_VERIFY(isShown(problem));
+    QCOMPARE(problem->property("text").toString(),
+             "Quillet couldn’t open its help page. Open this address in a browser: "
+             "https://quillet.test/help#screen-capture");
+
+    QVERIFY(fakeXdgOpen(0));
+    QTest::keyClick(f.controller.window(), Qt::Key_Return);
+    QTRY_VERIFY(!isShown(problem));
+    QFile opened(bin.filePath("opened"));
+    QVERIFY(opened.open(QIODevice::ReadOnly));
+    QCOMPARE(opened.readAll(), "https://quillet.test/help#screen-capture\nhttps://quillet.test/help#screen-capture\n");
 }
 
 // A desktop that asks for less motion gets the new state of a card at once; otherwise it eases in.
