@@ -580,8 +580,11 @@ void AppTest::terminationInAMeetingEndsTheUsageSession()
         QVERIFY(launch(app));
         QVERIFY(app.signInThroughBrowser());
         QVERIFY(app.invoke("startMeeting")); // a meeting starts
-        QTRY_VERIFY_WITH_TIMEOUT(app.state().value("appState").toObject().value("meetingMode").toBool(),
-                                 scaledWaitMs(20000));
+        // A refused start says why in the listening status.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            app.state().value("appState").toObject().value("meetingMode").toBool(),
+            qPrintable(app.state().value("appState").toObject().value("meetingStatusMessage").toString()),
+            scaledWaitMs(20000));
         QTRY_VERIFY_WITH_TIMEOUT(!marksReceived("start").isEmpty(), scaledWaitMs(20000));
         ::kill(pid_t(app.process().processId()), SIGTERM);
         QTRY_COMPARE_WITH_TIMEOUT(app.process().state(), QProcess::NotRunning, scaledWaitMs(20000));
