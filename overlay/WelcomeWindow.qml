@@ -122,7 +122,7 @@ Window {
                 textFormat: Text.PlainText
                 color: "#FF6B6B"
                 font.pixelSize: 13
-                Accessible.name: "Sign-in error: " + welcome.state.message
+                Accessible.name: welcome.state.messageAccessibleName
             }
             Item { width: 1; height: 16; visible: unlockButton.visible }
             QuilletButton {
@@ -152,6 +152,7 @@ Window {
                         id: siteLink
                         required property string title
                         required property string page
+                        objectName: "siteLink" + title
                         text: title
                         color: OverlayTheme.brandMist
                         font.pixelSize: 14

@@ -9,9 +9,12 @@ WelcomeWindowState::WelcomeWindowState(AuthService &auth, BrowserLauncher &brows
     , m_browser(browser)
     , m_siteUrl(std::move(siteUrl))
 {
-    for (const auto signal :
-         {&AuthService::keyringChanged, &AuthService::lastErrorChanged, &AuthService::sessionEndedMessageChanged})
-        connect(&auth, signal, this, &WelcomeWindowState::changed);
+    connect(&auth, &AuthService::keyringChanged, this, &WelcomeWindowState::changed);
+    for (const auto signal : {&AuthService::lastErrorChanged, &AuthService::sessionEndedMessageChanged})
+        connect(&auth, signal, this, [this] {
+            m_linkProblem.clear();
+            emit changed();
+        });
 }
 
 QString WelcomeWindowState::message() const
@@ -20,6 +23,14 @@ QString WelcomeWindowState::message() const
     if (!m_linkProblem.isEmpty()) return m_linkProblem;
     if (const auto error = m_auth.lastError(); error && !error->isEmpty()) return *error;
     return m_auth.sessionEndedMessage().value_or(QString());
+}
+
+QString WelcomeWindowState::messageAccessibleName() const
+{
+    const QString shown = message();
+    if (shown.isEmpty()) return {};
+    const bool pageProblem = !m_auth.keyringLocked() && !m_linkProblem.isEmpty();
+    return (pageProblem ? QStringLiteral("Page not opened: ") : QStringLiteral("Sign-in error: ")) + shown;
 }
 
 void WelcomeWindowState::openSitePage(const QString &path)
