@@ -42,9 +42,10 @@ QString BrowserOpenError::description() const
            url.toString();
 }
 
-DesktopBrowserLauncher::DesktopBrowserLauncher(Clock &clock, QDBusConnection bus)
+DesktopBrowserLauncher::DesktopBrowserLauncher(Clock &clock, QDBusConnection bus, QString portalService)
     : m_clock(clock)
     , m_bus(std::move(bus))
+    , m_portalService(std::move(portalService))
 {
 }
 
@@ -55,19 +56,21 @@ void DesktopBrowserLauncher::open(const QUrl &url, QObject *context, BrowserOpen
         openWithXdgOpen(url, context, std::move(report));
         return;
     }
-    auto *request = new PortalRequest(m_bus);
-    QObject::connect(request, &PortalRequest::finished, context, [this, request, url, context, report] {
-        request->deleteLater();
-        const PortalRequest::Outcome outcome = request->outcome();
-        if (outcome) {
-            report({});
-        } else if (portalAbsent(outcome.error())) {
-            openWithXdgOpen(url, context, report);
-        } else {
-            report(std::unexpected(
-                BrowserOpenError{url, QStringLiteral("the desktop portal: ") + outcome.error().detail}));
-        }
-    });
+    auto *request = new PortalRequest(m_bus, m_portalService);
+    // Deleted once answered, whether or not the caller is still there to hear it.
+    QObject::connect(request, &PortalRequest::finished, request,
+                     [this, request, url, context = QPointer(context), report] {
+                         request->deleteLater();
+                         const PortalRequest::Outcome outcome = request->outcome();
+                         if (outcome) {
+                             report({});
+                         } else if (portalAbsent(outcome.error())) {
+                             if (context) openWithXdgOpen(url, context, report);
+                         } else {
+                             report(std::unexpected(BrowserOpenError{url, QStringLiteral("the desktop portal: ") +
+                                                                              outcome.error().detail}));
+                         }
+                     });
     // No parent window: the portal takes no handle that a Qt window here can give.
     request->start(openUriInterface, QStringLiteral("OpenURI"), {QString(), url.toString(QUrl::FullyEncoded)}, {}, {});
 }

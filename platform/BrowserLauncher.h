@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PortalRequest.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QUrl>
@@ -34,7 +36,9 @@ class DesktopBrowserLauncher final : public BrowserLauncher {
 public:
     static constexpr qint64 settleMs = 5000;
 
-    explicit DesktopBrowserLauncher(Clock &clock, QDBusConnection bus = QDBusConnection::sessionBus());
+    // `portalService` is the portal's bus name; tests give their own.
+    explicit DesktopBrowserLauncher(Clock &clock, QDBusConnection bus = QDBusConnection::sessionBus(),
+                                    QString portalService = PortalRequest::serviceName);
 
     void open(const QUrl &url, QObject *context, BrowserOpened done) override;
 
@@ -43,4 +47,5 @@ private:
 
     Clock &m_clock;
     QDBusConnection m_bus;
+    QString m_portalService;
 };

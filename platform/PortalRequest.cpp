@@ -18,9 +18,10 @@ std::unexpected<PortalRequest::Failure> failure(PortalRequest::Failure::Kind kin
 
 } // namespace
 
-PortalRequest::PortalRequest(QDBusConnection bus)
+PortalRequest::PortalRequest(QDBusConnection bus, QString service)
     : m_bus(std::move(bus))
-    , m_serviceGone(serviceName, m_bus, QDBusServiceWatcher::WatchForUnregistration)
+    , m_service(std::move(service))
+    , m_serviceGone(m_service, m_bus, QDBusServiceWatcher::WatchForUnregistration)
 {
     connect(&m_serviceGone, &QDBusServiceWatcher::serviceUnregistered, this,
             [this] { finish(failure(Failure::Kind::failed, QStringLiteral("the portal left the bus"))); });
@@ -40,9 +41,9 @@ void PortalRequest::start(const QString &interface, const QString &method, const
     m_predictedPath = QStringLiteral("%1/request/%2/%3").arg(objectPath, sender, handleToken);
     // Only the portal's own signals: the sender is checked against the service's owner.
     m_listening =
-        m_bus.connect(serviceName, QString(), requestInterface, responseSignal, this, SLOT(response(QDBusMessage)));
+        m_bus.connect(m_service, QString(), requestInterface, responseSignal, this, SLOT(response(QDBusMessage)));
 
-    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interface, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(m_service, objectPath, interface, method);
     options.insert(QStringLiteral("handle_token"), handleToken);
     call.setArguments(arguments + QVariantList{options});
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
@@ -59,7 +60,7 @@ void PortalRequest::start(const QString &interface, const QString &method, const
     token.onCancel(this, [this] {
         // The desktop closes its dialog; the caller hears "cancelled" now, whatever comes later.
         const QString path = m_requestPath.isEmpty() ? m_predictedPath : m_requestPath;
-        m_bus.asyncCall(QDBusMessage::createMethodCall(serviceName, path, requestInterface, QStringLiteral("Close")));
+        m_bus.asyncCall(QDBusMessage::createMethodCall(m_service, path, requestInterface, QStringLiteral("Close")));
         finish(failure(Failure::Kind::cancelled, QStringLiteral("cancelled by the app")));
     });
 }
@@ -96,7 +97,7 @@ void PortalRequest::stopListening()
 {
     if (!m_listening) return;
     m_listening = false;
-    m_bus.disconnect(serviceName, QString(), requestInterface, responseSignal, this, SLOT(response(QDBusMessage)));
+    m_bus.disconnect(m_service, QString(), requestInterface, responseSignal, this, SLOT(response(QDBusMessage)));
 }
 
 void PortalRequest::finish(const Outcome &outcome)

@@ -34,7 +34,8 @@ public:
     };
     using Outcome = std::expected<QVariantMap, Failure>; // the response's results
 
-    explicit PortalRequest(QDBusConnection bus);
+    // `service` is the portal's bus name; tests give their own.
+    explicit PortalRequest(QDBusConnection bus, QString service = serviceName);
     ~PortalRequest() override;
 
     // Calls `method` of `interface` with `arguments` and then `options`, to which the handle token is added.
@@ -56,6 +57,7 @@ private:
     void finish(const Outcome &outcome);
 
     QDBusConnection m_bus;
+    QString m_service;
     QDBusServiceWatcher m_serviceGone;
     QString m_predictedPath;
     QString m_requestPath;

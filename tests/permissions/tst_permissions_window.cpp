@@ -2,6 +2,7 @@
 #include "TemporarySettings.h"
 
 #include "FakeSettingsPortal.h"
+#include "FakeXdgOpen.h"
 #include "QuickItems.h"
 #include "TestEnvironment.h"
 #include "permissions/PermissionActions.h"
@@ -15,11 +16,9 @@
 #include "support/Clock.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -288,25 +287,10 @@ void PermissionsWindowTest::sessionWithoutScreenshotPortalCanBeLeft()
 // the address to open by hand; the next press that opens the page takes the line away.
 void PermissionsWindowTest::helpPageNoBrowserTookSaysSo()
 {
-    QTemporaryDir bin;
-    QVERIFY(bin.isValid());
-    const auto fakeXdgOpen = [&bin](int exitCode) {
-        QFile script(bin.filePath("xdg-open"));
-        if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        script.write(
-            QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\necho 'xdg-open: no method available' >&2\nexit %2\n")
-                .arg(bin.filePath("opened"))
-                .arg(exitCode)
-                .toUtf8());
-        return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    };
-    QVERIFY(fakeXdgOpen(3));
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.path().toUtf8() + ':' + path);
-    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
-
+    FakeXdgOpen xdgOpen(3);
     QObject context;
-    DesktopBrowserLauncher browser(Clock::system());
+    // A session without a portal: the page goes to xdg-open.
+    DesktopBrowserLauncher browser(Clock::system(), QDBusConnection(QStringLiteral("no bus")));
     DesktopPermissionActions desktop("https://quillet.test/help",
                                      DesktopPermissionActions::systemDoors(browser, &context));
     WindowFixture f(&desktop);
@@ -324,12 +308,10 @@ void PermissionsWindowTest::helpPageNoBrowserTookSaysSo()
              "Quillet couldn’t open its help page. Open this address in a browser: "
              "https://quillet.test/help#screen-capture");
 
-    QVERIFY(fakeXdgOpen(0));
+    QVERIFY(xdgOpen.setExitCode(0));
     QTest::keyClick(f.controller.window(), Qt::Key_Return);
     QTRY_VERIFY(!isShown(problem));
-    QFile opened(bin.filePath("opened"));
-    QVERIFY(opened.open(QIODevice::ReadOnly));
-    QCOMPARE(opened.readAll(), "https://quillet.test/help#screen-capture\nhttps://quillet.test/help#screen-capture\n");
+    QCOMPARE(xdgOpen.opened(), QStringList(2, "https://quillet.test/help#screen-capture"));
 }
 
 // A desktop that asks for less motion gets the new state of a card at once; otherwise it eases in.
