@@ -127,10 +127,12 @@ QCoro::Task<std::expected<TokenResponse, BrowserAuthError>> BrowserAuthService::
     const std::optional<QUrl> page = BrowserSignIn::pageUrl(m_settings.resolvedCloudWebURL(), challenge, state);
     if (!page) {
         finish(attempt, std::unexpected(BrowserAuthError::of(BrowserAuthError::Kind::invalidCallback)));
-    } else if (!m_browser.open(*page)) {
-        finish(attempt, std::unexpected(BrowserAuthError::of(BrowserAuthError::Kind::noCallback)));
     } else {
-        recoverBrowserHandoff(attempt);
+        // The desktop may say only later that nothing took the page; that ends the attempt and its polling.
+        m_browser.open(*page, this, [this, attempt](const BrowserOpenResult &opened) {
+            if (!opened) finish(attempt, std::unexpected(BrowserAuthError::of(BrowserAuthError::Kind::noCallback)));
+        });
+        if (!attempt->outcome) recoverBrowserHandoff(attempt);
     }
     if (!attempt->outcome) co_await qCoro(attempt.get(), &Attempt::finished);
     co_return std::expected<TokenResponse, BrowserAuthError>(*attempt->outcome);

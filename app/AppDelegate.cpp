@@ -38,6 +38,7 @@
 #include "permissions/PermissionProbe.h"
 #include "permissions/PermissionSetupWindowController.h"
 #include "platform/AppPaths.h"
+#include "platform/BrowserLauncher.h"
 #include "platform/DesktopSwitchWatcher.h"
 #include "platform/FileRevealer.h"
 #include "platform/IncomingUrl.h"
@@ -59,7 +60,6 @@
 #include "transcription/PulseCaptureFactory.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QQmlComponent>
@@ -138,7 +138,7 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_navigation = new OverlayNavigation(*m_mainWindow, *m_settings, this);
     m_mainWindow->setNavigation(m_navigation);
     wireInterviews();
-    m_welcome = new WelcomeWindowController(*m_auth, *m_mainWindow, *m_navigation,
+    m_welcome = new WelcomeWindowController(*m_auth, *m_mainWindow, *m_navigation, m_platform.browser,
                                             QStringLiteral(QUILLET_DEFAULT_CLOUD_WEB_URL), this);
     m_mainWindow->setWelcome(m_welcome);
     m_shortcutTarget = std::make_unique<AppShortcutTarget>(*m_appState, *m_mainWindow, *m_navigation);
@@ -178,8 +178,11 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
                                          this);
     m_updates->setUserDriver(m_updateGate);
     m_menuBar->setUpdateCheck([this] { checkForUpdates(); }, [this] { return m_updates->canCheckForUpdates(); });
-    connect(m_updates, &UpdateController::openPageRequested, this,
-            [](const QUrl &page) { QDesktopServices::openUrl(page); });
+    connect(m_updates, &UpdateController::openPageRequested, this, [this](const QUrl &page) {
+        m_platform.browser.open(page, this, [this](const BrowserOpenResult &result) {
+            if (!result) m_appState->setStatus(result.error().description());
+        });
+    });
     m_updates->start();
 
     m_settingsWindow = new SettingsWindowController(
@@ -231,9 +234,9 @@ void AppDelegate::installPermissionSetup()
     m_permissionProbe = std::make_unique<SystemPermissionProbe>(m_platform.clock);
     m_permissionDiagnostics = new PermissionDiagnosticsService(
         *m_permissionProbe, [this] { return m_hotKeys->globalHotkeysEnabled(); }, this);
-    m_permissionActions = std::make_unique<DesktopPermissionActions>(QStringLiteral(QUILLET_DEFAULT_CLOUD_WEB_URL) +
-                                                                         QStringLiteral("/help/linux-permissions"),
-                                                                     DesktopPermissionActions::systemDoors());
+    m_permissionActions = std::make_unique<DesktopPermissionActions>(
+        QStringLiteral(QUILLET_DEFAULT_CLOUD_WEB_URL) + QStringLiteral("/help/linux-permissions"),
+        DesktopPermissionActions::systemDoors(m_platform.browser, this));
     PermissionSetupWindowController::Overlay overlay{
         [this] { return m_mainWindow->mainWindow() && m_mainWindow->mainWindow()->isVisible(); },
         [this] { m_mainWindow->hideOverlay(); }, [this] { m_mainWindow->bringToFront(); },

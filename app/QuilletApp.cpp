@@ -190,7 +190,7 @@ int main(int argc, char *argv[], const Options &options)
     APIKeysStorage apiKeys(keychain, defaults);
     QNetworkAccessManager network;
     SystemNetworkReachability reachability;
-    DesktopBrowserLauncher browser;
+    DesktopBrowserLauncher browser(Clock::system());
     AppDelegate delegate(
         {defaults, keychain, apiKeys, network, reachability, browser, Clock::system(), updatePublicKey});
 

@@ -7,7 +7,6 @@ import Quillet.Overlay
 Window {
     id: welcome
 
-    required property string siteUrl
     required property WelcomeWindowState state
     readonly property bool signingIn: BrowserAuthService.isWaiting
 
@@ -123,7 +122,7 @@ Window {
                 textFormat: Text.PlainText
                 color: "#FF6B6B"
                 font.pixelSize: 13
-                Accessible.name: "Sign-in error: " + welcome.state.message
+                Accessible.name: welcome.state.messageAccessibleName
             }
             Item { width: 1; height: 16; visible: unlockButton.visible }
             QuilletButton {
@@ -153,13 +152,14 @@ Window {
                         id: siteLink
                         required property string title
                         required property string page
+                        objectName: "siteLink" + title
                         text: title
                         color: OverlayTheme.brandMist
                         font.pixelSize: 14
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: Qt.openUrlExternally(welcome.siteUrl + siteLink.page)
+                            onClicked: welcome.state.openSitePage(siteLink.page)
                         }
                     }
                 }

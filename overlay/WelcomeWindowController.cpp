@@ -12,13 +12,13 @@
 #include <QScreen>
 
 WelcomeWindowController::WelcomeWindowController(AuthService &auth, MainWindowController &windowController,
-                                                 OverlayNavigation &navigation, QString siteUrl, QObject *parent)
+                                                 OverlayNavigation &navigation, BrowserLauncher &browser,
+                                                 QString siteUrl, QObject *parent)
     : QObject(parent)
     , m_auth(auth)
     , m_windowController(windowController)
     , m_navigation(navigation)
-    , m_siteUrl(std::move(siteUrl))
-    , m_state(new WelcomeWindowState(auth, this))
+    , m_state(new WelcomeWindowState(auth, browser, std::move(siteUrl), this))
 {
 }
 
@@ -76,8 +76,8 @@ void WelcomeWindowController::show()
     m_windowController.hideOverlay();
     if (!m_window) {
         QQmlComponent component(&engine(), QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Overlay/WelcomeWindow.qml")));
-        QObject *root = component.createWithInitialProperties(
-            {{QStringLiteral("siteUrl"), m_siteUrl}, {QStringLiteral("state"), QVariant::fromValue(m_state)}});
+        QObject *root =
+            component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(m_state)}});
         m_window = qobject_cast<QQuickWindow *>(root);
         if (!m_window) {
             qCCritical(lcOverlay) << "welcome window failed to load:" << component.errorString();

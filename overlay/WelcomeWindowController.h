@@ -8,6 +8,7 @@
 #include <optional>
 
 class AuthService;
+class BrowserLauncher;
 class MainWindowController;
 class WelcomeWindowState;
 class OverlayNavigation;
@@ -21,9 +22,9 @@ class WelcomeWindowController : public QObject {
 public:
     static constexpr QSizeF minimumSize{800, 500};
 
-    // `siteUrl` is the product web site the Privacy and Help links open pages of.
+    // `siteUrl` is the product web site the Privacy and Help links open pages of, in `browser`.
     WelcomeWindowController(AuthService &auth, MainWindowController &windowController, OverlayNavigation &navigation,
-                            QString siteUrl, QObject *parent = nullptr);
+                            BrowserLauncher &browser, QString siteUrl, QObject *parent = nullptr);
     ~WelcomeWindowController() override;
 
     // Starts following the signed-in state; its current value is handled on the next event-loop turn.
@@ -44,7 +45,6 @@ private:
     AuthService &m_auth;
     MainWindowController &m_windowController;
     OverlayNavigation &m_navigation;
-    QString m_siteUrl;
     WelcomeWindowState *m_state;
     QQmlEngine *m_engine = nullptr;
     QPointer<QQuickWindow> m_window;

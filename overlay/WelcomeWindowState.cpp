@@ -1,21 +1,46 @@
 #include "overlay/WelcomeWindowState.h"
 
 #include "account/AuthService.h"
+#include "platform/BrowserLauncher.h"
 
-WelcomeWindowState::WelcomeWindowState(AuthService &auth, QObject *parent)
+WelcomeWindowState::WelcomeWindowState(AuthService &auth, BrowserLauncher &browser, QString siteUrl, QObject *parent)
     : QObject(parent)
     , m_auth(auth)
+    , m_browser(browser)
+    , m_siteUrl(std::move(siteUrl))
 {
-    for (const auto signal :
-         {&AuthService::keyringChanged, &AuthService::lastErrorChanged, &AuthService::sessionEndedMessageChanged})
-        connect(&auth, signal, this, &WelcomeWindowState::changed);
+    connect(&auth, &AuthService::keyringChanged, this, &WelcomeWindowState::changed);
+    for (const auto signal : {&AuthService::lastErrorChanged, &AuthService::sessionEndedMessageChanged})
+        connect(&auth, signal, this, [this] {
+            m_linkProblem.clear();
+            emit changed();
+        });
 }
 
 QString WelcomeWindowState::message() const
 {
     if (m_auth.keyringLocked()) return keyringLockedMessage;
+    if (!m_linkProblem.isEmpty()) return m_linkProblem;
     if (const auto error = m_auth.lastError(); error && !error->isEmpty()) return *error;
     return m_auth.sessionEndedMessage().value_or(QString());
+}
+
+QString WelcomeWindowState::messageAccessibleName() const
+{
+    const QString shown = message();
+    if (shown.isEmpty()) return {};
+    const bool pageProblem = !m_auth.keyringLocked() && !m_linkProblem.isEmpty();
+    return (pageProblem ? QStringLiteral("Page not opened: ") : QStringLiteral("Sign-in error: ")) + shown;
+}
+
+void WelcomeWindowState::openSitePage(const QString &path)
+{
+    m_browser.open(QUrl(m_siteUrl + path), this, [this](const BrowserOpenResult &opened) {
+        const QString problem = opened ? QString() : opened.error().description();
+        if (problem == m_linkProblem) return;
+        m_linkProblem = problem;
+        emit changed();
+    });
 }
 
 bool WelcomeWindowState::offersUnlock() const

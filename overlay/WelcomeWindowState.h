@@ -5,14 +5,17 @@
 #include <QtQml/qqmlregistration.h>
 
 class AuthService;
+class BrowserLauncher;
 
 // What the welcome window says besides its sign-in button: why the user is signed out, and, when a locked
 // keyring is what keeps the saved sign-in from being read, the offer to unlock it.
+
 class WelcomeWindowState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the welcome window controller")
     Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(QString messageAccessibleName READ messageAccessibleName NOTIFY changed)
     Q_PROPERTY(bool offersUnlock READ offersUnlock NOTIFY changed)
     Q_PROPERTY(bool unlocking READ unlocking NOTIFY changed)
     Q_PROPERTY(QString unlockLabel READ unlockLabel NOTIFY changed)
@@ -23,19 +26,27 @@ public:
     static inline const QString unlockText = QStringLiteral("Unlock keyring");
     static inline const QString waitingText = QStringLiteral("Waiting for the keyring\u2026");
 
-    explicit WelcomeWindowState(AuthService &auth, QObject *parent = nullptr);
+    // The Privacy and Help links open pages of `siteUrl` in `browser`.
+    WelcomeWindowState(AuthService &auth, BrowserLauncher &browser, QString siteUrl, QObject *parent = nullptr);
 
-    // The locked keyring first (the one thing the user can mend here), then the last failure, then the
-    // cloud's reason for ending the session.
+    // The locked keyring first (the one thing the user can mend here), then a link that opened no page, then
+    // the last failure, then the cloud's reason for ending the session. A link's problem gives way once the
+    // sign-in has news of its own.
     QString message() const;
+    // The message as a screen reader names it: a page that did not open is no sign-in error.
+    QString messageAccessibleName() const;
     bool offersUnlock() const;
     bool unlocking() const;
     QString unlockLabel() const { return unlocking() ? waitingText : unlockText; }
     Q_INVOKABLE void unlockKeyring();
+    Q_INVOKABLE void openSitePage(const QString &path);
 
 signals:
     void changed();
 
 private:
     AuthService &m_auth;
+    BrowserLauncher &m_browser;
+    QString m_siteUrl;
+    QString m_linkProblem;
 };

@@ -1,9 +1,9 @@
 #include "permissions/PermissionActions.h"
 
+#include "platform/BrowserLauncher.h"
 #include "platform/FileRevealer.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -32,47 +32,57 @@ DesktopPermissionActions::DesktopPermissionActions(QString helpUrl, Doors doors)
 {
 }
 
-DesktopPermissionActions::Doors DesktopPermissionActions::systemDoors()
+DesktopPermissionActions::Doors DesktopPermissionActions::systemDoors(BrowserLauncher &browser, QObject *context)
 {
     return {[](const QString &program) { return QStandardPaths::findExecutable(program); },
             [](const QString &program, const QStringList &arguments) {
                 // Started and left alone: nothing waits for it or reads it.
                 return QProcess::startDetached(program, arguments);
             },
-            [](const QString &url) { return QDesktopServices::openUrl(QUrl(url)); },
+            [&browser, context](const QString &url, std::function<void(bool)> done) {
+                browser.open(QUrl(url), context,
+                             [done = std::move(done)](const BrowserOpenResult &result) { done(result.has_value()); });
+            },
             [](const QString &filePath) { DesktopFileRevealer().reveal(filePath); }};
 }
 
-PermissionActionResult DesktopPermissionActions::openFirst(const QList<QStringList> &tools)
+void DesktopPermissionActions::openFirst(const QList<QStringList> &tools, PermissionActionDone done)
 {
     for (const QStringList &tool : tools) {
         const QString path = m_doors.findProgram(tool.constFirst());
         if (path.isEmpty()) continue;
-        if (m_doors.startDetached(path, tool.mid(1))) return {};
+        if (m_doors.startDetached(path, tool.mid(1))) {
+            done({});
+            return;
+        }
     }
-    return openHelp(m_helpUrl);
+    openHelp(m_helpUrl, std::move(done));
 }
 
-PermissionActionResult DesktopPermissionActions::openHelp(const QString &address)
+void DesktopPermissionActions::openHelp(const QString &address, PermissionActionDone done)
 {
-    if (m_doors.openUrl(address)) return {};
-    return std::unexpected(PermissionActionError{address});
+    m_doors.openUrl(address, [address, done = std::move(done)](bool opened) {
+        if (opened)
+            done({});
+        else
+            done(std::unexpected(PermissionActionError{address}));
+    });
 }
 
-PermissionActionResult DesktopPermissionActions::openSoundSettings()
+void DesktopPermissionActions::openSoundSettings(PermissionActionDone done)
 {
-    return openFirst(soundSettingsTools);
+    openFirst(soundSettingsTools, std::move(done));
 }
 
 // No settings tool adds a screenshot portal: the help page says which package each desktop needs.
-PermissionActionResult DesktopPermissionActions::openScreenCaptureHelp()
+void DesktopPermissionActions::openScreenCaptureHelp(PermissionActionDone done)
 {
-    return openHelp(m_helpUrl + QStringLiteral("#screen-capture"));
+    openHelp(m_helpUrl + QStringLiteral("#screen-capture"), std::move(done));
 }
 
-PermissionActionResult DesktopPermissionActions::openShortcutSettings()
+void DesktopPermissionActions::openShortcutSettings(PermissionActionDone done)
 {
-    return openFirst(shortcutSettingsTools);
+    openFirst(shortcutSettingsTools, std::move(done));
 }
 
 void DesktopPermissionActions::revealApplication()

@@ -6,6 +6,7 @@
 #include "support/Clock.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 
 PermissionSetupModel::PermissionSetupModel(Doors doors, PermissionSetupPresentation presentation,
                                            std::optional<PermissionSetupCard> focus, QObject *parent)
@@ -145,10 +146,10 @@ void PermissionSetupModel::perform(PermissionSetupAction action)
         break;
     }
     case PermissionSetupAction::openScreenRecordingSettings:
-        report(m_doors.actions.openSoundSettings());
+        m_doors.actions.openSoundSettings(reporter());
         break;
     case PermissionSetupAction::openScreenCaptureHelp:
-        report(m_doors.actions.openScreenCaptureHelp());
+        m_doors.actions.openScreenCaptureHelp(reporter());
         break;
     case PermissionSetupAction::revealInFinder:
         m_doors.actions.revealApplication();
@@ -165,7 +166,7 @@ void PermissionSetupModel::perform(PermissionSetupAction action)
         break;
     }
     case PermissionSetupAction::openAccessibilitySettings:
-        report(m_doors.actions.openShortcutSettings());
+        m_doors.actions.openShortcutSettings(reporter());
         break;
     case PermissionSetupAction::finish:
         refresh();
@@ -178,6 +179,13 @@ void PermissionSetupModel::leave()
 {
     refresh();
     if (resolution().canLeave && m_doors.finish) m_doors.finish(PermissionSetupExitReason::completed);
+}
+
+PermissionActionDone PermissionSetupModel::reporter()
+{
+    return [self = QPointer(this)](const PermissionActionResult &result) {
+        if (self) self->report(result);
+    };
 }
 
 void PermissionSetupModel::report(const PermissionActionResult &result)

@@ -99,6 +99,7 @@ signals:
 
 private:
     void takeDiagnostics();
+    PermissionActionDone reporter(); // an action's outcome, heard while this model lives
     void report(const PermissionActionResult &result);
     void publish(const PermissionSetupInput &input);
     void updateCards();

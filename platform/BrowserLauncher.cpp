@@ -1,8 +1,110 @@
 #include "platform/BrowserLauncher.h"
 
-#include <QDesktopServices>
+#include "platform/PortalRequest.h"
+#include "support/Clock.h"
+#include "support/Logging.h"
 
-bool DesktopBrowserLauncher::open(const QUrl &url)
+#include <QPointer>
+#include <QProcess>
+
+#include <memory>
+
+namespace {
+
+const QString openUriInterface = QStringLiteral("org.freedesktop.portal.OpenURI");
+
+// No portal on the bus, or one without OpenURI: the desktop's other way is tried.
+bool portalAbsent(const PortalRequest::Failure &failure)
 {
-    return QDesktopServices::openUrl(url);
+    using Type = QDBusError::ErrorType;
+    return failure.kind == PortalRequest::Failure::Kind::refused &&
+           (failure.callError == Type::ServiceUnknown || failure.callError == Type::UnknownInterface ||
+            failure.callError == Type::UnknownMethod || failure.callError == Type::UnknownObject ||
+            failure.callError == Type::Disconnected || failure.callError == Type::NoServer);
+}
+
+// Hands the outcome over once, and only while the caller's context lives.
+BrowserOpened onceFor(QObject *context, BrowserOpened done)
+{
+    auto once = std::make_shared<BrowserOpened>(std::move(done));
+    return [context = QPointer(context), once](const BrowserOpenResult &result) {
+        BrowserOpened callback = std::exchange(*once, {});
+        if (!result) qCWarning(lcApp) << "a web page did not open:" << result.error().reason;
+        if (context && callback) callback(result);
+    };
+}
+
+} // namespace
+
+QString BrowserOpenError::description() const
+{
+    return QStringLiteral("Quillet couldn’t open the page in a browser. Open this address in a browser: ") +
+           url.toString();
+}
+
+DesktopBrowserLauncher::DesktopBrowserLauncher(Clock &clock, QDBusConnection bus, QString portalService)
+    : m_clock(clock)
+    , m_bus(std::move(bus))
+    , m_portalService(std::move(portalService))
+{
+}
+
+void DesktopBrowserLauncher::open(const QUrl &url, QObject *context, BrowserOpened done)
+{
+    BrowserOpened report = onceFor(context, std::move(done));
+    if (!m_bus.isConnected()) {
+        openWithXdgOpen(url, context, std::move(report));
+        return;
+    }
+    auto *request = new PortalRequest(m_bus, m_portalService);
+    // Deleted once answered, whether or not the caller is still there to hear it.
+    QObject::connect(request, &PortalRequest::finished, request,
+                     [this, request, url, context = QPointer(context), report] {
+                         request->deleteLater();
+                         const PortalRequest::Outcome outcome = request->outcome();
+                         if (outcome) {
+                             report({});
+                         } else if (portalAbsent(outcome.error())) {
+                             if (context) openWithXdgOpen(url, context, report);
+                         } else {
+                             report(std::unexpected(BrowserOpenError{url, QStringLiteral("the desktop portal: ") +
+                                                                              outcome.error().detail}));
+                         }
+                     });
+    // No parent window: the portal takes no handle that a Qt window here can give.
+    request->start(openUriInterface, QStringLiteral("OpenURI"), {QString(), url.toString(QUrl::FullyEncoded)}, {}, {});
+}
+
+void DesktopBrowserLauncher::openWithXdgOpen(const QUrl &url, QObject *context, BrowserOpened done)
+{
+    // Without a parent and left alone once settled: a browser that xdg-open runs in its own place outlives
+    // the app, which would end it by deleting the process object.
+    auto *process = new QProcess;
+    process->setStandardOutputFile(QProcess::nullDevice());
+    // Read as it comes, the last lines kept: a browser left running must never block on a full pipe.
+    auto said = std::make_shared<QByteArray>();
+    QObject::connect(process, &QProcess::readyReadStandardError, process, [process, said] {
+        said->append(process->readAllStandardError());
+        if (said->size() > 2000) said->remove(0, said->size() - 2000);
+    });
+    QObject::connect(
+        process, &QProcess::finished, process, [process, url, done, said](int exitCode, QProcess::ExitStatus status) {
+            process->deleteLater();
+            if (status == QProcess::NormalExit && exitCode == 0) {
+                done({});
+                return;
+            }
+            said->append(process->readAllStandardError());
+            const QString words = QString::fromLocal8Bit(*said).trimmed();
+            done(std::unexpected(BrowserOpenError{
+                url, words.isEmpty() ? QStringLiteral("xdg-open ended with status %1").arg(exitCode) : words}));
+        });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, url, done](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        process->deleteLater();
+        done(std::unexpected(
+            BrowserOpenError{url, QStringLiteral("xdg-open could not be started: ") + process->errorString()}));
+    });
+    m_clock.schedule(settleMs, context, [done] { done({}); });
+    process->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }

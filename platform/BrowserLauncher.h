@@ -1,17 +1,51 @@
 #pragma once
 
+#include "platform/PortalRequest.h"
+
+#include <QDBusConnection>
+#include <QObject>
 #include <QUrl>
+
+#include <expected>
+#include <functional>
+
+class Clock;
+
+// Why a page did not open: the user is given its address to open by hand.
+struct BrowserOpenError {
+    QUrl url;
+    QString reason; // the desktop's own words, for the log
+    QString description() const;
+};
+using BrowserOpenResult = std::expected<void, BrowserOpenError>;
+using BrowserOpened = std::function<void(const BrowserOpenResult &)>;
 
 // Opens a page in the user's web browser.
 class BrowserLauncher {
 public:
     virtual ~BrowserLauncher() = default;
-    // False when no browser could be started.
-    virtual bool open(const QUrl &url) = 0;
+    // Never waits for the desktop: `done` hears the outcome later on `context`'s thread, and not at all once
+    // `context` is gone.
+    virtual void open(const QUrl &url, QObject *context, BrowserOpened done) = 0;
 };
 
-// The desktop's default browser (xdg-open behind QDesktopServices).
+// The desktop portal's OpenURI where the session bus has a portal, else `xdg-open`, whose exit status says
+// whether anything took the page (starting it proves nothing: it may find no handler). An `xdg-open` still
+// running after `settleMs` runs the browser it started and counts as done.
 class DesktopBrowserLauncher final : public BrowserLauncher {
 public:
-    bool open(const QUrl &url) override;
+    static constexpr qint64 settleMs = 5000;
+
+    // `portalService` is the portal's bus name; tests give their own.
+    explicit DesktopBrowserLauncher(Clock &clock, QDBusConnection bus = QDBusConnection::sessionBus(),
+                                    QString portalService = PortalRequest::serviceName);
+
+    void open(const QUrl &url, QObject *context, BrowserOpened done) override;
+
+private:
+    void openWithXdgOpen(const QUrl &url, QObject *context, BrowserOpened done);
+
+    Clock &m_clock;
+    QDBusConnection m_bus;
+    QString m_portalService;
 };

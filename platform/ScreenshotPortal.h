@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PortalRequest.h"
 #include "support/CancelToken.h"
 
 #include <QDBusConnection>
@@ -21,8 +22,8 @@ public:
         QString description() const;
     };
 
-    static inline const QString serviceName = QStringLiteral("org.freedesktop.portal.Desktop");
-    static inline const QString objectPath = QStringLiteral("/org/freedesktop/portal/desktop");
+    static inline const QString serviceName = PortalRequest::serviceName;
+    static inline const QString objectPath = PortalRequest::objectPath;
     static inline const QString screenshotInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
 
     explicit ScreenshotPortal(QDBusConnection bus = QDBusConnection::sessionBus());

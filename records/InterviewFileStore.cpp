@@ -155,8 +155,14 @@ std::expected<QByteArray, Error> InterviewFileStore::readSealed(const QString &p
 
 std::expected<void, Error> InterviewFileStore::writeSealed(const QByteArray &json, const QString &path)
 {
-    if (!QDir().mkpath(m_directory) || ::chmod(QFile::encodeName(m_directory).constData(), 0700) != 0)
-        return std::unexpected(Error::file(u"Interview folder could not be created"_s, m_directory));
+    // Reset to 0700 before every whole-file write; a folder that cannot be (a read-only one, another user's)
+    // says which step failed and the system's reason.
+    if (const auto folder = PrivateFiles::makeFolderOrSayWhy(m_directory); !folder) {
+        const bool created = folder.error().step == PrivateFiles::FolderError::Step::create;
+        return std::unexpected(Error::file(created ? u"Interview folder could not be created"_s
+                                                   : u"Interview folder could not be made private"_s,
+                                           folder.error().path + u": "_s + folder.error().reason));
+    }
     const auto sealed = SealedBox::seal(m_key, json);
     if (!sealed) return std::unexpected(invalidRecord());
     // On disk whole, synced and private before it replaces the old file; a failed write leaves the old one.
@@ -179,7 +185,11 @@ std::expected<InterviewRecord, Error> InterviewFileStore::loadRecord(const QUuid
     std::optional<InterviewRecord> record = InterviewRecord::fromJson(*object);
     if (!record) return std::unexpected(Error{Error::Kind::undecodable, {}});
     if (record->id != id) return std::unexpected(invalidRecord());
-    if (QFileInfo::exists(journalPath(id))) {
+    const QFileInfo journal(journalPath(id));
+    if (journal.exists() && !journal.isFile()) {
+        // A folder where the journal belongs holds no frame: the snapshot is what can be read.
+        if (auto kept = setJournalAside(*record, false, std::nullopt); !kept) return std::unexpected(kept.error());
+    } else if (journal.exists()) {
         const auto frames = InterviewJournal::read(journalPath(id));
         if (!frames) return std::unexpected(frames.error());
         // The first frame that does not open, decode or fit ends the replay: what came before it stays.
@@ -198,7 +208,7 @@ std::expected<InterviewRecord, Error> InterviewFileStore::loadRecord(const QUuid
             applied = true;
         }
         if (damagedAt) {
-            if (auto kept = setJournalAside(*record, applied, *damagedAt, frames->fileLength); !kept)
+            if (auto kept = setJournalAside(*record, applied, frames->fileLength - *damagedAt); !kept)
                 return std::unexpected(kept.error());
         }
     }
@@ -207,7 +217,7 @@ std::expected<InterviewRecord, Error> InterviewFileStore::loadRecord(const QUuid
 }
 
 std::expected<void, Error> InterviewFileStore::setJournalAside(const InterviewRecord &record, bool framesApplied,
-                                                               qint64 damagedAt, qint64 journalLength)
+                                                               std::optional<qint64> lostBytes)
 {
     // The snapshot takes the good frames first: until the journal is gone, its frames are not newer than
     // the snapshot and replay skips them, so a crash in between repeats this and loses nothing.
@@ -223,7 +233,7 @@ std::expected<void, Error> InterviewFileStore::setJournalAside(const InterviewRe
     m_mustFold.remove(record.id);
     if (m_cached && m_cached->id == record.id) m_cached.reset();
     m_recoveries.append({record.id, record.ownerID, MeetingPresentation::displayTitle(record), record.updatedAt,
-                         journalLength - damagedAt, QFileInfo(aside).fileName()});
+                         lostBytes, QFileInfo(aside).fileName()});
     return {};
 }
 
@@ -391,6 +401,8 @@ std::expected<InterviewFileStore::Listing, Error> InterviewFileStore::loadAll(co
             listing.indexError = written.error();
         }
     }
+    // A journal's folder the scan has just set aside is told as such, not as a folder left in the way.
+    listing.misplaced.removeIf([this](const QString &name) { return !QFileInfo(m_directory + u'/' + name).isDir(); });
     sortNewestFirst(listing.records);
     takeRecoveries();
     return listing;

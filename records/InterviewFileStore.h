@@ -79,10 +79,11 @@ public:
 
 private:
     std::expected<InterviewRecord, Error> loadRecord(const QUuid &id);
-    // Keeps `record` (the snapshot and the journal's frames before `damagedAt`) as the record's snapshot
-    // and moves the journal aside, so that the record opens and takes checkpoints again.
-    std::expected<void, Error> setJournalAside(const InterviewRecord &record, bool framesApplied, qint64 damagedAt,
-                                               qint64 journalLength);
+    // Keeps `record` (the snapshot and the journal's frames before the damage) as the record's snapshot and
+    // moves the journal aside, so that the record opens and takes checkpoints again. `lostBytes` is the
+    // journal's length from the damage on; none for a journal that is not a file (a folder).
+    std::expected<void, Error> setJournalAside(const InterviewRecord &record, bool framesApplied,
+                                               std::optional<qint64> lostBytes);
     std::optional<Error> updateIndex(const InterviewRecord &record);
     std::expected<QByteArray, Error> readSealed(const QString &path);
     std::expected<void, Error> writeSealed(const QByteArray &json, const QString &path);

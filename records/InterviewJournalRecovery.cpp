@@ -5,8 +5,12 @@
 QString InterviewJournalRecovery::description() const
 {
     const QLocale locale;
+    const QString savedAt = locale.toString(keptUpTo.toLocalTime(), QLocale::ShortFormat);
+    if (!lostBytes)
+        return QStringLiteral("\u201C%1\u201D was recovered as it was saved at %2; its journal was a folder, not a "
+                              "file, and was set aside as %3.")
+            .arg(title, savedAt, asideFileName);
     return QStringLiteral("\u201C%1\u201D was recovered as it was saved at %2; its later changes (%3 bytes) could "
                           "not be read and are kept in %4.")
-        .arg(title, locale.toString(keptUpTo.toLocalTime(), QLocale::ShortFormat), locale.toString(lostBytes),
-             asideFileName);
+        .arg(title, savedAt, locale.toString(*lostBytes), asideFileName);
 }

@@ -104,7 +104,10 @@ void SettingsAccountState::createAccount()
         qCWarning(lcSettings) << "the web address does not form a web page; account creation not opened";
         return;
     }
-    if (BrowserLauncher *browser = m_controller.pages().browser) browser->open(*page);
+    if (BrowserLauncher *browser = m_controller.pages().browser)
+        browser->open(*page, this, [this](const BrowserOpenResult &opened) {
+            if (!opened) setStatus(opened.error().description(), false);
+        });
 }
 
 QCoro::Task<> SettingsAccountState::runSignIn()

@@ -132,7 +132,13 @@ void SettingsPrivacyState::openPrivacyPolicy()
 {
     const std::optional<QUrl> page = privacyPolicyURL(m_controller.pages().siteUrl);
     BrowserLauncher *browser = m_controller.pages().browser;
-    if (page && browser) browser->open(*page);
+    if (!page || !browser) return;
+    browser->open(*page, this, [this](const BrowserOpenResult &opened) {
+        const QString problem = opened ? QString() : opened.error().description();
+        if (problem == m_privacyLinkProblem) return;
+        m_privacyLinkProblem = problem;
+        emit privacyLinkProblemChanged();
+    });
 }
 
 void SettingsPrivacyState::refresh()

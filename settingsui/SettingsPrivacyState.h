@@ -33,6 +33,7 @@ class SettingsPrivacyState : public QObject {
     Q_PROPERTY(QString searchStatement READ searchStatement CONSTANT)
     Q_PROPERTY(QString privacyLinkLabel READ privacyLinkLabel CONSTANT)
     Q_PROPERTY(QString privacyLinkHint READ privacyLinkHint CONSTANT)
+    Q_PROPERTY(QString privacyLinkProblem READ privacyLinkProblem NOTIFY privacyLinkProblemChanged)
 public:
     static constexpr qint64 refreshIntervalMs = 1000;
 
@@ -62,6 +63,8 @@ public:
     QString searchStatement() const;
     QString privacyLinkLabel() const { return QStringLiteral("Privacy policy"); }
     QString privacyLinkHint() const { return QStringLiteral("Opens the Quillet privacy policy in your browser"); }
+    // Why the last press opened no page, with the address to open by hand; empty otherwise.
+    QString privacyLinkProblem() const { return m_privacyLinkProblem; }
 
     // "Set up permissions": the setup window, repair form, at the card the resolver names.
     Q_INVOKABLE void openSetup();
@@ -72,6 +75,7 @@ public:
 signals:
     void shownChanged();
     void resolutionChanged();
+    void privacyLinkProblemChanged();
 
 private:
     void refresh();
@@ -82,4 +86,5 @@ private:
     PermissionCardModel *m_accessibilityCard = nullptr;
     ClockTimer *m_timer = nullptr;
     bool m_shown = false;
+    QString m_privacyLinkProblem;
 };

@@ -133,6 +133,16 @@ Flickable {
                         }
                     }
                 }
+                Text {
+                    objectName: "privacyLinkProblem"
+                    visible: text.length > 0
+                    width: parent.width
+                    text: page.privacy.privacyLinkProblem
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: OverlayTheme.textSecondary
+                    font.pixelSize: 11
+                }
             }
         }
     }

@@ -1,62 +1,12 @@
 #include "support/Clock.h"
 #include "support/ScaledClock.h"
-
-#include <QElapsedTimer>
-#include <QHash>
-#include <QMutex>
-#include <QPointer>
-#include <QTimer>
+#include "support/TimerClock.h"
 
 #include <QCoroSignal>
 
 #include <atomic>
 
 namespace {
-
-class SystemClock final : public Clock {
-public:
-    SystemClock() { m_started.start(); }
-
-    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
-    qint64 elapsedMs() const override { return m_started.elapsed(); }
-
-    CallId schedule(qint64 delayMs, QObject *context, std::function<void()> action) override
-    {
-        auto *timer = new QTimer;
-        timer->setSingleShot(true);
-        timer->moveToThread(context->thread());
-        timer->setParent(context); // destroyed with its context, which also drops the call
-        QMutexLocker lock(&m_mutex);
-        const CallId id = ++m_nextId;
-        m_timers.insert(id, timer);
-        QObject::connect(timer, &QTimer::timeout, context, [this, id, timer, action = std::move(action)] {
-            {
-                QMutexLocker lock(&m_mutex);
-                m_timers.remove(id);
-            }
-            timer->deleteLater();
-            action();
-        });
-        const int interval = int(std::clamp<qint64>(delayMs, 0, std::numeric_limits<int>::max()));
-        QMetaObject::invokeMethod(timer, [timer, interval] { timer->start(interval); });
-        return id;
-    }
-
-    void cancel(CallId id) override
-    {
-        QMutexLocker lock(&m_mutex);
-        if (QPointer<QTimer> timer = m_timers.take(id)) {
-            timer->disconnect();
-            timer->deleteLater();
-        }
-    }
-
-private:
-    QElapsedTimer m_started;
-    QMutex m_mutex;
-    CallId m_nextId = 0;
-    QHash<CallId, QPointer<QTimer>> m_timers;
-};
 
 // Wakes its sleeper once: a second emission before the queued resumption ran would resume twice.
 class Waker : public QObject {
@@ -86,7 +36,7 @@ std::atomic<Clock *> replacedSystem = nullptr;
 Clock &Clock::system()
 {
     if (Clock *replaced = replacedSystem.load(std::memory_order_acquire)) return *replaced;
-    static SystemClock clock;
+    static TimerClock clock;
     return clock;
 }
 

@@ -1,17 +1,21 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 // The system calls through which durable writes reach the disk. Tests put failing ones in their place to
-// see what a full disk does (a write or a sync that fails with ENOSPC) without filling one, or a folder
-// whose file system has no hard links (a link that fails with EPERM), without mounting one.
+// see what a full disk does (a write or a sync that fails with ENOSPC) without filling one, a folder whose
+// file system has no hard links (a link that fails with EPERM), or a read-only one (a mode change that fails
+// with EROFS), without mounting one.
 namespace FileSystemCalls {
 
 struct Calls {
     ssize_t (*write)(int fd, const void *data, size_t size);
     int (*fsync)(int fd);
     int (*link)(const char *from, const char *to) = ::link;
+    int (*mkdir)(const char *path, mode_t mode) = ::mkdir;
+    int (*chmod)(const char *path, mode_t mode) = ::chmod;
 };
 
 // The calls in effect: the system's, unless an Override is alive. Any thread.

@@ -18,8 +18,6 @@ namespace PrivateFiles {
 
 namespace {
 
-constexpr QFileDevice::Permissions folderPermissions =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 constexpr QFileDevice::Permissions filePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QString systemError()
@@ -29,20 +27,32 @@ QString systemError()
 
 } // namespace
 
+std::expected<void, FolderError> makeFolderOrSayWhy(const QString &path, Narrow narrow)
+{
+    const FileSystemCalls::Calls &calls = FileSystemCalls::current();
+    const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList missing; // outermost last
+    for (QString each = folder; !QFileInfo(each).isDir() && each != QFileInfo(each).path();
+         each = QFileInfo(each).path())
+        missing.append(each);
+    // Only what we create is narrowed, plus the folder asked for: the user's own parents stay as they are.
+    QStringList narrowed = missing;
+    if (narrow == Narrow::createdAndTarget && !narrowed.contains(folder)) narrowed.append(folder);
+    for (auto each = missing.crbegin(); each != missing.crend(); ++each) {
+        if (calls.mkdir(QFile::encodeName(*each).constData(), 0700) == 0) continue;
+        // A file where the folder belongs answers "exists": say what is wrong with it instead.
+        if (errno == EEXIST && !QFileInfo(*each).isDir()) errno = ENOTDIR;
+        if (errno != EEXIST) return std::unexpected(FolderError{FolderError::Step::create, *each, systemError()});
+    }
+    for (const QString &each : narrowed)
+        if (calls.chmod(QFile::encodeName(each).constData(), 0700) != 0)
+            return std::unexpected(FolderError{FolderError::Step::narrow, each, systemError()});
+    return {};
+}
+
 bool makeFolder(const QString &path, Narrow narrow)
 {
-    const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    // Only what we create is narrowed, plus the folder asked for: the user's own parents stay as they are.
-    QStringList created;
-    if (narrow == Narrow::createdAndTarget || !QFileInfo::exists(folder)) created.append(folder);
-    for (QString missing = QFileInfo(folder).path();
-         !QFileInfo::exists(missing) && missing != QFileInfo(missing).path(); missing = QFileInfo(missing).path())
-        created.append(missing);
-    if (!QDir().mkpath(folder)) return false;
-    bool narrowed = true;
-    for (const QString &each : created)
-        narrowed = QFile::setPermissions(each, folderPermissions) && narrowed;
-    return narrowed;
+    return makeFolderOrSayWhy(path, narrow).has_value();
 }
 
 std::optional<QString> fileInTheWay(const QString &folder)

@@ -11,8 +11,16 @@
 namespace PrivateFiles {
 
 enum class Narrow { createdAndTarget, createdOnly };
+// Why a folder could not be made or made private: the step, the folder it failed on (the one asked for or a
+// missing parent) and the system's words.
+struct FolderError {
+    enum class Step { create, narrow } step;
+    QString path;
+    QString reason;
+};
 // Creates `path` with any missing parents; the folders created become 0700, and so does `path` itself
 // unless `narrow` is createdOnly (a folder of the user's own, such as Downloads, keeps its mode).
+std::expected<void, FolderError> makeFolderOrSayWhy(const QString &path, Narrow narrow = Narrow::createdAndTarget);
 bool makeFolder(const QString &path, Narrow narrow = Narrow::createdAndTarget);
 
 // When `folder` cannot exist because a file stands where it or one of its parents belongs, that file's

@@ -65,7 +65,9 @@ bool runAction(const AppProcess &app, const QString &name)
            copy.exitCode() == 0;
 }
 
-// What the window manager sends for the close button or Alt+F4: WM_DELETE_WINDOW to the X11 window.
+// What the window manager sends for the close button or Alt+F4: WM_DELETE_WINDOW to the X11 window. The
+// connection stays until the server has answered a later request: a client that hangs up at once may have its
+// sent request dropped unread (the server closes a hung-up client before reading what it sent).
 bool closeAsTheWindowManagerDoes(const QJsonObject &window)
 {
     const QByteArray display = qEnvironmentVariable("QUILLET_XWAYLAND_DISPLAY").toUtf8();
@@ -87,7 +89,10 @@ bool closeAsTheWindowManagerDoes(const QJsonObject &window)
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, false, message.window, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char *>(&message));
-    const bool sent = xcb_flush(connection) > 0;
+    xcb_get_input_focus_reply_t *answered =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const bool sent = answered != nullptr;
+    free(answered);
     xcb_disconnect(connection);
     return sent && message.window != 0;
 }
@@ -261,13 +266,10 @@ void WaylandSessionTest::withoutScreenshotPortalTheSetupLetsTheUserGoOn()
     QVERIFY(app.signInThroughBrowser());
     QTRY_VERIFY_WITH_TIMEOUT(overlayShown(app), 20000);
     const auto setupShown = [&app] { return windowOf(app, "quillet-permission-setup").value("visible").toBool(); };
-    const auto tryUntilClosed = [&](const std::function<void()> &close) {
-        if (setupShown()) close();
-        return !setupShown();
-    };
 
     // The onboarding's "Grant permissions": the setup window, and the overlay steps aside.
-    QTRY_VERIFY_WITH_TIMEOUT(app.click("grantPermissionsButton"), 20000);
+    bool granted = false; // pressed once: the check of a QTRY macro runs its expression again
+    QTRY_VERIFY_WITH_TIMEOUT(granted || (granted = app.click("grantPermissionsButton")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(setupShown() && !overlayShown(app), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(windowOf(app, "quillet-permission-setup").value("exposed").toBool(), 20000);
     QVERIFY(settledScreenshot(app.processEnvironment()).save(screenshotPath("wayland-permission-setup")));
@@ -277,11 +279,9 @@ void WaylandSessionTest::withoutScreenshotPortalTheSetupLetsTheUserGoOn()
     QTRY_VERIFY_WITH_TIMEOUT(overlayShown(app), 20000);
     QVERIFY(setupShown());
 
-    // The window manager's close closes it: the overlay stays and says what will not work. (On a loaded
-    // machine the sound server's answer may come late, and until it has come a missing sound server could
-    // be mended, so the window waits for it: the close is tried again as a user would.)
-    const QJsonObject setupWindow = windowOf(app, "quillet-permission-setup");
-    QTRY_VERIFY_WITH_TIMEOUT(tryUntilClosed([&] { closeAsTheWindowManagerDoes(setupWindow); }), 30000);
+    // One close from the window manager closes it: the overlay stays and says what will not work.
+    QVERIFY(closeAsTheWindowManagerDoes(windowOf(app, "quillet-permission-setup")));
+    QTRY_VERIFY_WITH_TIMEOUT(!setupShown(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(app.status(), PermissionSetupResolver::screenUnavailableNotice(), 20000);
     QVERIFY(overlayShown(app));
     QVERIFY(settledScreenshot(app.processEnvironment()).save(screenshotPath("wayland-setup-left")));
@@ -290,7 +290,8 @@ void WaylandSessionTest::withoutScreenshotPortalTheSetupLetsTheUserGoOn()
     // Opened again, its "Continue without Capture & Solve" closes it and the overlay comes back.
     QVERIFY(app.click("grantPermissionsButton"));
     QTRY_VERIFY_WITH_TIMEOUT(setupShown() && !overlayShown(app), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(tryUntilClosed([&] { app.click("leaveButton"); }), 30000);
+    QVERIFY(app.click("leaveButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(!setupShown(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(overlayShown(app), 20000);
 
     QVERIFY(app.invoke("auth.signOut")); // the shared secret service as it was found

@@ -9,12 +9,16 @@
 
 #include <QCoroTask>
 
-bool FollowingBrowser::open(const QUrl &url)
+void FollowingBrowser::open(const QUrl &url, QObject *, BrowserOpened done)
 {
     openedPage = url;
     openedPages.append(url);
-    if (!starts) return false;
-    if (!visit) return true;
+    if (!starts) {
+        done(std::unexpected(BrowserOpenError{url, QStringLiteral("no browser")}));
+        return;
+    }
+    done({});
+    if (!visit) return;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = m_network.get(request);
@@ -22,7 +26,6 @@ bool FollowingBrowser::open(const QUrl &url)
         callback = QString::fromUtf8(reply->rawHeader("Location"));
         reply->deleteLater();
     });
-    return true;
 }
 
 AccountFixture::AccountFixture()

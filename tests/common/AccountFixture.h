@@ -33,7 +33,7 @@ public:
     QList<QUrl> openedPages; // every page opened, in order
     QString callback;
 
-    bool open(const QUrl &url) override;
+    void open(const QUrl &url, QObject *context, BrowserOpened done) override;
 
 private:
     QNetworkAccessManager &m_network;

@@ -10,9 +10,11 @@
 #include "overlay/OverlayTheme.h"
 #include "overlay/SettingsFileNotice.h"
 #include "overlay/WelcomeWindowState.h"
+#include "platform/BrowserLauncher.h"
 #include "platform/UserDefaults.h"
 #include "platform/X11WindowHints.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
@@ -54,6 +56,7 @@ private slots:
     void damagedSettingsAreToldWhereTheUserLooks_data();
     void damagedSettingsAreToldWhereTheUserLooks();
     void welcomeWindowUnlocksALockedKeyring();
+    void welcomeLinkThatOpenedNoPageSaysSo();
     void panelStopsDrawingOnceTheSignInWindowIsGone();
     void dragStripMovesThePanel();
     void cornerDragResizesAndTheSizeIsKept();
@@ -601,6 +604,37 @@ void TestOverlayWindow::welcomeWindowWhileSignedOut()
     saveScreenshot(welcome.window()->geometry(), QStringLiteral("welcome-window"));
 }
 
+// A Privacy or Help link the desktop opened no page for gives its address, named as a page that did not open,
+// not as a sign-in error; a sign-in that fails afterwards says so in its own words.
+void TestOverlayWindow::welcomeLinkThatOpenedNoPageSaysSo()
+{
+    WelcomeFixture panel;
+    WelcomeWindowController &welcome = panel.welcome;
+    QTRY_VERIFY(welcome.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(welcome.window()));
+    QQuickItem *root = welcome.window()->contentItem();
+    QQuickItem *message = findItem(root, QStringLiteral("signInError"), false);
+    QVERIFY(message && !isShown(message));
+    const auto accessibleName = [message] {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(message);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+
+    panel.account.browser.starts = false;
+    click(findItem(root, QStringLiteral("siteLinkPrivacy"), true));
+    const QString notOpened = BrowserOpenError{QUrl(QStringLiteral("https://quillet.test/privacy")), {}}.description();
+    QTRY_VERIFY(isShown(message));
+    QCOMPARE(message->property("text").toString(), notOpened);
+    QCOMPARE(accessibleName(), "Page not opened: " + notOpened);
+    QVERIFY(framePainted(*welcome.window()));
+    saveScreenshot(welcome.window()->geometry(), QStringLiteral("welcome-link-not-opened"));
+
+    click(findItem(root, QStringLiteral("signInButton"), true));
+    const QString signInFailed = BrowserAuthError::of(BrowserAuthError::Kind::noCallback).description();
+    QTRY_COMPARE(message->property("text").toString(), signInFailed);
+    QCOMPARE(accessibleName(), "Sign-in error: " + signInFailed);
+}
+
 void TestOverlayWindow::damagedSettingsAreToldWhereTheUserLooks_data()
 {
     QTest::addColumn<bool>("signedIn");
@@ -676,7 +710,8 @@ struct LockedKeyringLaunch {
 struct LockedKeyringWelcome : LockedKeyringLaunch {
     MainWindowController controller{*account.settings, *account.auth, account.clock};
     OverlayNavigation navigation{controller, *account.settings};
-    WelcomeWindowController welcome{*account.auth, controller, navigation, QStringLiteral("https://quillet.test")};
+    WelcomeWindowController welcome{*account.auth, controller, navigation, account.browser,
+                                    QStringLiteral("https://quillet.test")};
     LockedKeyringWelcome()
     {
         controller.setNavigation(&navigation);

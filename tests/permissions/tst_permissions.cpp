@@ -68,15 +68,17 @@ struct SetupFixture : TemporarySettings {
     struct RecordingActions : PermissionActions {
         QStringList opened;
         bool opens = true; // false: the desktop opens nothing
-        PermissionActionResult open(const QString &what)
+        void open(const QString &what, const PermissionActionDone &done)
         {
             opened << what;
-            if (opens) return {};
-            return std::unexpected(PermissionActionError{"https://quillet.test/help#" + what});
+            if (opens)
+                done({});
+            else
+                done(std::unexpected(PermissionActionError{"https://quillet.test/help#" + what}));
         }
-        PermissionActionResult openSoundSettings() override { return open("sound"); }
-        PermissionActionResult openScreenCaptureHelp() override { return open("screen help"); }
-        PermissionActionResult openShortcutSettings() override { return open("shortcuts"); }
+        void openSoundSettings(PermissionActionDone done) override { open("sound", done); }
+        void openScreenCaptureHelp(PermissionActionDone done) override { open("screen help", done); }
+        void openShortcutSettings(PermissionActionDone done) override { open("shortcuts", done); }
         void revealApplication() override { opened << "reveal"; }
     } actions;
 
@@ -789,31 +791,37 @@ void PermissionsTest::settingsToolsFallBackToHelp()
                                           started << (QStringList{program} + arguments).join(' ');
                                           return true;
                                       },
-                                      [&](const QString &url) {
+                                      [&](const QString &url, const std::function<void(bool)> &done) {
                                           opened = url;
-                                          return browserOpens;
+                                          done(browserOpens);
                                       },
                                       [](const QString &) {}});
-    QVERIFY(actions.openSoundSettings());
+    const auto outcome = [](auto action) {
+        std::optional<PermissionActionResult> result;
+        action([&result](const PermissionActionResult &r) { result = r; });
+        return result.value();
+    };
+    QVERIFY(outcome([&](auto done) { actions.openSoundSettings(done); }));
     QCOMPARE(started, QStringList{"/usr/bin/pavucontrol"});
     present.prepend("/usr/bin/gnome-control-center");
-    QVERIFY(actions.openSoundSettings());
+    QVERIFY(outcome([&](auto done) { actions.openSoundSettings(done); }));
     QCOMPARE(started.last(), "/usr/bin/gnome-control-center sound");
     present.clear();
-    QVERIFY(actions.openShortcutSettings());
+    QVERIFY(outcome([&](auto done) { actions.openShortcutSettings(done); }));
     QCOMPARE(started.size(), 2);
     QCOMPARE(opened, "https://quillet.test/help");
-    QVERIFY(actions.openScreenCaptureHelp());
+    QVERIFY(outcome([&](auto done) { actions.openScreenCaptureHelp(done); }));
     QCOMPARE(started.size(), 2);
     QCOMPARE(opened, "https://quillet.test/help#screen-capture");
 
     // Nothing opens the page: the failure names the address to open by hand.
     browserOpens = false;
-    const PermissionActionResult help = actions.openScreenCaptureHelp();
+    const PermissionActionResult help = outcome([&](auto done) { actions.openScreenCaptureHelp(done); });
     QVERIFY(!help);
     QCOMPARE(help.error().description(), "Quillet couldn’t open its help page. Open this address in a browser: "
                                          "https://quillet.test/help#screen-capture");
-    QCOMPARE(actions.openShortcutSettings().error().address, "https://quillet.test/help");
+    QCOMPARE(outcome([&](auto done) { actions.openShortcutSettings(done); }).error().address,
+             "https://quillet.test/help");
 }
 
 void PermissionsTest::pollPicksUpAGrant()

@@ -2,6 +2,7 @@
 #include "TemporarySettings.h"
 
 #include "FakeSettingsPortal.h"
+#include "FakeXdgOpen.h"
 #include "QuickItems.h"
 #include "TestEnvironment.h"
 #include "permissions/PermissionActions.h"
@@ -10,6 +11,7 @@
 #include "permissions/PermissionProbe.h"
 #include "permissions/PermissionSetupModel.h"
 #include "permissions/PermissionSetupWindowController.h"
+#include "platform/BrowserLauncher.h"
 #include "platform/ReduceMotionWatcher.h"
 #include "support/Clock.h"
 
@@ -84,28 +86,40 @@ private:
 
 struct NoActions : PermissionActions {
     bool opens = true; // false: the desktop opens no page
-    PermissionActionResult open(const QString &address)
+    void open(const QString &address, const PermissionActionDone &done)
     {
-        if (opens) return {};
-        return std::unexpected(PermissionActionError{address});
+        if (opens)
+            done({});
+        else
+            done(std::unexpected(PermissionActionError{address}));
     }
-    PermissionActionResult openSoundSettings() override { return open("https://quillet.test/help"); }
-    PermissionActionResult openScreenCaptureHelp() override { return open("https://quillet.test/help#screen-capture"); }
-    PermissionActionResult openShortcutSettings() override { return open("https://quillet.test/help"); }
+    void openSoundSettings(PermissionActionDone done) override { open("https://quillet.test/help", done); }
+    void openScreenCaptureHelp(PermissionActionDone done) override
+    {
+        open("https://quillet.test/help#screen-capture", done);
+    }
+    void openShortcutSettings(PermissionActionDone done) override { open("https://quillet.test/help", done); }
     void revealApplication() override {}
 };
 
 // The setup window's controller over a fake probe, its settings in a temporary folder.
 struct WindowFixture : TemporarySettings {
+    // The desktop's own actions in place of the fake ones, where given.
+    explicit WindowFixture(PermissionActions *desktopActions = nullptr)
+        : chosen(desktopActions ? *desktopActions : actions)
+    {
+    }
+
     FakePermissionProbe probe;
     PermissionDiagnosticsService diagnostics{probe, [] { return false; }};
     NoActions actions;
+    PermissionActions &chosen;
     QStringList overlay;
     PermissionSetupWindowController controller{
         {diagnostics,
          settings,
          Clock::system(),
-         actions,
+         chosen,
          [] { return true; },
          [] { return true; },
          [] { return false; },
@@ -140,6 +154,7 @@ class PermissionsWindowTest : public QObject {
 private slots:
     void showsThisMachineAfterSignIn();
     void sessionWithoutScreenshotPortalCanBeLeft();
+    void helpPageNoBrowserTookSaysSo();
     void cardsFollowTheDesktopsMotionSetting();
 };
 
@@ -266,6 +281,37 @@ void PermissionsWindowTest::sessionWithoutScreenshotPortalCanBeLeft()
     QVERIFY(window->close());
     QTRY_VERIFY(!f.controller.isPresented());
     QCOMPARE(f.overlay, (QStringList{"hide", "front", PermissionSetupResolver::screenUnavailableNotice()}));
+}
+
+// xdg-open starts even where it finds nothing to open a page with: only its exit status tells. A failure shows
+// the address to open by hand; the next press that opens the page takes the line away.
+void PermissionsWindowTest::helpPageNoBrowserTookSaysSo()
+{
+    FakeXdgOpen xdgOpen(3);
+    QObject context;
+    // A session without a portal: the page goes to xdg-open.
+    DesktopBrowserLauncher browser(Clock::system(), QDBusConnection(QStringLiteral("no bus")));
+    DesktopPermissionActions desktop("https://quillet.test/help",
+                                     DesktopPermissionActions::systemDoors(browser, &context));
+    WindowFixture f(&desktop);
+    f.probe.facts = {PermissionsHelper::AudioCapture::available, PermissionsHelper::ScreenGrab::unavailable};
+    QVERIFY(f.open(Presentation::repair));
+    PermissionSetupModel *model = f.controller.model();
+    model->performPrimary();
+    QCOMPARE(model->primaryLabel(), "How to Enable Screen Capture");
+    QTRY_VERIFY(!model->isRequesting());
+
+    QTest::keyClick(f.controller.window(), Qt::Key_Return);
+    QQuickItem *problem = f.item("actionProblem");
+    QTRY_VERIFY(isShown(problem));
+    QCOMPARE(problem->property("text").toString(),
+             "Quillet couldn’t open its help page. Open this address in a browser: "
+             "https://quillet.test/help#screen-capture");
+
+    QVERIFY(xdgOpen.setExitCode(0));
+    QTest::keyClick(f.controller.window(), Qt::Key_Return);
+    QTRY_VERIFY(!isShown(problem));
+    QCOMPARE(xdgOpen.opened(), QStringList(2, "https://quillet.test/help#screen-capture"));
 }
 
 // A desktop that asks for less motion gets the new state of a card at once; otherwise it eases in.

@@ -1,6 +1,10 @@
+#include "FakeXdgOpen.h"
+#include "platform/BrowserLauncher.h"
 #include "platform/ScreenshotPortal.h"
 #include "screen/PortalRegionCapture.h"
+#include "support/Clock.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
@@ -18,6 +22,24 @@
 namespace {
 
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+
+// The request object path a portal names for a call: the caller's unique name and its handle token.
+QString requestPathOf(const QDBusMessage &call, const QVariantMap &options)
+{
+    QString sender = call.service().mid(1);
+    sender.replace('.', '_');
+    return ScreenshotPortal::objectPath + "/request/" + sender + "/" + options.value("handle_token").toString();
+}
+
+// Answered after the reply, as a portal does once the user has chosen.
+void respondSoon(QDBusConnection bus, QObject *context, const QString &path, uint code, const QVariantMap &results)
+{
+    QTimer::singleShot(0, context, [bus, path, code, results]() mutable {
+        QDBusMessage response = QDBusMessage::createSignal(path, requestInterface, QStringLiteral("Response"));
+        response << code << results;
+        bus.send(response);
+    });
+}
 
 // The request object a portal puts on the bus for one call; records whether the caller closed it.
 class FakeRequest : public QObject {
@@ -90,21 +112,52 @@ public slots:
     {
         lastParent = parent;
         lastOptions = options;
-        QString sender = message().service().mid(1);
-        sender.replace('.', '_');
-        QString path =
-            ScreenshotPortal::objectPath + "/request/" + sender + "/" + options.value("handle_token").toString();
+        QString path = requestPathOf(message(), options);
         if (answer == Answer::onAnotherPath) path = ScreenshotPortal::objectPath + "/request/elsewhere/1";
         m_bus.registerObject(path, &request, QDBusConnection::ExportAllSlots);
         if (answer != Answer::never) {
-            // Answered after the reply, as a portal does once the user has picked.
-            QTimer::singleShot(0, this, [this, path] {
-                const uint code = answer == Answer::userCancels ? 1 : answer == Answer::fails ? 2 : 0;
-                QDBusMessage response = QDBusMessage::createSignal(path, requestInterface, QStringLiteral("Response"));
-                response << code << QVariantMap{{QStringLiteral("uri"), code == 0 ? fileUri : QString()}};
-                m_bus.send(response);
-            });
+            const uint code = answer == Answer::userCancels ? 1 : answer == Answer::fails ? 2 : 0;
+            respondSoon(m_bus, this, path, code, {{QStringLiteral("uri"), code == 0 ? fileUri : QString()}});
         }
+        return QDBusObjectPath(path);
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+// The portal's OpenURI under a bus name of this test process, so that no other test, nor an app one runs,
+// takes it for the desktop's. It answers `code`: 0 when something took the page, 2 when nothing did.
+class FakeOpenUriPortal : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.OpenURI")
+public:
+    const QString service =
+        QStringLiteral("com.quillet.test.OpenUriPortal.p%1").arg(QCoreApplication::applicationPid());
+    uint code = 0;
+    QStringList opened;
+
+    FakeOpenUriPortal()
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-openuri-portal")))
+    {
+    }
+    ~FakeOpenUriPortal() override
+    {
+        m_bus.unregisterService(service);
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-openuri-portal"));
+    }
+    bool publish()
+    {
+        return m_bus.registerObject(ScreenshotPortal::objectPath, this, QDBusConnection::ExportAllSlots) &&
+               m_bus.registerService(service);
+    }
+
+public slots:
+    QDBusObjectPath OpenURI(const QString &, const QString &uri, const QVariantMap &options)
+    {
+        opened << uri;
+        const QString path = requestPathOf(message(), options);
+        respondSoon(m_bus, this, path, code, {});
         return QDBusObjectPath(path);
     }
 
@@ -118,6 +171,7 @@ class ScreenshotPortalTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void outcomes_data();
     void outcomes();
     void cancelClosesTheRequest();
@@ -125,6 +179,8 @@ private slots:
     void pickGivesThePortalsPicture();
     void cancelledPickGivesNoRegion();
     void portalWithoutScreenshotServiceIsNamed();
+    void pageOpensThroughThePortalWherePresent_data();
+    void pageOpensThroughThePortalWherePresent();
 
 private:
     QTemporaryDir m_files;
@@ -134,12 +190,19 @@ private:
 void ScreenshotPortalTest::initTestCase()
 {
     if (!QDBusConnection::sessionBus().isConnected()) QSKIP("needs a session bus (scripts/lib/test-session.sh)");
-    if (QDBusConnection::sessionBus().interface()->isServiceRegistered(ScreenshotPortal::serviceName))
-        QSKIP("a real portal owns the name on this bus");
     QImage picture(64, 32, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QVERIFY(picture.save(m_files.filePath("shot.png")));
     m_pictureUri = QUrl::fromLocalFile(m_files.filePath("shot.png")).toString();
+}
+
+// The fakes stand in for the desktop's portal under its own name, which a real portal (started on demand by an
+// app another test ran) may hold; the OpenURI fake has a name of its own.
+void ScreenshotPortalTest::init()
+{
+    if (QByteArray(QTest::currentTestFunction()) == "pageOpensThroughThePortalWherePresent") return;
+    if (QDBusConnection::sessionBus().interface()->isServiceRegistered(ScreenshotPortal::serviceName))
+        QSKIP("a real portal owns the name on this bus");
 }
 
 void ScreenshotPortalTest::outcomes_data()
@@ -275,3 +338,38 @@ void ScreenshotPortalTest::cancelledPickGivesNoRegion()
 
 QTEST_MAIN(ScreenshotPortalTest)
 #include "tst_screenshot_portal.moc"
+
+void ScreenshotPortalTest::pageOpensThroughThePortalWherePresent_data()
+{
+    QTest::addColumn<bool>("portal");
+    QTest::addColumn<uint>("code"); // the portal's answer
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("byXdgOpen");
+    QTest::newRow("the portal opens it") << true << 0u << true << false;
+    QTest::newRow("the portal finds nothing to open it") << true << 2u << false << false;
+    QTest::newRow("no portal: xdg-open") << false << 0u << true << true;
+}
+
+// The portal's answer is the outcome, and xdg-open is left alone; only a session without a portal runs it.
+void ScreenshotPortalTest::pageOpensThroughThePortalWherePresent()
+{
+    QFETCH(bool, portal);
+    QFETCH(uint, code);
+    QFETCH(bool, opens);
+    QFETCH(bool, byXdgOpen);
+    FakeXdgOpen xdgOpen(0);
+    FakeOpenUriPortal openUri;
+    openUri.code = code;
+    if (portal) QVERIFY(openUri.publish());
+    DesktopBrowserLauncher browser(Clock::system(), QDBusConnection::sessionBus(), openUri.service);
+
+    const QUrl page(QStringLiteral("https://quillet.test/help?a=b#screen-capture"));
+    QObject context;
+    std::optional<BrowserOpenResult> result;
+    browser.open(page, &context, [&result](const BrowserOpenResult &opened) { result = opened; });
+    QTRY_VERIFY(result);
+    QCOMPARE(result->has_value(), opens);
+    if (!opens) QVERIFY(result->error().description().endsWith(" " + page.toString()));
+    QCOMPARE(openUri.opened, portal ? QStringList{page.toString()} : QStringList());
+    QCOMPARE(xdgOpen.opened(), byXdgOpen ? QStringList{page.toString()} : QStringList());
+}

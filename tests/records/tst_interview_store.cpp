@@ -1,6 +1,7 @@
 #include "FakeSecretStore.h"
 #include "FullDisk.h"
 #include "RecordFixtures.h"
+#include "RefusedFolders.h"
 #include "platform/UserDefaults.h"
 #include "records/InterviewFileStore.h"
 #include "records/InterviewJournal.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,9 +116,12 @@ private slots:
     void failedSyncCutsTheFrameOff();
     void damagedJournalKeepsItsGoodFrames_data();
     void damagedJournalKeepsItsGoodFrames();
+    void folderInTheJournalsPlaceIsSetAside();
     void fullDiskKeepsEveryFile_data();
     void fullDiskKeepsEveryFile();
     void misplacedEntriesAreReported();
+    void unusableFolderSaysWhatFailed_data();
+    void unusableFolderSaysWhatFailed();
     void wrongKey();
     void staleIndexIsRescanned();
     void twoOwnersInOneFolder();
@@ -371,7 +376,7 @@ void InterviewStoreTest::damagedJournalKeepsItsGoodFrames()
     const InterviewJournalRecovery recovery = listing->recovered.first();
     QCOMPARE(recovery.id, saved.id);
     QCOMPARE(recovery.keptUpTo, at(10 * keptGeneration));
-    QVERIFY(recovery.lostBytes > 0);
+    QVERIFY(recovery.lostBytes && *recovery.lostBytes > 0);
     QVERIFY(!QFile::exists(journal));
     QCOMPARE(contentOf(m_dir + u'/' + recovery.asideFileName), bytes); // nothing destroyed
     QVERIFY(recovery.asideFileName.startsWith(QFileInfo(journal).fileName() + u".corrupt-"_s));
@@ -398,6 +403,49 @@ void InterviewStoreTest::damagedJournalKeepsItsGoodFrames()
     // Deleting the meeting takes the damaged journal with it.
     QVERIFY(reopened.remove(saved.id, alice));
     QVERIFY(!QFile::exists(m_dir + u'/' + recovery.asideFileName));
+}
+
+// A folder where a journal belongs holds no frame to read: the meeting is kept as its snapshot, offered and
+// listed, and the folder is set aside with what is in it.
+void InterviewStoreTest::folderInTheJournalsPlaceIsSetAside()
+{
+    InterviewFileStore store(m_dir, testKey);
+    const InterviewRecord saved = savedThrice(store);
+    const QString journal = store.journalPath(saved.id);
+    QVERIFY(QFile::remove(journal));
+    QVERIFY(QDir().mkpath(journal));
+    QFile inside(journal + u"/inside"_s);
+    QVERIFY(inside.open(QIODevice::WriteOnly));
+    inside.close();
+
+    InterviewFileStore reopened(m_dir, testKey);
+    const auto listing = reopened.loadAll(alice, false);
+    QVERIFY(listing);
+    QCOMPARE(listing->unreadableCount, 0);
+    QCOMPARE(listing->records.size(), 1);
+    QCOMPARE(listing->records.first().revision, 1);   // the snapshot, before the journal's frames
+    QVERIFY(listing->records.first().isUnfinished()); // so it is offered for recovery
+    QCOMPARE(listing->recovered.size(), 1);
+    const InterviewJournalRecovery recovery = listing->recovered.first();
+    QCOMPARE(recovery.id, saved.id);
+    QCOMPARE(recovery.keptUpTo, at(10));
+    QVERIFY(!QFileInfo::exists(journal));
+    QVERIFY(recovery.asideFileName.startsWith(QFileInfo(journal).fileName() + u".corrupt-"_s));
+    QVERIFY(QFileInfo::exists(m_dir + u'/' + recovery.asideFileName + u"/inside"_s)); // nothing destroyed
+    QVERIFY(listing->misplaced.isEmpty());                                            // named once, as set aside
+    QCOMPARE(listing->notice(),
+             u"\u201CDesign review\u201D was recovered as it was saved at %1; its journal was a folder, not a file, "
+             "and was set aside as %2."_s.arg(QLocale().toString(at(10).toLocalTime(), QLocale::ShortFormat),
+                                              recovery.asideFileName));
+
+    // It opens, and takes checkpoints again.
+    const auto loaded = reopened.load(saved.id, alice);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->transcript.size(), 1);
+    InterviewRecord next = *loaded;
+    next.transcript.append({u"after recovery"_s, at(100), 0});
+    QVERIFY(reopened.save(next));
+    QCOMPARE(InterviewFileStore(m_dir, testKey).load(saved.id, alice)->transcript.last().text, u"after recovery"_s);
 }
 
 void InterviewStoreTest::fullDiskKeepsEveryFile_data()
@@ -488,6 +536,49 @@ void InterviewStoreTest::misplacedEntriesAreReported()
     QVERIFY(!encrypted);
     QVERIFY2(encrypted.error().description().contains(data), qPrintable(encrypted.error().description()));
     QVERIFY(!InterviewFileStore(interviews, testKey).save(kept));
+}
+
+void InterviewStoreTest::unusableFolderSaysWhatFailed_data()
+{
+    QTest::addColumn<QString>("folder"); // "present", "absent" or "a file" in its place
+    QTest::addColumn<int>("mkdirError");
+    QTest::addColumn<int>("chmodError");
+    QTest::addColumn<QString>("expected"); // "<folder>" stands for the interview folder's path
+    QTest::newRow("present on a read-only file system")
+        << u"present"_s << 0 << EROFS
+        << u"Interview folder could not be made private: <folder>: Read-only file system"_s;
+    QTest::newRow("present and another user's")
+        << u"present"_s << 0 << EPERM
+        << u"Interview folder could not be made private: <folder>: Operation not permitted"_s;
+    QTest::newRow("absent, in a folder that takes no new one")
+        << u"absent"_s << EACCES << 0 << u"Interview folder could not be created: <folder>: Permission denied"_s;
+    QTest::newRow("a file in its place") << u"a file"_s << 0 << 0
+                                         << u"Interview folder could not be created: <folder>: Not a directory"_s;
+}
+
+void InterviewStoreTest::unusableFolderSaysWhatFailed()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, mkdirError);
+    QFETCH(int, chmodError);
+    QFETCH(QString, expected);
+    InterviewFileStore store(m_dir, testKey);
+    if (folder == u"present"_s) QVERIFY(store.save(meeting(alice, 1, 0)));
+    if (folder == u"a file"_s) {
+        QFile blocker(m_dir);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const QMap<QString, QByteArray> before = filesIn(m_dir);
+
+    std::optional<InterviewStorageError> error;
+    {
+        RefusedFolders refused(mkdirError, chmodError);
+        const auto saved = store.save(meeting(alice, 2, 0));
+        if (!saved) error = saved.error();
+    }
+    QVERIFY(error);
+    QCOMPARE(error->description(), QString(expected).replace(u"<folder>"_s, m_dir));
+    QCOMPARE(filesIn(m_dir), before); // nothing written, nothing lost
 }
 
 void InterviewStoreTest::wrongKey()

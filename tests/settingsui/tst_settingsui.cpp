@@ -532,9 +532,9 @@ void SettingsUiTest::privacyCardsAgreeWithTheSetupWindow()
     f.diagnostics.refresh();
     QTRY_VERIFY(!changed.isEmpty());
     struct : PermissionActions {
-        PermissionActionResult openSoundSettings() override { return {}; }
-        PermissionActionResult openScreenCaptureHelp() override { return {}; }
-        PermissionActionResult openShortcutSettings() override { return {}; }
+        void openSoundSettings(PermissionActionDone done) override { done({}); }
+        void openScreenCaptureHelp(PermissionActionDone done) override { done({}); }
+        void openShortcutSettings(PermissionActionDone done) override { done({}); }
         void revealApplication() override {}
     } actions;
     PermissionSetupModel setup({f.diagnostics, *f.settings, f.clock, actions, {}, {}},

@@ -13,6 +13,7 @@
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
 #include "permissions/PermissionDiagnosticsService.h"
+#include "platform/BrowserLauncher.h"
 #include "platform/UpdateController.h"
 #include "records/InterviewFileStore.h"
 #include "records/InterviewRepository.h"
@@ -100,6 +101,7 @@ private slots:
     void manualUpdateCheckAgainstTheSignedFeed();
     void bannerOpenSettingsOpensThePermissionRepair();
     void privacyCardsWithoutScreenshotPortal();
+    void privacyPolicyThatOpenedNoPageSaysSo();
     void leavingTheWorkspacePutsTheMeetingSetupAway();
     void standaloneModesGuideHasItsTitleBar();
     void standaloneWorkspaceHasItsSidebar();
@@ -294,6 +296,29 @@ void TestSettingsUiView::privacyCardsWithoutScreenshotPortal()
         return true;
     }());
     saveScreenshot(f.panel(), QStringLiteral("settings-privacy-no-portal"));
+}
+
+// The privacy policy's link when the desktop opened no page: its address under the link, until a press opens it.
+void TestSettingsUiView::privacyPolicyThatOpenedNoPageSaysSo()
+{
+    WorkspaceFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(f.show());
+    f.controller.open(SettingsTab::Tab::Privacy);
+    QTRY_VERIFY(f.shows(QStringLiteral("privacyPolicyLink")));
+    QQuickItem *problem = f.item(QStringLiteral("privacyLinkProblem"));
+    QVERIFY(problem && !isShown(problem));
+
+    f.browser.visit = false;
+    f.browser.starts = false;
+    QVERIFY(QMetaObject::invokeMethod(f.item(QStringLiteral("privacyPolicyLink")), "clicked"));
+    QTRY_VERIFY(isShown(problem));
+    const QString notOpened = BrowserOpenError{QUrl(QStringLiteral("https://quillet.app/privacy")), {}}.description();
+    QCOMPARE(problem->property("text").toString(), notOpened);
+
+    f.browser.starts = true;
+    QVERIFY(QMetaObject::invokeMethod(f.item(QStringLiteral("privacyPolicyLink")), "clicked"));
+    QTRY_VERIFY(!isShown(problem));
 }
 
 // A meeting setup being edited goes away with the workspace and keeps what was typed; moving between

@@ -14,6 +14,7 @@
 #include "support/ScaledClock.h"
 #include "support/SpscRing.h"
 #include "support/Text.h"
+#include "support/TimerClock.h"
 #include "support/VirtualClock.h"
 
 #include "devcloud/DevCloudServer.h"
@@ -21,6 +22,7 @@
 #include "platform/UserDefaults.h"
 #include "records/MeetingNotesExporter.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -83,6 +85,7 @@ private slots:
     void scaledClockRunsFasterThanItsBase();
     void clockTimerRepeatsAndStops();
     void sleepCompletesOrIsCancelled();
+    void timerClockNeverRunsACallEarly();
     void cancelTokenRunsActionsOnce();
     void spscRingWrapsAroundAndCountsOverruns();
     void spscRingHandsOverEveryItemAcrossThreads();
@@ -634,6 +637,21 @@ void SupportTest::sleepCompletesOrIsCancelled()
     std::optional<bool> already;
     auto c = sleepInto(clock, 1000, token, &already);
     QTRY_COMPARE(already, false);
+}
+
+void SupportTest::timerClockNeverRunsACallEarly()
+{
+    // A time source at half the timers' pace: every timer wakes before its call is due on it, as a coarse
+    // timer may by 5 % on the real one.
+    QElapsedTimer real;
+    real.start();
+    TimerClock clock([&real] { return real.elapsed() / 2; });
+    QObject context;
+    const qint64 dueMs = clock.elapsedMs() + 40;
+    std::optional<qint64> ranAtMs;
+    clock.schedule(40, &context, [&] { ranAtMs = clock.elapsedMs(); });
+    QTRY_VERIFY(ranAtMs);
+    QCOMPARE_GE(*ranAtMs, dueMs);
 }
 
 void SupportTest::spscRingWrapsAroundAndCountsOverruns()
