@@ -199,6 +199,7 @@ private slots:
     void homeShowsTheStatusLine_data();
     void homeShowsTheStatusLine();
     void consentQuestionIsNotListening();
+    void silenceNoticeGoesWhenTheMeetingIsHeard();
     void refusedListeningSaysItsCauseOnce();
     void composerFollowsThePicker();
     void transcriptLinesArriveAsRows();
@@ -1262,6 +1263,43 @@ void TestChatView::consentQuestionIsNotListening()
     QCOMPARE(meetingStateText(overlay), QStringLiteral("Listening paused"));
     QCOMPARE(overlay.item(QStringLiteral("listenButton"))->property("title").toString(), "Resume listening");
     saveScreenshot(overlay.window(), QStringLiteral("chat-consent-declined"));
+}
+
+// The silence notice and the end suggestion come with silence and go the moment the meeting is heard,
+// without anything else changing in the meeting.
+void TestChatView::silenceNoticeGoesWhenTheMeetingIsHeard()
+{
+    OverlayFixture overlay;
+    QVERIFY(overlay.showListeningMeeting());
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    const QString silence = QStringLiteral("No meeting audio detected. Check your audio settings.");
+    const auto noticeLine = [&] {
+        QQuickItem *line = overlay.item(QStringLiteral("interviewNoticeLine"));
+        return isShown(line) && isShown(overlay.item(QStringLiteral("interviewNotices")))
+                   ? line->property("text").toString()
+                   : QString();
+    };
+    QVERIFY(noticeLine().isEmpty());
+
+    // 20 seconds without meeting audio (the coordinator tells of the time passing once a second).
+    QVERIFY(overlay.account.advanceUntil([&] { return noticeLine() == silence; }, 500));
+    QVERIFY(interviews.silenceWarning());
+    saveScreenshot(overlay.window(), QStringLiteral("chat-silence-notice"));
+
+    // The meeting is heard: the notice goes at once.
+    interviews.receiveAudioLevel(0.3);
+    QVERIFY(!interviews.silenceWarning());
+    QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("interviewNotices"))));
+    saveScreenshot(overlay.window(), QStringLiteral("chat-silence-notice-gone"));
+
+    // Silent again long enough to suggest the end: the offer shows under the notice, and both go with sound.
+    QVERIFY(overlay.account.advanceUntil([&] { return isShown(overlay.item(QStringLiteral("keepListeningButton"))); },
+                                         1000));
+    QVERIFY(interviews.suggestEnd());
+    QCOMPARE(noticeLine(), silence);
+    interviews.receiveAudioLevel(0.3);
+    QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("keepListeningButton"))));
+    QVERIFY(!isShown(overlay.item(QStringLiteral("interviewNotices"))));
 }
 
 // A start refused because the sound server offers no monitor: the banner says why and offers Retry, and
