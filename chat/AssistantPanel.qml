@@ -12,7 +12,8 @@ import Quillet.Meetingsetup
 
 // The bordered panel with the assistant's column: window controls, composer, interview notices, the
 // chat panel, quick actions and the toolbar. The chrome rows report their heights by name so the
-// collapsed panel is exactly their sum.
+// collapsed panel is exactly their sum; the chat panel reports the room its rows need around the chat's
+// least frame, which the window gives it.
 OverlayPanelViewport {
     id: panel
 
@@ -42,6 +43,21 @@ OverlayPanelViewport {
     }
 
     objectName: "assistantPanel"
+
+    // The chat panel's least height (its rows whole and the chat at its least frame) and the panel's border,
+    // which the chat part holds too. Told while the chat panel shows; hidden (collapsed, or the pill) it
+    // keeps its last room.
+    readonly property real chatRoom: chatPanel.Layout.minimumHeight + 2 * borderWidth
+    function reportChatRoom() {
+        if (chatPanel.visible)
+            windowController.updateChatRoom(chatRoom)
+    }
+    onChatRoomChanged: reportChatRoom()
+    Component.onCompleted: reportChatRoom()
+    Connections {
+        target: chatPanel
+        function onVisibleChanged() { panel.reportChatRoom() }
+    }
 
     // The chrome rows, measured for the collapsed panel's height.
     Item {
@@ -79,6 +95,7 @@ OverlayPanelViewport {
 
         ComposerRow {
             id: composer
+            objectName: "composer"
             Layout.fillWidth: true
             Layout.minimumHeight: implicitHeight
             visible: panel.rows.composerRow
@@ -101,17 +118,20 @@ OverlayPanelViewport {
             interview: panel.interview
         }
 
+        // Its least height is that of its rows (the chat keeps its frame of 120 and the rows around it their
+        // own heights): the window makes room for it, so nothing in it is drawn over another.
         ColumnLayout {
+            id: chatPanel
             objectName: "chatPanel"
             visible: panel.rows.chatPanelRow
             clip: true
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumHeight: 0
             spacing: 0
 
             SettingsFileNoticeView {
                 Layout.fillWidth: true
+                Layout.minimumHeight: implicitHeight
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
                 Layout.topMargin: 6
@@ -120,6 +140,7 @@ OverlayPanelViewport {
             StatusBannerView {
                 visible: panel.rows.bannerRow
                 Layout.fillWidth: true
+                Layout.minimumHeight: implicitHeight
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
                 Layout.topMargin: 6
@@ -158,7 +179,6 @@ OverlayPanelViewport {
                 visible: !panel.rows.meetingHomeRow
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.minimumHeight: 0
                 Layout.leftMargin: 14
                 Layout.rightMargin: 14
                 Layout.topMargin: 4
@@ -169,6 +189,7 @@ OverlayPanelViewport {
                 QuilletButton {
                     objectName: "notesToggle"
                     visible: panel.appState.liveNotes.count > 0 && !panel.viewState.showNotesPanel
+                    Layout.minimumHeight: implicitHeight
                     controlSize: QuilletDesign.Small
                     text: "Meeting notes"
                     onClicked: panel.viewState.showNotesPanel = true
@@ -227,14 +248,16 @@ OverlayPanelViewport {
                 }
 
                 DynamicActionsRow {
-                    visible: panel.layout.meetingFocusMode && !panel.viewState.showNotesPanel && actions.length > 0
+                    visible: panel.layout.meetingFocusMode && !panel.viewState.showNotesPanel && actions.count > 0
                     Layout.fillWidth: true
+                    Layout.minimumHeight: implicitHeight
                     appState: panel.appState
                 }
 
                 QuilletButton {
                     objectName: "retryAnswerButton"
                     visible: panel.interruptedQuestion.length > 0
+                    Layout.minimumHeight: implicitHeight
                     text: "Retry answer"
                     enabled: !panel.appState.chat.isLoading
                     onClicked: {
@@ -247,6 +270,7 @@ OverlayPanelViewport {
                     objectName: "accountError"
                     visible: text.length > 0
                     Layout.fillWidth: true
+                    Layout.minimumHeight: implicitHeight
                     text: AuthService.lastError
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -261,6 +285,7 @@ OverlayPanelViewport {
                 id: statusLine
                 objectName: "statusLine"
                 Layout.fillWidth: true
+                Layout.minimumHeight: implicitHeight
                 Layout.leftMargin: 14
                 Layout.rightMargin: 14
                 Layout.bottomMargin: panel.rows.meetingHomeRow ? 0 : 4
@@ -286,6 +311,7 @@ OverlayPanelViewport {
 
             Rectangle {
                 Layout.fillWidth: true
+                Layout.minimumHeight: 1
                 Layout.preferredHeight: 1
                 color: OverlayTheme.border
             }

@@ -25,12 +25,16 @@ struct SizeLimits {
     QSizeF maximum;
 };
 
-SizeLimits assistantSizeLimits(bool collapsed, qreal dockHeight);
+// The chat part of the assistant window: none while collapsed, otherwise the chat height kept for the user,
+// at least 160 and at least `chatRoom`, the room the chat panel's rows need around the chat's least frame.
+qreal chatPart(bool collapsed, qreal chatHeight, qreal chatRoom = 0);
+
+SizeLimits assistantSizeLimits(bool collapsed, qreal dockHeight, qreal chatRoom = 0);
 SizeLimits miniSizeLimits();
 SizeLimits workspaceSizeLimits();
 QSizeF clampedToLimits(const QSizeF &proposed, const SizeLimits &limits);
 
-QSizeF assistantSize(bool collapsed, qreal dockHeight, qreal chatHeight, qreal width);
+QSizeF assistantSize(bool collapsed, qreal dockHeight, qreal chatHeight, qreal width, qreal chatRoom = 0);
 QRectF keepingTopEdge(const QRectF &current, const QSizeF &size);
 // Moves the frame inside the visible area without resizing it; a frame larger than the area sits at its
 // left (top) edge.
@@ -42,6 +46,8 @@ QRectF centeredOn(const QRectF &frame, const QRectF &visible);
 QRectF expandedFrame(const QRectF &current, const QRectF &visible);
 
 bool isAcceptableDockHeight(qreal height);
+// A room the chat panel reports: finite and not below zero.
+bool isAcceptableChatRoom(qreal height);
 // Changes of a point or less are measurement noise.
 bool dockHeightDiffers(qreal current, qreal next);
 

@@ -193,6 +193,7 @@ private slots:
     void exportedNotesOpenInLibreOffice();
     void consentAlertShowsOverTheMiniPill();
     void narrowPanelInAMeetingKeepsEverythingReadable();
+    void fullMeetingColumnKeepsTheChatReadable();
     void hideHidesAndNoPillIsLeft();
     void meetingAudioBannerOpensThePermissionSetup();
     void answerKeyWithoutAMeetingOpensTheMeetingsPage();
@@ -1102,6 +1103,104 @@ void TestChatView::narrowPanelInAMeetingKeepsEverythingReadable()
         return false;
     }());
     saveScreenshot(window, QStringLiteral("chat-transcript-page"));
+}
+
+// A listening meeting with everything the column can hold above and below the chat: both sides of the
+// transcript, the notes, a notice, a detected question and a long answer. The chat keeps a frame of at least
+// 120, nothing lies over it, and the end of the answer, its copy button and "Scroll to latest" are reached.
+void TestChatView::fullMeetingColumnKeepsTheChatReadable()
+{
+    OverlayFixture overlay;
+    AccountFixture &account = overlay.account;
+    account.settings->setUseCloudAssist(true);
+    account.settings->setLiveMeetingNotes(true);
+    QVERIFY(overlay.showListeningMeeting());
+    QQuickWindow &window = overlay.window();
+    QTRY_COMPARE(window.width(), 600);
+
+    // Both sides talk; the notes come back from what the meeting said.
+    QStringList lines;
+    for (int i = 1; i <= 3; ++i)
+        lines << QStringLiteral("You: My answer number %1 runs on long enough to wrap over two lines of the "
+                                "transcript block in the panel.")
+                     .arg(i)
+              << QStringLiteral("Remote: The interviewer's question number %1 runs on long enough to wrap over "
+                                "two lines, so how would you design it?")
+                     .arg(i);
+    overlay.appState.listening().setTranscript(lines.join(u'\n'), lines.last());
+    overlay.appState.questions().updateDynamicActions();
+    for (const char *said : {"We will send the pricing deck to Dana by Friday so that finance can look at it early.",
+                             "We decided to keep the launch in March, even if the mobile client comes a little later.",
+                             "Budget for the second half is still open and depends on the numbers from the pilot."})
+        overlay.appState.questions().handleCommittedTranscriptLine(QStringLiteral("Remote: ") +
+                                                                   QString::fromLatin1(said));
+    // The notes take a while; the meeting has been silent long enough for the notice meanwhile.
+    QVERIFY(account.advanceUntil(
+        [&] { return overlay.appState.liveNotes()->count() > 0 && overlay.appServices.interviews.silenceWarning(); },
+        1000));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("notesToggle"))));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("interviewNotices"))));
+    QTRY_VERIFY(!overlay.shownItems(QStringLiteral("meetingLine")).isEmpty());
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("dynamicActionsRow"))));
+
+    const QString answer = scriptLongAnswer(account.cloud, 14, 40);
+    click(overlay.item(QStringLiteral("questionField")));
+    typeText(window, QStringLiteral("How would you design a rate limiter?"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().streamingAssistantIDText().isEmpty(), 10000);
+
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    const QRectF windowRect(0, 0, window.width(), window.height());
+    // What the column shows besides the chat: none of it lies over the chat, and every piece is in the window.
+    const auto layoutFaults = [&] {
+        QStringList faults;
+        const QRectF chat = sceneRect(flick);
+        if (chat.height() < 120) faults << QStringLiteral("chat %1 high").arg(chat.height());
+        if (!windowRect.contains(chat)) faults << QStringLiteral("chat outside the window");
+        for (const char *name :
+             {"windowControls", "composer", "interviewNotices", "notesToggle", "miniTranscript", "dynamicActionsRow",
+              "retryAnswerButton", "statusLine", "quickActionsRow", "assistantToolbar"})
+            for (QQuickItem *item : overlay.shownItems(QString::fromLatin1(name))) {
+                const QRectF rect = sceneRect(item);
+                if (rect.intersects(chat)) faults << QString::fromLatin1(name) + QStringLiteral(" over the chat");
+                if (!windowRect.contains(rect))
+                    faults << QStringLiteral("%1 cut off (%2 to %3 in a window %4 high)")
+                                  .arg(QString::fromLatin1(name))
+                                  .arg(rect.top())
+                                  .arg(rect.bottom())
+                                  .arg(window.height());
+            }
+        return faults.join(QStringLiteral(", "));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.viewValue("showScrollToBottom").toBool(), 15000);
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("scrollToLatestButton"))));
+    QTRY_VERIFY2(layoutFaults().isEmpty(), qPrintable(layoutFaults()));
+    QVERIFY(centreReachable(overlay.item(QStringLiteral("scrollToLatestButton"))));
+    // The question stays pinned whole at the top while the answer streams.
+    QList<QQuickItem *> questions = overlay.shownItems(QStringLiteral("questionText"));
+    QVERIFY(!questions.isEmpty());
+    QVERIFY(sceneRect(flick).contains(sceneRect(questions.last()->parentItem())));
+    saveScreenshot(window, QStringLiteral("chat-full-meeting-column-streaming"));
+
+    // Finished, the end of the answer and its copy button are reached by scrolling.
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().isLoading(), 15000);
+    click(overlay.item(QStringLiteral("scrollToLatestButton")));
+    QTRY_VERIFY(!overlay.viewValue("showScrollToBottom").toBool());
+    const QString ending = answer.section(u'\n', -1);
+    const auto endShown = [&] {
+        for (QQuickItem *line : inView(overlay, flick, QStringLiteral("proseLine")))
+            if (line->property("text").toString().contains(ending) && sceneRect(flick).contains(sceneRect(line)))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(endShown());
+    QQuickItem *copy = findItem(overlay.item(QStringLiteral("latestAnswer")), QStringLiteral("copyAnswerButton"));
+    QTRY_VERIFY(isShown(copy));
+    QTRY_VERIFY(sceneRect(flick).contains(sceneRect(copy)));
+    QVERIFY(centreReachable(copy));
+    QTRY_VERIFY2(layoutFaults().isEmpty(), qPrintable(layoutFaults()));
+    QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("scrollToLatestButton"))));
+    saveScreenshot(window, QStringLiteral("chat-full-meeting-column-end"));
 }
 
 void TestChatView::hideHidesAndNoPillIsLeft()

@@ -584,6 +584,14 @@ void TestOverlay::assistantGeometry()
 
     QCOMPARE(assistantSize(true, 168, 300, 500), QSizeF(600, 168));
     QCOMPARE(assistantSize(false, 168, 100, 800), QSizeF(800, 328));
+    // The room the chat panel's rows need raises the chat part and its least height; collapsed it counts
+    // for nothing, and below the user's chat height it changes nothing.
+    QCOMPARE(assistantSize(false, 168, 200, 600, 331), QSizeF(600, 499));
+    QCOMPARE(assistantSize(false, 168, 400, 600, 331), QSizeF(600, 568));
+    QCOMPARE(assistantSize(true, 168, 200, 600, 331), QSizeF(600, 168));
+    QCOMPARE(assistantSizeLimits(false, 168, 331).minimum, QSizeF(600, 499));
+    QCOMPARE(assistantSizeLimits(false, 168, 120).minimum, QSizeF(600, 328));
+    QCOMPARE(assistantSizeLimits(true, 168, 331).minimum, QSizeF(600, 168));
     // Qt's y grows downwards: keeping the top edge keeps y whether the window grows or shrinks.
     QCOMPARE(keepingTopEdge(QRectF(100, 200, 680, 368), QSizeF(48, 48)), QRectF(100, 200, 48, 48));
     QCOMPARE(centeredOn(QRectF(0, 0, 680, 172), QRectF(0, 0, 1920, 1080)), QRectF(620, 454, 680, 172));

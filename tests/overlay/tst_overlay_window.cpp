@@ -46,6 +46,7 @@ private slots:
     void trayMenuHasTheOverlaysLook();
     void panelShownRightAfterHidingKeepsItsStates();
     void collapseAndExpandKeepTopEdge();
+    void chatRoomGrowsThePanelUntilTheUsersHeightIsBack();
     void miniPillKeepsTopEdge();
     void ctrlReturnInAnotherClientAsksForAnAnswer();
     void workspaceOpensAndComesBack();
@@ -419,6 +420,30 @@ void TestOverlayWindow::collapseAndExpandKeepTopEdge()
     QTRY_COMPARE(panel.window().geometry(), QRect(topLeft, QSize(800, dock + 200)));
     QVERIFY(framePainted(panel.window()));
     saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-expanded"));
+}
+
+// The chat panel's rows need more room than the chat part has: the panel grows at once, keeping its top
+// edge. Less room later does not shrink it under the pointer; the next re-layout gives the user's height back.
+void TestOverlayWindow::chatRoomGrowsThePanelUntilTheUsersHeightIsBack()
+{
+    PanelFixture panel;
+    QVERIFY(panel.show());
+    const int dock = panel.dockHeight();
+    QTRY_COMPARE(panel.window().height(), dock + 200);
+    const QPoint topLeft = panel.window().position();
+
+    panel.controller.updateChatRoom(320);
+    QTRY_COMPARE(panel.window().geometry(), QRect(topLeft, QSize(600, dock + 320)));
+    QCOMPARE(panel.window().minimumHeight(), dock + 320);
+    QCOMPARE(panel.account.settings->overlayChatHeight(), 200.0); // the height kept is still the user's
+
+    panel.controller.updateChatRoom(250);
+    QTRY_COMPARE(panel.window().minimumHeight(), dock + 250);
+    QCOMPARE(panel.window().height(), dock + 320);
+    panel.controller.updateChatRoom(0);
+    QTRY_COMPARE(panel.window().minimumHeight(), dock + 160);
+    panel.controller.applyCollapsed(false);
+    QTRY_COMPARE(panel.window().geometry(), QRect(topLeft, QSize(600, dock + 200)));
 }
 
 void TestOverlayWindow::miniPillKeepsTopEdge()
