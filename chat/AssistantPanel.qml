@@ -44,6 +44,9 @@ OverlayPanelViewport {
 
     objectName: "assistantPanel"
 
+    // The top row, which the app's alerts leave in sight (the workspace's top row is as high).
+    readonly property real headerHeight: windowControls.height
+
     // The chat panel's least height (its rows whole and the chat at its least frame) and the panel's border,
     // which the chat part holds too. Told while the chat panel shows; hidden (collapsed, or the pill) it
     // keeps its last room.
@@ -156,7 +159,8 @@ OverlayPanelViewport {
                 visible: active
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.minimumHeight: 0
+                // What the page keeps in sight stays whole: the panel makes room for it as for the chat.
+                Layout.minimumHeight: item ? item.leastHeight : 0
                 Layout.leftMargin: 14
                 Layout.rightMargin: 14
                 Layout.topMargin: 4

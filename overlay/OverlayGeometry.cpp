@@ -60,6 +60,21 @@ QRectF centeredOn(const QRectF &frame, const QRectF &visible)
     return clampFrame(centred, visible);
 }
 
+QRectF alertFrame(const std::optional<QRectF> &owner, qreal ownerHeader, const QSizeF &size, const QRectF &visible)
+{
+    if (!owner) {
+        const QPointF topLeft(visible.center().x() - size.width() / 2,
+                              visible.top() + (visible.height() - size.height()) / 3);
+        return clampFrame({topLeft, size}, visible);
+    }
+    const qreal below = owner->top() + std::max<qreal>(0, ownerHeader);
+    const qreal room = owner->bottom() - below;
+    qreal top = size.height() <= room ? below + (room - size.height()) / 2 : below;
+    if (top + size.height() > visible.bottom() && owner->top() - size.height() >= visible.top())
+        top = owner->top() - size.height();
+    return clampFrame({QPointF(owner->center().x() - size.width() / 2, top), size}, visible);
+}
+
 QRectF expandedFrame(const QRectF &current, const QRectF &visible)
 {
     const QSizeF size(std::min<qreal>(visible.width(), 760), std::min<qreal>(visible.height(), 540));

@@ -41,6 +41,13 @@ QRectF keepingTopEdge(const QRectF &current, const QSizeF &size);
 QRectF clampFrame(const QRectF &frame, const QRectF &visible);
 QRectF centeredOn(const QRectF &frame, const QRectF &visible);
 
+// An alert window of `size` over the owner window `owner` (none: no owner on screen) whose top
+// `ownerHeader` points are its header, on the visible area `visible`: centred in the owner below its header
+// when it fits there; otherwise right below the header, hanging over the owner's lower edge, or, where the
+// screen has no room below, right above the owner. Always inside the visible area; without an owner centred
+// across it, a third of the way down.
+QRectF alertFrame(const std::optional<QRectF> &owner, qreal ownerHeader, const QSizeF &size, const QRectF &visible);
+
 // The workspace window: 760 by 540 (less on a smaller screen) from the current top-left corner, kept inside
 // the visible area.
 QRectF expandedFrame(const QRectF &current, const QRectF &visible);

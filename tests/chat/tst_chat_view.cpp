@@ -35,6 +35,7 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -185,6 +186,8 @@ private slots:
     void listeningKeepsTheLastExchangeInView_data();
     void listeningKeepsTheLastExchangeInView();
     void cutOffAnswerIsRetried();
+    void resumedMeetingShowsItsLatestQuestionAtTheTop();
+    void retryOfferCoversNoneOfTheChat();
     void olderAnswerIsRevisedUnderItsQuestion();
     void historyOpensFromTheToolbar();
     void historyListsTheMeetingsPastADamagedProfile();
@@ -200,6 +203,7 @@ private slots:
     void homeShowsTheStatusLine_data();
     void homeShowsTheStatusLine();
     void consentQuestionIsNotListening();
+    void consentQuestionLeavesThePanelHeaderInSight();
     void silenceNoticeGoesWhenTheMeetingIsHeard();
     void refusedListeningSaysItsCauseOnce();
     void composerFollowsThePicker();
@@ -555,6 +559,114 @@ void TestChatView::cutOffAnswerIsRetried()
     QTRY_COMPARE_WITH_TIMEOUT(overlay.account.cloud.requests("POST", "/v1/assist").size(), 2, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().property("isLoading").toBool(), 15000);
     saveScreenshot(window, QStringLiteral("chat-retried-answer"));
+}
+
+// An unfinished meeting with its chat, resumed from the prompt at sign-in: the panel keeps its chat open
+// (the meeting is never shown without its chat, which would make it an empty one that shrinks the panel)
+// and the chat comes back with its latest question at the top of the view.
+void TestChatView::resumedMeetingShowsItsLatestQuestionAtTheTop()
+{
+    OverlayFixture overlay;
+    QTemporaryDir folder;
+    const QString storeFolder = folder.filePath(QStringLiteral("Interviews"));
+    const QByteArray key(32, 'k');
+    const QString owner = overlay.account.account->userID;
+    const QDateTime at = overlay.account.clock.now().addSecs(-3'600);
+    InterviewRecord left(owner, InterviewSetup(), at);
+    left.beginSegment(at);
+    left.transcript.append({QStringLiteral("Remote: Tell me about yourself."), at.addSecs(60), 0});
+    // Long answers: rows far from the view are placed by estimated heights until they are made.
+    for (int i = 1; i <= 4; ++i) {
+        QStringList paragraphs;
+        for (int p = 1; p <= 6; ++p)
+            paragraphs << QStringLiteral("Answer %1, part %2, explains one more step in a sentence that wraps "
+                                         "across the column.")
+                              .arg(i)
+                              .arg(p);
+        left.messages << InterviewRecord::Message{QUuid::createUuid(), InterviewRecord::Message::userRole,
+                                                  QStringLiteral("Question %1?").arg(i)}
+                      << InterviewRecord::Message{QUuid::createUuid(), InterviewRecord::Message::assistantRole,
+                                                  paragraphs.join(QStringLiteral("\n\n"))};
+    }
+    left.updatedAt = at.addSecs(120);
+    InterviewFileStore files(storeFolder, key);
+    QVERIFY(files.save(left).has_value());
+    QVERIFY(files.saveProfile(InterviewSetup{.onboardingVersion = 1}, owner).has_value());
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    interviews.setStoreOpener([&] { return std::make_unique<InterviewRepository>(storeFolder, key); });
+    QVERIFY(overlay.account.advanceUntil([&] { return interviews.loaded(); }));
+    QCOMPARE(interviews.recoveryID(), left.id);
+
+    QVERIFY(overlay.show());
+    QQuickItem *resume = nullptr;
+    QTRY_VERIFY(isShown(resume = overlay.item(QStringLiteral("resumeMeetingButton"))));
+    click(resume);
+    QTRY_VERIFY(interviews.showSetup());
+    InterviewSetup setup = interviews.setup();
+    setup.audioEnabled = false;
+    interviews.setSetup(setup);
+    interviews.runReadiness(false);
+    QVERIFY(overlay.account.advanceUntil([&] { return interviews.canStart(); }));
+    interviews.start();
+    QVERIFY(overlay.account.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); }));
+
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    const auto latestQuestion = [&]() -> QQuickItem * {
+        for (QQuickItem *text : overlay.shownItems(QStringLiteral("questionText")))
+            if (text->property("text").toString() == QStringLiteral("Question 4?")) return text;
+        return nullptr;
+    };
+    // The bubble's top meets the view's top edge.
+    const auto offset = [&] {
+        QQuickItem *question = latestQuestion();
+        return question ? sceneRect(question->parentItem()).top() - sceneRect(flick).top() : qreal(-1000);
+    };
+    QTRY_VERIFY2(isShown(flick) && qAbs(offset()) <= 1, qPrintable(QStringLiteral("question at %1").arg(offset())));
+    QVERIFY(!overlay.account.settings->overlayCollapsed());
+    saveScreenshot(overlay.window(), QStringLiteral("chat-resumed-meeting"));
+}
+
+// An answer broken off in a meeting that hides earlier messages, on the shortest panel: "Retry answer"
+// stands under the chat, over none of it, and "Show earlier messages" is reached as well.
+void TestChatView::retryOfferCoversNoneOfTheChat()
+{
+    OverlayFixture overlay;
+    overlay.account.settings->setOverlayChatHeight(160); // the shortest chat part the user can give it
+    QVERIFY(overlay.showListeningMeeting());
+    QQuickWindow &window = overlay.window();
+    QList<ChatMessage> messages;
+    for (int i = 1; i <= 2; ++i)
+        messages << ChatMessage{QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("Question %1?").arg(i)}
+                 << ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("Answer %1.").arg(i)};
+    overlay.appState.chat().restoreSession(QStringLiteral("session-1"), messages);
+    overlay.account.cloud.script({.method = "POST",
+                                  .path = QStringLiteral("/v1/assist"),
+                                  .events = {{delta(QStringLiteral("The first half ")), 20}},
+                                  .dropAfterEvents = 1});
+    click(overlay.item(QStringLiteral("questionField")));
+    typeText(window, QStringLiteral("What happens when the stream breaks?"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    QQuickItem *retry = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(isShown(retry = overlay.item(QStringLiteral("retryAnswerButton"))), 15000);
+
+    QQuickItem *column = overlay.item(QStringLiteral("chatColumn"));
+    QQuickItem *earlier = overlay.item(QStringLiteral("showEarlierButton"));
+    QVERIFY(isShown(earlier));
+    // The panel grows to hold the offer below the chat: the window manager answers in its own time.
+    QTRY_VERIFY(window.height() >= window.minimumHeight());
+    QTRY_VERIFY(sceneRect(column).height() >= 120);
+    QTRY_VERIFY(sceneRect(retry).top() >= sceneRect(column).bottom());
+    QTRY_VERIFY(centreReachable(retry));
+    // Scrolled to the end, the link is in sight and a click there reaches it, not the retry offer.
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    QTRY_VERIFY(flick->property("contentHeight").toReal() > 0);
+    flick->setProperty("contentY", std::max(0.0, flick->property("contentHeight").toReal() - flick->height()));
+    QTRY_VERIFY(sceneRect(flick).contains(sceneRect(earlier)));
+    QVERIFY(!sceneRect(earlier).intersects(sceneRect(retry)));
+    QVERIFY(centreReachable(earlier));
+    saveScreenshot(window, QStringLiteral("chat-retry-offer"));
+    click(earlier);
+    QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("showEarlierButton"))));
 }
 
 // "Shorter" on an older answer's menu: the revision streams in under that answer's question, and the
@@ -1362,6 +1474,38 @@ void TestChatView::consentQuestionIsNotListening()
     QCOMPARE(meetingStateText(overlay), QStringLiteral("Listening paused"));
     QCOMPARE(overlay.item(QStringLiteral("listenButton"))->property("title").toString(), "Resume listening");
     saveScreenshot(overlay.window(), QStringLiteral("chat-consent-declined"));
+}
+
+// With no messages the panel is short, shorter than the recording-consent question: the question stays on
+// the screen and leaves the panel's header in sight.
+void TestChatView::consentQuestionLeavesThePanelHeaderInSight()
+{
+    OverlayFixture overlay;
+    overlay.account.settings->setCaptureSystemAudio(true);
+    overlay.account.settings->setLiveTranscriptionEnabled(true);
+    QVERIFY(overlay.show());
+    QVERIFY(startMeetingThroughSetup(overlay.appServices.interviews, overlay.account));
+    QTRY_VERIFY(overlay.appState.listening().showRecordingConsentAlert());
+    QQuickItem *understand = overlay.item(QStringLiteral("acknowledgeConsentButton"));
+    QTRY_VERIFY(isShown(understand));
+    QWindow *alert = understand->window();
+    QVERIFY(QTest::qWaitForWindowExposed(alert));
+    QQuickItem *header = overlay.item(QStringLiteral("windowControls"));
+    const auto headerOnScreen = [&] { return QRectF(header->mapToGlobal(QPointF(0, 0)), header->size()); };
+    const auto placement = [&] {
+        return QStringLiteral("alert %1,%2 %3x%4; header %5 to %6")
+            .arg(alert->x())
+            .arg(alert->y())
+            .arg(alert->width())
+            .arg(alert->height())
+            .arg(headerOnScreen().top())
+            .arg(headerOnScreen().bottom());
+    };
+    QTRY_VERIFY2(!QRectF(alert->geometry()).intersects(headerOnScreen()), qPrintable(placement()));
+    QVERIFY(alert->screen()->geometry().contains(alert->geometry()));
+    QVERIFY(alert->screen()->grabWindow(0).save(screenshotPath(QStringLiteral("chat-consent-under-the-header"))));
+    click(understand);
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
 }
 
 // The silence notice and the end suggestion come with silence and go the moment the meeting is heard,

@@ -88,6 +88,8 @@ private slots:
     void menuActiveIndexOnOpenAndShrink();
 
     void assistantGeometry();
+    void alertFrame_data();
+    void alertFrame();
     void clampFrame_data();
     void clampFrame();
     void dockHeightAcceptance_data();
@@ -568,6 +570,30 @@ void TestOverlay::menuActiveIndexOnOpenAndShrink()
     QCOMPARE(OverlayActionMenuKeys::activeIndexAfterItemsChanged(4, 2), 1);
     QCOMPARE(OverlayActionMenuKeys::activeIndexAfterItemsChanged(4, 0), 0);
     QCOMPARE(OverlayActionMenuKeys::activeIndexAfterItemsChanged(1, 5), 1);
+}
+
+void TestOverlay::alertFrame_data()
+{
+    QTest::addColumn<bool>("hasOwner");
+    QTest::addColumn<QRectF>("owner");
+    QTest::addColumn<QRectF>("expected");
+    // A 420 x 200 alert on a 1920 x 1080 screen; the owner's header is 40 high.
+    QTest::newRow("fits under the header") << true << QRectF(100, 100, 600, 500) << QRectF(190, 270, 420, 200);
+    QTest::newRow("taller than the panel: under the header")
+        << true << QRectF(100, 100, 600, 170) << QRectF(190, 140, 420, 200);
+    QTest::newRow("no room below: above the panel") << true << QRectF(100, 900, 600, 170) << QRectF(190, 700, 420, 200);
+    QTest::newRow("at the screen's right edge") << true << QRectF(1700, 100, 600, 500) << QRectF(1500, 270, 420, 200);
+    QTest::newRow("no owner") << false << QRectF() << QRectF(750, 880.0 / 3, 420, 200);
+}
+
+void TestOverlay::alertFrame()
+{
+    QFETCH(bool, hasOwner);
+    QFETCH(QRectF, owner);
+    QFETCH(QRectF, expected);
+    QCOMPARE(OverlayGeometry::alertFrame(hasOwner ? std::optional(owner) : std::nullopt, 40, QSizeF(420, 200),
+                                         QRectF(0, 0, 1920, 1080)),
+             expected);
 }
 
 void TestOverlay::assistantGeometry()

@@ -1,3 +1,4 @@
+#include "CutShortDefaults.h"
 #include "FullDisk.h"
 #include "OverlayTestFixtures.h"
 #include "QuickItems.h"
@@ -639,13 +640,7 @@ void TestOverlayWindow::damagedSettingsAreToldWhereTheUserLooks()
     // A settings file cut in half, read as the app reads it at launch.
     QTemporaryDir dir;
     const QString path = dir.filePath("defaults.json");
-    {
-        UserDefaults written(path);
-        for (int n = 0; n < 12; ++n)
-            written.setValue(QStringLiteral("setting%1").arg(n, 2, 10, QLatin1Char('0')), n);
-    }
-    const QByteArray whole = readFile(path);
-    writeFile(path, whole.left(whole.size() / 2));
+    writeCutShortDefaults(path, QStringLiteral("setting"), 12);
     UserDefaults defaults(path);
     QVERIFY(defaults.problem().contains("back at their defaults"));
     SettingsFileNotice notice(&defaults); // the app makes it before its windows
