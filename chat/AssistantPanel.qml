@@ -44,8 +44,9 @@ OverlayPanelViewport {
 
     objectName: "assistantPanel"
 
-    // The top row, which the app's alerts leave in sight (the workspace's top row is as high).
-    readonly property real headerHeight: windowControls.height
+    // Down to the top row's lower edge, which the app's alerts leave in sight (the workspace's top row is as
+    // high).
+    readonly property real headerHeight: borderWidth + windowControls.height
 
     // The chat panel's least height (its rows whole and the chat at its least frame) and the panel's border,
     // which the chat part holds too. Told while the chat panel shows; hidden (collapsed, or the pill) it

@@ -1476,15 +1476,19 @@ void TestChatView::consentQuestionIsNotListening()
     saveScreenshot(overlay.window(), QStringLiteral("chat-consent-declined"));
 }
 
-// With no messages the panel is short, shorter than the recording-consent question: the question stays on
-// the screen and leaves the panel's header in sight.
+// With no messages the panel is collapsed to its chrome rows, shorter than the recording-consent question:
+// the question stays on the screen and leaves the panel's header in sight.
 void TestChatView::consentQuestionLeavesThePanelHeaderInSight()
 {
     OverlayFixture overlay;
     overlay.account.settings->setCaptureSystemAudio(true);
     overlay.account.settings->setLiveTranscriptionEnabled(true);
     QVERIFY(overlay.show());
-    QVERIFY(startMeetingThroughSetup(overlay.appServices.interviews, overlay.account));
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    QVERIFY(startMeetingThroughSetup(interviews, overlay.account, false));
+    overlay.account.settings->setOverlayCollapsed(true);
+    QTRY_COMPARE(overlay.window().height(), qRound(overlay.controller.measuredDockHeight()));
+    interviews.toggleAudio();
     QTRY_VERIFY(overlay.appState.listening().showRecordingConsentAlert());
     QQuickItem *understand = overlay.item(QStringLiteral("acknowledgeConsentButton"));
     QTRY_VERIFY(isShown(understand));
