@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppServices.h"
+#include "screen/RegionSelection.h"
 #include "screen/ScreenCaptureService.h"
 
 #include <QObject>
@@ -33,7 +34,7 @@ public:
     Q_ENUM(CaptureSolvePhase)
 
     // What the status line says while the picker is open, and while the chosen region is read.
-    static inline const QString pickingStatus = QStringLiteral("Drag over the question · Esc to cancel");
+    static inline const QString &pickingStatus = RegionSelection::hint;
     static inline const QString readingStatus = QStringLiteral("Reading your screen…");
 
     // The siblings are members of the same app state: they are only stored here, not used, while it is built.

@@ -344,9 +344,6 @@ void ListeningState::beginCapture(const STTVocabulary &vocabulary)
     listeners.onAudioLevel = [self, generation](double level) {
         if (self && generation == self->m_audioCaptureGeneration) self->m_services.interviews.receiveAudioLevel(level);
     };
-    listeners.onStreamConnected = [self, generation] {
-        if (self && generation == self->m_audioCaptureGeneration) self->showListeningStatus();
-    };
     m_services.meeting.start(vocabulary, listeners, m_chat.assistClientSessionID());
 }
 
@@ -389,8 +386,9 @@ void ListeningState::handleListeningStatus(const QString &status, const QUuid &g
 
 bool ListeningState::showListeningStatus()
 {
-    // The meeting is heard only while its audio reaches a connected speech service.
-    const bool heard = m_systemAudioActive && m_services.meeting.isConnected();
+    // The meeting is heard once its audio is captured: while the speech service connects, the audio waits in
+    // the spool for it, so the line agrees with the header's "Listening".
+    const bool heard = m_systemAudioActive;
     const QString human = OverlayUIHelpers::humanMeetingStatus(m_meetingStatusMessage, heard);
     const bool listening = ListeningStatusRules::isListening(m_meetingStatusMessage, human);
     m_app.setStatus(ListeningStatusRules::statusLine(human, listening && heard, m_services.meeting.heardSource(),

@@ -12,7 +12,8 @@ import Quillet.Meetingsetup
 
 // The bordered panel with the assistant's column: window controls, composer, interview notices, the
 // chat panel, quick actions and the toolbar. The chrome rows report their heights by name so the
-// collapsed panel is exactly their sum.
+// collapsed panel is exactly their sum; the chat panel reports the room its rows need around the chat's
+// least frame, which the window gives it.
 OverlayPanelViewport {
     id: panel
 
@@ -42,6 +43,25 @@ OverlayPanelViewport {
     }
 
     objectName: "assistantPanel"
+
+    // Down to the top row's lower edge, which the app's alerts leave in sight (the workspace's top row is as
+    // high).
+    readonly property real headerHeight: borderWidth + windowControls.height
+
+    // The chat panel's least height (its rows whole and the chat at its least frame) and the panel's border,
+    // which the chat part holds too. Told while the chat panel shows; hidden (collapsed, or the pill) it
+    // keeps its last room.
+    readonly property real chatRoom: chatPanel.Layout.minimumHeight + 2 * borderWidth
+    function reportChatRoom() {
+        if (chatPanel.visible)
+            windowController.updateChatRoom(chatRoom)
+    }
+    onChatRoomChanged: reportChatRoom()
+    Component.onCompleted: reportChatRoom()
+    Connections {
+        target: chatPanel
+        function onVisibleChanged() { panel.reportChatRoom() }
+    }
 
     // The chrome rows, measured for the collapsed panel's height.
     Item {
@@ -79,6 +99,7 @@ OverlayPanelViewport {
 
         ComposerRow {
             id: composer
+            objectName: "composer"
             Layout.fillWidth: true
             Layout.minimumHeight: implicitHeight
             visible: panel.rows.composerRow
@@ -101,17 +122,20 @@ OverlayPanelViewport {
             interview: panel.interview
         }
 
+        // Its least height is that of its rows (the chat keeps its frame of 120 and the rows around it their
+        // own heights): the window makes room for it, so nothing in it is drawn over another.
         ColumnLayout {
+            id: chatPanel
             objectName: "chatPanel"
             visible: panel.rows.chatPanelRow
             clip: true
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumHeight: 0
             spacing: 0
 
             SettingsFileNoticeView {
                 Layout.fillWidth: true
+                Layout.minimumHeight: implicitHeight
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
                 Layout.topMargin: 6
@@ -120,6 +144,7 @@ OverlayPanelViewport {
             StatusBannerView {
                 visible: panel.rows.bannerRow
                 Layout.fillWidth: true
+                Layout.minimumHeight: implicitHeight
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
                 Layout.topMargin: 6
@@ -135,7 +160,8 @@ OverlayPanelViewport {
                 visible: active
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.minimumHeight: 0
+                // What the page keeps in sight stays whole: the panel makes room for it as for the chat.
+                Layout.minimumHeight: item ? item.leastHeight : 0
                 Layout.leftMargin: 14
                 Layout.rightMargin: 14
                 Layout.topMargin: 4
@@ -158,7 +184,6 @@ OverlayPanelViewport {
                 visible: !panel.rows.meetingHomeRow
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.minimumHeight: 0
                 Layout.leftMargin: 14
                 Layout.rightMargin: 14
                 Layout.topMargin: 4
@@ -169,6 +194,7 @@ OverlayPanelViewport {
                 QuilletButton {
                     objectName: "notesToggle"
                     visible: panel.appState.liveNotes.count > 0 && !panel.viewState.showNotesPanel
+                    Layout.minimumHeight: implicitHeight
                     controlSize: QuilletDesign.Small
                     text: "Meeting notes"
                     onClicked: panel.viewState.showNotesPanel = true
@@ -227,14 +253,16 @@ OverlayPanelViewport {
                 }
 
                 DynamicActionsRow {
-                    visible: panel.layout.meetingFocusMode && !panel.viewState.showNotesPanel && actions.length > 0
+                    visible: panel.layout.meetingFocusMode && !panel.viewState.showNotesPanel && actions.count > 0
                     Layout.fillWidth: true
+                    Layout.minimumHeight: implicitHeight
                     appState: panel.appState
                 }
 
                 QuilletButton {
                     objectName: "retryAnswerButton"
                     visible: panel.interruptedQuestion.length > 0
+                    Layout.minimumHeight: implicitHeight
                     text: "Retry answer"
                     enabled: !panel.appState.chat.isLoading
                     onClicked: {
@@ -247,6 +275,7 @@ OverlayPanelViewport {
                     objectName: "accountError"
                     visible: text.length > 0
                     Layout.fillWidth: true
+                    Layout.minimumHeight: implicitHeight
                     text: AuthService.lastError
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -261,6 +290,7 @@ OverlayPanelViewport {
                 id: statusLine
                 objectName: "statusLine"
                 Layout.fillWidth: true
+                Layout.minimumHeight: implicitHeight
                 Layout.leftMargin: 14
                 Layout.rightMargin: 14
                 Layout.bottomMargin: panel.rows.meetingHomeRow ? 0 : 4
@@ -286,6 +316,7 @@ OverlayPanelViewport {
 
             Rectangle {
                 Layout.fillWidth: true
+                Layout.minimumHeight: 1
                 Layout.preferredHeight: 1
                 color: OverlayTheme.border
             }

@@ -29,9 +29,11 @@ void InterviewNoticeModel::setInterview(InterviewCoordinator *interview)
     if (m_interview) disconnect(m_interview, nullptr, this, nullptr);
     m_interview = interview;
     if (interview) {
-        for (const auto signal :
-             {&InterviewCoordinator::currentChanged, &InterviewCoordinator::warningChanged,
-              &InterviewCoordinator::storageErrorChanged, &InterviewCoordinator::showEndConfirmationChanged})
+        // Every property the notice reads, with the signal it changes on (the silence warning and the end
+        // suggestion change on promptChanged).
+        for (const auto signal : {&InterviewCoordinator::currentChanged, &InterviewCoordinator::warningChanged,
+                                  &InterviewCoordinator::storageErrorChanged, &InterviewCoordinator::promptChanged,
+                                  &InterviewCoordinator::showEndConfirmationChanged})
             connect(interview, signal, this, &InterviewNoticeModel::update);
         connect(interview, &QObject::destroyed, this, &InterviewNoticeModel::update, Qt::QueuedConnection);
     }

@@ -197,6 +197,9 @@ Item {
         }
     }
 
+    // The panel's header stays in sight under the app's alerts; the pill has none.
+    readonly property real alertClearance: SettingsStore.overlayMiniMode ? 0 : assistant.headerHeight
+
     // The base layer: the pill or the assistant panel, hidden and inert under a workspace page.
     Item {
         anchors.fill: parent
@@ -257,6 +260,7 @@ Item {
     OverlayAlert {
         objectName: "endMeetingAlert"
         owner: root.Window.window
+        ownerHeader: root.alertClearance
         title: "End meeting?"
         message: "Your transcript and answers will be saved. You can resume this meeting from History."
         shown: notice.showEndConfirmation
@@ -278,6 +282,7 @@ Item {
     OverlayAlert {
         objectName: "recordingConsentAlert"
         owner: root.Window.window
+        ownerHeader: root.alertClearance
         title: "Recording & consent"
         message: "Quillet captures the meeting's system audio (what you hear from Zoom, Meet, Teams) — never your "
                  + "microphone. You are responsible for obtaining consent from all participants where required by "

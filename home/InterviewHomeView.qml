@@ -26,6 +26,10 @@ Rectangle {
     property Component readinessRows: null
     property Component calendar: null
     readonly property MeetingHomeModel home: model
+    // The least height of what shows: the storage banner and what the page keeps in sight.
+    readonly property real leastHeight: (storageBanner.visible ? storageBanner.implicitHeight + 24 : 0)
+                                        + (homeContent.item && homeContent.item.leastHeight
+                                           ? homeContent.item.leastHeight : 0)
 
     objectName: assistantSurface ? "meetingHomeSurface" : "meetingHomeWorkspace"
     implicitWidth: embedded ? 0 : 800
@@ -79,6 +83,7 @@ Rectangle {
         }
 
         RowLayout {
+            id: storageBanner
             objectName: "storageBanner"
             visible: model.storageError.length > 0
             Layout.fillWidth: true
@@ -108,6 +113,7 @@ Rectangle {
         }
 
         Loader {
+            id: homeContent
             objectName: "homeContent"
             Layout.fillWidth: true
             Layout.fillHeight: true

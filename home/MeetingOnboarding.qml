@@ -16,6 +16,13 @@ Item {
     property Component readinessRows: null
     readonly property bool liveTest: home.onboardingPage === MeetingHomeRules.LiveTest
     readonly property real columnWidth: Math.max(0, Math.min(620, width - 64))
+    // The least height that keeps the live test's title, its test buttons and the way on in sight (what
+    // follows the buttons scrolls); the other pages scroll as a whole.
+    readonly property real leastHeight: liveTest ? pages.y + liveTestTitle.implicitHeight + liveTestIntro.implicitHeight
+                                                   + liveTestButtons.implicitHeight + 2 * liveTestCard.spacing
+                                                   + liveTestActions.implicitHeight + liveTestActions.Layout.topMargin
+                                                   + liveTestActions.Layout.bottomMargin
+                                                 : 0
 
     objectName: "meetingOnboarding"
 
@@ -147,11 +154,13 @@ Item {
 
                 // 4. Live test
                 ColumnLayout {
+                    id: liveTestCard
                     objectName: "onboardingLiveTest"
                     visible: onboarding.home.onboardingPage === MeetingHomeRules.LiveTest
                     Layout.fillWidth: true
                     spacing: 10
                     Text {
+                        id: liveTestTitle
                         text: "Test permissions live"
                         textFormat: Text.PlainText
                         color: OverlayTheme.textPrimary
@@ -159,6 +168,7 @@ Item {
                         font.weight: Font.Medium
                     }
                     Text {
+                        id: liveTestIntro
                         Layout.fillWidth: true
                         text: "System audio only. Your microphone is never captured."
                         textFormat: Text.PlainText
@@ -167,6 +177,7 @@ Item {
                         font.pixelSize: 14
                     }
                     Flow {
+                        id: liveTestButtons
                         Layout.fillWidth: true
                         spacing: 8
                         QuilletButton {
@@ -227,6 +238,7 @@ Item {
 
         // The live test's way on, always in sight under the page.
         ColumnLayout {
+            id: liveTestActions
             objectName: "liveTestActions"
             visible: onboarding.liveTest
             Layout.fillWidth: false

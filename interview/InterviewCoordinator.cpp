@@ -470,12 +470,14 @@ QCoro::Task<> InterviewCoordinator::start()
     }
     m_current->setup.scheduledForLater = false;
     m_current->beginSegment(now);
+    // The chat comes back before anything tells of the meeting: a view that saw the meeting without its chat
+    // would take it for an empty one (and shrink the panel to its chrome rows).
+    m_app->restoreInterview(*m_current);
     setPaused(false);
     m_silentPromptDismissed = false;
     m_meetingAppClosed = false; // a quit seen in an earlier meeting says nothing about this one
     m_lastAudibleAt = now;
     m_app->setSessionModeID(setup.modeID);
-    m_app->restoreInterview(*m_current);
     if (m_lastStoppedID) m_lastStoppedID.reset();
     emit currentChanged();
     emit liveTranscriptChanged();

@@ -218,11 +218,11 @@ QRectF MainWindowController::constrainedToScreen(const QRectF &frame) const
 void MainWindowController::applyCollapsed(bool collapsed)
 {
     if (!m_window || workspaceActive() || m_userResizing || m_settings.overlayMiniMode()) return;
-    applySizeLimits(assistantSizeLimits(collapsed, m_measuredDockHeight));
-    const QSizeF size = assistantSize(collapsed, m_measuredDockHeight, m_savedChatHeight, m_savedWidth);
+    applySizeLimits(assistantSizeLimits(collapsed, m_measuredDockHeight, m_chatRoom));
+    const QSizeF size = assistantSize(collapsed, m_measuredDockHeight, m_savedChatHeight, m_savedWidth, m_chatRoom);
     setFrame(constrainedToScreen(keepingTopEdge(panelFrame(), size)));
-    const qreal chat = size.height() - m_measuredDockHeight;
-    if (chat > 0) m_settings.setOverlayChatHeight(chat);
+    // The height kept is the user's: the room the rows took for a while is not.
+    if (const qreal chat = chatPart(collapsed, m_savedChatHeight); chat > 0) m_settings.setOverlayChatHeight(chat);
 }
 
 void MainWindowController::applyMiniMode(bool mini, bool rememberWidth)
@@ -239,37 +239,63 @@ void MainWindowController::applyMiniMode(bool mini, bool rememberWidth)
         return;
     }
     const bool collapsed = m_settings.overlayCollapsed();
-    applySizeLimits(assistantSizeLimits(collapsed, m_measuredDockHeight));
-    const qreal chat = collapsed ? 0 : m_savedChatHeight;
-    const QSizeF size(widthLeavingMini(m_savedWidth), chat + m_measuredDockHeight);
+    applySizeLimits(assistantSizeLimits(collapsed, m_measuredDockHeight, m_chatRoom));
+    const QSizeF size(widthLeavingMini(m_savedWidth),
+                      chatPart(collapsed, m_savedChatHeight, m_chatRoom) + m_measuredDockHeight);
     setFrame(constrainedToScreen(keepingTopEdge(frame, size)));
-    if (chat > 0) m_settings.setOverlayChatHeight(chat);
+    if (const qreal chat = chatPart(collapsed, m_savedChatHeight); chat > 0) m_settings.setOverlayChatHeight(chat);
 }
 
 void MainWindowController::updateDockHeight(qreal height)
 {
     if (!isAcceptableDockHeight(height)) return;
-    // While a page shows, the newest height waits for the return to the assistant (adoptPendingDockHeight):
+    // While a page shows, the newest height waits for the return to the assistant (adoptPendingMeasurements):
     // the rows keep changing under the page (a meeting starts from its setup page) and report only once.
     m_pendingDockHeight = height;
-    if (workspaceActive() || m_dockHeightApplyScheduled) return;
-    m_dockHeightApplyScheduled = true;
-    QMetaObject::invokeMethod(this, &MainWindowController::applyPendingDockHeight, Qt::QueuedConnection);
+    scheduleMeasurementsApply();
 }
 
-void MainWindowController::applyPendingDockHeight()
+void MainWindowController::updateChatRoom(qreal height)
 {
-    m_dockHeightApplyScheduled = false;
-    if (workspaceActive()) return; // kept for the return
-    const auto height = std::exchange(m_pendingDockHeight, std::nullopt);
-    if (!height || !dockHeightDiffers(m_measuredDockHeight, *height)) return;
-    m_measuredDockHeight = *height;
-    applyCollapsed(m_settings.overlayCollapsed());
+    if (!isAcceptableChatRoom(height)) return;
+    m_pendingChatRoom = height;
+    scheduleMeasurementsApply();
 }
 
-void MainWindowController::adoptPendingDockHeight()
+void MainWindowController::scheduleMeasurementsApply()
+{
+    if (workspaceActive() || m_measurementsApplyScheduled) return;
+    m_measurementsApplyScheduled = true;
+    QMetaObject::invokeMethod(this, &MainWindowController::applyPendingMeasurements, Qt::QueuedConnection);
+}
+
+void MainWindowController::applyPendingMeasurements()
+{
+    m_measurementsApplyScheduled = false;
+    if (workspaceActive()) return; // kept for the return
+    bool relayout = false;
+    if (const auto height = std::exchange(m_pendingDockHeight, std::nullopt);
+        height && dockHeightDiffers(m_measuredDockHeight, *height)) {
+        m_measuredDockHeight = *height;
+        relayout = true;
+    }
+    if (const auto room = std::exchange(m_pendingChatRoom, std::nullopt); room && *room != m_chatRoom) {
+        m_chatRoom = *room;
+        const bool collapsed = m_settings.overlayCollapsed();
+        // A room more than a point above the chat part shown grows the panel.
+        const qreal chatShown = panelFrame().height() - m_measuredDockHeight;
+        if (!collapsed && *room > chatShown + 1)
+            relayout = true;
+        else if (m_window && !m_userResizing && !m_settings.overlayMiniMode())
+            applySizeLimits(assistantSizeLimits(collapsed, m_measuredDockHeight, m_chatRoom));
+    }
+    if (relayout) applyCollapsed(m_settings.overlayCollapsed());
+}
+
+void MainWindowController::adoptPendingMeasurements()
 {
     if (const auto height = std::exchange(m_pendingDockHeight, std::nullopt)) m_measuredDockHeight = *height;
+    if (const auto room = std::exchange(m_pendingChatRoom, std::nullopt)) m_chatRoom = *room;
 }
 
 void MainWindowController::startUserResize(int edges)

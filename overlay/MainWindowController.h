@@ -69,9 +69,14 @@ public:
     Q_INVOKABLE void applyMiniMode(bool mini, bool rememberWidth);
     // Coalesced: any number of reports in one event-loop turn lead to one re-layout with the newest.
     Q_INVOKABLE void updateDockHeight(qreal height);
-    // Back from a workspace page: the last height reported while it showed becomes the measured one (the
+    // The least chat part with which the chat panel's rows fit around the chat's least frame, as the root view
+    // measures it; coalesced with the dock height. A larger room grows the panel at once; a smaller one only
+    // lets it be made shorter again (the panel does not shrink under the pointer as rows come and go), and
+    // the next re-layout gives back the chat height the user keeps.
+    Q_INVOKABLE void updateChatRoom(qreal height);
+    // Back from a workspace page: the last heights reported while it showed become the measured ones (the
     // caller lays the assistant out again).
-    void adoptPendingDockHeight();
+    void adoptPendingMeasurements();
     void centerOnActiveScreen();
     // The panel's frame: the one last asked of the window manager until the window reports it back (its
     // reports meanwhile may answer older requests), then the window's own.
@@ -100,6 +105,7 @@ public:
     bool keepsTaskbarEntry() const { return m_keepsTaskbarEntry; }
     std::optional<bool> lastAppliedStealth() const { return m_lastAppliedStealth; }
     qreal measuredDockHeight() const { return m_measuredDockHeight; }
+    qreal chatRoom() const { return m_chatRoom; }
 
     QColor panelFill() const;
 
@@ -114,7 +120,8 @@ private:
     void setFrame(const QRectF &frame);
     void windowReportedFrame();
     QRectF constrainedToScreen(const QRectF &frame) const;
-    void applyPendingDockHeight();
+    void scheduleMeasurementsApply();
+    void applyPendingMeasurements();
     void applyTaskbarEntry(bool stealth);
     bool workspaceActive() const;
     bool permissionSetupShown() const;
@@ -147,8 +154,10 @@ private:
     qreal m_measuredDockHeight = OverlayGeometry::defaultDockHeight;
     qreal m_savedChatHeight = OverlayGeometry::defaultChatHeight;
     qreal m_savedWidth = OverlayGeometry::defaultWidth;
+    qreal m_chatRoom = 0;
     std::optional<qreal> m_pendingDockHeight;
-    bool m_dockHeightApplyScheduled = false;
+    std::optional<qreal> m_pendingChatRoom;
+    bool m_measurementsApplyScheduled = false;
     bool m_userResizing = false;
     bool m_resizeEndsInWindow = false; // no display-wide watch: the pointer's return to the panel ends it
     bool m_keepsUserSize = false;

@@ -7,7 +7,8 @@ import Quillet.Overlay
 // whole window (OverlayWindowChrome): a window manager's frame would offer minimising, and some ignore the
 // hints that ask them not to; minimising an alert takes the overlay it belongs to with it.
 // API: title, message (plain text), shown (bool: the alert is up while true), owner (the overlay's Window, or
-// null), buttons (the default property: the buttons in order; Return presses the default one, see
+// null), ownerHeader (the height at the owner's top, its header, that the alert leaves in sight), buttons
+// (the default property: the buttons in order; Return presses the default one, see
 // OverlayKit.alertDefaultButton), signal dismissed() on the close button or Escape. A button's action hides
 // the alert through `shown`.
 Window {
@@ -16,6 +17,7 @@ Window {
     property string message
     property bool shown: false
     property Window owner: null
+    property real ownerHeader: 0
     default property alias buttons: buttonRow.data
 
     signal dismissed()
@@ -44,15 +46,16 @@ Window {
     maximumHeight: height
     visible: shown
 
-    // Centred over the panel, kept on its screen; without a panel on screen, centred on the screen.
+    // Over the panel below its header, kept on its screen; without a panel on screen, centred on the screen.
     onShownChanged: if (shown) {
-        const area = (owner && owner.visible ? owner.screen : null) || Screen
-        const left = owner && owner.visible ? owner.x + (owner.width - width) / 2
-                                            : area.virtualX + (area.width - width) / 2
-        const top = owner && owner.visible ? owner.y + Math.max(0, (owner.height - height) / 2)
-                                           : area.virtualY + (area.height - height) / 3
-        x = Math.max(area.virtualX, Math.min(left, area.virtualX + area.width - width))
-        y = Math.max(area.virtualY, Math.min(top, area.virtualY + area.height - height))
+        const onScreen = owner !== null && owner.visible
+        const area = (onScreen ? owner.screen : null) || Screen
+        const frame = OverlayKit.alertFrame(onScreen, onScreen ? Qt.rect(owner.x, owner.y, owner.width, owner.height)
+                                                               : Qt.rect(0, 0, 0, 0),
+                                            ownerHeader, Qt.size(width, height),
+                                            Qt.rect(area.virtualX, area.virtualY, area.width, area.height))
+        x = frame.x
+        y = frame.y
         requestActivate()
     }
     onClosing: close => {

@@ -5,10 +5,15 @@
 
 namespace OverlayGeometry {
 
-SizeLimits assistantSizeLimits(bool collapsed, qreal dockHeight)
+qreal chatPart(bool collapsed, qreal chatHeight, qreal chatRoom)
+{
+    return collapsed ? 0 : std::max({chatHeight, minimumChatHeight, chatRoom});
+}
+
+SizeLimits assistantSizeLimits(bool collapsed, qreal dockHeight, qreal chatRoom)
 {
     if (collapsed) return {{minimumAssistantWidth, dockHeight}, {unlimited, dockHeight}};
-    return {{minimumAssistantWidth, dockHeight + minimumChatHeight}, {unlimited, unlimited}};
+    return {{minimumAssistantWidth, dockHeight + chatPart(false, 0, chatRoom)}, {unlimited, unlimited}};
 }
 
 SizeLimits miniSizeLimits()
@@ -27,10 +32,9 @@ QSizeF clampedToLimits(const QSizeF &proposed, const SizeLimits &limits)
             std::min(std::max(proposed.height(), limits.minimum.height()), limits.maximum.height())};
 }
 
-QSizeF assistantSize(bool collapsed, qreal dockHeight, qreal chatHeight, qreal width)
+QSizeF assistantSize(bool collapsed, qreal dockHeight, qreal chatHeight, qreal width, qreal chatRoom)
 {
-    const qreal chat = collapsed ? 0 : std::max(chatHeight, minimumChatHeight);
-    return {std::max(width, minimumAssistantWidth), dockHeight + chat};
+    return {std::max(width, minimumAssistantWidth), dockHeight + chatPart(collapsed, chatHeight, chatRoom)};
 }
 
 QRectF keepingTopEdge(const QRectF &current, const QSizeF &size)
@@ -56,6 +60,21 @@ QRectF centeredOn(const QRectF &frame, const QRectF &visible)
     return clampFrame(centred, visible);
 }
 
+QRectF alertFrame(const std::optional<QRectF> &owner, qreal ownerHeader, const QSizeF &size, const QRectF &visible)
+{
+    if (!owner) {
+        const QPointF topLeft(visible.center().x() - size.width() / 2,
+                              visible.top() + (visible.height() - size.height()) / 3);
+        return clampFrame({topLeft, size}, visible);
+    }
+    const qreal below = owner->top() + std::max<qreal>(0, ownerHeader);
+    const qreal room = owner->bottom() - below;
+    qreal top = size.height() <= room ? below + (room - size.height()) / 2 : below;
+    if (top + size.height() > visible.bottom() && owner->top() - size.height() >= visible.top())
+        top = owner->top() - size.height();
+    return clampFrame({QPointF(owner->center().x() - size.width() / 2, top), size}, visible);
+}
+
 QRectF expandedFrame(const QRectF &current, const QRectF &visible)
 {
     const QSizeF size(std::min<qreal>(visible.width(), 760), std::min<qreal>(visible.height(), 540));
@@ -65,6 +84,11 @@ QRectF expandedFrame(const QRectF &current, const QRectF &visible)
 bool isAcceptableDockHeight(qreal height)
 {
     return std::isfinite(height) && height >= minimumDockHeight && height <= maximumDockHeight;
+}
+
+bool isAcceptableChatRoom(qreal height)
+{
+    return std::isfinite(height) && height >= 0;
 }
 
 bool dockHeightDiffers(qreal current, qreal next)

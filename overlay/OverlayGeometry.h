@@ -25,23 +25,36 @@ struct SizeLimits {
     QSizeF maximum;
 };
 
-SizeLimits assistantSizeLimits(bool collapsed, qreal dockHeight);
+// The chat part of the assistant window: none while collapsed, otherwise the chat height kept for the user,
+// at least 160 and at least `chatRoom`, the room the chat panel's rows need around the chat's least frame.
+qreal chatPart(bool collapsed, qreal chatHeight, qreal chatRoom = 0);
+
+SizeLimits assistantSizeLimits(bool collapsed, qreal dockHeight, qreal chatRoom = 0);
 SizeLimits miniSizeLimits();
 SizeLimits workspaceSizeLimits();
 QSizeF clampedToLimits(const QSizeF &proposed, const SizeLimits &limits);
 
-QSizeF assistantSize(bool collapsed, qreal dockHeight, qreal chatHeight, qreal width);
+QSizeF assistantSize(bool collapsed, qreal dockHeight, qreal chatHeight, qreal width, qreal chatRoom = 0);
 QRectF keepingTopEdge(const QRectF &current, const QSizeF &size);
 // Moves the frame inside the visible area without resizing it; a frame larger than the area sits at its
 // left (top) edge.
 QRectF clampFrame(const QRectF &frame, const QRectF &visible);
 QRectF centeredOn(const QRectF &frame, const QRectF &visible);
 
+// An alert window of `size` over the owner window `owner` (none: no owner on screen) whose top
+// `ownerHeader` points are its header, on the visible area `visible`: centred in the owner below its header
+// when it fits there; otherwise right below the header, hanging over the owner's lower edge, or, where the
+// screen has no room below, right above the owner. Always inside the visible area; without an owner centred
+// across it, a third of the way down.
+QRectF alertFrame(const std::optional<QRectF> &owner, qreal ownerHeader, const QSizeF &size, const QRectF &visible);
+
 // The workspace window: 760 by 540 (less on a smaller screen) from the current top-left corner, kept inside
 // the visible area.
 QRectF expandedFrame(const QRectF &current, const QRectF &visible);
 
 bool isAcceptableDockHeight(qreal height);
+// A room the chat panel reports: finite and not below zero.
+bool isAcceptableChatRoom(qreal height);
 // Changes of a point or less are measurement noise.
 bool dockHeightDiffers(qreal current, qreal next);
 

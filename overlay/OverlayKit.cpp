@@ -2,6 +2,7 @@
 
 #include "overlay/OverlayActionMenuKeys.h"
 #include "overlay/OverlayDropdownLayout.h"
+#include "overlay/OverlayGeometry.h"
 #include "overlay/OverlayPanelSurface.h"
 #include "overlay/OverlayQuestionFieldKeys.h"
 #include "overlay/OverlayTheme.h"
@@ -58,6 +59,12 @@ QRectF OverlayKit::dropdownFrame(const QRectF &anchor, qreal menuWidth, qreal me
                                  qreal hostHeight)
 {
     return OverlayDropdownLayout::frame(anchor, QSizeF(menuWidth, menuHeight), QSizeF(hostWidth, hostHeight));
+}
+
+QRectF OverlayKit::alertFrame(bool hasOwner, const QRectF &owner, qreal ownerHeader, const QSizeF &size,
+                              const QRectF &visible)
+{
+    return OverlayGeometry::alertFrame(hasOwner ? std::optional(owner) : std::nullopt, ownerHeader, size, visible);
 }
 
 int OverlayKit::alertDefaultButton(const QVariantList &buttons)

@@ -45,6 +45,10 @@ public:
     // last available primary one; without one the last available button, unless one would destroy something;
     // -1 for none.
     Q_INVOKABLE static int alertDefaultButton(const QVariantList &buttons);
+    // Where an alert window goes over its owner window (see OverlayGeometry::alertFrame); `hasOwner` false
+    // for none on screen.
+    Q_INVOKABLE static QRectF alertFrame(bool hasOwner, const QRectF &owner, qreal ownerHeader, const QSizeF &size,
+                                         const QRectF &visible);
 
     // Context menu: the text colour of a row.
     Q_INVOKABLE static QColor menuRowLabel(bool enabled, bool destructive);

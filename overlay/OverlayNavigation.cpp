@@ -70,7 +70,7 @@ void OverlayNavigation::back()
 void OverlayNavigation::finishRestoring()
 {
     m_restoring = false;
-    m_windowController.adoptPendingDockHeight();
+    m_windowController.adoptPendingMeasurements();
     m_windowController.applyCollapsed(m_settings.overlayCollapsed());
     m_windowController.reapplyStealth();
 }

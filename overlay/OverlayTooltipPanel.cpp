@@ -12,8 +12,19 @@
 #include <QScreen>
 
 namespace {
+
 OverlayTooltipPanel *sharedPanel = nullptr;
+
+// A layer faded out under another (the assistant under a workspace page) still counts as visible to Qt,
+// yet nothing of it shows: it takes no hover.
+bool transparent(const QQuickItem *view)
+{
+    for (const QQuickItem *item = view; item; item = item->parentItem())
+        if (item->opacity() <= 0) return true;
+    return false;
 }
+
+} // namespace
 
 OverlayTooltipPanel::Pointer OverlayTooltipPanel::Pointer::system()
 {
@@ -52,7 +63,8 @@ void OverlayTooltipPanel::setShared(OverlayTooltipPanel *panel)
 
 std::optional<QRectF> OverlayTooltipPanel::screenRect(const QQuickItem *view)
 {
-    if (!view || !view->window() || !view->window()->isVisible() || !view->isVisible()) return std::nullopt;
+    if (!view || !view->window() || !view->window()->isVisible() || !view->isVisible() || transparent(view))
+        return std::nullopt;
     return QRectF(view->mapToGlobal(QPointF(0, 0)), QSizeF(view->width(), view->height()));
 }
 

@@ -60,7 +60,7 @@ public:
     bool isCurrentOwner(const QQuickItem *view) const { return m_owner && m_owner == view; }
     bool watchdogRunning() const;
 
-    // The view's rectangle on screen; none when it is hidden or not in a visible window.
+    // The view's rectangle on screen; none when it is hidden, faded out or not in a visible window.
     static std::optional<QRectF> screenRect(const QQuickItem *view);
 
     QString text() const { return m_text; }

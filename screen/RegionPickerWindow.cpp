@@ -1,4 +1,5 @@
 #include "screen/RegionPickerWindow.h"
+#include "screen/RegionSelection.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -11,8 +12,6 @@ namespace {
 const QColor dimColor = QColor::fromRgbF(0, 0, 0, 0.28f);
 const QColor edgeColor = QColor::fromRgbF(1, 1, 1, 0.9f);
 const QColor hintFill = QColor::fromRgbF(0, 0, 0, 0.72f);
-// Shown on every screen until a drag starts on it.
-const QString hintText = QStringLiteral("Drag over the question \u00b7 Esc or a click to cancel");
 constexpr int hintPaddingX = 14;
 constexpr int hintPaddingY = 7;
 constexpr int hintBottomFromTop = 72;
@@ -89,7 +88,7 @@ void RegionPickerWindow::paintEvent(QPaintEvent *)
 void RegionPickerWindow::paintHint(QPainter &painter)
 {
     painter.setFont(hintFont());
-    const QSize textSize = painter.fontMetrics().size(Qt::TextSingleLine, hintText);
+    const QSize textSize = painter.fontMetrics().size(Qt::TextSingleLine, RegionSelection::hint);
     const QRect pill = hintRect(textSize, width());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -98,7 +97,8 @@ void RegionPickerWindow::paintHint(QPainter &painter)
     painter.drawRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
     painter.restore();
     painter.setPen(Qt::white);
-    painter.drawText(QRect(pill.topLeft() + QPoint(hintPaddingX, hintPaddingY), textSize), Qt::AlignCenter, hintText);
+    painter.drawText(QRect(pill.topLeft() + QPoint(hintPaddingX, hintPaddingY), textSize), Qt::AlignCenter,
+                     RegionSelection::hint);
 }
 
 void RegionPickerWindow::exposeEvent(QExposeEvent *event)

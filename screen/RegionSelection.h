@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
+#include <QString>
 
 // How the region picker ended.
 struct RegionSelectionResult {
@@ -16,6 +17,9 @@ struct RegionSelectionResult {
 
 // The picker's decisions, apart from its windows.
 namespace RegionSelection {
+
+// Shown on every screen until a drag starts on it; the status line says the same while the picker is open.
+inline const QString hint = QStringLiteral("Drag over the question \u00b7 Esc to cancel");
 
 // A drag shorter than this on both axes is a click.
 inline constexpr int clickLimit = 6;

@@ -401,7 +401,6 @@ void MeetingTranscriptionService::handleSessionConnected(CloudSTTSession *sessio
         });
         publishStatus(listeningStatus);
     }
-    if (auto listener = m_listeners.onStreamConnected) QMetaObject::invokeMethod(this, listener, Qt::QueuedConnection);
     pumpSpool();
 }
 

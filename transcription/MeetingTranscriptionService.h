@@ -50,9 +50,6 @@ public:
         StatusHandler onStatus;
         MeetingAudioHandler onMeetingAudio;
         LevelHandler onAudioLevel; // at most one level (0 to 1) per levelIntervalMs
-        // The speech service took the stream (its first connection, or one after an outage): what is
-        // captured is heard from now on.
-        std::function<void()> onStreamConnected;
         // With captureForAnalysis: the WAV file of the capture's speech-format audio, once it has ended.
         // The file is the receiver's from then on.
         std::function<void(const QString &path)> onAnalysisAudioReady;

@@ -796,11 +796,12 @@ void AppStateTest::unansweredSpeechUpgradeIsReportedAndRecovers()
     QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
     QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingAudioState() == MeetingAudioState::active; }));
     QTRY_COMPARE(hostile.upgrades(), 1);
-    // Meeting audio flows, but nothing hears it until the service answers.
-    QCOMPARE(f.state.status(), QStringLiteral("Connecting meeting audio…"));
+    // Meeting audio flows and waits for the service: the meeting is heard, as the header's "Listening" says,
+    // and the line says no other state.
+    QCOMPARE(f.state.status(), QStringLiteral("Hearing the meeting"));
     f.clock.advance(CloudSTTSession::upgradeTimeoutMs - 1);
     QCoreApplication::processEvents();
-    QCOMPARE(f.state.status(), QStringLiteral("Connecting meeting audio…"));
+    QCOMPARE(f.state.status(), QStringLiteral("Hearing the meeting"));
     f.clock.advance(1);
     QTRY_COMPARE(f.state.status(), QStringLiteral("Reconnecting speech…"));
 

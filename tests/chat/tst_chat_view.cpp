@@ -35,6 +35,7 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -185,6 +186,8 @@ private slots:
     void listeningKeepsTheLastExchangeInView_data();
     void listeningKeepsTheLastExchangeInView();
     void cutOffAnswerIsRetried();
+    void resumedMeetingShowsItsLatestQuestionAtTheTop();
+    void retryOfferCoversNoneOfTheChat();
     void olderAnswerIsRevisedUnderItsQuestion();
     void historyOpensFromTheToolbar();
     void historyListsTheMeetingsPastADamagedProfile();
@@ -193,12 +196,15 @@ private slots:
     void exportedNotesOpenInLibreOffice();
     void consentAlertShowsOverTheMiniPill();
     void narrowPanelInAMeetingKeepsEverythingReadable();
+    void fullMeetingColumnKeepsTheChatReadable();
     void hideHidesAndNoPillIsLeft();
     void meetingAudioBannerOpensThePermissionSetup();
     void answerKeyWithoutAMeetingOpensTheMeetingsPage();
     void homeShowsTheStatusLine_data();
     void homeShowsTheStatusLine();
     void consentQuestionIsNotListening();
+    void consentQuestionLeavesThePanelHeaderInSight();
+    void silenceNoticeGoesWhenTheMeetingIsHeard();
     void refusedListeningSaysItsCauseOnce();
     void composerFollowsThePicker();
     void transcriptLinesArriveAsRows();
@@ -553,6 +559,114 @@ void TestChatView::cutOffAnswerIsRetried()
     QTRY_COMPARE_WITH_TIMEOUT(overlay.account.cloud.requests("POST", "/v1/assist").size(), 2, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().property("isLoading").toBool(), 15000);
     saveScreenshot(window, QStringLiteral("chat-retried-answer"));
+}
+
+// An unfinished meeting with its chat, resumed from the prompt at sign-in: the panel keeps its chat open
+// (the meeting is never shown without its chat, which would make it an empty one that shrinks the panel)
+// and the chat comes back with its latest question at the top of the view.
+void TestChatView::resumedMeetingShowsItsLatestQuestionAtTheTop()
+{
+    OverlayFixture overlay;
+    QTemporaryDir folder;
+    const QString storeFolder = folder.filePath(QStringLiteral("Interviews"));
+    const QByteArray key(32, 'k');
+    const QString owner = overlay.account.account->userID;
+    const QDateTime at = overlay.account.clock.now().addSecs(-3'600);
+    InterviewRecord left(owner, InterviewSetup(), at);
+    left.beginSegment(at);
+    left.transcript.append({QStringLiteral("Remote: Tell me about yourself."), at.addSecs(60), 0});
+    // Long answers: rows far from the view are placed by estimated heights until they are made.
+    for (int i = 1; i <= 4; ++i) {
+        QStringList paragraphs;
+        for (int p = 1; p <= 6; ++p)
+            paragraphs << QStringLiteral("Answer %1, part %2, explains one more step in a sentence that wraps "
+                                         "across the column.")
+                              .arg(i)
+                              .arg(p);
+        left.messages << InterviewRecord::Message{QUuid::createUuid(), InterviewRecord::Message::userRole,
+                                                  QStringLiteral("Question %1?").arg(i)}
+                      << InterviewRecord::Message{QUuid::createUuid(), InterviewRecord::Message::assistantRole,
+                                                  paragraphs.join(QStringLiteral("\n\n"))};
+    }
+    left.updatedAt = at.addSecs(120);
+    InterviewFileStore files(storeFolder, key);
+    QVERIFY(files.save(left).has_value());
+    QVERIFY(files.saveProfile(InterviewSetup{.onboardingVersion = 1}, owner).has_value());
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    interviews.setStoreOpener([&] { return std::make_unique<InterviewRepository>(storeFolder, key); });
+    QVERIFY(overlay.account.advanceUntil([&] { return interviews.loaded(); }));
+    QCOMPARE(interviews.recoveryID(), left.id);
+
+    QVERIFY(overlay.show());
+    QQuickItem *resume = nullptr;
+    QTRY_VERIFY(isShown(resume = overlay.item(QStringLiteral("resumeMeetingButton"))));
+    click(resume);
+    QTRY_VERIFY(interviews.showSetup());
+    InterviewSetup setup = interviews.setup();
+    setup.audioEnabled = false;
+    interviews.setSetup(setup);
+    interviews.runReadiness(false);
+    QVERIFY(overlay.account.advanceUntil([&] { return interviews.canStart(); }));
+    interviews.start();
+    QVERIFY(overlay.account.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); }));
+
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    const auto latestQuestion = [&]() -> QQuickItem * {
+        for (QQuickItem *text : overlay.shownItems(QStringLiteral("questionText")))
+            if (text->property("text").toString() == QStringLiteral("Question 4?")) return text;
+        return nullptr;
+    };
+    // The bubble's top meets the view's top edge.
+    const auto offset = [&] {
+        QQuickItem *question = latestQuestion();
+        return question ? sceneRect(question->parentItem()).top() - sceneRect(flick).top() : qreal(-1000);
+    };
+    QTRY_VERIFY2(isShown(flick) && qAbs(offset()) <= 1, qPrintable(QStringLiteral("question at %1").arg(offset())));
+    QVERIFY(!overlay.account.settings->overlayCollapsed());
+    saveScreenshot(overlay.window(), QStringLiteral("chat-resumed-meeting"));
+}
+
+// An answer broken off in a meeting that hides earlier messages, on the shortest panel: "Retry answer"
+// stands under the chat, over none of it, and "Show earlier messages" is reached as well.
+void TestChatView::retryOfferCoversNoneOfTheChat()
+{
+    OverlayFixture overlay;
+    overlay.account.settings->setOverlayChatHeight(160); // the shortest chat part the user can give it
+    QVERIFY(overlay.showListeningMeeting());
+    QQuickWindow &window = overlay.window();
+    QList<ChatMessage> messages;
+    for (int i = 1; i <= 2; ++i)
+        messages << ChatMessage{QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("Question %1?").arg(i)}
+                 << ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("Answer %1.").arg(i)};
+    overlay.appState.chat().restoreSession(QStringLiteral("session-1"), messages);
+    overlay.account.cloud.script({.method = "POST",
+                                  .path = QStringLiteral("/v1/assist"),
+                                  .events = {{delta(QStringLiteral("The first half ")), 20}},
+                                  .dropAfterEvents = 1});
+    click(overlay.item(QStringLiteral("questionField")));
+    typeText(window, QStringLiteral("What happens when the stream breaks?"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    QQuickItem *retry = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(isShown(retry = overlay.item(QStringLiteral("retryAnswerButton"))), 15000);
+
+    QQuickItem *column = overlay.item(QStringLiteral("chatColumn"));
+    QQuickItem *earlier = overlay.item(QStringLiteral("showEarlierButton"));
+    QVERIFY(isShown(earlier));
+    // The panel grows to hold the offer below the chat: the window manager answers in its own time.
+    QTRY_VERIFY(window.height() >= window.minimumHeight());
+    QTRY_VERIFY(sceneRect(column).height() >= 120);
+    QTRY_VERIFY(sceneRect(retry).top() >= sceneRect(column).bottom());
+    QTRY_VERIFY(centreReachable(retry));
+    // Scrolled to the end, the link is in sight and a click there reaches it, not the retry offer.
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    QTRY_VERIFY(flick->property("contentHeight").toReal() > 0);
+    flick->setProperty("contentY", std::max(0.0, flick->property("contentHeight").toReal() - flick->height()));
+    QTRY_VERIFY(sceneRect(flick).contains(sceneRect(earlier)));
+    QVERIFY(!sceneRect(earlier).intersects(sceneRect(retry)));
+    QVERIFY(centreReachable(earlier));
+    saveScreenshot(window, QStringLiteral("chat-retry-offer"));
+    click(earlier);
+    QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("showEarlierButton"))));
 }
 
 // "Shorter" on an older answer's menu: the revision streams in under that answer's question, and the
@@ -1102,6 +1216,104 @@ void TestChatView::narrowPanelInAMeetingKeepsEverythingReadable()
     saveScreenshot(window, QStringLiteral("chat-transcript-page"));
 }
 
+// A listening meeting with everything the column can hold above and below the chat: both sides of the
+// transcript, the notes, a notice, a detected question and a long answer. The chat keeps a frame of at least
+// 120, nothing lies over it, and the end of the answer, its copy button and "Scroll to latest" are reached.
+void TestChatView::fullMeetingColumnKeepsTheChatReadable()
+{
+    OverlayFixture overlay;
+    AccountFixture &account = overlay.account;
+    account.settings->setUseCloudAssist(true);
+    account.settings->setLiveMeetingNotes(true);
+    QVERIFY(overlay.showListeningMeeting());
+    QQuickWindow &window = overlay.window();
+    QTRY_COMPARE(window.width(), 600);
+
+    // Both sides talk; the notes come back from what the meeting said.
+    QStringList lines;
+    for (int i = 1; i <= 3; ++i)
+        lines << QStringLiteral("You: My answer number %1 runs on long enough to wrap over two lines of the "
+                                "transcript block in the panel.")
+                     .arg(i)
+              << QStringLiteral("Remote: The interviewer's question number %1 runs on long enough to wrap over "
+                                "two lines, so how would you design it?")
+                     .arg(i);
+    overlay.appState.listening().setTranscript(lines.join(u'\n'), lines.last());
+    overlay.appState.questions().updateDynamicActions();
+    for (const char *said : {"We will send the pricing deck to Dana by Friday so that finance can look at it early.",
+                             "We decided to keep the launch in March, even if the mobile client comes a little later.",
+                             "Budget for the second half is still open and depends on the numbers from the pilot."})
+        overlay.appState.questions().handleCommittedTranscriptLine(QStringLiteral("Remote: ") +
+                                                                   QString::fromLatin1(said));
+    // The notes take a while; the meeting has been silent long enough for the notice meanwhile.
+    QVERIFY(account.advanceUntil(
+        [&] { return overlay.appState.liveNotes()->count() > 0 && overlay.appServices.interviews.silenceWarning(); },
+        1000));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("notesToggle"))));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("interviewNotices"))));
+    QTRY_VERIFY(!overlay.shownItems(QStringLiteral("meetingLine")).isEmpty());
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("dynamicActionsRow"))));
+
+    const QString answer = scriptLongAnswer(account.cloud, 14, 40);
+    click(overlay.item(QStringLiteral("questionField")));
+    typeText(window, QStringLiteral("How would you design a rate limiter?"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().streamingAssistantIDText().isEmpty(), 10000);
+
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    const QRectF windowRect(0, 0, window.width(), window.height());
+    // What the column shows besides the chat: none of it lies over the chat, and every piece is in the window.
+    const auto layoutFaults = [&] {
+        QStringList faults;
+        const QRectF chat = sceneRect(flick);
+        if (chat.height() < 120) faults << QStringLiteral("chat %1 high").arg(chat.height());
+        if (!windowRect.contains(chat)) faults << QStringLiteral("chat outside the window");
+        for (const char *name :
+             {"windowControls", "composer", "interviewNotices", "notesToggle", "miniTranscript", "dynamicActionsRow",
+              "retryAnswerButton", "statusLine", "quickActionsRow", "assistantToolbar"})
+            for (QQuickItem *item : overlay.shownItems(QString::fromLatin1(name))) {
+                const QRectF rect = sceneRect(item);
+                if (rect.intersects(chat)) faults << QString::fromLatin1(name) + QStringLiteral(" over the chat");
+                if (!windowRect.contains(rect))
+                    faults << QStringLiteral("%1 cut off (%2 to %3 in a window %4 high)")
+                                  .arg(QString::fromLatin1(name))
+                                  .arg(rect.top())
+                                  .arg(rect.bottom())
+                                  .arg(window.height());
+            }
+        return faults.join(QStringLiteral(", "));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.viewValue("showScrollToBottom").toBool(), 15000);
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("scrollToLatestButton"))));
+    QTRY_VERIFY2(layoutFaults().isEmpty(), qPrintable(layoutFaults()));
+    QVERIFY(centreReachable(overlay.item(QStringLiteral("scrollToLatestButton"))));
+    // The question stays pinned whole at the top while the answer streams.
+    QList<QQuickItem *> questions = overlay.shownItems(QStringLiteral("questionText"));
+    QVERIFY(!questions.isEmpty());
+    QVERIFY(sceneRect(flick).contains(sceneRect(questions.last()->parentItem())));
+    saveScreenshot(window, QStringLiteral("chat-full-meeting-column-streaming"));
+
+    // Finished, the end of the answer and its copy button are reached by scrolling.
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().isLoading(), 15000);
+    click(overlay.item(QStringLiteral("scrollToLatestButton")));
+    QTRY_VERIFY(!overlay.viewValue("showScrollToBottom").toBool());
+    const QString ending = answer.section(u'\n', -1);
+    const auto endShown = [&] {
+        for (QQuickItem *line : inView(overlay, flick, QStringLiteral("proseLine")))
+            if (line->property("text").toString().contains(ending) && sceneRect(flick).contains(sceneRect(line)))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(endShown());
+    QQuickItem *copy = findItem(overlay.item(QStringLiteral("latestAnswer")), QStringLiteral("copyAnswerButton"));
+    QTRY_VERIFY(isShown(copy));
+    QTRY_VERIFY(sceneRect(flick).contains(sceneRect(copy)));
+    QVERIFY(centreReachable(copy));
+    QTRY_VERIFY2(layoutFaults().isEmpty(), qPrintable(layoutFaults()));
+    QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("scrollToLatestButton"))));
+    saveScreenshot(window, QStringLiteral("chat-full-meeting-column-end"));
+}
+
 void TestChatView::hideHidesAndNoPillIsLeft()
 {
     OverlayFixture overlay;
@@ -1261,6 +1473,79 @@ void TestChatView::consentQuestionIsNotListening()
     QCOMPARE(meetingStateText(overlay), QStringLiteral("Listening paused"));
     QCOMPARE(overlay.item(QStringLiteral("listenButton"))->property("title").toString(), "Resume listening");
     saveScreenshot(overlay.window(), QStringLiteral("chat-consent-declined"));
+}
+
+// With no messages the panel is collapsed to its chrome rows, shorter than the recording-consent question:
+// the question stays on the screen and leaves the panel's header in sight.
+void TestChatView::consentQuestionLeavesThePanelHeaderInSight()
+{
+    OverlayFixture overlay;
+    overlay.account.settings->setCaptureSystemAudio(true);
+    overlay.account.settings->setLiveTranscriptionEnabled(true);
+    QVERIFY(overlay.show());
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    QVERIFY(startMeetingThroughSetup(interviews, overlay.account, false));
+    overlay.account.settings->setOverlayCollapsed(true);
+    QTRY_COMPARE(overlay.window().height(), qRound(overlay.controller.measuredDockHeight()));
+    interviews.toggleAudio();
+    QTRY_VERIFY(overlay.appState.listening().showRecordingConsentAlert());
+    QQuickItem *understand = overlay.item(QStringLiteral("acknowledgeConsentButton"));
+    QTRY_VERIFY(isShown(understand));
+    QWindow *alert = understand->window();
+    QVERIFY(QTest::qWaitForWindowExposed(alert));
+    QQuickItem *header = overlay.item(QStringLiteral("windowControls"));
+    const auto headerOnScreen = [&] { return QRectF(header->mapToGlobal(QPointF(0, 0)), header->size()); };
+    const auto placement = [&] {
+        return QStringLiteral("alert %1,%2 %3x%4; header %5 to %6")
+            .arg(alert->x())
+            .arg(alert->y())
+            .arg(alert->width())
+            .arg(alert->height())
+            .arg(headerOnScreen().top())
+            .arg(headerOnScreen().bottom());
+    };
+    QTRY_VERIFY2(!QRectF(alert->geometry()).intersects(headerOnScreen()), qPrintable(placement()));
+    QVERIFY(alert->screen()->geometry().contains(alert->geometry()));
+    QVERIFY(alert->screen()->grabWindow(0).save(screenshotPath(QStringLiteral("chat-consent-under-the-header"))));
+    click(understand);
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
+}
+
+// The silence notice and the end suggestion come with silence and go the moment the meeting is heard,
+// without anything else changing in the meeting.
+void TestChatView::silenceNoticeGoesWhenTheMeetingIsHeard()
+{
+    OverlayFixture overlay;
+    QVERIFY(overlay.showListeningMeeting());
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    const QString silence = QStringLiteral("No meeting audio detected. Check your audio settings.");
+    const auto noticeLine = [&] {
+        QQuickItem *line = overlay.item(QStringLiteral("interviewNoticeLine"));
+        return isShown(line) && isShown(overlay.item(QStringLiteral("interviewNotices")))
+                   ? line->property("text").toString()
+                   : QString();
+    };
+    QVERIFY(noticeLine().isEmpty());
+
+    // 20 seconds without meeting audio (the coordinator tells of the time passing once a second).
+    QVERIFY(overlay.account.advanceUntil([&] { return noticeLine() == silence; }, 500));
+    QVERIFY(interviews.silenceWarning());
+    saveScreenshot(overlay.window(), QStringLiteral("chat-silence-notice"));
+
+    // The meeting is heard: the notice goes at once.
+    interviews.receiveAudioLevel(0.3);
+    QVERIFY(!interviews.silenceWarning());
+    QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("interviewNotices"))));
+    saveScreenshot(overlay.window(), QStringLiteral("chat-silence-notice-gone"));
+
+    // Silent again long enough to suggest the end: the offer shows under the notice, and both go with sound.
+    QVERIFY(overlay.account.advanceUntil([&] { return isShown(overlay.item(QStringLiteral("keepListeningButton"))); },
+                                         1000));
+    QVERIFY(interviews.suggestEnd());
+    QCOMPARE(noticeLine(), silence);
+    interviews.receiveAudioLevel(0.3);
+    QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("keepListeningButton"))));
+    QVERIFY(!isShown(overlay.item(QStringLiteral("interviewNotices"))));
 }
 
 // A start refused because the sound server offers no monitor: the banner says why and offers Retry, and

@@ -1,5 +1,6 @@
 #include "../permissions/FakePermissionProbe.h"
 #include "AppStateServices.h"
+#include "CutShortDefaults.h"
 #include "FakeSecretStore.h"
 #include "FakeSettingsPortal.h"
 #include "QuickItems.h"
@@ -14,6 +15,7 @@
 #include "overlay/OverlayGeometry.h"
 #include "overlay/OverlayNavigation.h"
 #include "overlay/OverlayTooltipPanel.h"
+#include "overlay/SettingsFileNotice.h"
 #include "permissions/PermissionDiagnosticsService.h"
 #include "permissions/PermissionSetupResolver.h"
 #include "platform/ReduceMotionWatcher.h"
@@ -237,6 +239,7 @@ class HomeViewTest : public QObject {
 private slots:
     void initTestCase();
     void newUserOnboardsAndStartsAMeeting();
+    void liveTestFitsTheFirstPanel_data();
     void liveTestFitsTheFirstPanel();
     void liveTestSaysWhatThisSessionLacks();
     void cardButtonsFollowTheDesktopsMotionSetting();
@@ -244,6 +247,7 @@ private slots:
     void resumeAfterADamagedProfileOpensTheMeeting();
     void scheduledMeetingsAreListedEditedAndDeleted();
     void cardFollowsAnInPlaceUpdate();
+    void pageOverTheHomeLeavesNoTooltipOfIt();
     void failedLiveTestShowsOnceWithItsChecklist();
     void newMeetingOpensWhenThePointerComesOver();
     void recoverStorageWaitsForTheKeyringPrompt();
@@ -319,17 +323,37 @@ void HomeViewTest::newUserOnboardsAndStartsAMeeting()
 // The live test on the panel as it first comes: its level and Continue buttons in sight without scrolling, a
 // scroll bar while the page above them is taller than its room, and a button row that stays put while the
 // test runs.
+void HomeViewTest::liveTestFitsTheFirstPanel_data()
+{
+    QTest::addColumn<bool>("damagedSettings");
+    QTest::newRow("plain") << false;
+    QTest::newRow("under the damaged-settings notice") << true;
+}
+
 void HomeViewTest::liveTestFitsTheFirstPanel()
 {
+    QFETCH(bool, damagedSettings);
+    // A settings file cut short: the panel says which settings were lost in a notice of several lines above
+    // the page (the app makes the notice before its windows).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    if (damagedSettings) writeCutShortDefaults(path, QStringLiteral("assistantPreference"), 12);
+    UserDefaults defaults(path);
+    SettingsFileNotice notice(damagedSettings ? &defaults : nullptr);
     HomeOverlay overlay(OverlayGeometry::defaultChatHeight);
     overlay.account.settings->setOverlayWidth(OverlayGeometry::minimumAssistantWidth);
     QVERIFY(overlay.signInAndShow());
     QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest")));
+    if (damagedSettings) {
+        QTRY_VERIFY(wholeInSight(overlay.item(QStringLiteral("settingsFileNotice"))));
+        QVERIFY(overlay.item(QStringLiteral("settingsFileNoticeText"))->property("lineCount").toInt() >= 3);
+    }
     // The test's own buttons and the way on, all without scrolling.
     for (const char *name : {"grantPermissionsButton", "runLiveTestButton", "playTestSoundButton", "liveTestLevel",
                              "continueWithoutAudioButton", "continueAfterTestButton"})
         QTRY_VERIFY2(wholeInSight(overlay.item(QString::fromLatin1(name))), name);
-    overlay.screenshot(QStringLiteral("home-onboarding-first-panel"));
+    overlay.screenshot(damagedSettings ? QStringLiteral("home-onboarding-under-the-settings-notice")
+                                       : QStringLiteral("home-onboarding-first-panel"));
     QQuickItem *scroll = overlay.item(QStringLiteral("onboardingScroll"));
     QVERIFY(scroll);
     QQuickItem *bar = overlay.item(QStringLiteral("onboardingScrollBar"));
@@ -594,6 +618,39 @@ void HomeViewTest::cardFollowsAnInPlaceUpdate()
     QVERIFY(files.save(record).has_value());
     overlay.interviews.retryStorage();
     QTRY_VERIFY(overlay.item(QStringLiteral("cardDocuments")));
+}
+
+// The pointer rests on a meeting's card in the assistant's meeting home when a settings page opens over it:
+// the card, faded out under the page, keeps no tooltip over the page, although the pointer has not moved.
+void HomeViewTest::pageOverTheHomeLeavesNoTooltipOfIt()
+{
+    HomeOverlay overlay;
+    QVERIFY(overlay.onboardedBefore());
+    InterviewSetup setup;
+    setup.meetingTitle = QStringLiteral("Team sync");
+    setup.scheduledForLater = true;
+    setup.scheduledAt = overlay.account.clock.now().addDays(1);
+    InterviewRecord record(overlay.account.account->userID, setup, overlay.account.clock.now().addSecs(-60));
+    QVERIFY(InterviewFileStore(overlay.storeFolder, overlay.key).save(record).has_value());
+    QVERIFY(overlay.signInAndShow());
+    QTRY_COMPARE(cardTitles(overlay, QStringLiteral("upcomingCards")), QStringList{QStringLiteral("Team sync")});
+    QQuickItem *title = overlay.item(QStringLiteral("cardTitle"));
+    QVERIFY(title);
+    const QRectF titleOnScreen(title->mapToGlobal(QPointF(0, 0)), title->size());
+    QCursor::setPos(titleOnScreen.center().toPoint());
+    QTRY_VERIFY(OverlayTooltipPanel::shared()->isShowing());
+    QCOMPARE(OverlayTooltipPanel::shared()->text(), QStringLiteral("Team sync"));
+
+    overlay.navigation.show(OverlayNavigation::Destination::Modes);
+    QTRY_VERIFY([&] {
+        QQuickItem *page = overlay.item(QStringLiteral("overlayWorkspace"));
+        return page && page->opacity() == 1.0;
+    }());
+    QTRY_VERIFY(!OverlayTooltipPanel::shared()->isShowing());
+    // The card is still under the pointer, beneath the page.
+    QCOMPARE(QRectF(title->mapToGlobal(QPointF(0, 0)), title->size()), titleOnScreen);
+    QCOMPARE(QPointF(QCursor::pos()), QPointF(titleOnScreen.center().toPoint()));
+    overlay.screenshot(QStringLiteral("home-page-over-the-card"));
 }
 
 // A live test that cannot record: its reason shows once, in the checklist, on either surface.

@@ -88,6 +88,8 @@ private slots:
     void menuActiveIndexOnOpenAndShrink();
 
     void assistantGeometry();
+    void alertFrame_data();
+    void alertFrame();
     void clampFrame_data();
     void clampFrame();
     void dockHeightAcceptance_data();
@@ -570,6 +572,30 @@ void TestOverlay::menuActiveIndexOnOpenAndShrink()
     QCOMPARE(OverlayActionMenuKeys::activeIndexAfterItemsChanged(1, 5), 1);
 }
 
+void TestOverlay::alertFrame_data()
+{
+    QTest::addColumn<bool>("hasOwner");
+    QTest::addColumn<QRectF>("owner");
+    QTest::addColumn<QRectF>("expected");
+    // A 420 x 200 alert on a 1920 x 1080 screen; the owner's header is 40 high.
+    QTest::newRow("fits under the header") << true << QRectF(100, 100, 600, 500) << QRectF(190, 270, 420, 200);
+    QTest::newRow("taller than the panel: under the header")
+        << true << QRectF(100, 100, 600, 170) << QRectF(190, 140, 420, 200);
+    QTest::newRow("no room below: above the panel") << true << QRectF(100, 900, 600, 170) << QRectF(190, 700, 420, 200);
+    QTest::newRow("at the screen's right edge") << true << QRectF(1700, 100, 600, 500) << QRectF(1500, 270, 420, 200);
+    QTest::newRow("no owner") << false << QRectF() << QRectF(750, 880.0 / 3, 420, 200);
+}
+
+void TestOverlay::alertFrame()
+{
+    QFETCH(bool, hasOwner);
+    QFETCH(QRectF, owner);
+    QFETCH(QRectF, expected);
+    QCOMPARE(OverlayGeometry::alertFrame(hasOwner ? std::optional(owner) : std::nullopt, 40, QSizeF(420, 200),
+                                         QRectF(0, 0, 1920, 1080)),
+             expected);
+}
+
 void TestOverlay::assistantGeometry()
 {
     using namespace OverlayGeometry;
@@ -584,6 +610,14 @@ void TestOverlay::assistantGeometry()
 
     QCOMPARE(assistantSize(true, 168, 300, 500), QSizeF(600, 168));
     QCOMPARE(assistantSize(false, 168, 100, 800), QSizeF(800, 328));
+    // The room the chat panel's rows need raises the chat part and its least height; collapsed it counts
+    // for nothing, and below the user's chat height it changes nothing.
+    QCOMPARE(assistantSize(false, 168, 200, 600, 331), QSizeF(600, 499));
+    QCOMPARE(assistantSize(false, 168, 400, 600, 331), QSizeF(600, 568));
+    QCOMPARE(assistantSize(true, 168, 200, 600, 331), QSizeF(600, 168));
+    QCOMPARE(assistantSizeLimits(false, 168, 331).minimum, QSizeF(600, 499));
+    QCOMPARE(assistantSizeLimits(false, 168, 120).minimum, QSizeF(600, 328));
+    QCOMPARE(assistantSizeLimits(true, 168, 331).minimum, QSizeF(600, 168));
     // Qt's y grows downwards: keeping the top edge keeps y whether the window grows or shrinks.
     QCOMPARE(keepingTopEdge(QRectF(100, 200, 680, 368), QSizeF(48, 48)), QRectF(100, 200, 48, 48));
     QCOMPARE(centeredOn(QRectF(0, 0, 680, 172), QRectF(0, 0, 1920, 1080)), QRectF(620, 454, 680, 172));

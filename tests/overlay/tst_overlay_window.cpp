@@ -1,3 +1,4 @@
+#include "CutShortDefaults.h"
 #include "FullDisk.h"
 #include "OverlayTestFixtures.h"
 #include "QuickItems.h"
@@ -48,6 +49,7 @@ private slots:
     void trayMenuHasTheOverlaysLook();
     void panelShownRightAfterHidingKeepsItsStates();
     void collapseAndExpandKeepTopEdge();
+    void chatRoomGrowsThePanelUntilTheUsersHeightIsBack();
     void miniPillKeepsTopEdge();
     void ctrlReturnInAnotherClientAsksForAnAnswer();
     void workspaceOpensAndComesBack();
@@ -424,6 +426,30 @@ void TestOverlayWindow::collapseAndExpandKeepTopEdge()
     saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-expanded"));
 }
 
+// The chat panel's rows need more room than the chat part has: the panel grows at once, keeping its top
+// edge. Less room later does not shrink it under the pointer; the next re-layout gives the user's height back.
+void TestOverlayWindow::chatRoomGrowsThePanelUntilTheUsersHeightIsBack()
+{
+    PanelFixture panel;
+    QVERIFY(panel.show());
+    const int dock = panel.dockHeight();
+    QTRY_COMPARE(panel.window().height(), dock + 200);
+    const QPoint topLeft = panel.window().position();
+
+    panel.controller.updateChatRoom(320);
+    QTRY_COMPARE(panel.window().geometry(), QRect(topLeft, QSize(600, dock + 320)));
+    QCOMPARE(panel.window().minimumHeight(), dock + 320);
+    QCOMPARE(panel.account.settings->overlayChatHeight(), 200.0); // the height kept is still the user's
+
+    panel.controller.updateChatRoom(250);
+    QTRY_COMPARE(panel.window().minimumHeight(), dock + 250);
+    QCOMPARE(panel.window().height(), dock + 320);
+    panel.controller.updateChatRoom(0);
+    QTRY_COMPARE(panel.window().minimumHeight(), dock + 160);
+    panel.controller.applyCollapsed(false);
+    QTRY_COMPARE(panel.window().geometry(), QRect(topLeft, QSize(600, dock + 200)));
+}
+
 void TestOverlayWindow::miniPillKeepsTopEdge()
 {
     PanelFixture panel;
@@ -648,13 +674,7 @@ void TestOverlayWindow::damagedSettingsAreToldWhereTheUserLooks()
     // A settings file cut in half, read as the app reads it at launch.
     QTemporaryDir dir;
     const QString path = dir.filePath("defaults.json");
-    {
-        UserDefaults written(path);
-        for (int n = 0; n < 12; ++n)
-            written.setValue(QStringLiteral("setting%1").arg(n, 2, 10, QLatin1Char('0')), n);
-    }
-    const QByteArray whole = readFile(path);
-    writeFile(path, whole.left(whole.size() / 2));
+    writeCutShortDefaults(path, QStringLiteral("setting"), 12);
     UserDefaults defaults(path);
     QVERIFY(defaults.problem().contains("back at their defaults"));
     SettingsFileNotice notice(&defaults); // the app makes it before its windows

@@ -158,6 +158,22 @@ void ScreenUiTest::hintShowsUntilADragStarts()
     QTRY_VERIFY_WITH_TIMEOUT(near(pixelAt(QPoint(10, 69)), dimmed(backdrop, 0.28)), frameWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(near(pixelAt(inPill), dimmed(dimmed(backdrop, 0.28), 0.72)), frameWaitMs);
     QVERIFY(screen->grabWindow(0).save(screenshotPath(QStringLiteral("region-picker-hint"))));
+    // The pill holds the words the status line says while the picker is open, and no others: it is as wide
+    // as that text and its padding of 14 on each side.
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::Medium);
+    const QSize text =
+        QFontMetrics(font).size(Qt::TextSingleLine, QString::fromUtf8("Drag over the question · Esc to cancel"));
+    const int left = screen->geometry().width() / 2 - text.width() / 2 - 14;
+    const int middle = 72 - (text.height() + 14) / 2;
+    const QImage shown = screen->grabWindow(0).toImage();
+    const QColor pill = dimmed(dimmed(backdrop, 0.28), 0.72);
+    for (const int x : {left + 2, left + text.width() + 28 - 3})
+        QVERIFY2(near(QColor(shown.pixel(x, middle)), pill), qPrintable(QStringLiteral("no pill at %1").arg(x)));
+    for (const int x : {left - 3, left + text.width() + 28 + 2})
+        QVERIFY2(near(QColor(shown.pixel(x, middle)), dimmed(backdrop, 0.28)),
+                 qPrintable(QStringLiteral("pill reaches %1").arg(x)));
 
     // Once a drag starts on the screen, the selection shows instead of the hint.
     QTest::mousePress(picker, Qt::LeftButton, {}, QPoint(300, 300));
