@@ -105,6 +105,12 @@ bool PulseCapture::isStopped() const
     return m_stopped;
 }
 
+bool PulseCapture::streamAlive() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_streamAlive;
+}
+
 QCoro::Task<std::expected<void, CaptureError>> PulseCapture::start(PCMHandler onPCM)
 {
     {
@@ -144,6 +150,19 @@ QCoro::Task<> PulseCapture::stop()
 }
 
 std::expected<PulseCapture::Route, CaptureError> PulseCapture::connectAndLocate()
+{
+    auto route = locateOnConnection();
+    // PipeWire's pulse server may go on naming the default output by its alias, for good, to a connection
+    // that saw the output go, while a new connection names the output there now: a settling answer is
+    // asked again on a new connection, unless a stream still records on this one.
+    if (!route && route.error().kind == CaptureError::Kind::routeSettling && !streamAlive()) {
+        closeConnection();
+        route = locateOnConnection();
+    }
+    return route;
+}
+
+std::expected<PulseCapture::Route, CaptureError> PulseCapture::locateOnConnection()
 {
     if (!m_connection || !m_connection->isReady()) {
         closeConnection();

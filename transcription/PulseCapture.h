@@ -74,7 +74,9 @@ protected:
 
 private:
     bool isStopped() const;
+    bool streamAlive() const;
     std::expected<Route, CaptureError> connectAndLocate();
+    std::expected<Route, CaptureError> locateOnConnection(); // on the connection there is, or a new one
     std::expected<void, CaptureError> openStream(const Route &route);
     void dropStream(); // with the mainloop lock held
     void closeStream();

@@ -828,10 +828,14 @@ struct ListeningService {
                             [this](double) { ++levels; }});
         return account.advanceUntil([&] { return statuses.contains(listening) && service->isConnected(); });
     }
-    // Listening again: the status says so, audio flows, and speech played now reaches the speech service.
-    bool listensAgain(const std::function<QProcess *()> &playSpeech)
+    static inline const QString noOutput =
+        QStringLiteral("Meeting audio unavailable — No audio output device is available. Trying again…");
+
+    // Listening again: a status after the first `from` says so, audio flows, and speech played now reaches
+    // the speech service. Statuses before `from` (a "Listening" of the route before) do not count.
+    bool listensAgain(qsizetype from, const std::function<QProcess *()> &playSpeech)
     {
-        if (!account.advanceUntil([&] { return !statuses.isEmpty() && statuses.last() == listening; }, 250))
+        if (!account.advanceUntil([&] { return statuses.size() > from && statuses.last() == listening; }, 250))
             return false;
         const int levelsBack = levels;
         if (!account.advanceUntil([&] { return levels > levelsBack + 4; })) return false;
@@ -858,8 +862,9 @@ void PulseCaptureTest::listeningResumesAfterTheAudioServerRestarts()
     QVERIFY(!listening.statuses.join(u'\n').contains(QStringLiteral("Meeting audio failed")));
 
     // Back with the same socket: the capture finds it again by itself.
+    const qsizetype restarted = listening.statuses.size();
     QVERIFY(startServer());
-    QVERIFY(listening.listensAgain([&] { return play(m_speech, speechApp); }));
+    QVERIFY(listening.listensAgain(restarted, [&] { return play(m_speech, speechApp); }));
     listening.service->stop();
 }
 
@@ -881,12 +886,21 @@ void PulseCaptureTest::listeningGoesOnWhenOutputsAreRemoved()
     QVERIFY2(!listening.statuses.join(u'\n').contains(QStringLiteral("Meeting audio unavailable")),
              qPrintable(listening.statuses.join(u'\n')));
 
-    // The only output goes, then comes back: listening goes on as soon as it is there.
+    // The only output goes: the capture answers once it has looked again, listening to what the server
+    // falls back to (PipeWire's own null output) or saying that there is nothing to record.
     listening.statuses.clear();
     QVERIFY(removeSessionSink());
-    QVERIFY(listening.account.advanceUntil([&] { return !listening.statuses.isEmpty(); }));
+    QVERIFY2(listening.account.advanceUntil([&] {
+        const QStringList &statuses = listening.statuses;
+        return !statuses.isEmpty() &&
+               (statuses.last() == ListeningService::listening || statuses.last() == ListeningService::noOutput);
+    }),
+             qPrintable(listening.statuses.join(u'\n')));
+    // It comes back: a status after its return says listening, and speech played to it is heard.
+    const qsizetype readded = listening.statuses.size();
     QVERIFY(addSessionSink());
-    QVERIFY(listening.listensAgain([&] { return play(m_speech, speechApp); }));
+    QVERIFY2(listening.listensAgain(readded, [&] { return play(m_speech, speechApp); }),
+             qPrintable(listening.statuses.join(u'\n')));
     listening.service->stop();
 }
 
