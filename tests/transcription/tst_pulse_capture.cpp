@@ -234,6 +234,25 @@ int recordStreamCount()
     return int(listing.split(u'\n', Qt::SkipEmptyParts).size());
 }
 
+// Whether a record stream of the server's records the monitor of the session's output "ci_sink" (the one
+// the test session starts with, and the one its cases add back).
+bool recordsTheSessionOutput()
+{
+    QString sources;
+    QString outputs;
+    if (!run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")},
+             &sources) ||
+        !run(QStringLiteral("pactl"),
+             {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")}, &outputs))
+        return false;
+    QString monitor;
+    for (const QString &line : sources.split(u'\n'))
+        if (line.section(u'\t', 1, 1) == u"ci_sink.monitor") monitor = line.section(u'\t', 0, 0);
+    return !monitor.isEmpty() && std::ranges::any_of(outputs.split(u'\n'), [&](const QString &line) {
+        return line.section(u'\t', 1, 1) == monitor;
+    });
+}
+
 // Lets virtual time run past any debounce that waits, then tells whether `done` holds; for QTRY_*.
 template <typename Capture, typename Done> bool settled(VirtualClock &clock, const Capture &capture, Done done)
 {
@@ -831,11 +850,15 @@ struct ListeningService {
     static inline const QString noOutput =
         QStringLiteral("Meeting audio unavailable — No audio output device is available. Trying again…");
 
-    // Listening again: a status after the first `from` says so, audio flows, and speech played now reaches
-    // the speech service. Statuses before `from` (a "Listening" of the route before) do not count.
+    // Listening again: a status after the first `from` says so while the capture records the session's
+    // output, audio flows, and speech played now reaches the speech service. Statuses before `from` (a
+    // "Listening" of the route before) do not count, nor does a late one of that route's that arrives after
+    // `from`: statuses cross to this thread queued, after what caused them.
     bool listensAgain(qsizetype from, const std::function<QProcess *()> &playSpeech)
     {
-        if (!account.advanceUntil([&] { return statuses.size() > from && statuses.last() == listening; }, 250))
+        if (!account.advanceUntil(
+                [&] { return statuses.size() > from && statuses.last() == listening && recordsTheSessionOutput(); },
+                250))
             return false;
         const int levelsBack = levels;
         if (!account.advanceUntil([&] { return levels > levelsBack + 4; })) return false;
