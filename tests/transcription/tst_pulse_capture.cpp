@@ -286,7 +286,9 @@ private slots:
 
 private:
     bool serverReachable() const { return m_serverError.isEmpty(); }
-    QProcess *play(const QString &file, const QString &application, const QString &device = {});
+    // Plays with a 20 ms buffer, as a call's audio would. A loaded machine starves so short a buffer now and
+    // then and the output plays silence in its place: a test that measures the level asks for a longer one.
+    QProcess *play(const QString &file, const QString &application, const QString &device = {}, int latencyMs = 20);
     // A player whose stream is on the output before it has anything to play: the test writes the audio
     // once its capture runs and closes the player's input to end the stream. A file's player can be over
     // before a slow capture (a sanitizer build, a loaded machine) looks for its stream.
@@ -414,10 +416,11 @@ void PulseCaptureTest::cleanup()
         run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), std::exchange(m_otherModule, {})});
 }
 
-QProcess *PulseCaptureTest::play(const QString &file, const QString &application, const QString &device)
+QProcess *PulseCaptureTest::play(const QString &file, const QString &application, const QString &device, int latencyMs)
 {
     auto *player = new QProcess;
-    QStringList arguments{QStringLiteral("--latency-msec=20"), QStringLiteral("--client-name=") + application,
+    QStringList arguments{QStringLiteral("--latency-msec=%1").arg(latencyMs),
+                          QStringLiteral("--client-name=") + application,
                           QStringLiteral("--property=application.name=") + application};
     if (!device.isEmpty()) arguments << QStringLiteral("--device=") + device;
     player->start(QStringLiteral("paplay"), arguments << file);
@@ -530,7 +533,7 @@ void PulseCaptureTest::capturedLevelIsTheChannelsAverage()
     auto capture = PulseMonitorCapture::create(Clock::system());
     QVERIFY(QCoro::waitFor(capture->start(recording.handler())));
     QTRY_VERIFY_WITH_TIMEOUT(recording.sampleCount() > 0, 10'000); // the monitor runs: none of the tone is lost
-    QProcess *player = play(file, toneApp);
+    QProcess *player = play(file, toneApp, {}, 200);
     QTRY_COMPARE_WITH_TIMEOUT(player->state(), QProcess::NotRunning, 30'000);
     QCOMPARE(player->exitCode(), 0);
     QCoro::waitFor(capture->stop());
