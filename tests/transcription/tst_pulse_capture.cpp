@@ -506,9 +506,10 @@ void PulseCaptureTest::monitorCaptureGatesSpeechAndHoldsSilence()
     QVERIFY(rms(recording.samples(before)) > 0.01);
     verifyGatedUtterance(recording);
     // The output plays 48 kHz stereo; the server hands it over as it is, and the capture passes it on a
-    // gate window (32 ms) at a time however small the server's blocks.
+    // delivery period at a time however small the server's blocks.
     QCOMPARE(recording.formats(), (QSet<std::pair<int, int>>{{48000, 2}}));
-    QVERIFY2(recording.shortestBufferMs() >= 32, qPrintable(QString::number(recording.shortestBufferMs())));
+    QVERIFY2(recording.shortestBufferMs() >= double(PulseConnection::deliveryPeriodUs) / 1000.0,
+             qPrintable(QString::number(recording.shortestBufferMs())));
 }
 
 // The converter, not the server, makes the one channel: the level is the channels' average on every
