@@ -13,8 +13,6 @@ namespace {
 constexpr auto streamName = "Quillet meeting audio";
 // The server's transfer size and its source's latency target: small, for low latency.
 constexpr pa_usec_t fragmentUs = 20'000;
-// What the consumer gets at once: one speech-gate window, which the gate waits for anyway.
-constexpr pa_usec_t deliveryUs = 32'000;
 
 } // namespace
 
@@ -105,6 +103,12 @@ bool PulseCapture::isStopped() const
     return m_stopped;
 }
 
+bool PulseCapture::streamAlive() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_streamAlive;
+}
+
 QCoro::Task<std::expected<void, CaptureError>> PulseCapture::start(PCMHandler onPCM)
 {
     {
@@ -144,6 +148,19 @@ QCoro::Task<> PulseCapture::stop()
 }
 
 std::expected<PulseCapture::Route, CaptureError> PulseCapture::connectAndLocate()
+{
+    auto route = locateOnConnection();
+    // PipeWire's pulse server may go on naming the default output by its alias, for good, to a connection
+    // that saw the output go, while a new connection names the output there now: a settling answer is
+    // asked again on a new connection, unless a stream still records on this one.
+    if (!route && route.error().kind == CaptureError::Kind::routeSettling && !streamAlive()) {
+        closeConnection();
+        route = locateOnConnection();
+    }
+    return route;
+}
+
+std::expected<PulseCapture::Route, CaptureError> PulseCapture::locateOnConnection()
 {
     if (!m_connection || !m_connection->isReady()) {
         closeConnection();
@@ -210,7 +227,7 @@ std::expected<void, CaptureError> PulseCapture::openStream(const Route &route)
         }
         m_rate = int(delivered->rate);
         m_channels = delivered->channels;
-        m_deliveryBytes = qsizetype(pa_usec_to_bytes(deliveryUs, delivered));
+        m_deliveryBytes = qsizetype(pa_usec_to_bytes(PulseConnection::deliveryPeriodUs, delivered));
         m_pending.clear();
         m_pending.reserve(4 * m_deliveryBytes);
         m_streamReady = true;
@@ -276,7 +293,7 @@ void PulseCapture::streamReadable(pa_stream *stream, size_t, void *userdata)
         pa_stream_drop(stream);
     }
     // The server sends whatever its output rendered, often a few milliseconds at a time: the consumer
-    // gets the audio once a gate window's worth has gathered, in the buffer kept for it.
+    // gets the audio once a delivery period's worth has gathered, in the buffer kept for it.
     if (self->m_pending.size() < self->m_deliveryBytes) return;
     if (self->m_onPCM)
         self->m_onPCM(PCMBuffer{self->m_rate, self->m_channels, PCMBuffer::SampleType::float32,

@@ -13,7 +13,7 @@
 
 // What the two libpulse captures share: a connection of their own, a record stream on a monitor source
 // (float samples in the source's own channels and rate, which the converter downmixes the same way on
-// every server, small fragments for low latency, handed on a speech-gate window at a time, never moved by
+// every server, small fragments for low latency, handed on two speech-gate windows at a time, never moved by
 // the server to another source), start,
 // stop and rebuild run one at a time on an operation thread, and a
 // debounced rebuild when a server event may have changed the route; a rebuild that fails (the server
@@ -74,7 +74,9 @@ protected:
 
 private:
     bool isStopped() const;
+    bool streamAlive() const;
     std::expected<Route, CaptureError> connectAndLocate();
+    std::expected<Route, CaptureError> locateOnConnection(); // on the connection there is, or a new one
     std::expected<void, CaptureError> openStream(const Route &route);
     void dropStream(); // with the mainloop lock held
     void closeStream();

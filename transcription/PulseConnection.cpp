@@ -35,7 +35,7 @@ std::expected<std::unique_ptr<PulseConnection>, QString> PulseConnection::open(E
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Quillet");
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "com.quillet.app");
     connection->m_pacer =
-        std::make_unique<PulseReadPacer>(pa_threaded_mainloop_get_api(connection->m_mainloop), readPeriodUs);
+        std::make_unique<PulseReadPacer>(pa_threaded_mainloop_get_api(connection->m_mainloop), deliveryPeriodUs);
     connection->m_pacer->setPaced(false); // the handshake's answers come at once
     connection->m_context = pa_context_new_with_proplist(connection->m_pacer->api(), "Quillet", properties);
     pa_proplist_free(properties);

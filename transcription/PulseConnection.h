@@ -32,9 +32,14 @@ struct PulseSourceFormat {
 // A connection to the audio server on a libpulse threaded mainloop of its own. The blocking queries
 // wait for the server's answer and must not be called on the mainloop thread; everything else in
 // libpulse is done while holding lock(). The error texts are libpulse's own. Once connected, the socket
-// is read on a speech-gate window's cadence (PulseReadPacer), except while a query waits for its answer.
+// is read on the capture's delivery cadence (PulseReadPacer), except while a query waits for its answer.
 class PulseConnection {
 public:
+    // How often the capture wakes for audio and hands it on: two speech-gate windows. The gate runs its
+    // voice model on both back to back, the second with the model's code and weights still in the caches,
+    // and the speech frames cross to the main thread in pairs; a frame leaves at most one window later.
+    static constexpr pa_usec_t deliveryPeriodUs = 64'000;
+
     using EventHandler = std::function<void(pa_subscription_event_type_t type, quint32 index)>;
 
     // Connects without starting a server. `onEvent` runs on the mainloop thread for every server,
@@ -77,9 +82,6 @@ public:
 
 private:
     PulseConnection() = default;
-
-    // One speech-gate window: what the capture gathers before it hands audio on anyway.
-    static constexpr pa_usec_t readPeriodUs = 32'000;
 
     pa_threaded_mainloop *m_mainloop = nullptr;
     std::unique_ptr<PulseReadPacer> m_pacer; // outlives the mainloop: freeing it calls back into the pacer

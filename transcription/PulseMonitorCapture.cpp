@@ -21,7 +21,8 @@ std::expected<PulseCapture::Route, CaptureError> PulseMonitorCapture::locate(Pul
     if (!sink) return std::unexpected(queryFailed(sink.error()));
     if (sink->isEmpty()) return std::unexpected(noOutputDevice());
     // PipeWire names the default so for a few milliseconds after the default output went, until it has
-    // chosen the next one; a server event follows that choice.
+    // chosen the next one; a server event follows that choice. A connection that saw the output go may be
+    // told so for good: the capture asks a new connection again.
     if (*sink == u"@DEFAULT_SINK@") {
         CaptureError settling = noOutputDevice();
         settling.kind = CaptureError::Kind::routeSettling;

@@ -99,6 +99,11 @@ start_pipewire_graph() {
     [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] || { echo "session: pipewire did not start" >&2; return 1; }
     wireplumber >"$dir/wireplumber.log" 2>&1 &
     SESSION_CLEANUP+=("stop_pid $!")
+    # The session manager keeps the "default" metadata, without which the pulse server cannot set a default
+    # output ("Failure: Not supported"): a loaded machine can start it after the pulse server is up.
+    for n in $(seq 300); do pw-metadata -n default 2>/dev/null | grep -q '^Found "default"' && break; sleep 0.1; done
+    pw-metadata -n default 2>/dev/null | grep -q '^Found "default"' ||
+        { echo "session: wireplumber made no default metadata" >&2; return 1; }
 }
 
 start_pulse_server() {

@@ -234,6 +234,25 @@ int recordStreamCount()
     return int(listing.split(u'\n', Qt::SkipEmptyParts).size());
 }
 
+// Whether a record stream of the server's records the monitor of the session's output "ci_sink" (the one
+// the test session starts with, and the one its cases add back).
+bool recordsTheSessionOutput()
+{
+    QString sources;
+    QString outputs;
+    if (!run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")},
+             &sources) ||
+        !run(QStringLiteral("pactl"),
+             {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")}, &outputs))
+        return false;
+    QString monitor;
+    for (const QString &line : sources.split(u'\n'))
+        if (line.section(u'\t', 1, 1) == u"ci_sink.monitor") monitor = line.section(u'\t', 0, 0);
+    return !monitor.isEmpty() && std::ranges::any_of(outputs.split(u'\n'), [&](const QString &line) {
+        return line.section(u'\t', 1, 1) == monitor;
+    });
+}
+
 // Lets virtual time run past any debounce that waits, then tells whether `done` holds; for QTRY_*.
 template <typename Capture, typename Done> bool settled(VirtualClock &clock, const Capture &capture, Done done)
 {
@@ -267,7 +286,9 @@ private slots:
 
 private:
     bool serverReachable() const { return m_serverError.isEmpty(); }
-    QProcess *play(const QString &file, const QString &application, const QString &device = {});
+    // Plays with a 20 ms buffer, as a call's audio would. A loaded machine starves so short a buffer now and
+    // then and the output plays silence in its place: a test that measures the level asks for a longer one.
+    QProcess *play(const QString &file, const QString &application, const QString &device = {}, int latencyMs = 20);
     // A player whose stream is on the output before it has anything to play: the test writes the audio
     // once its capture runs and closes the player's input to end the stream. A file's player can be over
     // before a slow capture (a sanitizer build, a loaded machine) looks for its stream.
@@ -395,10 +416,11 @@ void PulseCaptureTest::cleanup()
         run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), std::exchange(m_otherModule, {})});
 }
 
-QProcess *PulseCaptureTest::play(const QString &file, const QString &application, const QString &device)
+QProcess *PulseCaptureTest::play(const QString &file, const QString &application, const QString &device, int latencyMs)
 {
     auto *player = new QProcess;
-    QStringList arguments{QStringLiteral("--latency-msec=20"), QStringLiteral("--client-name=") + application,
+    QStringList arguments{QStringLiteral("--latency-msec=%1").arg(latencyMs),
+                          QStringLiteral("--client-name=") + application,
                           QStringLiteral("--property=application.name=") + application};
     if (!device.isEmpty()) arguments << QStringLiteral("--device=") + device;
     player->start(QStringLiteral("paplay"), arguments << file);
@@ -484,9 +506,10 @@ void PulseCaptureTest::monitorCaptureGatesSpeechAndHoldsSilence()
     QVERIFY(rms(recording.samples(before)) > 0.01);
     verifyGatedUtterance(recording);
     // The output plays 48 kHz stereo; the server hands it over as it is, and the capture passes it on a
-    // gate window (32 ms) at a time however small the server's blocks.
+    // delivery period at a time however small the server's blocks.
     QCOMPARE(recording.formats(), (QSet<std::pair<int, int>>{{48000, 2}}));
-    QVERIFY2(recording.shortestBufferMs() >= 32, qPrintable(QString::number(recording.shortestBufferMs())));
+    QVERIFY2(recording.shortestBufferMs() >= double(PulseConnection::deliveryPeriodUs) / 1000.0,
+             qPrintable(QString::number(recording.shortestBufferMs())));
 }
 
 // The converter, not the server, makes the one channel: the level is the channels' average on every
@@ -511,7 +534,7 @@ void PulseCaptureTest::capturedLevelIsTheChannelsAverage()
     auto capture = PulseMonitorCapture::create(Clock::system());
     QVERIFY(QCoro::waitFor(capture->start(recording.handler())));
     QTRY_VERIFY_WITH_TIMEOUT(recording.sampleCount() > 0, 10'000); // the monitor runs: none of the tone is lost
-    QProcess *player = play(file, toneApp);
+    QProcess *player = play(file, toneApp, {}, 200);
     QTRY_COMPARE_WITH_TIMEOUT(player->state(), QProcess::NotRunning, 30'000);
     QCOMPARE(player->exitCode(), 0);
     QCoro::waitFor(capture->stop());
@@ -828,10 +851,18 @@ struct ListeningService {
                             [this](double) { ++levels; }});
         return account.advanceUntil([&] { return statuses.contains(listening) && service->isConnected(); });
     }
-    // Listening again: the status says so, audio flows, and speech played now reaches the speech service.
-    bool listensAgain(const std::function<QProcess *()> &playSpeech)
+    static inline const QString noOutput =
+        QStringLiteral("Meeting audio unavailable — No audio output device is available. Trying again…");
+
+    // Listening again: a status after the first `from` says so while the capture records the session's
+    // output, audio flows, and speech played now reaches the speech service. Statuses before `from` (a
+    // "Listening" of the route before) do not count, nor does a late one of that route's that arrives after
+    // `from`: statuses cross to this thread queued, after what caused them.
+    bool listensAgain(qsizetype from, const std::function<QProcess *()> &playSpeech)
     {
-        if (!account.advanceUntil([&] { return !statuses.isEmpty() && statuses.last() == listening; }, 250))
+        if (!account.advanceUntil(
+                [&] { return statuses.size() > from && statuses.last() == listening && recordsTheSessionOutput(); },
+                250))
             return false;
         const int levelsBack = levels;
         if (!account.advanceUntil([&] { return levels > levelsBack + 4; })) return false;
@@ -858,8 +889,9 @@ void PulseCaptureTest::listeningResumesAfterTheAudioServerRestarts()
     QVERIFY(!listening.statuses.join(u'\n').contains(QStringLiteral("Meeting audio failed")));
 
     // Back with the same socket: the capture finds it again by itself.
+    const qsizetype restarted = listening.statuses.size();
     QVERIFY(startServer());
-    QVERIFY(listening.listensAgain([&] { return play(m_speech, speechApp); }));
+    QVERIFY(listening.listensAgain(restarted, [&] { return play(m_speech, speechApp); }));
     listening.service->stop();
 }
 
@@ -881,12 +913,21 @@ void PulseCaptureTest::listeningGoesOnWhenOutputsAreRemoved()
     QVERIFY2(!listening.statuses.join(u'\n').contains(QStringLiteral("Meeting audio unavailable")),
              qPrintable(listening.statuses.join(u'\n')));
 
-    // The only output goes, then comes back: listening goes on as soon as it is there.
+    // The only output goes: the capture answers once it has looked again, listening to what the server
+    // falls back to (PipeWire's own null output) or saying that there is nothing to record.
     listening.statuses.clear();
     QVERIFY(removeSessionSink());
-    QVERIFY(listening.account.advanceUntil([&] { return !listening.statuses.isEmpty(); }));
+    QVERIFY2(listening.account.advanceUntil([&] {
+        const QStringList &statuses = listening.statuses;
+        return !statuses.isEmpty() &&
+               (statuses.last() == ListeningService::listening || statuses.last() == ListeningService::noOutput);
+    }),
+             qPrintable(listening.statuses.join(u'\n')));
+    // It comes back: a status after its return says listening, and speech played to it is heard.
+    const qsizetype readded = listening.statuses.size();
     QVERIFY(addSessionSink());
-    QVERIFY(listening.listensAgain([&] { return play(m_speech, speechApp); }));
+    QVERIFY2(listening.listensAgain(readded, [&] { return play(m_speech, speechApp); }),
+             qPrintable(listening.statuses.join(u'\n')));
     listening.service->stop();
 }
 
