@@ -130,7 +130,8 @@ QCoro::Task<std::expected<TokenResponse, BrowserAuthError>> BrowserAuthService::
     } else {
         // The desktop may say only later that nothing took the page; that ends the attempt and its polling.
         m_browser.open(*page, this, [this, attempt](const BrowserOpenResult &opened) {
-            if (!opened) finish(attempt, std::unexpected(BrowserAuthError::of(BrowserAuthError::Kind::noCallback)));
+            if (!opened)
+                finish(attempt, std::unexpected(BrowserAuthError::pageNotOpened(opened.error().description())));
         });
         if (!attempt->outcome) recoverBrowserHandoff(attempt);
     }

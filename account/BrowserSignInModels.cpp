@@ -20,7 +20,8 @@ QString BrowserAuthError::description() const
     case Kind::cancelled:
         return QStringLiteral("Sign in was cancelled.");
     case Kind::noCallback:
-        return QStringLiteral("No response from browser sign-in.");
+        return text.isEmpty() ? QStringLiteral("No response from browser sign-in.")
+                              : QStringLiteral("No response from browser sign-in. ") + text;
     case Kind::invalidCallback:
         return QStringLiteral("Invalid sign-in callback from browser.");
     case Kind::timeout:

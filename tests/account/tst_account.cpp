@@ -389,7 +389,10 @@ void AccountTest::signInFailsWithoutBrowser()
     AccountFixture f;
     f.browser.starts = false;
     const auto outcome = QCoro::waitFor(f.browserSignIn->signIn());
-    QCOMPARE(outcome.error().description(), "No response from browser sign-in.");
+    // A page that never opened gets no callback: the failure gives its address to open by hand.
+    const QString said = outcome.error().description();
+    QVERIFY2(said.startsWith(u"No response from browser sign-in. "), qPrintable(said));
+    QVERIFY2(said.contains(f.browser.openedPage.toString()), qPrintable(said));
     QVERIFY(!f.browserSignIn->isWaiting());
 }
 

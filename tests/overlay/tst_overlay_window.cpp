@@ -657,8 +657,10 @@ void TestOverlayWindow::welcomeLinkThatOpenedNoPageSaysSo()
 
     click(findItem(root, QStringLiteral("signInButton"), true));
     const QString signInFailed = BrowserAuthError::of(BrowserAuthError::Kind::noCallback).description();
-    QTRY_COMPARE(message->property("text").toString(), signInFailed);
-    QCOMPARE(accessibleName(), "Sign-in error: " + signInFailed);
+    QTRY_VERIFY(message->property("text").toString().startsWith(signInFailed + u' '));
+    const QString said = message->property("text").toString();
+    QVERIFY2(said.contains(u"Open this address in a browser: http"), qPrintable(said));
+    QCOMPARE(accessibleName(), "Sign-in error: " + said);
 }
 
 void TestOverlayWindow::damagedSettingsAreToldWhereTheUserLooks_data()
