@@ -180,6 +180,7 @@ private slots:
     void meetingAudioGracePeriod();
     void reviseNeedsAQuestionAndAnswer();
     void olderAnswerIsRevisedInPlace();
+    void cutOffAnswerRetriedLeavesNoError();
     void clearChatWaitsForTheInterviewToEnd();
     void signOutSwitchesProtectedSettingsOff();
     void commandMenuFollowsTheMeeting();
@@ -1156,17 +1157,93 @@ void AppStateTest::olderAnswerIsRevisedInPlace()
     QVERIFY(f.advanceUntil([&] { return recorded().at(1) == revised; }));
     QCOMPARE(recorded(), texts(after));
 
+    // A failed revision keeps the answer as it was, in the chat and in the record; the failure is said
+    // under it, and Retry asks the same revision again.
     for (int i = 0; i < 3; ++i) // the client repeats a 502 once; script enough
         f.cloud.script(
             {.method = "POST", .path = "/v1/assist", .status = 500, .body = R"({"detail":"Model overloaded"})"});
-    f.state.chat().reviseAnswer(after.at(1).id.toString(), "regenerate");
-    QVERIFY(
-        f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messages().at(1).text != revised; }));
+    f.state.chat().reviseAnswer(after.at(1).id.toString(), "longer");
+    QVERIFY(f.state.chat().isLoading());
+    f.interviews.checkpoint(); // while the revision is asked, the record keeps the answer
+    QCOMPARE(recorded().at(1), revised);
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messageCount() == 5; }));
+    const QString sentence = QStringLiteral("Something went wrong while getting your answer. Please try again.");
     const QList<ChatMessage> failed = f.state.chat().messages();
-    QCOMPARE(failed.size(), 4);
-    QVERIFY(failed.at(1).text.startsWith(QStringLiteral("Error: ")));
-    for (int i : {0, 2, 3})
-        QCOMPARE(failed.at(i).id, before.at(i).id);
+    QCOMPARE(texts(failed),
+             (QStringList{before.at(0).text, revised, "Error: " + sentence, before.at(2).text, before.at(3).text}));
+    QCOMPARE(failed.at(1).id, after.at(1).id);
+    QCOMPARE(failed.at(1).failedRevision, QStringLiteral("longer"));
+    QCOMPARE(f.state.status(), sentence);
+    QVERIFY(f.advanceUntil([&] { return recorded() == texts(failed); }));
+
+    // Retried, it stands: the revision takes the answer's place and the failure said under it goes, from
+    // the record too.
+    const QString longer = QStringLiteral("React is a library for building interfaces out of components.");
+    f.cloud.clearScripts();
+    f.cloud.script(
+        {.method = "POST",
+         .path = "/v1/assist",
+         .events = {{QJsonDocument(QJsonObject{{"delta", longer}}).toJson(QJsonDocument::Compact)}, {"[DONE]"}}});
+    f.state.chat().reviseAnswer(failed.at(1).id.toString(), *failed.at(1).failedRevision);
+    QVERIFY(
+        f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messages().at(1).text == longer; }));
+    QCOMPARE(texts(f.state.chat().messages()),
+             (QStringList{before.at(0).text, longer, before.at(2).text, before.at(3).text}));
+    QVERIFY(!f.state.chat().messages().at(1).failedRevision);
+    QVERIFY(f.advanceUntil([&] { return recorded() == texts(f.state.chat().messages()); }));
+}
+
+// A cut-off answer retried in its place: the complete answer stands and the error said under the cut-off
+// one goes, from the chat, the live record and the stored meeting that a relaunch recovers.
+void AppStateTest::cutOffAnswerRetriedLeavesNoError()
+{
+    StoredMeetingFixture f;
+    QVERIFY(f.signInReady());
+    QVERIFY(startMeetingThroughSetup(f.interviews, f));
+    f.cloud.script(
+        {.method = "POST",
+         .path = "/v1/assist",
+         .events = {{QJsonDocument(QJsonObject{{"delta", "The first half"}}).toJson(QJsonDocument::Compact)}},
+         .dropAfterEvents = 1});
+    f.ask(QStringLiteral("Why?"));
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messageCount() == 3; }));
+    QCOMPARE(roles(f.state),
+             (QStringList{"you: Why?", "assistant: The first half", "assistant: Error: Answer interrupte"}));
+    const ChatMessage cutOff = f.state.chat().messages().at(1);
+    QVERIFY(cutOff.incomplete);
+    const QUuid id = f.interviews.current()->id;
+    const QString owner = *f.auth->userID();
+    QVERIFY(f.advanceUntil([&] {
+        const auto stored = f.stored(id, owner);
+        return stored && stored->messages.size() == 3;
+    }));
+
+    const QString complete = QStringLiteral("Because the whole answer arrived.");
+    f.cloud.script(
+        {.method = "POST",
+         .path = "/v1/assist",
+         .events = {{QJsonDocument(QJsonObject{{"delta", complete}}).toJson(QJsonDocument::Compact)}, {"[DONE]"}}});
+    f.state.chat().reviseAnswer(cutOff.id.toString(), QStringLiteral("regenerate"));
+    QVERIFY(f.advanceUntil(
+        [&] { return !f.state.chat().isLoading() && f.state.chat().messages().at(1).text == complete; }));
+    QCOMPARE(roles(f.state), (QStringList{"you: Why?", "assistant: " + complete.left(24)}));
+    QVERIFY(!f.state.chat().messages().at(1).incomplete);
+    const auto texts = [](const QList<InterviewRecord::Message> &messages) {
+        QStringList list;
+        for (const auto &message : messages)
+            list << message.text;
+        return list;
+    };
+    const QStringList expected{QStringLiteral("Why?"), complete};
+    QVERIFY(f.advanceUntil([&] { return texts(f.interviews.current()->messages) == expected; }));
+    QVERIFY(f.advanceUntil([&] {
+        const auto stored = f.stored(id, owner);
+        return stored && texts(stored->messages) == expected;
+    }));
+
+    // What a relaunch recovers is the mended chat.
+    f.state.restoreInterview(*f.stored(id, owner));
+    QCOMPARE(roles(f.state), (QStringList{"you: Why?", "assistant: " + complete.left(24)}));
 }
 
 void AppStateTest::clearChatWaitsForTheInterviewToEnd()
