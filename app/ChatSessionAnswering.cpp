@@ -359,7 +359,8 @@ void ChatSession::failAnswer(const AssistFailure &failure, const std::optional<Q
     const bool drops = slot >= 0 && (dropsAnswer || m_messages.at(slot).text.isEmpty());
     const std::optional<RevisedAnswer> revised =
         assistantID && m_revised.contains(*assistantID) ? std::optional(m_revised.value(*assistantID)) : std::nullopt;
-    const bool restores = drops && revised;
+    // An error entry that was revised is not given back: the new failure takes its place.
+    const bool restores = drops && revised && !revised->answer.isError();
     std::optional<QString> reported;
     if (!intentionalCancel && !AssistErrorPolicy::isCancellation(failure)) {
         // A broken-off answer says so in its own words: its text is kept and Retry answer is offered.

@@ -366,6 +366,16 @@ void AppStateTest::failedAnswerShowsAnErrorEntry()
     QCOMPARE(f.state.chat().messageCount(), 2);
     QCOMPARE(f.state.chat().messages().last().text, "Error: " + sentence);
     QCOMPARE(f.state.status(), sentence);
+
+    // Regenerated and failing again, the error is said once, in the same place.
+    for (int i = 0; i < 3; ++i)
+        f.cloud.script(
+            {.method = "POST", .path = "/v1/assist", .status = 500, .body = R"({"detail":"Model overloaded"})"});
+    f.cloud.clearRequests();
+    f.state.chat().reviseAnswer(f.state.chat().messages().last().id.toString(), "regenerate");
+    QVERIFY(f.advanceUntil([&] { return !f.cloud.requests("POST", "/v1/assist").isEmpty(); }));
+    QTRY_VERIFY(!f.state.chat().isLoading());
+    QCOMPARE(roles(f.state), (QStringList{"you: Why?", "assistant: " + ("Error: " + sentence).left(24)}));
 }
 
 // An answer that grows past the size limit stops there: what was shown stays, and the error follows it.
@@ -1119,7 +1129,8 @@ void AppStateTest::reviseNeedsAQuestionAndAnswer()
 }
 
 // Any answer can be revised: the revision takes its place under its own question, in the chat and in the
-// meeting's record, and the other answers stay where they are. A failed revision reports there too.
+// meeting's record, and the other answers stay where they are. A failed revision keeps the answer and says the
+// failure under it.
 void AppStateTest::olderAnswerIsRevisedInPlace()
 {
     StoredMeetingFixture f;

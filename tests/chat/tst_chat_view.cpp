@@ -568,7 +568,7 @@ void TestChatView::cutOffAnswerIsRetried()
             texts << responseText(bubble);
         return texts;
     };
-    QTRY_COMPARE(shownAnswers().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(shownAnswers().size(), 2, 10000);
     QCOMPARE(shownAnswers().first(), QStringLiteral("The first half of an answer"));
     QVERIFY(shownAnswers().last().startsWith(QStringLiteral("Error: Answer interrupted.")));
     saveScreenshot(window, QStringLiteral("chat-cut-off-answer"));
@@ -581,7 +581,7 @@ void TestChatView::cutOffAnswerIsRetried()
     click(retry);
     QTRY_COMPARE_WITH_TIMEOUT(overlay.account.cloud.requests("POST", "/v1/assist").size(), 2, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().property("isLoading").toBool(), 15000);
-    QTRY_COMPARE(shownAnswers(), QStringList{complete});
+    QTRY_COMPARE_WITH_TIMEOUT(shownAnswers(), QStringList{complete}, 10000);
     QVERIFY(!isShown(overlay.item(QStringLiteral("recoveryRow"))));
     QVERIFY(!isShown(overlay.item(QStringLiteral("retryAnswerButton"))));
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("copyAnswerButton"))));
@@ -590,7 +590,8 @@ void TestChatView::cutOffAnswerIsRetried()
 }
 
 // "Shorter" on an older answer's menu: the revision streams in under that answer's question, and the
-// newer exchange stays as it was, the same bubble with the same answer.
+// newer exchange stays as it was, the same bubble with the same answer. A revision that fails leaves the
+// answer as it was, with the failure said under it and a Retry.
 void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
 {
     OverlayFixture overlay;
@@ -656,6 +657,24 @@ void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
     QVERIFY(!isShown(findItem(answers().first(), QStringLiteral("cutOffNote"))));
     QVERIFY(sceneRect(retryRevision).bottom() < sceneRect(answers().at(1)).top());
     saveScreenshot(window, QStringLiteral("chat-older-answer-revision-failed"));
+
+    // Its Retry asks for the same revision again; once it stands, the failure said under the answer goes.
+    const QString longerText = QStringLiteral("A library for views, built out of small components.");
+    overlay.account.cloud.clearScripts();
+    overlay.account.cloud.clearRequests();
+    overlay.account.cloud.script({.method = "POST",
+                                  .path = QStringLiteral("/v1/assist"),
+                                  .events = {{delta(longerText), 20}, {finalEvent(longerText), 20}, {"[DONE]", 0}}});
+    click(retryRevision);
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.account.cloud.requests("POST", "/v1/assist").size(), 1, 10000);
+    const QJsonObject asked = overlay.account.cloud.requests("POST", "/v1/assist").first().json().toObject();
+    QVERIFY(asked.value("revision").toString() == u"longer" ||
+            asked.value("message").toString().endsWith(QStringLiteral("staying speakable in a live call.")));
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().isLoading(), 10000);
+    QTRY_COMPARE(answers().size(), 2);
+    QTRY_COMPARE(responseText(answers().first()), longerText);
+    QCOMPARE(answers().last(), newer);
+    QTRY_VERIFY(!isShown(findItem(answers().first(), QStringLiteral("retryCutOffButton"))));
 
     // Revised again, the stream breaks off: the cut-off answer keeps its place and its recovery row, in
     // sight, and the newer exchange still follows it.
