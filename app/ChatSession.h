@@ -195,6 +195,8 @@ private:
     // Takes the entry of an answer that ends with nothing to show out of the chat; a revision's gives the
     // answer it revised back its place.
     void dropAnswer(const QUuid &id);
+    // Whether the entry `id` revises an answer that its failure gives back (not an error said in its place).
+    bool revisesKeptAnswer(const QUuid &id) const;
     // The failures said under the answer at `index` (the error entries right after it) go, from the record too.
     void withdrawErrorsAfter(qsizetype index);
     bool appendToMessage(const QUuid &id, const QString &text);

@@ -319,11 +319,13 @@ void ChatSession::settleFailure(const CloudSend &send, const AssistFailure &fail
         endStreaming(id);
         const bool cancelled = AssistErrorPolicy::isCancellation(failure);
         // An answer cut off at the size limit, or by a stream that broke off, keeps what was shown; the
-        // error follows it. A broken-off one is marked incomplete.
+        // error follows it. A broken-off one is marked incomplete. A revision that breaks off fails like any
+        // other: the answer it revises comes back whole, in place of its part.
         const auto *cloud = std::get_if<CloudAssistError>(&failure);
         const bool interrupted = cloud && cloud->kind == CloudAssistError::Kind::interrupted;
-        const bool keepsText = cloud && (cloud->kind == CloudAssistError::Kind::tooLong || interrupted);
-        if (const auto index = indexOf(id); interrupted && index) {
+        const bool keepsText =
+            cloud && (cloud->kind == CloudAssistError::Kind::tooLong || (interrupted && !revisesKeptAnswer(id)));
+        if (const auto index = indexOf(id); interrupted && keepsText && index) {
             m_messages[*index].incomplete = true;
             emit messagesChanged();
         }
@@ -357,10 +359,8 @@ void ChatSession::failAnswer(const AssistFailure &failure, const std::optional<Q
     const qsizetype slot = assistantID ? indexOf(*assistantID).value_or(-1) : -1; // -1: no entry
     // An answer that has no text goes, whatever the failure; a revision's gives back the answer it revised.
     const bool drops = slot >= 0 && (dropsAnswer || m_messages.at(slot).text.isEmpty());
-    const std::optional<RevisedAnswer> revised =
-        assistantID && m_revised.contains(*assistantID) ? std::optional(m_revised.value(*assistantID)) : std::nullopt;
-    // An error entry that was revised is not given back: the new failure takes its place.
-    const bool restores = drops && revised && !revised->answer.isError();
+    const bool restores = drops && assistantID && revisesKeptAnswer(*assistantID);
+    const QString failedRevision = restores ? m_revised.value(*assistantID).kind : QString();
     std::optional<QString> reported;
     if (!intentionalCancel && !AssistErrorPolicy::isCancellation(failure)) {
         // A broken-off answer says so in its own words: its text is kept and Retry answer is offered.
@@ -383,7 +383,7 @@ void ChatSession::failAnswer(const AssistFailure &failure, const std::optional<Q
         } else if (slot >= 0) {
             // Said under the answer that stays, in the place of what was said there before; a revision that
             // failed is offered again with it.
-            if (restores) m_messages[slot].failedRevision = revised->kind;
+            if (restores) m_messages[slot].failedRevision = failedRevision;
             withdrawErrorsAfter(slot);
             m_messages.insert(slot + 1, std::move(error));
         } else {
@@ -557,6 +557,13 @@ void ChatSession::dropAnswer(const QUuid &id)
     // As it was, with the origin it was asked with, so that it can be revised again the same way.
     if (m_requestOrigins.contains(id)) m_requestOrigins.insert(revised->answer.id, m_requestOrigins.take(id));
     m_messages[*index] = revised->answer;
+}
+
+bool ChatSession::revisesKeptAnswer(const QUuid &id) const
+{
+    // An error entry that was revised is not given back: the new failure takes its place.
+    const auto revised = m_revised.constFind(id);
+    return revised != m_revised.cend() && !revised->answer.isError();
 }
 
 void ChatSession::withdrawErrorsAfter(qsizetype index)

@@ -179,6 +179,7 @@ private slots:
     void displayedQuestionWithoutListening();
     void meetingAudioGracePeriod();
     void reviseNeedsAQuestionAndAnswer();
+    void olderAnswerIsRevisedInPlace_data();
     void olderAnswerIsRevisedInPlace();
     void cutOffAnswerRetriedLeavesNoError();
     void clearChatWaitsForTheInterviewToEnd();
@@ -1128,11 +1129,24 @@ void AppStateTest::reviseNeedsAQuestionAndAnswer()
     QCOMPARE(f.state.chat().messages().first().text, "What is React?"); // the question is shown once
 }
 
+void AppStateTest::olderAnswerIsRevisedInPlace_data()
+{
+    QTest::addColumn<bool>("breaksOff"); // else the service fails
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("service fails") << false
+                                   << QStringLiteral(
+                                          "Something went wrong while getting your answer. Please try again.");
+    QTest::newRow("stream breaks off")
+        << true << QStringLiteral("Answer interrupted. Partial text is preserved; use Retry answer to try again.");
+}
+
 // Any answer can be revised: the revision takes its place under its own question, in the chat and in the
-// meeting's record, and the other answers stay where they are. A failed revision keeps the answer and says the
-// failure under it.
+// meeting's record, and the other answers stay where they are. A failed revision, or one whose stream breaks
+// off partway, keeps the answer whole and says the failure under it.
 void AppStateTest::olderAnswerIsRevisedInPlace()
 {
+    QFETCH(bool, breaksOff);
+    QFETCH(QString, sentence);
     StoredMeetingFixture f;
     QVERIFY(f.meetingWithAnAnswer(QStringLiteral("What is React?")));
     f.ask(QStringLiteral("What is Vue?"));
@@ -1170,20 +1184,27 @@ void AppStateTest::olderAnswerIsRevisedInPlace()
 
     // A failed revision keeps the answer as it was, in the chat and in the record; the failure is said
     // under it, and Retry asks the same revision again.
-    for (int i = 0; i < 3; ++i) // the client repeats a 502 once; script enough
+    if (breaksOff)
         f.cloud.script(
-            {.method = "POST", .path = "/v1/assist", .status = 500, .body = R"({"detail":"Model overloaded"})"});
+            {.method = "POST",
+             .path = "/v1/assist",
+             .events = {{QJsonDocument(QJsonObject{{"delta", "React is a"}}).toJson(QJsonDocument::Compact)}},
+             .dropAfterEvents = 1});
+    else
+        for (int i = 0; i < 3; ++i) // the client repeats a 502 once; script enough
+            f.cloud.script(
+                {.method = "POST", .path = "/v1/assist", .status = 500, .body = R"({"detail":"Model overloaded"})"});
     f.state.chat().reviseAnswer(after.at(1).id.toString(), "longer");
     QVERIFY(f.state.chat().isLoading());
     f.interviews.checkpoint(); // while the revision is asked, the record keeps the answer
     QCOMPARE(recorded().at(1), revised);
     QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messageCount() == 5; }));
-    const QString sentence = QStringLiteral("Something went wrong while getting your answer. Please try again.");
     const QList<ChatMessage> failed = f.state.chat().messages();
     QCOMPARE(texts(failed),
              (QStringList{before.at(0).text, revised, "Error: " + sentence, before.at(2).text, before.at(3).text}));
     QCOMPARE(failed.at(1).id, after.at(1).id);
     QCOMPARE(failed.at(1).failedRevision, QStringLiteral("longer"));
+    QVERIFY(!failed.at(1).incomplete);
     QCOMPARE(f.state.status(), sentence);
     QVERIFY(f.advanceUntil([&] { return recorded() == texts(failed); }));
 

@@ -185,6 +185,7 @@ private slots:
     void listeningKeepsTheLastExchangeInView_data();
     void listeningKeepsTheLastExchangeInView();
     void cutOffAnswerIsRetried();
+    void olderAnswerIsRevisedUnderItsQuestion_data();
     void olderAnswerIsRevisedUnderItsQuestion();
     void historyOpensFromTheToolbar();
     void historyListsTheMeetingsPastADamagedProfile();
@@ -589,11 +590,19 @@ void TestChatView::cutOffAnswerIsRetried()
     saveScreenshot(window, QStringLiteral("chat-retried-answer"));
 }
 
+void TestChatView::olderAnswerIsRevisedUnderItsQuestion_data()
+{
+    QTest::addColumn<bool>("breaksOff"); // else the service fails
+    QTest::newRow("service fails") << false;
+    QTest::newRow("stream breaks off") << true;
+}
+
 // "Shorter" on an older answer's menu: the revision streams in under that answer's question, and the
-// newer exchange stays as it was, the same bubble with the same answer. A revision that fails leaves the
-// answer as it was, with the failure said under it and a Retry.
+// newer exchange stays as it was, the same bubble with the same answer. A revision that fails, or whose
+// stream breaks off partway, leaves the answer as it was, with the failure said under it and a Retry.
 void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
 {
+    QFETCH(bool, breaksOff);
     OverlayFixture overlay;
     QVERIFY(overlay.showListeningMeeting());
     QQuickWindow &window = overlay.window();
@@ -635,13 +644,20 @@ void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
     QTRY_VERIFY(isShown(findItem(answers().first(), QStringLiteral("copyAnswerButton"))));
     saveScreenshot(window, QStringLiteral("chat-older-answer-revised"));
 
-    // Revised again, the service fails: the answer stays as it was, with Retry under it and the failure
+    // Revised again, it fails: the answer stays as it was, with Retry under it, in sight, and the failure
     // said below, and the newer exchange still follows.
-    for (int i = 0; i < 3; ++i) // the client repeats a 502 once; script enough
+    if (breaksOff)
         overlay.account.cloud.script({.method = "POST",
                                       .path = QStringLiteral("/v1/assist"),
-                                      .status = 500,
-                                      .body = R"({"detail":"Model overloaded"})"});
+                                      .events = {{delta(QStringLiteral("React builds views ")), 20},
+                                                 {delta(QStringLiteral("from components")), 20}},
+                                      .dropAfterEvents = 2});
+    else
+        for (int i = 0; i < 3; ++i) // the client repeats a 502 once; script enough
+            overlay.account.cloud.script({.method = "POST",
+                                          .path = QStringLiteral("/v1/assist"),
+                                          .status = 500,
+                                          .body = R"({"detail":"Model overloaded"})"});
     QTest::mouseClick(&window, Qt::RightButton, {}, sceneCentre(answers().first()).toPoint());
     QQuickItem *longer = nullptr;
     QTRY_VERIFY(isShown(longer = overlay.item(QStringLiteral("menuLonger"))));
@@ -656,7 +672,9 @@ void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
     QTRY_VERIFY(isShown(retryRevision = findItem(answers().first(), QStringLiteral("retryCutOffButton"))));
     QVERIFY(!isShown(findItem(answers().first(), QStringLiteral("cutOffNote"))));
     QVERIFY(sceneRect(retryRevision).bottom() < sceneRect(answers().at(1)).top());
-    saveScreenshot(window, QStringLiteral("chat-older-answer-revision-failed"));
+    QTRY_VERIFY(sceneRect(overlay.item(QStringLiteral("chatScroll"))).contains(sceneRect(retryRevision)));
+    saveScreenshot(window, breaksOff ? QStringLiteral("chat-older-answer-revision-broke-off")
+                                     : QStringLiteral("chat-older-answer-revision-failed"));
 
     // Its Retry asks for the same revision again; once it stands, the failure said under the answer goes.
     const QString longerText = QStringLiteral("A library for views, built out of small components.");
@@ -675,30 +693,6 @@ void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
     QTRY_COMPARE(responseText(answers().first()), longerText);
     QCOMPARE(answers().last(), newer);
     QTRY_VERIFY(!isShown(findItem(answers().first(), QStringLiteral("retryCutOffButton"))));
-
-    // Revised again, the stream breaks off: the cut-off answer keeps its place and its recovery row, in
-    // sight, and the newer exchange still follows it.
-    overlay.account.cloud.clearScripts();
-    overlay.account.cloud.script(
-        {.method = "POST",
-         .path = QStringLiteral("/v1/assist"),
-         .events = {{delta(QStringLiteral("React builds views ")), 20}, {delta(QStringLiteral("from components")), 20}},
-         .dropAfterEvents = 2});
-    QTest::mouseClick(&window, Qt::RightButton, {}, sceneCentre(answers().first()).toPoint());
-    QQuickItem *regenerate = nullptr;
-    QTRY_VERIFY(isShown(regenerate = overlay.item(QStringLiteral("menuRegenerate"))));
-    click(regenerate);
-    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().streamingAssistantIDText().isEmpty(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().isLoading(), 10000);
-    QQuickItem *cutOff = nullptr;
-    QTRY_VERIFY(isShown(cutOff = overlay.item(QStringLiteral("retryCutOffButton"))));
-    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
-    QTRY_VERIFY(answers().size() == 3 && answers().first()->isAncestorOf(cutOff));
-    QVERIFY(responseText(answers().first()).startsWith(QStringLiteral("React builds views")));
-    QCOMPARE(answers().last(), newer);
-    QCOMPARE(responseText(newer), messages.at(3).text);
-    QTRY_VERIFY(sceneRect(flick).contains(sceneRect(cutOff)));
-    saveScreenshot(window, QStringLiteral("chat-older-answer-cut-off"));
 }
 
 void TestChatView::historyOpensFromTheToolbar()
