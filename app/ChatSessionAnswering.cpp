@@ -363,13 +363,18 @@ void ChatSession::failAnswer(const AssistFailure &failure, const std::optional<Q
     const QString failedRevision = restores ? m_revised.value(*assistantID).kind : QString();
     std::optional<QString> reported;
     if (!intentionalCancel && !AssistErrorPolicy::isCancellation(failure)) {
-        // A broken-off answer says so in its own words: its text is kept and Retry answer is offered.
+        // A broken-off answer says so in its own words: its text is kept and Retry answer is offered. A
+        // broken-off revision keeps nothing of its part: the answer it revised is back, with its own Retry.
         const auto *cloud = std::get_if<CloudAssistError>(&failure);
         const bool interrupted = cloud && cloud->kind == CloudAssistError::Kind::interrupted;
-        reported = interrupted ? cloud->text
-                               : AssistErrorPolicy::userFacingMessage(failure).value_or(QStringLiteral(
-                                     "Something went wrong while getting your answer. Please try again."));
-        if (interrupted) setInterruptedQuestion(questionBefore(slot >= 0 ? slot : m_messages.size()));
+        if (interrupted && restores)
+            reported = QStringLiteral("Answer interrupted. The answer above is unchanged; use its Retry to try again.");
+        else if (interrupted)
+            reported = cloud->text;
+        else
+            reported = AssistErrorPolicy::userFacingMessage(failure).value_or(
+                QStringLiteral("Something went wrong while getting your answer. Please try again."));
+        if (interrupted && !restores) setInterruptedQuestion(questionBefore(slot >= 0 ? slot : m_messages.size()));
     }
     if (restores)
         dropAnswer(*assistantID);
@@ -419,13 +424,16 @@ void ChatSession::cancelInFlightAssist()
         m_questions.rollbackInFlightQueueAnswer(id);
         endStreaming(*id);
         finalizeLedger(*id, int(ChatLatencyLedger::Outcome::cancelled), std::nullopt);
-        // An answer with nothing streamed yet goes (a revision's gives the revised answer back); one with
-        // streamed text stays as it is.
-        if (const auto index = indexOf(*id);
-            index && m_messages.at(*index).text.isEmpty() &&
-            (!m_messages.at(*index).codingPayload || m_messages.at(*index).codingPayload->code.isEmpty())) {
-            dropAnswer(*id);
-            emit messagesChanged();
+        // An answer with nothing streamed yet goes; one with streamed text stays as it is, unless it is a
+        // revision's part, which gives the answer it revises back whole, as a failed revision does.
+        if (const auto index = indexOf(*id)) {
+            const ChatMessage &entry = m_messages.at(*index);
+            const bool nothingShown =
+                entry.text.isEmpty() && (!entry.codingPayload || entry.codingPayload->code.isEmpty());
+            if (nothingShown || revisesKeptAnswer(*id)) {
+                dropAnswer(*id);
+                emit messagesChanged();
+            }
         }
         m_revised.remove(*id);
     }

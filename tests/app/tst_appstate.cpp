@@ -1129,24 +1129,37 @@ void AppStateTest::reviseNeedsAQuestionAndAnswer()
     QCOMPARE(f.state.chat().messages().first().text, "What is React?"); // the question is shown once
 }
 
+namespace {
+
+// How a revision of a kept answer ends without standing.
+enum RevisionEnd { serviceFails, streamBreaksOff, watchdogStops, newerRevision };
+
+} // namespace
+
 void AppStateTest::olderAnswerIsRevisedInPlace_data()
 {
-    QTest::addColumn<bool>("breaksOff"); // else the service fails
-    QTest::addColumn<QString>("sentence");
-    QTest::newRow("service fails") << false
-                                   << QStringLiteral(
-                                          "Something went wrong while getting your answer. Please try again.");
-    QTest::newRow("stream breaks off")
-        << true << QStringLiteral("Answer interrupted. Partial text is preserved; use Retry answer to try again.");
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<QString>("error"); // said under the answer; empty for none
+    QTest::addColumn<QString>("status");
+    const QString failed = QStringLiteral("Something went wrong while getting your answer. Please try again.");
+    const QString brokeOff =
+        QStringLiteral("Answer interrupted. The answer above is unchanged; use its Retry to try again.");
+    QTest::newRow("service fails") << int(serviceFails) << failed << failed;
+    QTest::newRow("stream breaks off") << int(streamBreaksOff) << brokeOff << brokeOff;
+    QTest::newRow("watchdog stops it after a part")
+        << int(watchdogStops) << QString() << QStringLiteral("Answer timed out — please ask again.");
+    QTest::newRow("a newer revision cancels it after a part")
+        << int(newerRevision) << QString() << QStringLiteral("Ready — Quillet Cloud");
 }
 
 // Any answer can be revised: the revision takes its place under its own question, in the chat and in the
-// meeting's record, and the other answers stay where they are. A failed revision, or one whose stream breaks
-// off partway, keeps the answer whole and says the failure under it.
+// meeting's record, and the other answers stay where they are. A revision that fails, breaks off partway or
+// is cancelled after a part keeps the answer whole; a failure is said under it.
 void AppStateTest::olderAnswerIsRevisedInPlace()
 {
-    QFETCH(bool, breaksOff);
-    QFETCH(QString, sentence);
+    QFETCH(int, ending);
+    QFETCH(QString, error);
+    QFETCH(QString, status);
     StoredMeetingFixture f;
     QVERIFY(f.meetingWithAnAnswer(QStringLiteral("What is React?")));
     f.ask(QStringLiteral("What is Vue?"));
@@ -1182,30 +1195,48 @@ void AppStateTest::olderAnswerIsRevisedInPlace()
     QVERIFY(f.advanceUntil([&] { return recorded().at(1) == revised; }));
     QCOMPARE(recorded(), texts(after));
 
-    // A failed revision keeps the answer as it was, in the chat and in the record; the failure is said
-    // under it, and Retry asks the same revision again.
-    if (breaksOff)
-        f.cloud.script(
-            {.method = "POST",
-             .path = "/v1/assist",
-             .events = {{QJsonDocument(QJsonObject{{"delta", "React is a"}}).toJson(QJsonDocument::Compact)}},
-             .dropAfterEvents = 1});
-    else
+    // A revision that fails, breaks off or is cancelled keeps the answer as it was, in the chat and in the
+    // record; a failure is said under it, and Retry asks the same revision again.
+    const QString part = QStringLiteral("React is a");
+    const auto partEvent = QJsonDocument(QJsonObject{{"delta", part}}).toJson(QJsonDocument::Compact);
+    if (ending == serviceFails)
         for (int i = 0; i < 3; ++i) // the client repeats a 502 once; script enough
             f.cloud.script(
                 {.method = "POST", .path = "/v1/assist", .status = 500, .body = R"({"detail":"Model overloaded"})"});
+    else if (ending == streamBreaksOff)
+        f.cloud.script({.method = "POST", .path = "/v1/assist", .events = {{partEvent}}, .dropAfterEvents = 1});
+    else // a part, then a stream that stalls
+        f.cloud.script({.method = "POST", .path = "/v1/assist", .events = {{partEvent}, {"[DONE]", 600'000}}});
     f.state.chat().reviseAnswer(after.at(1).id.toString(), "longer");
     QVERIFY(f.state.chat().isLoading());
     f.interviews.checkpoint(); // while the revision is asked, the record keeps the answer
     QCOMPARE(recorded().at(1), revised);
-    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messageCount() == 5; }));
+    if (ending == watchdogStops || ending == newerRevision)
+        QVERIFY(f.advanceUntil([&] { return f.state.chat().messages().at(1).text == part; }));
+    if (ending == newerRevision) {
+        // The newer exchange's answer is regenerated as it was.
+        const auto asBefore = QJsonDocument(QJsonObject{{"delta", before.at(3).text}}).toJson(QJsonDocument::Compact);
+        f.cloud.script({.method = "POST", .path = "/v1/assist", .events = {{asBefore}, {"[DONE]"}}});
+        f.state.chat().reviseAnswer(after.at(3).id.toString(), "regenerate");
+    }
+    const qsizetype entries = error.isEmpty() ? 4 : 5;
+    QVERIFY(f.advanceUntil(
+        [&] {
+            const QList<ChatMessage> &messages = f.state.chat().messages();
+            return !f.state.chat().isLoading() && messages.size() == entries &&
+                   (ending != newerRevision || messages.at(3).id != after.at(3).id);
+        },
+        ending == watchdogStops ? int(AnswerWatchdog::pollIntervalMs) : 50));
     const QList<ChatMessage> failed = f.state.chat().messages();
-    QCOMPARE(texts(failed),
-             (QStringList{before.at(0).text, revised, "Error: " + sentence, before.at(2).text, before.at(3).text}));
+    QStringList kept{before.at(0).text, revised, before.at(2).text, before.at(3).text};
+    if (!error.isEmpty()) kept.insert(2, "Error: " + error);
+    QCOMPARE(texts(failed), kept);
     QCOMPARE(failed.at(1).id, after.at(1).id);
-    QCOMPARE(failed.at(1).failedRevision, QStringLiteral("longer"));
+    QCOMPARE(failed.at(1).failedRevision, error.isEmpty() ? std::nullopt : std::optional(QStringLiteral("longer")));
     QVERIFY(!failed.at(1).incomplete);
-    QCOMPARE(f.state.status(), sentence);
+    QCOMPARE(f.state.status(), status);
+    // The panel's Retry answer, which asks the question anew at the end, is not offered for it.
+    QCOMPARE(f.state.chat().interruptedQuestionText(), QString());
     QVERIFY(f.advanceUntil([&] { return recorded() == texts(failed); }));
 
     // Retried, it stands: the revision takes the answer's place and the failure said under it goes, from
@@ -1216,7 +1247,7 @@ void AppStateTest::olderAnswerIsRevisedInPlace()
         {.method = "POST",
          .path = "/v1/assist",
          .events = {{QJsonDocument(QJsonObject{{"delta", longer}}).toJson(QJsonDocument::Compact)}, {"[DONE]"}}});
-    f.state.chat().reviseAnswer(failed.at(1).id.toString(), *failed.at(1).failedRevision);
+    f.state.chat().reviseAnswer(failed.at(1).id.toString(), failed.at(1).failedRevision.value_or("longer"));
     QVERIFY(
         f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messages().at(1).text == longer; }));
     QCOMPARE(texts(f.state.chat().messages()),

@@ -6,6 +6,7 @@
 #include "WavFileCapture.h"
 #include "X11Properties.h"
 
+#include "app/AnswerWatchdog.h"
 #include "app/AppState.h"
 #include "app/ListeningState.h"
 #include "app/QuestionsState.h"
@@ -590,19 +591,28 @@ void TestChatView::cutOffAnswerIsRetried()
     saveScreenshot(window, QStringLiteral("chat-retried-answer"));
 }
 
+namespace {
+
+// How a revision of a kept answer ends without standing.
+enum RevisionEnd { serviceFails, streamBreaksOff, watchdogStops };
+
+} // namespace
+
 void TestChatView::olderAnswerIsRevisedUnderItsQuestion_data()
 {
-    QTest::addColumn<bool>("breaksOff"); // else the service fails
-    QTest::newRow("service fails") << false;
-    QTest::newRow("stream breaks off") << true;
+    QTest::addColumn<int>("ending");
+    QTest::newRow("service fails") << int(serviceFails);
+    QTest::newRow("stream breaks off") << int(streamBreaksOff);
+    QTest::newRow("watchdog stops it after a part") << int(watchdogStops);
 }
 
 // "Shorter" on an older answer's menu: the revision streams in under that answer's question, and the
 // newer exchange stays as it was, the same bubble with the same answer. A revision that fails, or whose
-// stream breaks off partway, leaves the answer as it was, with the failure said under it and a Retry.
+// stream breaks off partway, leaves the answer as it was, with the failure said under it and a Retry; one
+// stopped after a part leaves the answer as it was, and nothing more.
 void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
 {
-    QFETCH(bool, breaksOff);
+    QFETCH(int, ending);
     OverlayFixture overlay;
     QVERIFY(overlay.showListeningMeeting());
     QQuickWindow &window = overlay.window();
@@ -646,12 +656,16 @@ void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
 
     // Revised again, it fails: the answer stays as it was, with Retry under it, in sight, and the failure
     // said below, and the newer exchange still follows.
-    if (breaksOff)
+    const QString part = QStringLiteral("React builds views ");
+    if (ending == streamBreaksOff)
         overlay.account.cloud.script({.method = "POST",
                                       .path = QStringLiteral("/v1/assist"),
-                                      .events = {{delta(QStringLiteral("React builds views ")), 20},
-                                                 {delta(QStringLiteral("from components")), 20}},
+                                      .events = {{delta(part), 20}, {delta(QStringLiteral("from components")), 20}},
                                       .dropAfterEvents = 2});
+    else if (ending == watchdogStops) // a part, then a stream that stalls
+        overlay.account.cloud.script({.method = "POST",
+                                      .path = QStringLiteral("/v1/assist"),
+                                      .events = {{delta(part), 20}, {"[DONE]", 600'000}}});
     else
         for (int i = 0; i < 3; ++i) // the client repeats a 502 once; script enough
             overlay.account.cloud.script({.method = "POST",
@@ -662,19 +676,32 @@ void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
     QQuickItem *longer = nullptr;
     QTRY_VERIFY(isShown(longer = overlay.item(QStringLiteral("menuLonger"))));
     click(longer);
+    if (ending == watchdogStops) {
+        QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.chat().messages().at(1).text == part; }));
+        QVERIFY(overlay.account.advanceUntil([&] { return !overlay.appState.chat().isLoading(); },
+                                             int(AnswerWatchdog::pollIntervalMs)));
+        QTRY_COMPARE(responseText(answers().first()), revised);
+        QCOMPARE(answers().size(), 2);
+        QCOMPARE(answers().last(), newer);
+        QVERIFY(!isShown(findItem(answers().first(), QStringLiteral("recoveryRow"))));
+        QTRY_VERIFY(isShown(findItem(answers().first(), QStringLiteral("copyAnswerButton"))));
+        return;
+    }
     QVERIFY(overlay.account.advanceUntil(
         [&] { return !overlay.appState.chat().isLoading() && overlay.appState.chat().messageCount() == 5; }));
     QTRY_COMPARE(answers().size(), 3);
     QCOMPARE(responseText(answers().first()), revised);
     QVERIFY(responseText(answers().at(1)).startsWith(QStringLiteral("Error: ")));
     QCOMPARE(answers().last(), newer);
+    // The panel's Retry answer would ask the question anew at the end: not for an answer given back whole.
+    QVERIFY(!isShown(overlay.item(QStringLiteral("retryAnswerButton"))));
     QQuickItem *retryRevision = nullptr;
     QTRY_VERIFY(isShown(retryRevision = findItem(answers().first(), QStringLiteral("retryCutOffButton"))));
     QVERIFY(!isShown(findItem(answers().first(), QStringLiteral("cutOffNote"))));
     QVERIFY(sceneRect(retryRevision).bottom() < sceneRect(answers().at(1)).top());
     QTRY_VERIFY(sceneRect(overlay.item(QStringLiteral("chatScroll"))).contains(sceneRect(retryRevision)));
-    saveScreenshot(window, breaksOff ? QStringLiteral("chat-older-answer-revision-broke-off")
-                                     : QStringLiteral("chat-older-answer-revision-failed"));
+    saveScreenshot(window, ending == streamBreaksOff ? QStringLiteral("chat-older-answer-revision-broke-off")
+                                                     : QStringLiteral("chat-older-answer-revision-failed"));
 
     // Its Retry asks for the same revision again; once it stands, the failure said under the answer goes.
     const QString longerText = QStringLiteral("A library for views, built out of small components.");
