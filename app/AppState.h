@@ -114,6 +114,7 @@ public:
     bool liveNotesFinishing() const { return m_liveNotesFinish.has_value(); }
     // The chat as the live meeting's record keeps it.
     QList<InterviewRecord::Message> recordMessages() const override;
+    QSet<QUuid> withdrawnRecordMessages() const override;
     Q_INVOKABLE void exportMeetingNotes(const QString &format);
     void exportPreferredMeetingNotes();
     Q_INVOKABLE void exportAndDismissPrompt();

@@ -37,7 +37,12 @@ void AppState::exportAndDismissPrompt()
 
 QList<InterviewRecord::Message> AppState::recordMessages() const
 {
-    return ChatMessageRecords::recordMessages(m_chat.messages());
+    return ChatMessageRecords::recordMessages(m_chat.recordedMessages());
+}
+
+QSet<QUuid> AppState::withdrawnRecordMessages() const
+{
+    return m_chat.withdrawnRecordIDs();
 }
 
 void AppState::installLiveNotesHooks()

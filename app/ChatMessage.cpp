@@ -12,3 +12,8 @@ std::optional<QString> ChatMessage::contextNote() const
     if (savedContextNote) return savedContextNote;
     return ContextNoteText::split(text).note;
 }
+
+bool ChatMessage::isError() const
+{
+    return role == Role::assistant && text.startsWith(QLatin1String("Error: "));
+}

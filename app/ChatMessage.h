@@ -26,8 +26,13 @@ struct ChatMessage {
     // The entry of the meeting record this one is kept as, when not its own id: a revised answer stays
     // the record's entry of the answer it replaced.
     std::optional<QUuid> recordID;
+    // The revision of this answer that failed last (its wire value), offered again under it. Only the chat
+    // knows it: the record keeps the answer as it was.
+    std::optional<QString> failedRevision;
 
     // The text without a leading context-note element.
     QString responseText() const;
     std::optional<QString> contextNote() const;
+    // An answer's entry that reports a failure in its place or under the answer it is about.
+    bool isError() const;
 };

@@ -9,7 +9,7 @@ bool sameEntry(const ChatMessage &a, const ChatMessage &b)
     return a.id == b.id && a.role == b.role && a.text == b.text && a.modelLabel == b.modelLabel &&
            a.codingPayload == b.codingPayload && a.repairAvailable == b.repairAvailable &&
            a.repairDismissed == b.repairDismissed && a.incomplete == b.incomplete &&
-           a.savedContextNote == b.savedContextNote;
+           a.failedRevision == b.failedRevision && a.savedContextNote == b.savedContextNote;
 }
 
 } // namespace
@@ -61,6 +61,8 @@ QVariant ChatMessageListModel::data(const QModelIndex &index, int role) const
         return message.repairDismissed;
     case IncompleteRole:
         return message.incomplete;
+    case FailedRevisionRole:
+        return message.failedRevision.value_or(QString());
     case ResponseSourceRole:
         return QVariant::fromValue(entry.source);
     default:
@@ -81,6 +83,7 @@ QHash<int, QByteArray> ChatMessageListModel::roleNames() const
             {RepairAvailableRole, "repairAvailable"},
             {RepairDismissedRole, "repairDismissed"},
             {IncompleteRole, "incomplete"},
+            {FailedRevisionRole, "failedRevision"},
             {ResponseSourceRole, "responseSource"}};
 }
 
@@ -140,6 +143,7 @@ void ChatMessageListModel::sync(const QList<ChatMessage> &messages)
         if (next.message.repairAvailable != entry.message.repairAvailable) roles << RepairAvailableRole;
         if (next.message.repairDismissed != entry.message.repairDismissed) roles << RepairDismissedRole;
         if (next.message.incomplete != entry.message.incomplete) roles << IncompleteRole;
+        if (next.message.failedRevision != entry.message.failedRevision) roles << FailedRevisionRole;
         entry = std::move(next);
         entry.source->setText(entry.response);
         if (!roles.isEmpty()) emit dataChanged(index(int(i)), index(int(i)), roles);

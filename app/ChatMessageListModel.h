@@ -27,6 +27,7 @@ public:
         RepairAvailableRole,
         RepairDismissedRole,
         IncompleteRole,
+        FailedRevisionRole, // "" for none
         ResponseSourceRole, // a MessageTextSource holding responseText
     };
 

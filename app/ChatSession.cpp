@@ -72,6 +72,8 @@ void ChatSession::startNewSession()
     emit assistClientSessionIDChanged(m_assistClientSessionID);
     m_messages.clear();
     m_requestOrigins.clear();
+    m_revised.clear();
+    m_withdrawnRecordIDs.clear();
     emit messagesChanged();
 }
 
@@ -81,6 +83,8 @@ void ChatSession::restoreSession(const QString &sessionID, const QList<ChatMessa
     emit assistClientSessionIDChanged(m_assistClientSessionID);
     m_messages = messages;
     m_requestOrigins.clear();
+    m_revised.clear();
+    m_withdrawnRecordIDs.clear();
     emit messagesChanged();
 }
 
@@ -99,6 +103,15 @@ QString ChatSession::streamingAssistantIDText() const
 QAbstractItemModel *ChatSession::messageList() const
 {
     return m_messageList;
+}
+
+QList<ChatMessage> ChatSession::recordedMessages() const
+{
+    QList<ChatMessage> recorded = m_messages;
+    for (ChatMessage &message : recorded)
+        if (const auto revised = m_revised.constFind(message.id); revised != m_revised.cend())
+            message = revised->answer;
+    return recorded;
 }
 
 QString ChatSession::lastAnswerText() const
@@ -183,7 +196,7 @@ QCoro::Task<> ChatSession::reviseAnswerFlow(QString messageID, QString revisionN
     // The revision takes the answer's place under its own question; the answers around it stay.
     Question asked;
     asked.displayUserText = questionText;
-    asked.revisedAnswerID = id;
+    asked.revises = Question::Revising{id, revision->wireValue};
     asked.skipCache = revision->wireValue == u"regenerate";
     if (m_services.capabilities.supportsRevision()) {
         asked.text = questionText;

@@ -13,13 +13,13 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -53,8 +53,13 @@ public:
         QString text;            // the prompt sent
         QString displayUserText; // the question shown in the chat
         QString cloudAction = QStringLiteral("direct_chat");
-        // The answer this one takes the place of, under that answer's own question (a revision).
-        std::optional<QUuid> revisedAnswerID;
+        // The answer this one takes the place of, under that answer's own question, and how it is revised
+        // (the revision's wire value).
+        struct Revising {
+            QUuid answerID;
+            QString kind;
+        };
+        std::optional<Revising> revises;
         bool skipCache = false;
         QString profile = QStringLiteral("fast");
         std::optional<QString> selectedContent;
@@ -92,6 +97,11 @@ public:
     std::optional<QString> interruptedQuestion() const { return m_interruptedQuestion; }
     QString interruptedQuestionText() const { return m_interruptedQuestion.value_or(QString()); }
     const QList<ChatMessage> &messages() const { return m_messages; }
+    // The chat as the meeting's record keeps it: an answer being revised stays as it was until its revision
+    // has settled.
+    QList<ChatMessage> recordedMessages() const;
+    // Record entries the chat has taken back for good (the failures said under an answer it mended).
+    const QSet<QUuid> &withdrawnRecordIDs() const { return m_withdrawnRecordIDs; }
     int messageCount() const { return int(m_messages.size()); }
     QString lastAnswerText() const;
     QAbstractItemModel *messageList() const;
@@ -134,6 +144,12 @@ signals:
 private:
     QCoro::Task<> reviseAnswerFlow(QString messageID, QString revision);
 
+    // An answer under revision, kept until its revision settles: a revision that ends with nothing to show
+    // gives it back its place.
+    struct RevisedAnswer {
+        ChatMessage answer;
+        QString kind;
+    };
     struct RequestOrigin {
         QString source;
         std::optional<QString> content;
@@ -176,12 +192,18 @@ private:
     void setStreamingAssistantID(const std::optional<QUuid> &id);
     void setInterruptedQuestion(const std::optional<QString> &question);
 
+    // Takes the entry of an answer that ends with nothing to show out of the chat; a revision's gives the
+    // answer it revised back its place.
+    void dropAnswer(const QUuid &id);
+    // Whether the entry `id` revises an answer that its failure gives back (not an error said in its place).
+    bool revisesKeptAnswer(const QUuid &id) const;
+    // The failures said under the answer at `index` (the error entries right after it) go, from the record too.
+    void withdrawErrorsAfter(qsizetype index);
     bool appendToMessage(const QUuid &id, const QString &text);
     // Puts a message in the place of the entry at `index`; the meeting record keeps it as that entry.
     void replaceEntry(qsizetype index, ChatMessage message);
     // The text of the last question before the entry at `index`.
     std::optional<QString> questionBefore(qsizetype index) const;
-    void removeMessages(const std::function<bool(const ChatMessage &)> &predicate);
     double absoluteNow() const;
 
     AppState &m_app;
@@ -201,6 +223,8 @@ private:
     std::optional<QString> m_interruptedQuestion;
     QHash<QUuid, std::shared_ptr<ChatLatencyLedger>> m_latencyLedgers;
     QHash<QUuid, RequestOrigin> m_requestOrigins;
+    QHash<QUuid, RevisedAnswer> m_revised; // by the id of the revision's entry
+    QSet<QUuid> m_withdrawnRecordIDs;
     CaptureSelectionMemory m_captureSelection;
     TypedChatSubmitGuard m_typedSubmitGuard{0.4};
     double m_lastAssistRequestAt = 0;

@@ -66,19 +66,13 @@ QCoro::Task<> ChatSession::sendUserMessage(Question question)
     // A revision's answer takes the place of the answer it revises, under its question; any other
     // answer is added at the end, after its question.
     std::optional<qsizetype> revisedSlot;
-    if (question.revisedAnswerID) {
-        revisedSlot = indexOf(*question.revisedAnswerID);
+    if (question.revises) {
+        revisedSlot = indexOf(question.revises->answerID);
         if (!revisedSlot) {
             m_app.setStatus(QStringLiteral("Need a question and answer to revise."));
             co_return;
         }
     }
-    const auto placeAnswer = [this, &revisedSlot](ChatMessage message) {
-        if (revisedSlot)
-            replaceEntry(*revisedSlot, std::move(message));
-        else
-            m_messages.append(std::move(message));
-    };
     if (!revisedSlot) {
         const auto last = m_messages.isEmpty() ? nullptr : &m_messages.last();
         if (last && last->role == ChatMessage::Role::assistant && m_messages.size() >= 2 &&
@@ -93,8 +87,13 @@ QCoro::Task<> ChatSession::sendUserMessage(Question question)
     if (!m_services.settings.hasSeenAssistOutlineTip()) m_services.settings.setHasSeenAssistOutlineTip(true);
 
     if (!m_services.auth.isAuthenticated()) {
-        placeAnswer(ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant,
-                                QStringLiteral("Sign in to Quillet Cloud in Settings → Account to use Assist.")});
+        // A revision keeps the answer it would have replaced: the notice follows it.
+        ChatMessage notice{QUuid::createUuid(), ChatMessage::Role::assistant,
+                           QStringLiteral("Sign in to Quillet Cloud in Settings → Account to use Assist.")};
+        if (revisedSlot)
+            m_messages.insert(*revisedSlot + 1, std::move(notice));
+        else
+            m_messages.append(std::move(notice));
         emit messagesChanged();
         endAssistLoading(QStringLiteral("Sign in required"));
         m_questions.rollbackInFlightQueueAnswer(std::nullopt); // as at the gate: the question goes back
@@ -105,7 +104,14 @@ QCoro::Task<> ChatSession::sendUserMessage(Question question)
     m_latencyLedgers.insert(assistantID, ledger);
     // Only the newest answer says whether it viewed the screen: an older one's revision leaves that alone.
     const bool newestAnswer = !revisedSlot || *revisedSlot == m_messages.size() - 1;
-    placeAnswer(ChatMessage{assistantID, ChatMessage::Role::assistant, QString()});
+    ChatMessage answer{assistantID, ChatMessage::Role::assistant, QString()};
+    if (revisedSlot) {
+        // Kept aside until the revision settles: the chat and the record still have it if the revision fails.
+        m_revised.insert(assistantID, {m_messages.at(*revisedSlot), question.revises->kind});
+        replaceEntry(*revisedSlot, std::move(answer));
+    } else {
+        m_messages.append(std::move(answer));
+    }
     emit messagesChanged();
     if (question.inputSource == QLatin1String("detected")) m_questions.bindQueueAnswer(assistantID);
     beginStreaming(assistantID);
@@ -287,6 +293,8 @@ QCoro::Task<> ChatSession::settleResult(CloudSend send, AssistResult result)
     }
     finalizeLedger(id, int(ChatLatencyLedger::Outcome::completed), result);
     if (const auto index = indexOf(id)) {
+        // A revision that stands mends its answer: what was said failing under it goes.
+        if (m_revised.remove(id)) withdrawErrorsAfter(*index);
         ChatMessage &entry = m_messages[*index];
         entry.text = note ? display : result.text;
         entry.modelLabel = cloudModelLabel(result);
@@ -311,11 +319,13 @@ void ChatSession::settleFailure(const CloudSend &send, const AssistFailure &fail
         endStreaming(id);
         const bool cancelled = AssistErrorPolicy::isCancellation(failure);
         // An answer cut off at the size limit, or by a stream that broke off, keeps what was shown; the
-        // error follows it. A broken-off one is marked incomplete.
+        // error follows it. A broken-off one is marked incomplete. A revision that breaks off fails like any
+        // other: the answer it revises comes back whole, in place of its part.
         const auto *cloud = std::get_if<CloudAssistError>(&failure);
         const bool interrupted = cloud && cloud->kind == CloudAssistError::Kind::interrupted;
-        const bool keepsText = cloud && (cloud->kind == CloudAssistError::Kind::tooLong || interrupted);
-        if (const auto index = indexOf(id); interrupted && index) {
+        const bool keepsText =
+            cloud && (cloud->kind == CloudAssistError::Kind::tooLong || (interrupted && !revisesKeptAnswer(id)));
+        if (const auto index = indexOf(id); interrupted && keepsText && index) {
             m_messages[*index].incomplete = true;
             emit messagesChanged();
         }
@@ -327,7 +337,11 @@ void ChatSession::settleFailure(const CloudSend &send, const AssistFailure &fail
     // A newer answer took over: clean up this one quietly.
     if (const QuestionQueueState &queue = m_questions.queue(); queue.inFlight)
         m_questions.applyQueue(QuestionQueueReducer::answerSuperseded(queue.inFlight->ticket, id, queue));
-    removeMessages([&id](const ChatMessage &message) { return message.id == id && message.text.isEmpty(); });
+    if (const auto index = indexOf(id); index && m_messages.at(*index).text.isEmpty()) {
+        dropAnswer(id);
+        emit messagesChanged();
+    }
+    m_revised.remove(id);
     finalizeLedger(id, int(ChatLatencyLedger::Outcome::superseded), std::nullopt);
 }
 
@@ -343,27 +357,45 @@ void ChatSession::failAnswer(const AssistFailure &failure, const std::optional<Q
     m_questions.rollbackInFlightQueueAnswer(assistantID);
     if (assistantID) endStreaming(*assistantID);
     const qsizetype slot = assistantID ? indexOf(*assistantID).value_or(-1) : -1; // -1: no entry
-    // An answer that has no text goes, whatever the failure.
+    // An answer that has no text goes, whatever the failure; a revision's gives back the answer it revised.
     const bool drops = slot >= 0 && (dropsAnswer || m_messages.at(slot).text.isEmpty());
-    bool changed = false;
+    const bool restores = drops && assistantID && revisesKeptAnswer(*assistantID);
+    const QString failedRevision = restores ? m_revised.value(*assistantID).kind : QString();
     std::optional<QString> reported;
     if (!intentionalCancel && !AssistErrorPolicy::isCancellation(failure)) {
-        // A broken-off answer says so in its own words: its text is kept and Retry answer is offered.
+        // A broken-off answer says so in its own words: its text is kept and Retry answer is offered. A
+        // broken-off revision keeps nothing of its part: the answer it revised is back, with its own Retry.
         const auto *cloud = std::get_if<CloudAssistError>(&failure);
         const bool interrupted = cloud && cloud->kind == CloudAssistError::Kind::interrupted;
-        reported = interrupted ? cloud->text
-                               : AssistErrorPolicy::userFacingMessage(failure).value_or(QStringLiteral(
-                                     "Something went wrong while getting your answer. Please try again."));
-        if (interrupted) setInterruptedQuestion(questionBefore(slot >= 0 ? slot : m_messages.size()));
-        ChatMessage error{QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("Error: ") + *reported};
-        if (drops)
-            replaceEntry(slot, std::move(error));
-        else if (slot >= 0)
-            m_messages.insert(slot + 1, std::move(error));
+        if (interrupted && restores)
+            reported = QStringLiteral("Answer interrupted. The answer above is unchanged; use its Retry to try again.");
+        else if (interrupted)
+            reported = cloud->text;
         else
+            reported = AssistErrorPolicy::userFacingMessage(failure).value_or(
+                QStringLiteral("Something went wrong while getting your answer. Please try again."));
+        if (interrupted && !restores) setInterruptedQuestion(questionBefore(slot >= 0 ? slot : m_messages.size()));
+    }
+    if (restores)
+        dropAnswer(*assistantID);
+    else if (assistantID)
+        m_revised.remove(*assistantID); // what it showed stands in the answer's place
+    bool changed = restores;
+    if (reported) {
+        ChatMessage error{QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("Error: ") + *reported};
+        if (drops && !restores) {
+            replaceEntry(slot, std::move(error));
+        } else if (slot >= 0) {
+            // Said under the answer that stays, in the place of what was said there before; a revision that
+            // failed is offered again with it.
+            if (restores) m_messages[slot].failedRevision = failedRevision;
+            withdrawErrorsAfter(slot);
+            m_messages.insert(slot + 1, std::move(error));
+        } else {
             m_messages.append(std::move(error));
+        }
         changed = true;
-    } else if (drops) {
+    } else if (drops && !restores) {
         m_messages.removeAt(slot);
         changed = true;
     }
@@ -392,9 +424,18 @@ void ChatSession::cancelInFlightAssist()
         m_questions.rollbackInFlightQueueAnswer(id);
         endStreaming(*id);
         finalizeLedger(*id, int(ChatLatencyLedger::Outcome::cancelled), std::nullopt);
-        removeMessages([&id](const ChatMessage &m) {
-            return m.id == *id && m.text.isEmpty() && (!m.codingPayload || m.codingPayload->code.isEmpty());
-        });
+        // An answer with nothing streamed yet goes; one with streamed text stays as it is, unless it is a
+        // revision's part, which gives the answer it revises back whole, as a failed revision does.
+        if (const auto index = indexOf(*id)) {
+            const ChatMessage &entry = m_messages.at(*index);
+            const bool nothingShown =
+                entry.text.isEmpty() && (!entry.codingPayload || entry.codingPayload->code.isEmpty());
+            if (nothingShown || revisesKeptAnswer(*id)) {
+                dropAnswer(*id);
+                emit messagesChanged();
+            }
+        }
+        m_revised.remove(*id);
     }
     setStreamingAssistantID(std::nullopt);
     setLoading(false);
@@ -511,6 +552,37 @@ bool ChatSession::appendToMessage(const QUuid &id, const QString &text)
     return true;
 }
 
+void ChatSession::dropAnswer(const QUuid &id)
+{
+    const std::optional<qsizetype> index = indexOf(id);
+    const std::optional<RevisedAnswer> revised =
+        m_revised.contains(id) ? std::optional(m_revised.take(id)) : std::nullopt;
+    if (!index) return;
+    if (!revised) {
+        m_messages.removeAt(*index);
+        return;
+    }
+    // As it was, with the origin it was asked with, so that it can be revised again the same way.
+    if (m_requestOrigins.contains(id)) m_requestOrigins.insert(revised->answer.id, m_requestOrigins.take(id));
+    m_messages[*index] = revised->answer;
+}
+
+bool ChatSession::revisesKeptAnswer(const QUuid &id) const
+{
+    // An error entry that was revised is not given back: the new failure takes its place.
+    const auto revised = m_revised.constFind(id);
+    return revised != m_revised.cend() && !revised->answer.isError();
+}
+
+void ChatSession::withdrawErrorsAfter(qsizetype index)
+{
+    while (index + 1 < m_messages.size() && m_messages.at(index + 1).isError()) {
+        const ChatMessage &error = m_messages.at(index + 1);
+        m_withdrawnRecordIDs.insert(error.recordID.value_or(error.id));
+        m_messages.removeAt(index + 1);
+    }
+}
+
 void ChatSession::replaceEntry(qsizetype index, ChatMessage message)
 {
     const ChatMessage &replaced = m_messages.at(index);
@@ -523,11 +595,6 @@ std::optional<QString> ChatSession::questionBefore(qsizetype index) const
     for (qsizetype i = std::min(index, m_messages.size()) - 1; i >= 0; --i)
         if (m_messages.at(i).role == ChatMessage::Role::user) return m_messages.at(i).text;
     return std::nullopt;
-}
-
-void ChatSession::removeMessages(const std::function<bool(const ChatMessage &)> &predicate)
-{
-    if (m_messages.removeIf(predicate) > 0) emit messagesChanged();
 }
 
 std::optional<qsizetype> ChatSession::indexOf(const QUuid &id) const

@@ -196,6 +196,7 @@ Item {
                     required property bool repairAvailable
                     required property bool repairDismissed
                     required property bool incomplete
+                    required property string failedRevision
 
                     width: chatContent.width
                     active: index >= column.firstVisible
@@ -211,6 +212,7 @@ Item {
                         repairAvailable: row.repairAvailable
                         repairDismissed: row.repairDismissed
                         incomplete: row.incomplete
+                        failedRevision: row.failedRevision
                         viewport: flick
                         isLoading: column.appState.chat.isLoading
                         streamingAssistantID: column.appState.chat.streamingAssistantID

@@ -20,6 +20,7 @@ Item {
     required property bool repairAvailable
     required property bool repairDismissed
     required property bool incomplete
+    required property string failedRevision // "" for none
 
     // What the bubble reads of the rest of the view.
     property bool isLoading: false
@@ -41,6 +42,7 @@ Item {
         hasCodingPayload: bubble.hasCodingPayload
         codingPayload: bubble.codingPayload
         incomplete: bubble.incomplete
+        failedRevision: bubble.failedRevision
         repairAvailable: bubble.repairAvailable
         repairDismissed: bubble.repairDismissed
         supportsRevision: bubble.supportsRevision
@@ -165,7 +167,8 @@ Item {
             spacing: 8
 
             Text {
-                visible: bubble.facts.offersRetry
+                objectName: "cutOffNote"
+                visible: bubble.facts.showsCutOffNote
                 anchors.verticalCenter: parent.verticalCenter
                 text: "This answer was cut off."
                 textFormat: Text.PlainText
@@ -177,7 +180,7 @@ Item {
                 visible: bubble.facts.offersRetry
                 text: "Retry"
                 enabled: !bubble.isLoading
-                onClicked: bubble.revise("regenerate")
+                onClicked: bubble.revise(bubble.facts.retryRevision)
             }
             EscapeHatchButton {
                 objectName: "fixCodeButton"

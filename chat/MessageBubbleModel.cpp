@@ -28,8 +28,8 @@ void MessageBubbleModel::update()
     const auto content = MessageBubbleRules::content(
         {m_isUser, responseText, m_isLoading, m_isStreaming, m_hasCodingPayload, hasSegments});
     const bool actionRow = MessageBubbleRules::showsActionRow(content, responseText);
-    const auto recovery =
-        MessageBubbleRules::recovery(content, m_incomplete, m_repairAvailable, m_repairDismissed, m_supportsRevision);
+    const auto recovery = MessageBubbleRules::recovery(content, m_incomplete, m_failedRevision, m_repairAvailable,
+                                                       m_repairDismissed, m_supportsRevision);
     const bool viewedScreen =
         MessageBubbleRules::showsViewedScreen(m_isUser, m_usesScreen, m_lastAssistViewedScreen, m_isLatestAnswer);
     if (content == m_content && actionRow == m_showsActionRow && recovery == m_recovery &&

@@ -21,6 +21,8 @@ class MessageBubbleModel : public QObject {
     // The coding answer's payload (a CodingPayload), when it has one.
     Q_PROPERTY(QVariant codingPayload MEMBER m_codingPayload NOTIFY inputsChanged)
     Q_PROPERTY(bool incomplete MEMBER m_incomplete NOTIFY inputsChanged)
+    // The revision of the answer that failed last ("" for none).
+    Q_PROPERTY(QString failedRevision MEMBER m_failedRevision NOTIFY inputsChanged)
     Q_PROPERTY(bool repairAvailable MEMBER m_repairAvailable NOTIFY inputsChanged)
     Q_PROPERTY(bool repairDismissed MEMBER m_repairDismissed NOTIFY inputsChanged)
     Q_PROPERTY(bool supportsRevision MEMBER m_supportsRevision NOTIFY inputsChanged)
@@ -30,7 +32,10 @@ class MessageBubbleModel : public QObject {
 
     Q_PROPERTY(Content content READ content NOTIFY changed)
     Q_PROPERTY(bool showsActionRow READ showsActionRow NOTIFY changed)
+    Q_PROPERTY(bool showsCutOffNote READ showsCutOffNote NOTIFY changed)
     Q_PROPERTY(bool offersRetry READ offersRetry NOTIFY changed)
+    // What Retry asks of the answer (a revision's wire value).
+    Q_PROPERTY(QString retryRevision READ retryRevision NOTIFY changed)
     Q_PROPERTY(bool offersFixCode READ offersFixCode NOTIFY changed)
     Q_PROPERTY(bool showsRecovery READ showsRecovery NOTIFY changed)
     Q_PROPERTY(bool showsViewedScreen READ showsViewedScreen NOTIFY changed)
@@ -46,7 +51,9 @@ public:
 
     Content content() const { return Content(int(m_content)); }
     bool showsActionRow() const { return m_showsActionRow; }
-    bool offersRetry() const { return m_recovery.retry; }
+    bool showsCutOffNote() const { return m_recovery.cutOff; }
+    bool offersRetry() const { return !m_recovery.retry.isEmpty(); }
+    QString retryRevision() const { return m_recovery.retry; }
     bool offersFixCode() const { return m_recovery.fixCode; }
     bool showsRecovery() const { return m_recovery.shown(); }
     bool showsViewedScreen() const { return m_showsViewedScreen; }
@@ -65,6 +72,7 @@ private:
     bool m_hasCodingPayload = false;
     QVariant m_codingPayload;
     bool m_incomplete = false;
+    QString m_failedRevision;
     bool m_repairAvailable = false;
     bool m_repairDismissed = false;
     bool m_supportsRevision = false;

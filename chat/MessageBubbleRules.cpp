@@ -19,10 +19,13 @@ bool showsActionRow(Content content, const QString &responseText)
     return content == Content::markdown && !responseText.startsWith(QLatin1String("Error:"));
 }
 
-Recovery recovery(Content content, bool incomplete, bool repairAvailable, bool repairDismissed, bool supportsRevision)
+Recovery recovery(Content content, bool incomplete, const QString &failedRevision, bool repairAvailable,
+                  bool repairDismissed, bool supportsRevision)
 {
     if (content != Content::structured && content != Content::markdown) return {};
-    return {incomplete, repairAvailable && !repairDismissed && supportsRevision};
+    QString retry = failedRevision;
+    if (retry.isEmpty() && incomplete) retry = QStringLiteral("regenerate");
+    return {incomplete, retry, repairAvailable && !repairDismissed && supportsRevision};
 }
 
 bool showsViewedScreen(bool isUser, bool usesScreen, bool lastAssistViewedScreen, bool isLatestAnswer)

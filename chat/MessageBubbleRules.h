@@ -29,14 +29,17 @@ Content content(const Facts &facts);
 bool showsActionRow(Content content, const QString &responseText);
 
 struct Recovery {
-    bool retry = false;   // "This answer was cut off." with Retry
+    bool cutOff = false;  // "This answer was cut off."
+    QString retry;        // Retry, asking this revision of the answer ("" for no Retry)
     bool fixCode = false; // "Fix code" with its dismiss button
-    bool shown() const { return retry || fixCode; }
+    bool shown() const { return !retry.isEmpty() || fixCode; }
     bool operator==(const Recovery &) const = default;
 };
 // The recovery row under any finished answer, the newest or an older one; streaming answers and questions
-// have none.
-Recovery recovery(Content content, bool incomplete, bool repairAvailable, bool repairDismissed, bool supportsRevision);
+// have none. Retry regenerates a cut-off answer; an answer whose revision failed (`failedRevision`, its wire
+// value, or empty) is asked that revision again.
+Recovery recovery(Content content, bool incomplete, const QString &failedRevision, bool repairAvailable,
+                  bool repairDismissed, bool supportsRevision);
 
 // Only the newest answer carries "Viewed selected region", and only while answers may use the screen.
 bool showsViewedScreen(bool isUser, bool usesScreen, bool lastAssistViewedScreen, bool isLatestAnswer);

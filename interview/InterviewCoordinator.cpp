@@ -286,11 +286,14 @@ void InterviewCoordinator::checkpoint()
         // Only the chat of the record's own account is copied: after an account switch the chat on screen
         // belongs to someone else.
         if (m_app->chatOwnerID() == std::optional(record.ownerID)) {
-            // Answers of an earlier part of a resumed meeting stay when the chat no longer shows them.
+            // Answers of an earlier part of a resumed meeting stay when the chat no longer shows them, unless
+            // the chat took them back.
             const QList<InterviewRecord::Message> chat = m_app->recordMessages();
+            const QSet<QUuid> withdrawn = m_app->withdrawnRecordMessages();
             QList<InterviewRecord::Message> messages;
             for (const InterviewRecord::Message &kept : std::as_const(record.messages))
-                if (std::none_of(chat.begin(), chat.end(), [&kept](const auto &m) { return m.id == kept.id; }))
+                if (!withdrawn.contains(kept.id) &&
+                    std::none_of(chat.begin(), chat.end(), [&kept](const auto &m) { return m.id == kept.id; }))
                     messages.append(kept);
             record.messages = messages + chat;
         }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <QCoroTask>
@@ -32,6 +33,9 @@ public:
     virtual bool canUseAppFeatures() const = 0;
     // The chat as the live meeting's record keeps it, and the account the chat belongs to.
     virtual QList<InterviewRecord::Message> recordMessages() const = 0;
+    // Entries the chat took back for good (the failure said under an answer, once the answer is mended):
+    // the record drops them too.
+    virtual QSet<QUuid> withdrawnRecordMessages() const = 0;
     virtual std::optional<QString> chatOwnerID() const = 0;
     // Brings back a stored meeting's chat and client session (a new meeting: an empty chat, a new session).
     virtual void restoreInterview(const InterviewRecord &record) = 0;

@@ -179,7 +179,9 @@ private slots:
     void displayedQuestionWithoutListening();
     void meetingAudioGracePeriod();
     void reviseNeedsAQuestionAndAnswer();
+    void olderAnswerIsRevisedInPlace_data();
     void olderAnswerIsRevisedInPlace();
+    void cutOffAnswerRetriedLeavesNoError();
     void clearChatWaitsForTheInterviewToEnd();
     void signOutSwitchesProtectedSettingsOff();
     void commandMenuFollowsTheMeeting();
@@ -365,6 +367,16 @@ void AppStateTest::failedAnswerShowsAnErrorEntry()
     QCOMPARE(f.state.chat().messageCount(), 2);
     QCOMPARE(f.state.chat().messages().last().text, "Error: " + sentence);
     QCOMPARE(f.state.status(), sentence);
+
+    // Regenerated and failing again, the error is said once, in the same place.
+    for (int i = 0; i < 3; ++i)
+        f.cloud.script(
+            {.method = "POST", .path = "/v1/assist", .status = 500, .body = R"({"detail":"Model overloaded"})"});
+    f.cloud.clearRequests();
+    f.state.chat().reviseAnswer(f.state.chat().messages().last().id.toString(), "regenerate");
+    QVERIFY(f.advanceUntil([&] { return !f.cloud.requests("POST", "/v1/assist").isEmpty(); }));
+    QTRY_VERIFY(!f.state.chat().isLoading());
+    QCOMPARE(roles(f.state), (QStringList{"you: Why?", "assistant: " + ("Error: " + sentence).left(24)}));
 }
 
 // An answer that grows past the size limit stops there: what was shown stays, and the error follows it.
@@ -1118,10 +1130,37 @@ void AppStateTest::reviseNeedsAQuestionAndAnswer()
     QCOMPARE(f.state.chat().messages().first().text, "What is React?"); // the question is shown once
 }
 
+namespace {
+
+// How a revision of a kept answer ends without standing.
+enum RevisionEnd { serviceFails, streamBreaksOff, watchdogStops, newerRevision };
+
+} // namespace
+
+void AppStateTest::olderAnswerIsRevisedInPlace_data()
+{
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<QString>("error"); // said under the answer; empty for none
+    QTest::addColumn<QString>("status");
+    const QString failed = QStringLiteral("Something went wrong while getting your answer. Please try again.");
+    const QString brokeOff =
+        QStringLiteral("Answer interrupted. The answer above is unchanged; use its Retry to try again.");
+    QTest::newRow("service fails") << int(serviceFails) << failed << failed;
+    QTest::newRow("stream breaks off") << int(streamBreaksOff) << brokeOff << brokeOff;
+    QTest::newRow("watchdog stops it after a part")
+        << int(watchdogStops) << QString() << QStringLiteral("Answer timed out — please ask again.");
+    QTest::newRow("a newer revision cancels it after a part")
+        << int(newerRevision) << QString() << QStringLiteral("Ready — Quillet Cloud");
+}
+
 // Any answer can be revised: the revision takes its place under its own question, in the chat and in the
-// meeting's record, and the other answers stay where they are. A failed revision reports there too.
+// meeting's record, and the other answers stay where they are. A revision that fails, breaks off partway or
+// is cancelled after a part keeps the answer whole; a failure is said under it.
 void AppStateTest::olderAnswerIsRevisedInPlace()
 {
+    QFETCH(int, ending);
+    QFETCH(QString, error);
+    QFETCH(QString, status);
     StoredMeetingFixture f;
     QVERIFY(f.meetingWithAnAnswer(QStringLiteral("What is React?")));
     f.ask(QStringLiteral("What is Vue?"));
@@ -1157,17 +1196,118 @@ void AppStateTest::olderAnswerIsRevisedInPlace()
     QVERIFY(f.advanceUntil([&] { return recorded().at(1) == revised; }));
     QCOMPARE(recorded(), texts(after));
 
-    for (int i = 0; i < 3; ++i) // the client repeats a 502 once; script enough
-        f.cloud.script(
-            {.method = "POST", .path = "/v1/assist", .status = 500, .body = R"({"detail":"Model overloaded"})"});
-    f.state.chat().reviseAnswer(after.at(1).id.toString(), "regenerate");
-    QVERIFY(
-        f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messages().at(1).text != revised; }));
+    // A revision that fails, breaks off or is cancelled keeps the answer as it was, in the chat and in the
+    // record; a failure is said under it, and Retry asks the same revision again.
+    const QString part = QStringLiteral("React is a");
+    const auto partEvent = QJsonDocument(QJsonObject{{"delta", part}}).toJson(QJsonDocument::Compact);
+    if (ending == serviceFails)
+        for (int i = 0; i < 3; ++i) // the client repeats a 502 once; script enough
+            f.cloud.script(
+                {.method = "POST", .path = "/v1/assist", .status = 500, .body = R"({"detail":"Model overloaded"})"});
+    else if (ending == streamBreaksOff)
+        f.cloud.script({.method = "POST", .path = "/v1/assist", .events = {{partEvent}}, .dropAfterEvents = 1});
+    else // a part, then a stream that stalls
+        f.cloud.script({.method = "POST", .path = "/v1/assist", .events = {{partEvent}, {"[DONE]", 600'000}}});
+    f.state.chat().reviseAnswer(after.at(1).id.toString(), "longer");
+    QVERIFY(f.state.chat().isLoading());
+    f.interviews.checkpoint(); // while the revision is asked, the record keeps the answer
+    QCOMPARE(recorded().at(1), revised);
+    if (ending == watchdogStops || ending == newerRevision)
+        QVERIFY(f.advanceUntil([&] { return f.state.chat().messages().at(1).text == part; }));
+    if (ending == newerRevision) {
+        // The newer exchange's answer is regenerated as it was.
+        const auto asBefore = QJsonDocument(QJsonObject{{"delta", before.at(3).text}}).toJson(QJsonDocument::Compact);
+        f.cloud.script({.method = "POST", .path = "/v1/assist", .events = {{asBefore}, {"[DONE]"}}});
+        f.state.chat().reviseAnswer(after.at(3).id.toString(), "regenerate");
+    }
+    const qsizetype entries = error.isEmpty() ? 4 : 5;
+    QVERIFY(f.advanceUntil(
+        [&] {
+            const QList<ChatMessage> &messages = f.state.chat().messages();
+            return !f.state.chat().isLoading() && messages.size() == entries &&
+                   (ending != newerRevision || messages.at(3).id != after.at(3).id);
+        },
+        ending == watchdogStops ? int(AnswerWatchdog::pollIntervalMs) : 50));
     const QList<ChatMessage> failed = f.state.chat().messages();
-    QCOMPARE(failed.size(), 4);
-    QVERIFY(failed.at(1).text.startsWith(QStringLiteral("Error: ")));
-    for (int i : {0, 2, 3})
-        QCOMPARE(failed.at(i).id, before.at(i).id);
+    QStringList kept{before.at(0).text, revised, before.at(2).text, before.at(3).text};
+    if (!error.isEmpty()) kept.insert(2, "Error: " + error);
+    QCOMPARE(texts(failed), kept);
+    QCOMPARE(failed.at(1).id, after.at(1).id);
+    QCOMPARE(failed.at(1).failedRevision, error.isEmpty() ? std::nullopt : std::optional(QStringLiteral("longer")));
+    QVERIFY(!failed.at(1).incomplete);
+    QCOMPARE(f.state.status(), status);
+    // The panel's Retry answer, which asks the question anew at the end, is not offered for it.
+    QCOMPARE(f.state.chat().interruptedQuestionText(), QString());
+    QVERIFY(f.advanceUntil([&] { return recorded() == texts(failed); }));
+
+    // Retried, it stands: the revision takes the answer's place and the failure said under it goes, from
+    // the record too.
+    const QString longer = QStringLiteral("React is a library for building interfaces out of components.");
+    f.cloud.clearScripts();
+    f.cloud.script(
+        {.method = "POST",
+         .path = "/v1/assist",
+         .events = {{QJsonDocument(QJsonObject{{"delta", longer}}).toJson(QJsonDocument::Compact)}, {"[DONE]"}}});
+    f.state.chat().reviseAnswer(failed.at(1).id.toString(), failed.at(1).failedRevision.value_or("longer"));
+    QVERIFY(
+        f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messages().at(1).text == longer; }));
+    QCOMPARE(texts(f.state.chat().messages()),
+             (QStringList{before.at(0).text, longer, before.at(2).text, before.at(3).text}));
+    QVERIFY(!f.state.chat().messages().at(1).failedRevision);
+    QVERIFY(f.advanceUntil([&] { return recorded() == texts(f.state.chat().messages()); }));
+}
+
+// A cut-off answer retried in its place: the complete answer stands and the error said under the cut-off
+// one goes, from the chat, the live record and the stored meeting that a relaunch recovers.
+void AppStateTest::cutOffAnswerRetriedLeavesNoError()
+{
+    StoredMeetingFixture f;
+    QVERIFY(f.signInReady());
+    QVERIFY(startMeetingThroughSetup(f.interviews, f));
+    f.cloud.script(
+        {.method = "POST",
+         .path = "/v1/assist",
+         .events = {{QJsonDocument(QJsonObject{{"delta", "The first half"}}).toJson(QJsonDocument::Compact)}},
+         .dropAfterEvents = 1});
+    f.ask(QStringLiteral("Why?"));
+    QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messageCount() == 3; }));
+    QCOMPARE(roles(f.state),
+             (QStringList{"you: Why?", "assistant: The first half", "assistant: Error: Answer interrupte"}));
+    const ChatMessage cutOff = f.state.chat().messages().at(1);
+    QVERIFY(cutOff.incomplete);
+    const QUuid id = f.interviews.current()->id;
+    const QString owner = *f.auth->userID();
+    QVERIFY(f.advanceUntil([&] {
+        const auto stored = f.stored(id, owner);
+        return stored && stored->messages.size() == 3;
+    }));
+
+    const QString complete = QStringLiteral("Because the whole answer arrived.");
+    f.cloud.script(
+        {.method = "POST",
+         .path = "/v1/assist",
+         .events = {{QJsonDocument(QJsonObject{{"delta", complete}}).toJson(QJsonDocument::Compact)}, {"[DONE]"}}});
+    f.state.chat().reviseAnswer(cutOff.id.toString(), QStringLiteral("regenerate"));
+    QVERIFY(f.advanceUntil(
+        [&] { return !f.state.chat().isLoading() && f.state.chat().messages().at(1).text == complete; }));
+    QCOMPARE(roles(f.state), (QStringList{"you: Why?", "assistant: " + complete.left(24)}));
+    QVERIFY(!f.state.chat().messages().at(1).incomplete);
+    const auto texts = [](const QList<InterviewRecord::Message> &messages) {
+        QStringList list;
+        for (const auto &message : messages)
+            list << message.text;
+        return list;
+    };
+    const QStringList expected{QStringLiteral("Why?"), complete};
+    QVERIFY(f.advanceUntil([&] { return texts(f.interviews.current()->messages) == expected; }));
+    QVERIFY(f.advanceUntil([&] {
+        const auto stored = f.stored(id, owner);
+        return stored && texts(stored->messages) == expected;
+    }));
+
+    // What a relaunch recovers is the mended chat.
+    f.state.restoreInterview(*f.stored(id, owner));
+    QCOMPARE(roles(f.state), (QStringList{"you: Why?", "assistant: " + complete.left(24)}));
 }
 
 void AppStateTest::clearChatWaitsForTheInterviewToEnd()

@@ -565,12 +565,17 @@ void ChatTest::answerActions()
     QVERIFY(!showsActionRow(Content::streamingText, "Because."));
 
     // Retry for a cut-off answer whatever the service offers; Fix code only with the revision capability.
-    QCOMPARE(recovery(Content::markdown, true, false, false, false), (Recovery{true, false}));
-    QCOMPARE(recovery(Content::structured, true, true, false, true), (Recovery{true, true}));
-    QCOMPARE(recovery(Content::structured, false, true, false, false), Recovery{});
-    QCOMPARE(recovery(Content::structured, false, true, true, true), Recovery{});
-    QCOMPARE(recovery(Content::streamingText, true, true, false, true), Recovery{});
-    QCOMPARE(recovery(Content::loadingRow, true, false, false, true), Recovery{});
+    const QString regenerate = QStringLiteral("regenerate");
+    QCOMPARE(recovery(Content::markdown, true, {}, false, false, false), (Recovery{true, regenerate, false}));
+    QCOMPARE(recovery(Content::structured, true, {}, true, false, true), (Recovery{true, regenerate, true}));
+    QCOMPARE(recovery(Content::structured, false, {}, true, false, false), Recovery{});
+    QCOMPARE(recovery(Content::structured, false, {}, true, true, true), Recovery{});
+    QCOMPARE(recovery(Content::streamingText, true, {}, true, false, true), Recovery{});
+    QCOMPARE(recovery(Content::loadingRow, true, {}, false, false, true), Recovery{});
+    // An answer whose revision failed is offered that revision again, and is not said to be cut off.
+    QCOMPARE(recovery(Content::markdown, false, "longer", false, false, false), (Recovery{false, "longer", false}));
+    QCOMPARE(recovery(Content::markdown, true, "shorter", false, false, false), (Recovery{true, "shorter", false}));
+    QCOMPARE(recovery(Content::streamingText, false, "longer", false, false, false), Recovery{});
 
     QVERIFY(showsViewedScreen(false, true, true, true));
     QVERIFY(!showsViewedScreen(false, true, true, false)); // only the newest answer
@@ -1044,6 +1049,8 @@ void ChatTest::bubbleModel_data()
                                                                         {"repairAvailable", true},
                                                                         {"supportsRevision", true}}
                                                          << Content::Markdown << true << true << true;
+    QTest::newRow("revision failed") << QVariantMap{{"responseText", "Done."}, {"failedRevision", "shorter"}}
+                                     << Content::Markdown << true << true << false;
     QTest::newRow("repairable without revisions") << QVariantMap{{"responseText", "Done."}, {"repairAvailable", true}}
                                                   << Content::Markdown << true << false << false;
     QTest::newRow("error as an answer") << QVariantMap{{"responseText", "Error: offline"}} << Content::Markdown << false

@@ -6,6 +6,7 @@
 #include "WavFileCapture.h"
 #include "X11Properties.h"
 
+#include "app/AnswerWatchdog.h"
 #include "app/AppState.h"
 #include "app/ListeningState.h"
 #include "app/QuestionsState.h"
@@ -188,6 +189,7 @@ private slots:
     void cutOffAnswerIsRetried();
     void resumedMeetingShowsItsLatestQuestionAtTheTop();
     void retryOfferCoversNoneOfTheChat();
+    void olderAnswerIsRevisedUnderItsQuestion_data();
     void olderAnswerIsRevisedUnderItsQuestion();
     void historyOpensFromTheToolbar();
     void historyListsTheMeetingsPastADamagedProfile();
@@ -524,6 +526,27 @@ void TestChatView::listeningKeepsTheLastExchangeInView()
     QTRY_VERIFY(!isShown(scrollToLatest));
 }
 
+namespace {
+
+// The answers on screen, top to bottom.
+QList<QQuickItem *> answerBubbles(OverlayFixture &overlay)
+{
+    QList<QQuickItem *> bubbles =
+        overlay.shownItems(QStringLiteral("messageBubble")) + overlay.shownItems(QStringLiteral("latestAnswer"));
+    bubbles.removeIf([](QQuickItem *bubble) { return bubble->property("isUser").toBool(); });
+    std::sort(bubbles.begin(), bubbles.end(),
+              [](QQuickItem *a, QQuickItem *b) { return sceneRect(a).top() < sceneRect(b).top(); });
+    return bubbles;
+}
+
+// The text a bubble shows.
+QString responseText(QQuickItem *bubble)
+{
+    return bubble->property("responseSource").value<QObject *>()->property("text").toString();
+}
+
+} // namespace
+
 void TestChatView::cutOffAnswerIsRetried()
 {
     OverlayFixture overlay;
@@ -543,21 +566,34 @@ void TestChatView::cutOffAnswerIsRetried()
                                  overlay.account.cloud.requests("POST", "/v1/assist").size() == 1,
                              15000);
 
-    // Either the answer is kept and marked cut off (Retry under it), or the question is offered again.
+    // The answer is kept and marked cut off, Retry under it; the error follows it.
     QQuickItem *retry = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (const char *name : {"retryCutOffButton", "retryAnswerButton"})
-                if (QQuickItem *candidate = overlay.item(QString::fromLatin1(name)); isShown(candidate))
-                    retry = candidate;
-            return retry != nullptr;
-        }(),
-        10000);
+    QTRY_VERIFY_WITH_TIMEOUT(isShown(retry = overlay.item(QStringLiteral("retryCutOffButton"))), 10000);
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("cutOffNote"))));
+    const auto shownAnswers = [&] {
+        QStringList texts;
+        for (QQuickItem *bubble : answerBubbles(overlay))
+            texts << responseText(bubble);
+        return texts;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(shownAnswers().size(), 2, 10000);
+    QCOMPARE(shownAnswers().first(), QStringLiteral("The first half of an answer"));
+    QVERIFY(shownAnswers().last().startsWith(QStringLiteral("Error: Answer interrupted.")));
     saveScreenshot(window, QStringLiteral("chat-cut-off-answer"));
-    overlay.account.clock.advance(1000); // past the guard against the same text sent twice in a row
+
+    // Retried with the whole answer: it takes the cut-off one's place, and nothing of the failure is left.
+    const QString complete = QStringLiteral("The whole answer, from its first word to its last.");
+    overlay.account.cloud.script({.method = "POST",
+                                  .path = QStringLiteral("/v1/assist"),
+                                  .events = {{delta(complete), 20}, {finalEvent(complete), 20}, {"[DONE]", 0}}});
     click(retry);
     QTRY_COMPARE_WITH_TIMEOUT(overlay.account.cloud.requests("POST", "/v1/assist").size(), 2, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().property("isLoading").toBool(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(shownAnswers(), QStringList{complete}, 10000);
+    QVERIFY(!isShown(overlay.item(QStringLiteral("recoveryRow"))));
+    QVERIFY(!isShown(overlay.item(QStringLiteral("retryAnswerButton"))));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("copyAnswerButton"))));
+    QCOMPARE(overlay.appState.chat().messageCount(), 2);
     saveScreenshot(window, QStringLiteral("chat-retried-answer"));
 }
 
@@ -669,10 +705,28 @@ void TestChatView::retryOfferCoversNoneOfTheChat()
     QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("showEarlierButton"))));
 }
 
+namespace {
+
+// How a revision of a kept answer ends without standing.
+enum RevisionEnd { serviceFails, streamBreaksOff, watchdogStops };
+
+} // namespace
+
+void TestChatView::olderAnswerIsRevisedUnderItsQuestion_data()
+{
+    QTest::addColumn<int>("ending");
+    QTest::newRow("service fails") << int(serviceFails);
+    QTest::newRow("stream breaks off") << int(streamBreaksOff);
+    QTest::newRow("watchdog stops it after a part") << int(watchdogStops);
+}
+
 // "Shorter" on an older answer's menu: the revision streams in under that answer's question, and the
-// newer exchange stays as it was, the same bubble with the same answer.
+// newer exchange stays as it was, the same bubble with the same answer. A revision that fails, or whose
+// stream breaks off partway, leaves the answer as it was, with the failure said under it and a Retry; one
+// stopped after a part leaves the answer as it was, and nothing more.
 void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
 {
+    QFETCH(int, ending);
     OverlayFixture overlay;
     QVERIFY(overlay.showListeningMeeting());
     QQuickWindow &window = overlay.window();
@@ -683,15 +737,7 @@ void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
         {QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("Vue is a progressive framework.")}};
     overlay.appState.chat().restoreSession(QStringLiteral("session-1"), messages);
     click(overlay.item(QStringLiteral("showEarlierButton")));
-    // The answers on screen, top to bottom, by the text their bubble shows.
-    const auto answers = [&] {
-        QList<QQuickItem *> bubbles =
-            overlay.shownItems(QStringLiteral("messageBubble")) + overlay.shownItems(QStringLiteral("latestAnswer"));
-        bubbles.removeIf([](QQuickItem *bubble) { return bubble->property("isUser").toBool(); });
-        std::sort(bubbles.begin(), bubbles.end(),
-                  [](QQuickItem *a, QQuickItem *b) { return sceneRect(a).top() < sceneRect(b).top(); });
-        return bubbles;
-    };
+    const auto answers = [&] { return answerBubbles(overlay); };
     QTRY_COMPARE(answers().size(), 2);
     QQuickItem *older = answers().first();
     QQuickItem *newer = answers().last();
@@ -709,10 +755,9 @@ void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
 
     // Both exchanges are on screen in their order; the revision stands under the question it answers.
     QTRY_COMPARE(answers().size(), 2);
-    QTRY_COMPARE(answers().first()->property("responseSource").value<QObject *>()->property("text").toString(),
-                 revised);
+    QTRY_COMPARE(responseText(answers().first()), revised);
     QCOMPARE(answers().last(), newer);
-    QCOMPARE(newer->property("responseSource").value<QObject *>()->property("text").toString(), messages.at(3).text);
+    QCOMPARE(responseText(newer), messages.at(3).text);
     QStringList questions;
     for (QQuickItem *question : overlay.shownItems(QStringLiteral("questionText")))
         questions << question->property("text").toString();
@@ -723,34 +768,72 @@ void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
     QTRY_VERIFY(isShown(findItem(answers().first(), QStringLiteral("copyAnswerButton"))));
     saveScreenshot(window, QStringLiteral("chat-older-answer-revised"));
 
-    // Revised again, the stream breaks off: the cut-off answer keeps its place and its recovery row, in
-    // sight, and the newer exchange still follows it.
-    overlay.account.cloud.script(
-        {.method = "POST",
-         .path = QStringLiteral("/v1/assist"),
-         .events = {{delta(QStringLiteral("React builds views ")), 20}, {delta(QStringLiteral("from components")), 20}},
-         .dropAfterEvents = 2});
+    // Revised again, it fails: the answer stays as it was, with Retry under it, in sight, and the failure
+    // said below, and the newer exchange still follows.
+    const QString part = QStringLiteral("React builds views ");
+    if (ending == streamBreaksOff)
+        overlay.account.cloud.script({.method = "POST",
+                                      .path = QStringLiteral("/v1/assist"),
+                                      .events = {{delta(part), 20}, {delta(QStringLiteral("from components")), 20}},
+                                      .dropAfterEvents = 2});
+    else if (ending == watchdogStops) // a part, then a stream that stalls
+        overlay.account.cloud.script({.method = "POST",
+                                      .path = QStringLiteral("/v1/assist"),
+                                      .events = {{delta(part), 20}, {"[DONE]", 600'000}}});
+    else
+        for (int i = 0; i < 3; ++i) // the client repeats a 502 once; script enough
+            overlay.account.cloud.script({.method = "POST",
+                                          .path = QStringLiteral("/v1/assist"),
+                                          .status = 500,
+                                          .body = R"({"detail":"Model overloaded"})"});
     QTest::mouseClick(&window, Qt::RightButton, {}, sceneCentre(answers().first()).toPoint());
-    QQuickItem *regenerate = nullptr;
-    QTRY_VERIFY(isShown(regenerate = overlay.item(QStringLiteral("menuRegenerate"))));
-    click(regenerate);
-    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().streamingAssistantIDText().isEmpty(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().isLoading(), 10000);
-    QQuickItem *cutOff = nullptr;
-    QTRY_VERIFY(isShown(cutOff = overlay.item(QStringLiteral("retryCutOffButton"))));
-    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
-    QTRY_VERIFY(answers().size() == 3 && answers().first()->isAncestorOf(cutOff));
-    QVERIFY(answers()
-                .first()
-                ->property("responseSource")
-                .value<QObject *>()
-                ->property("text")
-                .toString()
-                .startsWith(QStringLiteral("React builds views")));
+    QQuickItem *longer = nullptr;
+    QTRY_VERIFY(isShown(longer = overlay.item(QStringLiteral("menuLonger"))));
+    click(longer);
+    if (ending == watchdogStops) {
+        QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.chat().messages().at(1).text == part; }));
+        QVERIFY(overlay.account.advanceUntil([&] { return !overlay.appState.chat().isLoading(); },
+                                             int(AnswerWatchdog::pollIntervalMs)));
+        QTRY_COMPARE(responseText(answers().first()), revised);
+        QCOMPARE(answers().size(), 2);
+        QCOMPARE(answers().last(), newer);
+        QVERIFY(!isShown(findItem(answers().first(), QStringLiteral("recoveryRow"))));
+        QTRY_VERIFY(isShown(findItem(answers().first(), QStringLiteral("copyAnswerButton"))));
+        return;
+    }
+    QVERIFY(overlay.account.advanceUntil(
+        [&] { return !overlay.appState.chat().isLoading() && overlay.appState.chat().messageCount() == 5; }));
+    QTRY_COMPARE(answers().size(), 3);
+    QCOMPARE(responseText(answers().first()), revised);
+    QVERIFY(responseText(answers().at(1)).startsWith(QStringLiteral("Error: ")));
     QCOMPARE(answers().last(), newer);
-    QCOMPARE(newer->property("responseSource").value<QObject *>()->property("text").toString(), messages.at(3).text);
-    QTRY_VERIFY(sceneRect(flick).contains(sceneRect(cutOff)));
-    saveScreenshot(window, QStringLiteral("chat-older-answer-cut-off"));
+    // The panel's Retry answer would ask the question anew at the end: not for an answer given back whole.
+    QVERIFY(!isShown(overlay.item(QStringLiteral("retryAnswerButton"))));
+    QQuickItem *retryRevision = nullptr;
+    QTRY_VERIFY(isShown(retryRevision = findItem(answers().first(), QStringLiteral("retryCutOffButton"))));
+    QVERIFY(!isShown(findItem(answers().first(), QStringLiteral("cutOffNote"))));
+    QVERIFY(sceneRect(retryRevision).bottom() < sceneRect(answers().at(1)).top());
+    QTRY_VERIFY(sceneRect(overlay.item(QStringLiteral("chatScroll"))).contains(sceneRect(retryRevision)));
+    saveScreenshot(window, ending == streamBreaksOff ? QStringLiteral("chat-older-answer-revision-broke-off")
+                                                     : QStringLiteral("chat-older-answer-revision-failed"));
+
+    // Its Retry asks for the same revision again; once it stands, the failure said under the answer goes.
+    const QString longerText = QStringLiteral("A library for views, built out of small components.");
+    overlay.account.cloud.clearScripts();
+    overlay.account.cloud.clearRequests();
+    overlay.account.cloud.script({.method = "POST",
+                                  .path = QStringLiteral("/v1/assist"),
+                                  .events = {{delta(longerText), 20}, {finalEvent(longerText), 20}, {"[DONE]", 0}}});
+    click(retryRevision);
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.account.cloud.requests("POST", "/v1/assist").size(), 1, 10000);
+    const QJsonObject asked = overlay.account.cloud.requests("POST", "/v1/assist").first().json().toObject();
+    QVERIFY(asked.value("revision").toString() == u"longer" ||
+            asked.value("message").toString().endsWith(QStringLiteral("staying speakable in a live call.")));
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().isLoading(), 10000);
+    QTRY_COMPARE(answers().size(), 2);
+    QTRY_COMPARE(responseText(answers().first()), longerText);
+    QCOMPARE(answers().last(), newer);
+    QTRY_VERIFY(!isShown(findItem(answers().first(), QStringLiteral("retryCutOffButton"))));
 }
 
 void TestChatView::historyOpensFromTheToolbar()

@@ -55,6 +55,7 @@ public:
     void setStatus(const QString &status) override { statusLine = status; }
     bool canUseAppFeatures() const override { return features; }
     QList<InterviewRecord::Message> recordMessages() const override { return chat; }
+    QSet<QUuid> withdrawnRecordMessages() const override { return {}; }
     std::optional<QString> chatOwnerID() const override { return chatOwner; }
     void restoreInterview(const InterviewRecord &record) override
     {

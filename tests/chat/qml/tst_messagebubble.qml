@@ -29,6 +29,7 @@ TestCase {
             repairAvailable: false
             repairDismissed: false
             incomplete: false
+            failedRevision: ""
         }
     }
 
@@ -109,7 +110,8 @@ TestCase {
     function test_recoveryChips_data() {
         return [
             { tag: "finished", props: {}, retry: false, fixCode: false },
-            { tag: "cut off", props: { incomplete: true }, retry: true, fixCode: false },
+            { tag: "cut off", props: { incomplete: true }, retry: true, fixCode: false, cutOff: true },
+            { tag: "revision failed", props: { failedRevision: "shorter" }, retry: true, fixCode: false },
             { tag: "repairable", props: { repairAvailable: true, supportsRevision: true }, retry: false, fixCode: true },
             { tag: "repair dismissed", props: { repairAvailable: true, repairDismissed: true, supportsRevision: true },
               retry: false, fixCode: false },
@@ -120,7 +122,7 @@ TestCase {
               retry: false, fixCode: false },
             { tag: "an older answer", props: { latestAnswerId: "A2", incomplete: true, repairAvailable: true,
                                                supportsRevision: true },
-              retry: true, fixCode: true },
+              retry: true, fixCode: true, cutOff: true },
             { tag: "question", props: { isUser: true, incomplete: true, repairAvailable: true, supportsRevision: true },
               retry: false, fixCode: false }
         ]
@@ -130,6 +132,7 @@ TestCase {
         const props = Object.assign({ responseText: "Partial answer" }, data.props)
         const bubble = makeBubble(props)
         compare(TestItems.named(bubble, "retryCutOffButton").visible, data.retry)
+        compare(TestItems.named(bubble, "cutOffNote").visible, data.cutOff === true)
         compare(TestItems.named(bubble, "fixCodeButton").visible, data.fixCode)
         compare(TestItems.named(bubble, "dismissRepairButton").visible, data.fixCode)
         compare(TestItems.named(bubble, "recoveryRow").visible, data.retry || data.fixCode)
@@ -146,6 +149,12 @@ TestCase {
         compare(revisions.count, 2)
         compare([revisions.signalArguments[0][0], revisions.signalArguments[0][1]], ["A1", "regenerate"])
         compare([revisions.signalArguments[1][0], revisions.signalArguments[1][1]], ["A1", "fix_code"])
+
+        // A revision that failed is asked again as it was.
+        bubble.failedRevision = "shorter"
+        mouseClick(retry)
+        compare(revisions.count, 3)
+        compare([revisions.signalArguments[2][0], revisions.signalArguments[2][1]], ["A1", "shorter"])
     }
 
     function test_chipsWaitWhileAnswering() {
