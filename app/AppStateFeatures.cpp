@@ -135,4 +135,5 @@ void AppState::clearChat()
     m_questions.resetQuestionQueue();
     m_capture.setLastAssistViewedScreen(false);
     refreshStatus();
+    m_memoryRelease.request();
 }

@@ -47,6 +47,15 @@ template <typename App> void useAppBuildFromEnvironment(App &app)
     app.setEnvironment(QStringLiteral("QUILLET_EXECUTABLE_FOR_BROWSER"), build + QStringLiteral("/quillet"));
 }
 
+// Starts the app (this build's, or QUILLET_APP_BUILD's) on the display against the stand-in at `baseUrl` and
+// signs it in through the browser stand-in; false when either did not finish.
+template <typename App> bool startSignedIn(App &app, const QString &baseUrl)
+{
+    app.useDisplayAndTestBrowser();
+    useAppBuildFromEnvironment(app);
+    return app.start({QStringLiteral("--cloud-url"), baseUrl}) && app.signInThroughBrowser();
+}
+
 // One row of the summary table that bench/run.sh prints: "@row", then tab-separated columns.
 inline void tableRow(const QString &what, const QString &measured, const QString &goal, const QString &note)
 {

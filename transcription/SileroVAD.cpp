@@ -1,5 +1,7 @@
 #include "transcription/SileroVAD.h"
 
+#include "support/FreeMemoryRelease.h"
+
 #include "platform/AppPaths.h"
 
 #include <QCoreApplication>
@@ -59,7 +61,7 @@ std::shared_ptr<SileroVAD::Model> loadModel()
         Ort::Session session(env, bytes, size_t(file.size()), sessionOptions());
         auto model = std::make_shared<SileroVAD::Model>(std::move(env), std::move(session));
         // Building the session leaves about 6 MB of freed heap behind: hand it back.
-        malloc_trim(0);
+        FreeMemoryRelease::releaseNow();
         return model;
     } catch (const Ort::Exception &error) {
         qCWarning(lcTranscription) << "the voice-activity model did not load:" << error.what();
@@ -128,7 +130,7 @@ SileroVAD::~SileroVAD()
     // milliseconds, and the caller is the main thread when listening stops.
     auto releasing = std::async(std::launch::async, [last = std::move(last)]() mutable {
         last = {};
-        malloc_trim(0);
+        FreeMemoryRelease::releaseNow();
     });
     std::future<void> earlier;
     {
