@@ -16,6 +16,7 @@
 #include <mutex>
 
 struct SileroVAD::Model {
+    std::unique_ptr<QFile> file; // mapped: the session reads its weights there, so it goes last
     Ort::Env env;
     Ort::Session session;
 };
@@ -44,23 +45,28 @@ Ort::SessionOptions sessionOptions()
     options.SetInterOpNumThreads(1);
     options.AddConfigEntry("session.intra_op.allow_spinning", "0");
     options.AddConfigEntry("session.inter_op.allow_spinning", "0");
+    // The model comes in the runtime's own form (made at build time), read where it is mapped: its weights
+    // are not copied onto the heap.
+    options.AddConfigEntry("session.load_model_format", "ORT");
+    options.AddConfigEntry("session.use_ort_model_bytes_directly", "1");
+    options.AddConfigEntry("session.use_ort_model_bytes_for_initializers", "1");
     return options;
 }
 
 std::shared_ptr<SileroVAD::Model> loadModel()
 {
     // Read in place, from the file mapped into memory.
-    QFile file(SileroVAD::modelPath());
-    const uchar *bytes = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
-    if (!bytes || file.size() == 0) {
-        qCWarning(lcTranscription) << "the voice-activity model could not be read:" << file.fileName();
+    auto file = std::make_unique<QFile>(SileroVAD::modelPath());
+    const uchar *bytes = file->open(QIODevice::ReadOnly) ? file->map(0, file->size()) : nullptr;
+    if (!bytes || file->size() == 0) {
+        qCWarning(lcTranscription) << "the voice-activity model could not be read:" << file->fileName();
         return nullptr;
     }
     try {
         Ort::Env env(threading(), ORT_LOGGING_LEVEL_WARNING, "quillet-vad");
-        Ort::Session session(env, bytes, size_t(file.size()), sessionOptions());
-        auto model = std::make_shared<SileroVAD::Model>(std::move(env), std::move(session));
-        // Building the session leaves about 6 MB of freed heap behind: hand it back.
+        Ort::Session session(env, bytes, size_t(file->size()), sessionOptions());
+        auto model = std::make_shared<SileroVAD::Model>(std::move(file), std::move(env), std::move(session));
+        // Building the session leaves freed heap behind: hand it back.
         FreeMemoryRelease::releaseNow();
         return model;
     } catch (const Ort::Exception &error) {
@@ -88,7 +94,7 @@ SharedModel &shared()
 
 QString SileroVAD::modelPath()
 {
-    return AppPaths::programDataDir() + QStringLiteral("/silero_vad_v5.onnx");
+    return AppPaths::programDataDir() + QStringLiteral("/silero_vad_v5.ort");
 }
 
 SileroVAD::SileroVAD(std::shared_future<std::shared_ptr<Model>> model)
