@@ -75,8 +75,9 @@ inline qint64 residentKiB(qint64 pid = 0)
 
 // What only this process holds, in KiB (what a system monitor shows as its memory): the private clean and
 // dirty pages of /proc/<pid>/smaps_rollup. Resident pages that another process maps too are left out; a
-// library's pages that only this process maps are in it. -1 when it cannot be read.
-inline qint64 privateKiB(qint64 pid = 0)
+// library's pages that only this process maps are in it, so the figure moves with what else runs; its
+// written part (`writtenOnly`: the private dirty pages, the heap's among them) does not. -1 when it cannot be read.
+inline qint64 privateKiB(qint64 pid = 0, bool writtenOnly = false)
 {
     QFile rollup(pid > 0 ? QStringLiteral("/proc/%1/smaps_rollup").arg(pid)
                          : QStringLiteral("/proc/self/smaps_rollup"));
@@ -84,7 +85,7 @@ inline qint64 privateKiB(qint64 pid = 0)
     qint64 kib = 0;
     bool found = false;
     for (const QByteArray &line : rollup.readAll().split('\n'))
-        if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:")) {
+        if ((!writtenOnly && line.startsWith("Private_Clean:")) || line.startsWith("Private_Dirty:")) {
             kib += line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLongLong();
             found = true;
         }
