@@ -77,6 +77,13 @@ public:
         }
     }
 
+    void clear()
+    {
+        m_store = {};
+        m_order = {};
+        m_bytes = 0;
+    }
+
     // Oldest first.
     const QList<QString> &keys() const { return m_order; }
     qsizetype bytes() const { return m_bytes; }

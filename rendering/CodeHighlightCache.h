@@ -21,6 +21,7 @@ public:
     // Stores the block unless this language and code are cached already.
     void put(const MessageRenderModel::CodeBlock &block, const QString &language, const QString &code);
     std::optional<MessageRenderModel::CodeBlock> get(const QString &language, const QString &code) const;
+    void clear() { m_cache.clear(); }
     const QList<QString> &keys() const { return m_cache.keys(); }
     qsizetype bytes() const { return m_cache.bytes(); }
 

@@ -25,6 +25,7 @@ public:
     // Builds the model of a finished answer on the thread pool and stores it under the answer's text.
     QCoro::Task<> buildAndStore(QString answerText);
 
+    void clear() { m_cache.clear(); }
     const QList<QString> &keys() const { return m_cache.keys(); }
     qsizetype bytes() const { return m_cache.bytes(); }
     std::optional<MessageRenderModel> model(const QString &key) const;

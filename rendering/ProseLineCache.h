@@ -18,6 +18,7 @@ public:
 
     void put(const ProseLines &lines, const QString &text) { m_cache.insertIfAbsent(text, lines); }
     std::optional<ProseLines> get(const QString &text) const;
+    void clear() { m_cache.clear(); }
     const QList<QString> &keys() const { return m_cache.keys(); }
     qsizetype bytes() const { return m_cache.bytes(); }
 

@@ -23,6 +23,9 @@
 #include "overlay/OverlayUIHelpers.h"
 #include "records/InterviewFileStore.h"
 #include "records/InterviewRepository.h"
+#include "rendering/CodeHighlightCache.h"
+#include "rendering/MessageRenderCache.h"
+#include "rendering/ProseLineCache.h"
 #include "settings/ModeStore.h"
 #include "settings/SettingsStore.h"
 #include "support/VirtualClock.h"
@@ -181,6 +184,7 @@ private slots:
     void reviseNeedsAQuestionAndAnswer();
     void olderAnswerIsRevisedInPlace();
     void clearChatWaitsForTheInterviewToEnd();
+    void clearedChatTakesItsRenderingsAlong();
     void signOutSwitchesProtectedSettingsOff();
     void commandMenuFollowsTheMeeting();
     void stoppingListeningCancelsTheAnswer();
@@ -1204,6 +1208,20 @@ void AppStateTest::clearChatWaitsForTheInterviewToEnd()
     QVERIFY(f.state.chat().assistClientSessionID() != session);
     QCOMPARE(f.appServices.interviews.interviews().size(), 1);
     QVERIFY(f.advanceUntil([&] { return releases() > released; }));
+}
+
+// What the cleared answers' views rendered stays in no cache: its memory goes back with the chat's.
+void AppStateTest::clearedChatTakesItsRenderingsAlong()
+{
+    AnswerFixture f;
+    const QString answer = QStringLiteral("Use a map:\n\n```py\nvalues = {}\n```\n");
+    MessageRenderCache::shared().store(MessageRenderModel::build(answer), answer); // primes the code cache too
+    ProseLineCache::shared().put({}, QStringLiteral("Use a map:"));
+    QVERIFY(!CodeHighlightCache::shared().keys().isEmpty());
+    f.state.clearChat();
+    QVERIFY(MessageRenderCache::shared().keys().isEmpty());
+    QVERIFY(CodeHighlightCache::shared().keys().isEmpty());
+    QVERIFY(ProseLineCache::shared().keys().isEmpty());
 }
 
 void AppStateTest::signOutSwitchesProtectedSettingsOff()
