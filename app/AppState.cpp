@@ -18,6 +18,7 @@ AppState::AppState(Services services, QObject *parent)
     : InterviewHost(parent)
     , m_services(services)
     , m_liveNotes(new LiveMeetingNotes(services.clock, this))
+    , m_memoryRelease(services.clock, FreeMemoryRelease::defaultDelayMs, this)
     , m_status(QStringLiteral("Open Settings (Ctrl+,) and sign in to Quillet Cloud."))
     , m_chat(*this, services, m_listening, m_questions, m_capture)
     , m_listening(*this, services, m_chat, m_questions)
@@ -31,6 +32,14 @@ AppState::AppState(Services services, QObject *parent)
     // The meeting's pause and resume are the coordinator's; the usage record follows them.
     connect(&m_services.interviews, &InterviewCoordinator::pausedChanged, this,
             [this] { m_services.usage.notePaused(m_services.interviews.paused()); });
+    // What a finished answer's stream, a meeting's end (its record written out, its views gone) and a
+    // cleared chat let go goes back to the system.
+    connect(&m_chat, &ChatSession::isLoadingChanged, this, [this] {
+        if (!m_chat.isLoading()) m_memoryRelease.request();
+    });
+    connect(&m_services.interviews, &InterviewCoordinator::currentChanged, this, [this] {
+        if (!m_services.interviews.isActive()) m_memoryRelease.request();
+    });
     // The start-up task: runs once the launch work in progress has finished.
     QTimer::singleShot(0, this, &AppState::refreshStatus);
 }

@@ -12,6 +12,7 @@
 #include "records/MeetingNotesExporter.h"
 #include "screen/ScreenContextPackage.h"
 #include "screen/ScreenWatchService.h"
+#include "support/FreeMemoryRelease.h"
 
 #include <QList>
 #include <QObject>
@@ -107,6 +108,8 @@ public:
     QCoro::Task<> stopListeningForStealth();
     Q_INVOKABLE void toggleUsesScreen();
     Q_INVOKABLE void clearChat();
+    // The heap's free pages go back to the system after an answer, a cleared chat, a meeting's end.
+    const FreeMemoryRelease &memoryRelease() const { return m_memoryRelease; }
 
     // Notes export and saved answers.
     LiveMeetingNotes *liveNotes() const;
@@ -153,6 +156,7 @@ private:
     std::function<void()> m_openPrivacySettings;
     std::function<bool()> m_permissionSetupGate;
     LiveMeetingNotes *m_liveNotes = nullptr;
+    FreeMemoryRelease m_memoryRelease;
     ScreenWatchService m_screenWatch;
     std::optional<ScreenContextPackage> m_lastScreenPackage;
     QString m_status;

@@ -8,6 +8,9 @@
 #include "interview/InterviewCoordinator.h"
 #include "overlay/MainWindowController.h"
 #include "records/LiveMeetingNotes.h"
+#include "rendering/CodeHighlightCache.h"
+#include "rendering/MessageRenderCache.h"
+#include "rendering/ProseLineCache.h"
 #include "settings/SettingsStore.h"
 #include "transcription/MeetingTranscriptionService.h"
 
@@ -135,4 +138,9 @@ void AppState::clearChat()
     m_questions.resetQuestionQueue();
     m_capture.setLastAssistViewedScreen(false);
     refreshStatus();
+    // The cleared answers' renderings serve no view any more: they go back with the rest of the chat.
+    MessageRenderCache::shared().clear();
+    CodeHighlightCache::shared().clear();
+    ProseLineCache::shared().clear();
+    m_memoryRelease.request();
 }

@@ -296,7 +296,9 @@ QCoro::Task<> ChatSession::settleResult(CloudSend send, AssistResult result)
         // A revision that stands mends its answer: what was said failing under it goes.
         if (m_revised.remove(id)) withdrawErrorsAfter(*index);
         ChatMessage &entry = m_messages[*index];
-        entry.text = note ? display : result.text;
+        // The streamed text usually is the final one already: keeping it keeps one copy of a long answer,
+        // the one the chat's rows share, instead of two.
+        if (const QString &final = note ? display : result.text; entry.text != final) entry.text = final;
         entry.modelLabel = cloudModelLabel(result);
         entry.codingPayload.reset();
         entry.repairAvailable = result.repairAvailable;

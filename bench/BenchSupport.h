@@ -47,6 +47,15 @@ template <typename App> void useAppBuildFromEnvironment(App &app)
     app.setEnvironment(QStringLiteral("QUILLET_EXECUTABLE_FOR_BROWSER"), build + QStringLiteral("/quillet"));
 }
 
+// Starts the app (this build's, or QUILLET_APP_BUILD's) on the display against the stand-in at `baseUrl` and
+// signs it in through the browser stand-in; false when either did not finish.
+template <typename App> bool startSignedIn(App &app, const QString &baseUrl)
+{
+    app.useDisplayAndTestBrowser();
+    useAppBuildFromEnvironment(app);
+    return app.start({QStringLiteral("--cloud-url"), baseUrl}) && app.signInThroughBrowser();
+}
+
 // One row of the summary table that bench/run.sh prints: "@row", then tab-separated columns.
 inline void tableRow(const QString &what, const QString &measured, const QString &goal, const QString &note)
 {
@@ -66,8 +75,9 @@ inline qint64 residentKiB(qint64 pid = 0)
 
 // What only this process holds, in KiB (what a system monitor shows as its memory): the private clean and
 // dirty pages of /proc/<pid>/smaps_rollup. Resident pages that another process maps too are left out; a
-// library's pages that only this process maps are in it. -1 when it cannot be read.
-inline qint64 privateKiB(qint64 pid = 0)
+// library's pages that only this process maps are in it, so the figure moves with what else runs; its
+// written part (`writtenOnly`: the private dirty pages, the heap's among them) does not. -1 when it cannot be read.
+inline qint64 privateKiB(qint64 pid = 0, bool writtenOnly = false)
 {
     QFile rollup(pid > 0 ? QStringLiteral("/proc/%1/smaps_rollup").arg(pid)
                          : QStringLiteral("/proc/self/smaps_rollup"));
@@ -75,7 +85,7 @@ inline qint64 privateKiB(qint64 pid = 0)
     qint64 kib = 0;
     bool found = false;
     for (const QByteArray &line : rollup.readAll().split('\n'))
-        if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:")) {
+        if ((!writtenOnly && line.startsWith("Private_Clean:")) || line.startsWith("Private_Dirty:")) {
             kib += line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLongLong();
             found = true;
         }

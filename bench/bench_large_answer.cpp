@@ -1,13 +1,18 @@
 // Long answers in the real app (quillet-inspectable, signed in against the in-process cloud stand-in, in
 // a meeting so that the panel shows the chat), with its inspection socket pinged every 50 ms from a thread
 // of its own: how long the window stops answering while they stream and finish.
-//   bench_large_answer [rounds]     (default 1; the rounds ask in the same meeting, one after the other)
+//   bench_large_answer [rounds]            (default 1; the rounds ask in the same meeting, one after the other)
+//   bench_large_answer memory [answers]    (default 5)
 // Two answers per run:
 // - code: one fenced code block of 111 kB in pieces of 37 characters, sent over 4 s: the slowest ping,
 //   and the time from the stand-in's last piece to the app's answer shown finished (the app no longer
 //   loading and its event loop free again: a ping answered after that);
 // - 50 MB: an answer of 50 MB in small tokens (8 characters each, as fast as the connection carries
 //   them), which the app cuts at 1,000,000 characters: the slowest ping and the pings over 100 ms.
+// memory: answers of 1,000,000 characters each (the size cut: prose, lists and code blocks, each answer its
+// own text) streamed one after another in a meeting, then a short one that scrolls the last out of sight,
+// then the meeting ended and the chat cleared: the app's resident memory and private share after each step,
+// and what each long answer kept, against three times its text's size.
 // QUILLET_APP_BUILD=<build folder> runs that build's app instead (to compare two builds in one sitting);
 // QUILLET_BENCH_PERF=<folder> records the app with `perf record -g` through each answer;
 // QUILLET_BENCH_SHOTS=<folder> saves the overlay after each answer there.
@@ -23,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -92,6 +98,44 @@ Answer largeAnswer()
     return answer;
 }
 
+// An answer of exactly `characters` characters of Markdown: paragraphs with inline code and bold, lists and
+// fenced code blocks, numbered by `answer` so that no two answers share a text. Pieces of about 40
+// characters, in groups of 64 kB of the event stream, 10 ms apart.
+Answer longMarkdownAnswer(int answer, qsizetype characters)
+{
+    QString text;
+    for (int part = 0; text.size() < characters; ++part) {
+        text += QStringLiteral("Step %1.%2 of the plan keeps the **cache** warm: call `load_%2()` before the "
+                               "request, then check that the reply holds every field the caller reads.\n\n")
+                    .arg(answer)
+                    .arg(part);
+        text += QStringLiteral("- the first item names `item_%1` and its size\n- the second item says why it "
+                               "matters for the answer\n\n")
+                    .arg(part);
+        text += QStringLiteral("```python\n");
+        for (int line = 0; line < 12; ++line)
+            text += QStringLiteral("def handler_%1_%2(request):\n    return respond(request, %3)  # step\n")
+                        .arg(answer)
+                        .arg(part * 12 + line)
+                        .arg(line);
+        text += QStringLiteral("```\n\n");
+    }
+    text.truncate(characters);
+    Answer result{{}, 10};
+    QByteArray group;
+    for (qsizetype at = 0; at < text.size(); at += 40) {
+        group += eventLine(text.mid(at, 40));
+        if (group.size() >= 64 * 1024) result.groups.append(std::exchange(group, {}));
+    }
+    if (!group.isEmpty()) result.groups.append(group);
+    return result;
+}
+
+Answer shortAnswer()
+{
+    return {{eventLine(QStringLiteral("You are welcome."))}, 0};
+}
+
 // Plays the answer set for the next question on the stand-in's thread and notes when its last piece
 // went out.
 class AnswerPlayer {
@@ -158,12 +202,153 @@ Pings pingsOf(QList<double> samples)
     return pings;
 }
 
+// Resident memory and private share of the app, in MB, once it has been still for a while: the finished
+// answer's code is highlighted on the thread pool and applied after loading ends, and the chat's views
+// settle over a few frames.
+// Resident KiB of the malloc heap's main mapping, of other anonymous mappings (thread heaps, the script
+// engine's pages, images) and of files, from /proc/<pid>/smaps.
+QString residentByKind(qint64 pid)
+{
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly)) return QString();
+    qint64 heap = 0, anonymous = 0, files = 0;
+    qint64 *current = &files;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields.at(0).contains('-') && !line.startsWith("Rss")) {
+            const QByteArray path = fields.size() >= 6 ? fields.at(5) : QByteArray();
+            current = path == "[heap]" ? &heap : path.isEmpty() ? &anonymous : &files;
+        } else if (line.startsWith("Rss:") && fields.size() >= 2) {
+            *current += fields.at(1).toLongLong();
+        }
+    }
+    return QStringLiteral("[heap] %1, other anonymous %2, files %3 MB")
+        .arg(double(heap) / 1024, 0, 'f', 1)
+        .arg(double(anonymous) / 1024, 0, 'f', 1)
+        .arg(double(files) / 1024, 0, 'f', 1);
+}
+
+struct Memory {
+    double residentMB = 0;
+    double privateMB = 0;
+    double heapInUseMB = 0; // what the app's malloc heap has handed out and not been given back
+    double heapFreeMB = 0;  // what it holds free
+    QString byKind;
+};
+Memory settledMemory(qint64 pid, InspectionClient &inspector)
+{
+    inspector.ask("ping", 60000);
+    QTest::qWait(3000);
+    inspector.ask("ping", 60000);
+    const QList<QByteArray> heap = inspector.ask("heap").split(' ');
+    const auto mb = [&heap](int field) {
+        return heap.size() == 2 ? heap.at(field).toDouble() / (1024.0 * 1024.0) : -1;
+    };
+    return {double(bench::residentKiB(pid)) / 1024.0, double(bench::privateKiB(pid)) / 1024.0, mb(0), mb(1),
+            residentByKind(pid)};
+}
+
+int measureMemory(AppProcess &app, InspectionClient &inspector, AnswerPlayer &player, devcloud::DevCloudServer &cloud,
+                  bench::OwnThread &standIn, int answers)
+{
+    const qint64 pid = app.process().processId();
+    constexpr qsizetype characters = 1'000'000;
+    int asked = 0;
+    const auto ask = [&](Answer answer, const QString &question) {
+        player.set(std::move(answer));
+        app.type("questionField", question);
+        ++asked;
+        const auto requests = [&] {
+            qsizetype count = 0;
+            standIn.run([&] { count = cloud.requests("POST", QStringLiteral("/v1/assist")).size(); });
+            return count;
+        };
+        return QTest::qWaitFor([&] { return requests() == asked; }, 30000) &&
+               QTest::qWaitFor([&] { return !inspector.property("isLoading").toBool(); }, 300000);
+    };
+    const auto show = [](const QString &step, const Memory &memory) {
+        std::printf("%-52s resident %6.1f MB, private %6.1f MB; heap in use %6.1f MB, free %6.1f MB\n",
+                    qPrintable(step), memory.residentMB, memory.privateMB, memory.heapInUseMB, memory.heapFreeMB);
+        std::printf("    resident: %s\n", qPrintable(memory.byKind));
+        std::fflush(stdout);
+    };
+    const Memory before = settledMemory(pid, inspector);
+    show(QStringLiteral("in the meeting, before the answers"), before);
+    Memory last = before;
+    for (int answer = 1; answer <= answers; ++answer) {
+        if (!ask(longMarkdownAnswer(answer, characters), QStringLiteral("Question %1: explain the plan.").arg(answer)))
+            return skipped(QStringLiteral("answer %1 did not finish").arg(answer));
+        last = settledMemory(pid, inspector);
+        show(QStringLiteral("after answer %1 of %2 characters").arg(answer).arg(characters), last);
+    }
+    // A short exchange scrolls the last long answer out of sight, as the earlier ones are.
+    if (!ask(shortAnswer(), QStringLiteral("Thanks.")))
+        return skipped(QStringLiteral("the short answer did not finish"));
+    const Memory outOfSight = settledMemory(pid, inspector);
+    show(QStringLiteral("after a short answer (every long one out of sight)"), outOfSight);
+
+    if (const QString shots = qEnvironmentVariable("QUILLET_BENCH_SHOTS"); !shots.isEmpty())
+        app.grab(QStringLiteral("quillet-main"), shots + QStringLiteral("/long-answers-kept.png"));
+
+    if (!app.click(QStringLiteral("endMeetingButton")) ||
+        !QTest::qWaitFor([&] { return app.click(QStringLiteral("confirmEndMeetingButton")); }, 20000) ||
+        !QTest::qWaitFor([&] { return !inspector.property("meetingListening").toBool(); }, 20000))
+        return skipped(QStringLiteral("the meeting did not end"));
+    const Memory ended = settledMemory(pid, inspector);
+    show(QStringLiteral("the meeting ended"), ended);
+    // For a heap profiler's look at what is held now: the harness waits this long for the app to be stopped.
+    if (qEnvironmentVariableIsSet("QUILLET_BENCH_HOLD"))
+        QTest::qWait(qEnvironmentVariableIntValue("QUILLET_BENCH_HOLD"));
+    app.invoke("clearChat");
+    if (!QTest::qWaitFor([&] { return inspector.property("messageCount").toInt() == 0; }, 20000))
+        return skipped(QStringLiteral("the chat was not cleared"));
+    const Memory cleared = settledMemory(pid, inspector);
+    show(QStringLiteral("the chat cleared"), cleared);
+    if (qEnvironmentVariableIsSet("QUILLET_BENCH_TRIM")) {
+        inspector.ask("trim");
+        show(QStringLiteral("the heap trimmed at once"), settledMemory(pid, inspector));
+    }
+    if (const QString shots = qEnvironmentVariable("QUILLET_BENCH_SHOTS"); !shots.isEmpty())
+        app.grab(QStringLiteral("quillet-main"), shots + QStringLiteral("/long-answers-cleared.png"));
+
+    // A character of the text is two bytes in memory.
+    const double textMB = double(characters) * 2 / (1024.0 * 1024.0);
+    const double perAnswer = (outOfSight.residentMB - before.residentMB) / answers;
+    bench::tableRow(QStringLiteral("long answers kept in the chat: resident memory per answer of %1 characters, "
+                                   "finished and out of sight")
+                        .arg(characters),
+                    QStringLiteral("%1 MB (%2 x its text's %3 MB); %4 -> %5 MB over %6 answers")
+                        .arg(perAnswer, 0, 'f', 1)
+                        .arg(perAnswer / textMB, 0, 'f', 1)
+                        .arg(textMB, 0, 'f', 1)
+                        .arg(before.residentMB, 0, 'f', 1)
+                        .arg(outOfSight.residentMB, 0, 'f', 1)
+                        .arg(answers),
+                    QStringLiteral("<= 3 x its text"), QStringLiteral("real app, stand-in streaming them"));
+    bench::tableRow(
+        QStringLiteral("long answers given back: resident after the meeting ended / the chat cleared"),
+        QStringLiteral("%1 / %2 MB (%3 / %4 MB above before the answers)")
+            .arg(ended.residentMB, 0, 'f', 1)
+            .arg(cleared.residentMB, 0, 'f', 1)
+            .arg(ended.residentMB - before.residentMB, 0, 'f', 1)
+            .arg(cleared.residentMB - before.residentMB, 0, 'f', 1),
+        QStringLiteral("within 10 MB of before"),
+        QStringLiteral("private share %1 -> %2 MB").arg(before.privateMB, 0, 'f', 1).arg(cleared.privateMB, 0, 'f', 1));
+    app.invoke("auth.signOut");
+    if (!QTest::qWaitFor([&] { return app.status() == AppProcess::signedOutStatus; }, 20000))
+        std::printf("the sign-out did not finish\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1;
+    const bool memoryMode = argc > 1 && qstrcmp(argv[1], "memory") == 0;
+    const int countArgument = memoryMode ? 2 : 1;
+    const int runs =
+        argc > countArgument ? std::max(1, QString::fromLocal8Bit(argv[countArgument]).toInt()) : (memoryMode ? 5 : 1);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) return skipped(QStringLiteral("no X display"));
 
     QElapsedTimer clock;
@@ -179,10 +364,7 @@ int main(int argc, char *argv[])
     bench::OwnThread standIn(cloud); // its writes never wait behind this thread's waits on the app
     TestEnvironment environment;
     AppProcess app(environment);
-    app.useDisplayAndTestBrowser();
-    bench::useAppBuildFromEnvironment(app);
-    if (!app.start({QStringLiteral("--cloud-url"), baseUrl}) || !app.signInThroughBrowser())
-        return skipped(QStringLiteral("the sign-in did not finish"));
+    if (!bench::startSignedIn(app, baseUrl)) return skipped(QStringLiteral("the sign-in did not finish"));
     const qint64 appPid = app.process().processId();
     const QString socket = environment.root() + QStringLiteral("/inspect.sock");
     InspectionClient inspector(socket);
@@ -233,6 +415,8 @@ int main(int argc, char *argv[])
         }
         return pingsOf(pinger.samples());
     };
+
+    if (memoryMode) return measureMemory(app, inspector, player, cloud, standIn, runs);
 
     QList<double> codeSlowest;
     QList<double> codeShown;

@@ -45,6 +45,7 @@ struct Launch {
     qint64 settledKiB = -1;
     qint64 listeningKiB = -1;                                // after listening for `listenMs`, when asked to listen
     qint64 settledPrivateKiB = -1, listeningPrivateKiB = -1; // the private share of the same readings
+    qint64 listeningWrittenKiB = -1;                         // of it the pages written (Private_Dirty)
     QString settledBreakdown, listeningBreakdown;
 };
 
@@ -223,6 +224,7 @@ std::optional<Launch> launch(AppProcess &app, const QString &cloudUrl, const QSt
                         }
                         result.listeningKiB = bench::residentKiB(pid);
                         result.listeningPrivateKiB = bench::privateKiB(pid);
+                        result.listeningWrittenKiB = bench::privateKiB(pid, true);
                         result.listeningBreakdown = breakdownOf(pid);
                         result.graphics = graphicsOf(pid);
                     }
@@ -265,7 +267,7 @@ bool signIn(const QString &cloudUrl, const TestEnvironment &environment)
 struct Series {
     QList<double> visible, exposed, cpuMs;
     QList<double> shownMB, settledMB, listeningMB;
-    QList<double> settledPrivateMB, listeningPrivateMB;
+    QList<double> settledPrivateMB, listeningPrivateMB, listeningWrittenMB;
     QStringList windows;
     QString graphics;
     QString settledBreakdown, listeningBreakdown;
@@ -295,6 +297,7 @@ Series launchSeries(const TestEnvironment &environment, const QString &url, cons
         if (shown->listeningKiB > 0) {
             series.listeningMB << double(shown->listeningKiB) / 1024.0;
             series.listeningPrivateMB << double(shown->listeningPrivateKiB) / 1024.0;
+            series.listeningWrittenMB << double(shown->listeningWrittenKiB) / 1024.0;
             series.listeningBreakdown = shown->listeningBreakdown;
         }
         series.windows << shown->window;
@@ -403,15 +406,16 @@ int main(int argc, char **argv)
         bench::tableRow(
             QStringLiteral("(c) resident memory of the real app while listening (%1)").arg(label()),
             series.listeningMB.isEmpty() ? QStringLiteral("skipped")
-                                         : QStringLiteral("%1 MB (%2 MB private)")
+                                         : QStringLiteral("%1 MB (%2 MB private, %3 MB of it written)")
                                                .arg(bench::spreadOf(series.listeningMB).median, 0, 'f', 1)
-                                               .arg(bench::spreadOf(series.listeningPrivateMB).median, 0, 'f', 1),
+                                               .arg(bench::spreadOf(series.listeningPrivateMB).median, 0, 'f', 1)
+                                               .arg(bench::spreadOf(series.listeningWrittenMB).median, 0, 'f', 1),
             "<= 100 MB",
             series.listeningMB.isEmpty()
                 ? QStringLiteral("listening did not start (no PulseAudio in this session?)")
                 : QStringLiteral("after %1 s of listening to read speech on the session's PulseAudio, voice model "
                                  "loaded; VmRSS of the child, and its private share (Private_Clean + "
-                                 "Private_Dirty of smaps_rollup); drawn with %2")
+                                 "Private_Dirty of smaps_rollup; written: Private_Dirty); drawn with %2")
                       .arg(listenMs / 1000)
                       .arg(series.graphics));
     }

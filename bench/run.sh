@@ -9,6 +9,7 @@ cd "$(dirname "$script")/.."
 build_dir="${QUILLET_BUILD_DIR:-build}"
 targets=(bench_main_road bench_startup bench_spoken_line quillet quillet-inspectable)
 targets+=(bench_listening_cpu) # CPU while listening on the real audio server, run below
+targets+=(bench_large_answer bench_speech_flood) # long answers' memory; the speech service's flood
 
 if [ -z "${QUILLET_BENCH_BUILT:-}" ]; then
     [ -f "$build_dir/build.ninja" ] || cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -51,6 +52,10 @@ run meeting bench_main_road meeting
 run meeting2h bench_main_road meeting 120
 run startup bench_startup
 run spoken bench_spoken_line
+# What long answers kept in the chat cost, and what a cleared chat gives back; the window's longest
+# pause while the speech service floods it.
+run answers bench_large_answer memory
+run flood bench_speech_flood
 
 # CPU while listening on the real audio server: the real app's CPU plus the server's extra CPU over
 # playing the same speech with nothing recording. A run moves by about 1 % of a core on a shared machine:
@@ -67,7 +72,7 @@ echo
 echo "Quillet main road, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 {
     printf 'Row\tMeasured\tGoal\tNote\n'
-    for name in latency spoken listening meeting meeting2h startup; do
+    for name in latency spoken listening meeting meeting2h startup answers flood; do
         grep -h '^@row' "$logs/$name.log" | cut -f2-
     done
 } | awk -F'\t' '

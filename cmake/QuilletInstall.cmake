@@ -13,7 +13,7 @@ install(TARGETS ${QUILLET_INSTALLED_PROGRAM} RUNTIME DESTINATION bin)
 # The voice runtime under its soname, the name the program asks for; the model the program reads.
 file(REAL_PATH "${QUILLET_ONNXRUNTIME_LIBRARY}" quillet_onnxruntime_file)
 install(FILES "${quillet_onnxruntime_file}" DESTINATION lib/quillet RENAME libonnxruntime.so.1)
-install(FILES "${QUILLET_BUILD_DATA_DIR}/silero_vad_v5.onnx" DESTINATION share/quillet)
+install(FILES "${QUILLET_BUILD_DATA_DIR}/silero_vad_v5.ort" DESTINATION share/quillet)
 
 install(FILES packaging/quillet.desktop DESTINATION share/applications)
 install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides RENAME quillet)

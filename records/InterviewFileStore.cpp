@@ -308,8 +308,11 @@ std::expected<InterviewFileStore::Written, Error> InterviewFileStore::compact(co
     if (auto written = writeSnapshot(*record); !written) return std::unexpected(written.error());
     QFile::remove(journalPath(id));
     m_mustFold.remove(id);
-    if (m_cached && m_cached->id == id) m_cached = *record;
-    return Written{*record, updateIndex(*record)};
+    // Compacted at a meeting's end: the record read back holds copies of every text the chat still holds,
+    // and is seldom saved again; a later save reads its base from the snapshot.
+    if (m_cached && m_cached->id == id) m_cached.reset();
+    std::optional<Error> indexError = updateIndex(*record);
+    return Written{*std::move(record), std::move(indexError)};
 }
 
 std::expected<InterviewRecord, Error> InterviewFileStore::load(const QUuid &id, const QString &ownerID)

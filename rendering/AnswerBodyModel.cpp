@@ -8,10 +8,7 @@
 #include "rendering/ProseMarkdownRenderer.h"
 #include "support/Text.h"
 
-#include <QFutureWatcher>
 #include <QHash>
-#include <QPromise>
-#include <QThreadPool>
 
 AnswerBodyModel::AnswerBodyModel(QObject *parent)
     : AnswerBodyModel(CodeHighlightCache::shared(), ProseLineCache::shared(), parent)
@@ -140,7 +137,8 @@ void AnswerBodyModel::fill(QObject *block, const Entry &entry)
             prose->setLines(resolvedProseLines(Text::trimmed(segment.text, Text::Trim::whitespacesAndNewlines)));
         }
     } else if (m_useHighlightedCode) {
-        static_cast<CodeBlockModel *>(block)->showHighlighted(highlightCache(segment.language, segment.body));
+        // The rows highlight each line as a view reads it: a block out of sight is never highlighted whole.
+        static_cast<CodeBlockModel *>(block)->showHighlighted(segment.language, segment.body);
     } else {
         static_cast<CodeBlockModel *>(block)->showPlain(segment.language, segment.body);
     }
@@ -148,61 +146,16 @@ void AnswerBodyModel::fill(QObject *block, const Entry &entry)
 
 void AnswerBodyModel::showCode()
 {
-    ++m_highlightRound; // a highlighting still running is for the option as it was
-    QList<CodeToHighlight> codes;
+    // Cheap either way: a highlighted row is highlighted when a view reads it.
     for (const Row &row : std::as_const(m_rows)) {
         if (row.kind != Kind::code) continue;
         const MessageSegment &segment = m_parse.segments.at(row.position);
+        auto *code = static_cast<CodeBlockModel *>(row.block);
         if (m_useHighlightedCode)
-            codes.append({segment.language, segment.body, m_codes.get(segment.language, segment.body)});
+            code->showHighlighted(segment.language, segment.body);
         else
-            static_cast<CodeBlockModel *>(row.block)->showPlain(segment.language, segment.body);
+            code->showPlain(segment.language, segment.body);
     }
-    if (!codes.isEmpty()) highlightInBackground(std::move(codes));
-}
-
-void AnswerBodyModel::highlightInBackground(QList<CodeToHighlight> codes)
-{
-    // A finished answer may hold long code or a great many blocks: they stay plain until they are
-    // highlighted and made into rows on the thread pool, so finishing the answer never holds up the window.
-    struct Highlighted {
-        MessageRenderModel::CodeBlock block;
-        QStringList rows;
-    };
-    using Result = QHash<QString, Highlighted>; // by CodeHighlightCache::key
-    auto promise = std::make_shared<QPromise<Result>>();
-    auto *watcher = new QFutureWatcher<Result>(this);
-    connect(watcher, &QFutureWatcher<Result>::finished, this, [this, watcher, round = m_highlightRound] {
-        watcher->deleteLater();
-        if (round != m_highlightRound || !m_useHighlightedCode) return;
-        const Result highlighted = watcher->result();
-        for (const Highlighted &code : highlighted)
-            m_codes.put(code.block, code.block.language, code.block.fullCode);
-        for (const Row &row : std::as_const(m_rows)) {
-            if (row.kind != Kind::code) continue;
-            auto *model = static_cast<CodeBlockModel *>(row.block);
-            const MessageSegment &segment = m_parse.segments.at(row.position);
-            const auto found = highlighted.constFind(CodeHighlightCache::key(segment.language, segment.body));
-            if (found != highlighted.cend() && found->block.fullCode == segment.body && !model->highlighted())
-                model->showHighlighted(found->block, found->rows);
-        }
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, codes = std::move(codes)] {
-        Result result;
-        for (const CodeToHighlight &code : codes) {
-            const QString key = CodeHighlightCache::key(code.language, code.code);
-            if (const auto found = result.constFind(key); found != result.cend() && found->block.fullCode == code.code)
-                continue;
-            MessageRenderModel::CodeBlock block =
-                code.cached ? *code.cached : MessageRenderModel::highlightedBlock(code.language, code.code);
-            QStringList rows = CodeBlockModel::htmlRows(block);
-            result.insert(key, {std::move(block), std::move(rows)});
-        }
-        promise->addResult(result);
-        promise->finish();
-    });
 }
 
 void AnswerBodyModel::showGrowingProse(ProseLinesModel &prose, const MessageSegment &segment)

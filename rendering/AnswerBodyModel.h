@@ -93,14 +93,8 @@ private:
     QList<Entry> entries(qsizetype firstSegment) const;
     QObject *makeBlock(Kind kind);
     void fill(QObject *block, const Entry &entry);
-    struct CodeToHighlight {
-        QString language;
-        QString code;
-        std::optional<MessageRenderModel::CodeBlock> cached;
-    };
     // The code rows as the highlighting option asks, without touching the prose rows.
     void showCode();
-    void highlightInBackground(QList<CodeToHighlight> codes);
     // The prose running to the end of a growing text, rendered on from where it last settled (inside a
     // paragraph too).
     void showGrowingProse(ProseLinesModel &prose, const MessageSegment &segment);
@@ -120,7 +114,6 @@ private:
         qsizetype settledLines = 0;
     } m_growth;
     bool m_growing = false; // the last text set lengthened the one before
-    quint64 m_highlightRound = 0;
     bool m_useHighlightedCode = true;
     bool m_showIncompleteCode = false;
     Qt::Alignment m_alignment = Qt::AlignLeading;

@@ -2,7 +2,6 @@
 
 #include "overlay/OverlayTheme.h"
 #include "platform/Clipboard.h"
-#include "rendering/RichTextMarkup.h"
 #include "support/Clock.h"
 #include "support/Logging.h"
 #include "support/Text.h"
@@ -24,49 +23,39 @@ void CodeBlockModel::showPlain(const QString &language, const QString &code)
     const qsizetype lastRow = m_lines.rowCount() - 1;
     if (!m_highlighted && lastRow >= 0 && language == m_language && code.size() >= m_code.size() &&
         code.startsWith(m_code)) {
-        const qsizetype lastRowStart = m_code.size() - m_lines.lines().at(lastRow).size();
-        setCode(code, lastRow, code.sliced(lastRowStart).split(u'\n'));
+        setCode(code, lastRow);
         return;
     }
-    // An empty code still draws one (empty) numbered row.
-    show(language, code, false, code.split(u'\n'));
+    show(language, code, false);
 }
 
 void CodeBlockModel::showHighlighted(const MessageRenderModel::CodeBlock &block)
 {
-    showHighlighted(block, htmlRows(block));
+    showHighlighted(block.language, block.fullCode);
 }
 
-void CodeBlockModel::showHighlighted(const MessageRenderModel::CodeBlock &block, const QStringList &rows)
+void CodeBlockModel::showHighlighted(const QString &language, const QString &code)
 {
-    show(block.language, block.fullCode, true, rows);
+    show(language, code, true);
 }
 
-QStringList CodeBlockModel::htmlRows(const MessageRenderModel::CodeBlock &block)
-{
-    QStringList rows;
-    rows.reserve(block.highlightedLines.size());
-    for (const StyledText &line : block.highlightedLines)
-        rows.append(RichTextMarkup::html(line));
-    return rows;
-}
-
-void CodeBlockModel::show(const QString &language, const QString &code, bool highlighted, const QStringList &rows)
+void CodeBlockModel::show(const QString &language, const QString &code, bool highlighted)
 {
     if (highlighted != m_highlighted) setCopied(false);
     const bool changed = language != m_language || highlighted != m_highlighted;
     m_language = language;
     m_highlighted = highlighted;
-    setCode(code, 0, rows);
+    m_lines.setHighlightLanguage(highlighted ? std::optional(language) : std::nullopt);
+    setCode(code, 0);
     if (changed) emit contentChanged();
 }
 
-void CodeBlockModel::setCode(const QString &code, qsizetype firstChangedRow, const QStringList &rows)
+void CodeBlockModel::setCode(const QString &code, qsizetype unchangedRows)
 {
     const bool changed = code.size() != m_code.size() || code != m_code;
     const int lines = lineCount();
     m_code = code;
-    m_lines.setLinesFrom(firstChangedRow, rows);
+    m_lines.setCode(code, unchangedRows);
     if (changed) emit codeChanged();
     if (lineCount() != lines) emit lineCountChanged();
 }

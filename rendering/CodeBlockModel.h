@@ -46,10 +46,9 @@ public:
     // Plain code that only grew at its end, as a streamed block does, is cut into rows again from its
     // last row on.
     void showPlain(const QString &language, const QString &code);
+    // The rows take the block's language: each row is highlighted when a view reads it.
     void showHighlighted(const MessageRenderModel::CodeBlock &block);
-    // With its rows already made by htmlRows(), which may run on any thread.
-    void showHighlighted(const MessageRenderModel::CodeBlock &block, const QStringList &rows);
-    static QStringList htmlRows(const MessageRenderModel::CodeBlock &block);
+    void showHighlighted(const QString &language, const QString &code);
 
     Q_INVOKABLE void copy();
 
@@ -75,8 +74,8 @@ signals:
     void copiedChanged();
 
 private:
-    void show(const QString &language, const QString &code, bool highlighted, const QStringList &rows);
-    void setCode(const QString &code, qsizetype firstChangedRow, const QStringList &rows);
+    void show(const QString &language, const QString &code, bool highlighted);
+    void setCode(const QString &code, qsizetype unchangedRows);
     void setCopied(bool copied);
 
     Clipboard &m_clipboard;

@@ -1,36 +1,78 @@
 #include "rendering/CodeLinesModel.h"
 
-void CodeLinesModel::setLinesFrom(qsizetype firstRow, const QStringList &lines)
+#include "rendering/RichTextMarkup.h"
+#include "rendering/SyntaxHighlighter.h"
+
+void CodeLinesModel::setCode(const QString &code, qsizetype unchangedRows)
 {
-    firstRow = std::clamp<qsizetype>(firstRow, 0, m_lines.size());
-    const qsizetype wanted = firstRow + lines.size();
-    const qsizetype common = std::min(m_lines.size(), wanted);
-    // Each run of changed rows is announced once: a block switching to its highlighted rows changes them all.
+    unchangedRows = std::clamp<qsizetype>(unchangedRows, 0, m_starts.size());
+    QList<qsizetype> starts = m_starts.first(unchangedRows);
+    for (qsizetype at = starts.isEmpty() ? 0 : starts.last(); at >= 0;) {
+        if (starts.isEmpty() || starts.last() != at) starts.append(at);
+        const qsizetype lineFeed = code.indexOf(u'\n', at);
+        at = lineFeed < 0 ? -1 : lineFeed + 1;
+    }
+    if (starts.size() < m_starts.size()) {
+        beginRemoveRows({}, int(starts.size()), int(m_starts.size() - 1));
+        m_starts.resize(starts.size());
+        endRemoveRows();
+    }
+    const qsizetype common = m_starts.size();
+    const QString previous = std::exchange(m_code, code);
+    const QList<qsizetype> previousStarts = std::exchange(m_starts, starts.first(common));
+    // Each run of changed rows is announced once.
     qsizetype runStart = -1;
-    for (qsizetype row = firstRow; row <= common; ++row) {
-        const bool changed = row < common && m_lines.at(row) != lines.at(row - firstRow);
-        if (changed) {
-            m_lines[row] = lines.at(row - firstRow);
+    for (qsizetype row = unchangedRows; row <= common; ++row) {
+        if (row < common && lineOf(previous, previousStarts, row) != line(row)) {
             if (runStart < 0) runStart = row;
         } else if (runStart >= 0) {
             emit dataChanged(index(int(runStart)), index(int(row - 1)), {TextRole});
             runStart = -1;
         }
     }
-    if (wanted > m_lines.size()) {
-        beginInsertRows({}, int(m_lines.size()), int(wanted - 1));
-        m_lines.append(lines.sliced(m_lines.size() - firstRow));
+    if (starts.size() > common) {
+        beginInsertRows({}, int(common), int(starts.size() - 1));
+        m_starts = std::move(starts);
         endInsertRows();
-    } else if (wanted < m_lines.size()) {
-        beginRemoveRows({}, int(wanted), int(m_lines.size() - 1));
-        m_lines.resize(wanted);
-        endRemoveRows();
     }
+}
+
+void CodeLinesModel::setHighlightLanguage(const std::optional<QString> &language)
+{
+    if (language == m_language) return;
+    m_language = language;
+    if (!m_starts.isEmpty()) emit dataChanged(index(0), index(int(m_starts.size() - 1)), {TextRole});
+}
+
+QStringList CodeLinesModel::lines() const
+{
+    QStringList lines;
+    lines.reserve(m_starts.size());
+    for (qsizetype row = 0; row < m_starts.size(); ++row)
+        lines.append(line(row).toString());
+    return lines;
+}
+
+qsizetype CodeLinesModel::lineLength(qsizetype row) const
+{
+    return line(row).size();
+}
+
+QStringView CodeLinesModel::line(qsizetype row) const
+{
+    return lineOf(m_code, m_starts, row);
+}
+
+QStringView CodeLinesModel::lineOf(const QString &code, const QList<qsizetype> &starts, qsizetype row)
+{
+    const qsizetype start = starts.at(row);
+    const qsizetype end = row + 1 < starts.size() ? starts.at(row + 1) - 1 : code.size();
+    return QStringView(code).sliced(start, end - start);
 }
 
 int CodeLinesModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_lines.size());
+    return parent.isValid() ? 0 : int(m_starts.size());
 }
 
 QVariant CodeLinesModel::data(const QModelIndex &index, int role) const
@@ -39,8 +81,11 @@ QVariant CodeLinesModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case NumberRole:
         return QString::number(index.row() + 1);
-    case TextRole:
-        return m_lines.at(index.row());
+    case TextRole: {
+        const QString text = line(index.row()).toString();
+        // Highlighting works line by line, so one row highlighted alone reads as in the whole block.
+        return m_language ? RichTextMarkup::html(SyntaxHighlighter::highlight(text, *m_language)) : text;
+    }
     default:
         return {};
     }

@@ -17,6 +17,31 @@ MessageRenderModel::CodeBlock MessageRenderModel::highlightedBlock(const QString
     return block;
 }
 
+qsizetype MessageRenderModel::CodeBlock::bytes() const
+{
+    qsizetype bytes = (language.size() + fullCode.size()) * qsizetype(sizeof(QChar)) +
+                      highlightedLines.size() * qsizetype(sizeof(StyledText));
+    for (const StyledText &line : highlightedLines)
+        bytes += line.bytes();
+    return bytes;
+}
+
+qsizetype MessageRenderModel::proseBytes(const ProseLines &lines)
+{
+    qsizetype bytes = lines.size() * qsizetype(sizeof(ProseLine));
+    for (const ProseLine &line : lines)
+        bytes += line.attributed.bytes();
+    return bytes;
+}
+
+qsizetype MessageRenderModel::bytes() const
+{
+    qsizetype bytes = blocks.size() * qsizetype(sizeof(Block));
+    for (const Block &block : blocks)
+        bytes += std::visit([](const auto &rendered) { return rendered.bytes(); }, block);
+    return bytes;
+}
+
 MessageRenderModel MessageRenderModel::build(const QString &text)
 {
     MessageRenderModel model;

@@ -14,18 +14,24 @@ struct MessageRenderModel {
     struct ProseBlock {
         ProseLines lines;
         friend bool operator==(const ProseBlock &, const ProseBlock &) = default;
+        qsizetype bytes() const { return proseBytes(lines); }
     };
     struct CodeBlock {
         QString language; // as the parser gave it: lower case, possibly empty
         QString fullCode;
         QList<StyledText> highlightedLines; // one per line of `fullCode`
         friend bool operator==(const CodeBlock &, const CodeBlock &) = default;
+        qsizetype bytes() const;
     };
     using Block = std::variant<ProseBlock, CodeBlock>;
 
     QList<Block> blocks;
 
     friend bool operator==(const MessageRenderModel &, const MessageRenderModel &) = default;
+
+    // About what a value holds in memory, for the caches' bounds.
+    qsizetype bytes() const;
+    static qsizetype proseBytes(const ProseLines &lines);
 
     // Pure; never empty, as the parser never returns an empty list.
     static MessageRenderModel build(const QString &text);

@@ -120,20 +120,15 @@ void ProseLinesModel::replaceRowsFrom(qsizetype firstRow, const QList<Row> &rows
         const Row &next = rows.at(row - firstRow);
         if (m_rows.at(row) == next) continue;
         m_rows[row] = next;
-        m_html[row] = RichTextMarkup::html(next.piece.attributed, lineSpacing);
         emit dataChanged(index(int(row)), index(int(row)));
     }
     if (wanted > m_rows.size()) {
         beginInsertRows({}, int(m_rows.size()), int(wanted - 1));
-        for (qsizetype row = m_rows.size(); row < wanted; ++row) {
-            m_rows.append(rows.at(row - firstRow));
-            m_html.append(RichTextMarkup::html(m_rows.last().piece.attributed, lineSpacing));
-        }
+        m_rows.append(rows.sliced(m_rows.size() - firstRow));
         endInsertRows();
     } else if (wanted < m_rows.size()) {
         beginRemoveRows({}, int(wanted), int(m_rows.size() - 1));
         m_rows.resize(wanted);
-        m_html.resize(wanted);
         endRemoveRows();
     }
 }
@@ -168,8 +163,8 @@ QVariant ProseLinesModel::data(const QModelIndex &index, int role) const
     const Row &row = m_rows.at(index.row());
     const ProseLine &line = row.piece;
     switch (role) {
-    case HtmlRole:
-        return m_html.at(index.row());
+    case HtmlRole: // made when a view asks: rows out of sight keep no rich text
+        return RichTextMarkup::html(line.attributed, lineSpacing);
     case BulletRole: // the marker shows on a bullet's first row only
         return line.isBullet && !row.continued;
     case HangsRole:

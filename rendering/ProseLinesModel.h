@@ -67,7 +67,6 @@ private:
 
     ProseLines m_lines;
     QList<Row> m_rows;
-    QStringList m_html;
     bool m_subdued = false;
     bool m_trailing = false;
 };

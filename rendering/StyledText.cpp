@@ -31,3 +31,13 @@ qsizetype StyledText::size() const
         size += run.text.size();
     return size;
 }
+
+qsizetype StyledText::bytes() const
+{
+    // A block from the allocator costs its size rounded up, with some 16 bytes of its own.
+    constexpr qsizetype perAllocation = 32;
+    qsizetype bytes = m_runs.isEmpty() ? 0 : perAllocation + m_runs.size() * qsizetype(sizeof(TextRun));
+    for (const TextRun &run : m_runs)
+        bytes += perAllocation + run.text.size() * qsizetype(sizeof(QChar));
+    return bytes;
+}

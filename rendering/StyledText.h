@@ -39,6 +39,8 @@ public:
     bool isEmpty() const { return m_runs.isEmpty(); }
     qsizetype size() const; // of the plain text
     QString plainText() const;
+    // About what it holds in memory: its runs and their texts, each with the allocator's overhead.
+    qsizetype bytes() const;
 
     friend bool operator==(const StyledText &, const StyledText &) = default;
 

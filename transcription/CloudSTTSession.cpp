@@ -259,13 +259,35 @@ void CloudSTTSession::handleEnvelope(const QByteArray &utf8)
     case ServerMessage::Kind::transcript:
         break;
     }
+    deliverLater([this, text = message->text, isFinal = message->isFinal, segmentId = message->segmentId] {
+        if (m_onTranscript) m_onTranscript(text, isFinal, segmentId);
+    });
+}
+
+void CloudSTTSession::deliverLater(std::function<void()> callback)
+{
+    m_deliveries.push_back(std::move(callback));
+    if (std::exchange(m_deliveryPosted, true)) return;
+    QMetaObject::invokeMethod(this, &CloudSTTSession::deliverQueued, Qt::QueuedConnection);
+}
+
+void CloudSTTSession::deliverQueued()
+{
+    m_deliveryPosted = false;
     QPointer self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, text = message->text, isFinal = message->isFinal, segmentId = message->segmentId] {
-            if (self && self->m_onTranscript) self->m_onTranscript(text, isFinal, segmentId);
-        },
-        Qt::QueuedConnection);
+    const qint64 sliceStart = m_clock.elapsedMs();
+    while (!m_deliveries.empty()) {
+        if (m_clock.elapsedMs() - sliceStart >= deliverySliceMs) {
+            // The rest in a later pass, after what else the event loop has waiting.
+            m_deliveryPosted = true;
+            QMetaObject::invokeMethod(this, &CloudSTTSession::deliverQueued, Qt::QueuedConnection);
+            return;
+        }
+        const std::function<void()> callback = std::move(m_deliveries.front());
+        m_deliveries.pop_front();
+        callback();
+        if (!self) return; // a callback ended the session
+    }
 }
 
 void CloudSTTSession::handleClosed()
@@ -290,13 +312,10 @@ void CloudSTTSession::notifyDisconnect(std::optional<int> closeCode)
         return;
     }
     if (already || m_stopped) return;
-    QPointer self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, closeCode] {
-            if (self && self->m_onDisconnect) self->m_onDisconnect(closeCode);
-        },
-        Qt::QueuedConnection);
+    // Behind the transcripts that came before it.
+    deliverLater([this, closeCode] {
+        if (m_onDisconnect) m_onDisconnect(closeCode);
+    });
 }
 
 QCoro::Task<> CloudSTTSession::finishAndStop()

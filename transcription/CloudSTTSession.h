@@ -55,6 +55,10 @@ public:
 
     // No transcript comes near this; the text of one is cut far below it (TranscriptBudget).
     static constexpr quint64 maxMessageBytes = 1024 * 1024;
+    // The callbacks queued behind one another are delivered for at most this long at a time (on the session's
+    // clock): a service that sends thousands of messages at once has them handed on over several passes of
+    // the event loop, which draws and answers input between them.
+    static constexpr qint64 deliverySliceMs = 8;
 
     CloudSTTSession(AuthService &auth, Clock &clock, QObject *parent = nullptr);
     ~CloudSTTSession() override;
@@ -103,6 +107,9 @@ private:
     static qint64 wireSize(qint64 payload);
     void notifyDisconnect(std::optional<int> closeCode);
     void resolveFinish();
+    // Queues a callback behind those not yet delivered; they run in order from the event loop.
+    void deliverLater(std::function<void()> callback);
+    void deliverQueued();
 
     AuthService &m_auth;
     Clock &m_clock;
@@ -119,6 +126,8 @@ private:
     quint64 m_finishTimeout = 0;
     quint64 m_upgradeDeadline = 0;
     std::deque<qint64> m_unwritten; // bytes still to write of each frame handed to the socket, oldest first
+    std::deque<std::function<void()>> m_deliveries;
+    bool m_deliveryPosted = false;
     int m_streamEpoch = 0;
     static inline int s_nextStreamEpoch = 1;
 };

@@ -1,5 +1,6 @@
 #include "transcription/SileroVAD.h"
 
+#include "support/FreeMemoryRelease.h"
 #include "support/ProgramFiles.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <mutex>
 
 struct SileroVAD::Model {
+    std::unique_ptr<QFile> file; // mapped: the session reads its weights there, so it goes last
     Ort::Env env;
     Ort::Session session;
 };
@@ -42,24 +44,29 @@ Ort::SessionOptions sessionOptions()
     options.SetInterOpNumThreads(1);
     options.AddConfigEntry("session.intra_op.allow_spinning", "0");
     options.AddConfigEntry("session.inter_op.allow_spinning", "0");
+    // The model comes in the runtime's own form (made at build time), read where it is mapped: its weights
+    // are not copied onto the heap.
+    options.AddConfigEntry("session.load_model_format", "ORT");
+    options.AddConfigEntry("session.use_ort_model_bytes_directly", "1");
+    options.AddConfigEntry("session.use_ort_model_bytes_for_initializers", "1");
     return options;
 }
 
 std::shared_ptr<SileroVAD::Model> loadModel()
 {
     // Read in place, from the file mapped into memory.
-    QFile file(SileroVAD::modelPath());
-    const uchar *bytes = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
-    if (!bytes || file.size() == 0) {
-        qCWarning(lcTranscription) << "the voice-activity model could not be read:" << file.fileName();
+    auto file = std::make_unique<QFile>(SileroVAD::modelPath());
+    const uchar *bytes = file->open(QIODevice::ReadOnly) ? file->map(0, file->size()) : nullptr;
+    if (!bytes || file->size() == 0) {
+        qCWarning(lcTranscription) << "the voice-activity model could not be read:" << file->fileName();
         return nullptr;
     }
     try {
         Ort::Env env(threading(), ORT_LOGGING_LEVEL_WARNING, "quillet-vad");
-        Ort::Session session(env, bytes, size_t(file.size()), sessionOptions());
-        auto model = std::make_shared<SileroVAD::Model>(std::move(env), std::move(session));
-        // Building the session leaves about 6 MB of freed heap behind: hand it back.
-        malloc_trim(0);
+        Ort::Session session(env, bytes, size_t(file->size()), sessionOptions());
+        auto model = std::make_shared<SileroVAD::Model>(std::move(file), std::move(env), std::move(session));
+        // Building the session leaves freed heap behind: hand it back.
+        FreeMemoryRelease::releaseNow();
         return model;
     } catch (const Ort::Exception &error) {
         qCWarning(lcTranscription) << "the voice-activity model did not load:" << error.what();
@@ -86,7 +93,7 @@ SharedModel &shared()
 
 QString SileroVAD::modelPath()
 {
-    return ProgramFiles::dataFile(QStringLiteral("silero_vad_v5.onnx"));
+    return ProgramFiles::dataFile(QStringLiteral("silero_vad_v5.ort"));
 }
 
 SileroVAD::SileroVAD(std::shared_future<std::shared_ptr<Model>> model)
@@ -128,7 +135,7 @@ SileroVAD::~SileroVAD()
     // milliseconds, and the caller is the main thread when listening stops.
     auto releasing = std::async(std::launch::async, [last = std::move(last)]() mutable {
         last = {};
-        malloc_trim(0);
+        FreeMemoryRelease::releaseNow();
     });
     std::future<void> earlier;
     {

@@ -23,6 +23,9 @@
 #include "overlay/OverlayUIHelpers.h"
 #include "records/InterviewFileStore.h"
 #include "records/InterviewRepository.h"
+#include "rendering/CodeHighlightCache.h"
+#include "rendering/MessageRenderCache.h"
+#include "rendering/ProseLineCache.h"
 #include "settings/ModeStore.h"
 #include "settings/SettingsStore.h"
 #include "support/VirtualClock.h"
@@ -183,6 +186,7 @@ private slots:
     void olderAnswerIsRevisedInPlace();
     void cutOffAnswerRetriedLeavesNoError();
     void clearChatWaitsForTheInterviewToEnd();
+    void clearedChatTakesItsRenderingsAlong();
     void signOutSwitchesProtectedSettingsOff();
     void commandMenuFollowsTheMeeting();
     void stoppingListeningCancelsTheAnswer();
@@ -332,6 +336,11 @@ void AppStateTest::typedQuestionStreamsAnAnswer()
     QVERIFY(answer.text.contains("React"));
     QVERIFY(answer.modelLabel->startsWith("Cloud · "));
     QCOMPARE(f.state.status(), "Ready — Quillet Cloud");
+    // The finished answer is held once: the entry and the chat's row share one text.
+    const auto *source = qobject_cast<MessageTextSource *>(
+        f.state.chat().messageList()->index(1, 0).data(ChatMessageListModel::ResponseSourceRole).value<QObject *>());
+    QVERIFY(source);
+    QCOMPARE(source->text().constData(), answer.text.constData());
     const auto sent = recordedOf(f, "POST", "/v1/assist");
     QCOMPARE(sent.size(), 1);
     const QJsonObject body = sent.first().json().toObject();
@@ -1318,8 +1327,13 @@ void AppStateTest::clearChatWaitsForTheInterviewToEnd()
         startMeetingThroughSetup(f.appServices.interviews, f)); // a new meeting starts with an empty chat of its own
     QVERIFY(
         f.advanceUntil([&] { return f.state.listening().meetingMode() && f.state.listening().meetingListening(); }));
+    const auto releases = [&f] { return f.state.memoryRelease().releasesStarted(); };
+    int released = releases();
     f.ask("What is React?");
     QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading() && f.state.chat().messageCount() == 2; }));
+    // A finished answer, a meeting's end and a cleared chat each give the heap's free pages back soon after.
+    QVERIFY(f.advanceUntil([&] { return releases() > released; }));
+    released = releases();
     f.state.clearChat();
     QCOMPARE(f.state.status(), "End this interview before starting a new one.");
     QCOMPARE(f.state.chat().messageCount(), 2);
@@ -1327,11 +1341,28 @@ void AppStateTest::clearChatWaitsForTheInterviewToEnd()
     const QString session = f.state.chat().assistClientSessionID();
     f.appServices.interviews.end();
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.isActive(); }));
+    QVERIFY(f.advanceUntil([&] { return releases() > released; }));
+    released = releases();
     QVERIFY(!f.state.listening().meetingMode());
     f.state.clearChat();
     QCOMPARE(f.state.chat().messageCount(), 0);
     QVERIFY(f.state.chat().assistClientSessionID() != session);
     QCOMPARE(f.appServices.interviews.interviews().size(), 1);
+    QVERIFY(f.advanceUntil([&] { return releases() > released; }));
+}
+
+// What the cleared answers' views rendered stays in no cache: its memory goes back with the chat's.
+void AppStateTest::clearedChatTakesItsRenderingsAlong()
+{
+    AnswerFixture f;
+    const QString answer = QStringLiteral("Use a map:\n\n```py\nvalues = {}\n```\n");
+    MessageRenderCache::shared().store(MessageRenderModel::build(answer), answer); // primes the code cache too
+    ProseLineCache::shared().put({}, QStringLiteral("Use a map:"));
+    QVERIFY(!CodeHighlightCache::shared().keys().isEmpty());
+    f.state.clearChat();
+    QVERIFY(MessageRenderCache::shared().keys().isEmpty());
+    QVERIFY(CodeHighlightCache::shared().keys().isEmpty());
+    QVERIFY(ProseLineCache::shared().keys().isEmpty());
 }
 
 void AppStateTest::signOutSwitchesProtectedSettingsOff()

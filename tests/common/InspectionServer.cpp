@@ -10,6 +10,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,12 +19,15 @@
 #include <QLocalSocket>
 #include <QMetaProperty>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QWindow>
 
 #include <QCoroSignal>
 #include <QCoroTask>
 
+#include <algorithm>
 #include <atomic>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -70,6 +74,43 @@ private:
         connect(quick, &QObject::destroyed, this, [this, quick] { m_frames.remove(quick); });
     }
     QHash<QWindow *, std::shared_ptr<std::atomic<qint64>>> m_frames;
+};
+
+// The longest gap between the ticks of a 2 ms timer on the main thread since it was started: how long the
+// event loop was held at most, whatever held it. Runs only between "stall start" and "stall".
+class StallWatch : public QObject {
+public:
+    explicit StallWatch(QObject *parent)
+        : QObject(parent)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longestNs = std::max(m_longestNs, now - m_lastNs);
+            m_lastNs = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_lastNs = 0;
+        m_longestNs = 0;
+        m_timer.start();
+    }
+    // The longest gap in milliseconds, the timer's own period included; the watch stops.
+    double stop()
+    {
+        m_timer.stop();
+        const qint64 now = m_clock.nsecsElapsed();
+        return double(std::max(m_longestNs, now - m_lastNs)) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_lastNs = 0;
+    qint64 m_longestNs = 0;
 };
 
 QList<QObject *> appStateParts(AppState &appState)
@@ -263,13 +304,14 @@ InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
     , m_server(new QLocalServer(this))
 {
     new FrameCounter(this);
+    auto *stalls = new StallWatch(this);
     QLocalServer::removeServer(socketPath);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     m_server->listen(socketPath);
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
+    connect(m_server, &QLocalServer::newConnection, this, [this, stalls] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+            connect(socket, &QLocalSocket::readyRead, socket, [socket, stalls] {
                 while (socket->canReadLine()) {
                     const QByteArray line = socket->readLine().trimmed();
                     if (line == "state")
@@ -278,7 +320,19 @@ InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
                         socket->write("pong\n");
                     else if (line.startsWith("property "))
                         socket->write(QJsonDocument(oneProperty(line.mid(9))).toJson(QJsonDocument::Compact) + '\n');
-                    else if (line == "chat")
+                    else if (line == "stall start") {
+                        stalls->start();
+                        socket->write("ok\n");
+                    } else if (line == "stall") // the longest the main thread was held since "stall start"
+                        socket->write(QByteArray::number(stalls->stop(), 'f', 1) + '\n');
+                    else if (line == "heap") { // the malloc heap: bytes in use, and free bytes it holds
+                        const struct mallinfo2 heap = mallinfo2();
+                        socket->write(QByteArray::number(qulonglong(heap.uordblks + heap.hblkhd)) + ' ' +
+                                      QByteArray::number(qulonglong(heap.fordblks)) + '\n');
+                    } else if (line == "trim") { // for a heap profile: the heap's free pages handed back now
+                        malloc_trim(0);
+                        socket->write("ok\n");
+                    } else if (line == "chat")
                         socket->write(QJsonDocument(chatEntries()).toJson(QJsonDocument::Compact) + '\n');
                     else if (line.startsWith("click "))
                         socket->write(click(QString::fromUtf8(line.mid(6))) ? "ok\n" : "missing\n");

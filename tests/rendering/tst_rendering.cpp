@@ -51,7 +51,11 @@ QJsonObject json(const char *text)
 
 QStringList lineTexts(CodeBlockModel &block)
 {
-    return block.lines()->lines();
+    // What the rows show: plain text, or rich text once highlighted.
+    QStringList texts;
+    for (int row = 0; row < block.lines()->rowCount(); ++row)
+        texts.append(block.lines()->index(row).data(CodeLinesModel::TextRole).toString());
+    return texts;
 }
 
 } // namespace
@@ -103,6 +107,7 @@ private slots:
     void codeCacheIsFirstInFirstOut();
     void codeCacheHitMustHoldTheSameCode();
     void proseCacheIsBounded();
+    void renderCachesAreBoundedInBytes();
     void storePrimesTheCodeCacheOncePerBlock();
 
     // Rich text
@@ -771,6 +776,61 @@ void RenderingTest::proseCacheIsBounded()
     QVERIFY(cache.get(QStringLiteral("line 256")));
 }
 
+// A long answer's rendering is not held by the caches once it has gone: each keeps at most its bytes, the
+// oldest entries going first, and an entry larger than the whole bound is not kept.
+void RenderingTest::renderCachesAreBoundedInBytes()
+{
+    // An answer of about 200 kB with code: its model alone is past the render cache's bound.
+    QString answer;
+    for (int i = 0; answer.size() < 200'000; ++i)
+        answer += QStringLiteral("Step %1 uses **bold** and `code`.\n\n```py\nvalue_%1 = compute(%1)  # note\n```\n\n")
+                      .arg(i);
+    CodeHighlightCache codes;
+    MessageRenderCache cache(codes);
+    const MessageRenderModel model = MessageRenderModel::build(answer);
+    QVERIFY(model.bytes() > MessageRenderCache::maxBytes);
+    cache.store(MessageRenderModel::build(QStringLiteral("short")), QStringLiteral("short"));
+    cache.store(model, answer);
+    QCOMPARE(cache.keys(), QStringList{"short"});
+    // Its code blocks are primed as far as the code cache's own bounds go.
+    QCOMPARE(codes.keys().size(), CodeHighlightCache::capacity);
+
+    // Models that fit go in, the oldest leaving for the bytes as well as for the count.
+    const auto medium = [](int i) {
+        QString text;
+        while (text.size() < 20'000)
+            text += QStringLiteral("Paragraph %1 with `inline` text.\n\n").arg(i);
+        return text;
+    };
+    for (int i = 0; i < 64; ++i)
+        cache.store(MessageRenderModel::build(medium(i)), medium(i));
+    QVERIFY(cache.bytes() <= MessageRenderCache::maxBytes);
+    QVERIFY(cache.keys().size() < 64);
+    QCOMPARE(cache.keys().last(), medium(63));
+    QVERIFY(!cache.model(medium(0)));
+    // A stored key refreshed with a model past the bound goes.
+    cache.store(model, medium(63));
+    QVERIFY(!cache.model(medium(63)));
+
+    // A code block past the code cache's bound is not kept; the view's lookup still highlights it.
+    QString code;
+    for (int i = 0; code.size() < 400'000; ++i)
+        code += QStringLiteral("value_%1 = compute(%1)  # note\n").arg(i);
+    ProseLineCache prose;
+    AnswerBodyModel body(codes, prose);
+    QCOMPARE(body.highlightCache(QStringLiteral("py"), code),
+             MessageRenderModel::highlightedBlock(QStringLiteral("py"), code));
+    QVERIFY(!codes.get(QStringLiteral("py"), code));
+    QVERIFY(codes.bytes() <= CodeHighlightCache::maxBytes);
+
+    // Prose lines too: many distinct long paragraphs keep at most the prose cache's bytes.
+    for (int i = 0; i < 256; ++i)
+        body.resolvedProseLines(medium(i));
+    QVERIFY(prose.bytes() <= ProseLineCache::maxBytes);
+    QVERIFY(prose.keys().size() < 256);
+    QVERIFY(prose.get(medium(255)));
+}
+
 void RenderingTest::storePrimesTheCodeCacheOncePerBlock()
 {
     CodeHighlightCache codes;
@@ -971,9 +1031,12 @@ void RenderingTest::answerBodyRows()
         kinds.append(body.index(row).data(AnswerBodyModel::KindRole).toString());
     QCOMPARE(kinds, (QStringList{"prose", "code", "code", "prose"}));
 
+    // Its code rows read highlighted, each line as the whole block highlights it.
     auto *code = qobject_cast<CodeBlockModel *>(body.block(1));
     QVERIFY(code && code->highlighted());
-    QCOMPARE(codes.keys().size(), 2);
+    QCOMPARE(lineTexts(*code), QStringList{RichTextMarkup::html(
+                                   MessageRenderModel::highlightedBlock(QStringLiteral("py"), QStringLiteral("x = 1"))
+                                       .highlightedLines.first())});
     auto *lastProse = qobject_cast<ProseLinesModel *>(body.block(3));
     QCOMPARE(describe(lastProse->lines()), QStringList{"P0 none|bold:Done"});
 
@@ -1194,9 +1257,8 @@ void RenderingTest::longParagraphStreamsInItsTail()
         for (const QList<QVariant> &signal : std::as_const(changed))
             QVERIFY2(signal.first().toModelIndex().row() >= rowsBefore - 2, "a settled row was cut again");
         QVERIFY(removed.isEmpty());
-        // Not made again: the first row's markup is the very same string.
-        if (rowsBefore > 2)
-            QCOMPARE(lines->index(0).data(ProseLinesModel::HtmlRole).toString().constData(), firstHtml.constData());
+        // The first row reads as it did.
+        if (rowsBefore > 2) QCOMPARE(lines->index(0).data(ProseLinesModel::HtmlRole).toString(), firstHtml);
     }
     QVERIFY(lines->rowCount() > 10);
     AnswerBodyModel whole(codes, prose);

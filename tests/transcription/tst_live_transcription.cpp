@@ -21,11 +21,13 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <QCoroTask>
@@ -167,6 +169,7 @@ private slots:
     void meetingStreamChoice();
 
     void sessionStoppedWhileFetchingTicketOpensNoSocket();
+    void floodOfMessagesIsHandedOnOverSeveralPasses();
     void finishEndsWhenTheSessionGoesFirst();
     void streamsSpeechAndCommitsRemoteLines();
     void outageSpoolsAndResumesWithEveryFrameOnce();
@@ -738,6 +741,50 @@ void LiveTranscriptionTest::sessionStoppedWhileFetchingTicketOpensNoSocket()
     QVERIFY(!session.isOpen());
     QTest::qWait(50);
     QCOMPARE(f.cloud.requests("GET", "/v1/stt/stream").size(), 0);
+}
+
+// Thousands of messages that arrive at once are handed on in order, a slice of time at a time, so the event
+// loop draws and answers input between them; the lost connection comes after the last of them.
+void LiveTranscriptionTest::floodOfMessagesIsHandedOnOverSeveralPasses()
+{
+    AccountFixture f;
+    QVERIFY(f.signIn());
+    auto *stt = f.cloud.findChild<devcloud::STTStreamState *>();
+    QVERIFY(stt);
+    QPointer<QWebSocket> server;
+    connect(stt, &devcloud::STTStreamState::connectionOpened, this, [&](QWebSocket *socket) { server = socket; });
+    int passes = 0; // event loop passes, counted by a zero-delay timer
+    QTimer pass;
+    pass.setInterval(0);
+    connect(&pass, &QTimer::timeout, this, [&] { ++passes; });
+    QStringList heard;
+    int firstPass = -1;
+    int lastPass = -1;
+    std::optional<qsizetype> heardAtClose;
+    bool connected = false;
+    CloudSTTSession session(*f.auth, f.clock);
+    auto started = session.start(
+        {"general", {}, AudioSource::system, {}},
+        [&](const QString &text, bool, std::optional<QString>) {
+            if (heard.isEmpty()) firstPass = passes;
+            lastPass = passes;
+            heard.append(text);
+            f.clock.advance(1); // each takes the window a millisecond
+        },
+        [&] { connected = true; }, [&](std::optional<int>) { heardAtClose = heard.size(); });
+    QTRY_VERIFY(connected && server);
+    pass.start();
+    QStringList sent;
+    for (int i = 0; i < 60; ++i) {
+        sent.append(QStringLiteral("Line %1.").arg(i));
+        server->sendTextMessage(QStringLiteral(R"({"type":"final","text":"%1"})").arg(sent.last()));
+    }
+    server->close();
+    QTRY_VERIFY(heardAtClose);
+    QCOMPARE(heard, sent);
+    QCOMPARE(*heardAtClose, sent.size());
+    // 60 ms of callbacks on the session's clock, in slices of 8 ms: the loop ran between them.
+    QVERIFY2(lastPass - firstPass >= 3, qPrintable(QStringLiteral("%1 passes").arg(lastPass - firstPass)));
 }
 
 // A session torn down while it waits for the service to confirm the end (at quit, no event loop after)
