@@ -248,6 +248,15 @@ Memory settledMemory(qint64 pid, InspectionClient &inspector)
             residentByKind(pid)};
 }
 
+// For a heap profiler's diff of two steps: the app run under the profiler leaves at the step that
+// QUILLET_BENCH_EXIT names, everything it holds still allocated.
+bool exitsAfter(const char *step, InspectionClient &inspector)
+{
+    if (qgetenv("QUILLET_BENCH_EXIT") != step) return false;
+    inspector.ask("exit");
+    return true;
+}
+
 int measureMemory(AppProcess &app, InspectionClient &inspector, AnswerPlayer &player, devcloud::DevCloudServer &cloud,
                   bench::OwnThread &standIn, int answers)
 {
@@ -286,6 +295,7 @@ int measureMemory(AppProcess &app, InspectionClient &inspector, AnswerPlayer &pl
         return skipped(QStringLiteral("the short answer did not finish"));
     const Memory outOfSight = settledMemory(pid, inspector);
     show(QStringLiteral("after a short answer (every long one out of sight)"), outOfSight);
+    if (exitsAfter("out-of-sight", inspector)) return 0;
 
     if (const QString shots = qEnvironmentVariable("QUILLET_BENCH_SHOTS"); !shots.isEmpty())
         app.grab(QStringLiteral("quillet-main"), shots + QStringLiteral("/long-answers-kept.png"));
@@ -296,9 +306,7 @@ int measureMemory(AppProcess &app, InspectionClient &inspector, AnswerPlayer &pl
         return skipped(QStringLiteral("the meeting did not end"));
     const Memory ended = settledMemory(pid, inspector);
     show(QStringLiteral("the meeting ended"), ended);
-    // For a heap profiler's look at what is held now: the harness waits this long for the app to be stopped.
-    if (qEnvironmentVariableIsSet("QUILLET_BENCH_HOLD"))
-        QTest::qWait(qEnvironmentVariableIntValue("QUILLET_BENCH_HOLD"));
+    if (exitsAfter("ended", inspector)) return 0;
     app.invoke("clearChat");
     if (!QTest::qWaitFor([&] { return inspector.property("messageCount").toInt() == 0; }, 20000))
         return skipped(QStringLiteral("the chat was not cleared"));

@@ -183,6 +183,8 @@ Item {
 
                 // A message above the meeting's visible part keeps no bubble: in a long meeting every earlier
                 // question and answer would otherwise hold its whole view, hidden, until the meeting ends.
+                // Nor does any while the meeting home stands in the chat's place: an ended meeting's chat,
+                // kept for Resume, would otherwise hold a view of every answer it ever had.
                 Loader {
                     id: row
 
@@ -199,7 +201,7 @@ Item {
                     required property string failedRevision
 
                     width: chatContent.width
-                    active: index >= column.firstVisible
+                    active: index >= column.firstVisible && !column.layout.meetingHomeRow
                     visible: active
                     sourceComponent: MessageBubble {
                         index: row.index

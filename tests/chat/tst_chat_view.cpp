@@ -184,6 +184,7 @@ private slots:
     void typedQuestionStreamsWithTheQuestionPinned();
     void longAnswerKeepsOnlyItsVisibleRowsInTheScene();
     void earlierMessagesOfAMeetingKeepNoBubbles();
+    void endedMeetingKeepsNoBubblesBehindItsHome();
     void listeningKeepsTheLastExchangeInView_data();
     void listeningKeepsTheLastExchangeInView();
     void cutOffAnswerIsRetried();
@@ -389,21 +390,34 @@ void TestChatView::longAnswerKeepsOnlyItsVisibleRowsInTheScene()
     saveScreenshot(window, QStringLiteral("chat-long-answer-end"));
 }
 
-void TestChatView::earlierMessagesOfAMeetingKeepNoBubbles()
+namespace {
+
+void restoreFiveExchanges(OverlayFixture &overlay)
 {
-    OverlayFixture overlay;
-    QVERIFY(overlay.showListeningMeeting());
     QList<ChatMessage> messages;
     for (int i = 1; i <= 5; ++i)
         messages << ChatMessage{QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("Question %1?").arg(i)}
                  << ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("Answer %1.").arg(i)};
     overlay.appState.chat().restoreSession(QStringLiteral("session-1"), messages);
+}
+
+// The message bubbles made, shown or not.
+int bubbleCount(OverlayFixture &overlay)
+{
+    QQuickItem *root = overlay.window().contentItem();
+    return countItems(root, QStringLiteral("messageBubble")) + countItems(root, QStringLiteral("latestAnswer"));
+}
+
+} // namespace
+
+void TestChatView::earlierMessagesOfAMeetingKeepNoBubbles()
+{
+    OverlayFixture overlay;
+    QVERIFY(overlay.showListeningMeeting());
+    restoreFiveExchanges(overlay);
+    const auto bubbles = [&] { return bubbleCount(overlay); };
 
     // A meeting shows its latest question and answer: only they are made, the earlier ones wait unmade.
-    QQuickItem *root = overlay.window().contentItem();
-    const auto bubbles = [&] {
-        return countItems(root, QStringLiteral("messageBubble")) + countItems(root, QStringLiteral("latestAnswer"));
-    };
     QTRY_COMPARE(bubbles(), 2);
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("latestAnswer"))));
     const auto shownTexts = [&] {
@@ -420,6 +434,26 @@ void TestChatView::earlierMessagesOfAMeetingKeepNoBubbles()
     QTRY_COMPARE(shownTexts().size(), 5);
     QCOMPARE(shownTexts().first(), QStringLiteral("Question 1?"));
     QCOMPARE(shownTexts().last(), QStringLiteral("Question 5?"));
+}
+
+// The ended meeting's chat stays for Resume, hidden behind the meeting home: none of its answers keeps a
+// view meanwhile (each would hold its whole text laid out).
+void TestChatView::endedMeetingKeepsNoBubblesBehindItsHome()
+{
+    OverlayFixture overlay;
+    QVERIFY(overlay.showListeningMeeting());
+    restoreFiveExchanges(overlay);
+    const auto bubbles = [&] { return bubbleCount(overlay); };
+    QTRY_COMPARE(bubbles(), 2);
+
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    click(overlay.item(QStringLiteral("endMeetingButton")));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("confirmEndMeetingButton"))));
+    click(overlay.item(QStringLiteral("confirmEndMeetingButton")));
+    QVERIFY(overlay.account.advanceUntil([&] { return !interviews.isActive() && !interviews.transitioning(); }));
+    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("meetingHomeSurface"))));
+    QCOMPARE(overlay.appState.chat().messageCount(), 10);
+    QTRY_COMPARE(bubbles(), 0);
 }
 
 namespace {

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <malloc.h>
 #include <memory>
 
@@ -329,6 +330,10 @@ InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
                         const struct mallinfo2 heap = mallinfo2();
                         socket->write(QByteArray::number(qulonglong(heap.uordblks + heap.hblkhd)) + ' ' +
                                       QByteArray::number(qulonglong(heap.fordblks)) + '\n');
+                    } else if (line == "exit") {
+                        // For a heap profile of this moment: what main's stack holds is never destroyed, so a
+                        // profiler's leak report lists everything alive now.
+                        std::exit(0);
                     } else if (line == "trim") { // for a heap profile: the heap's free pages handed back now
                         malloc_trim(0);
                         socket->write("ok\n");
