@@ -123,6 +123,11 @@ Item {
         }
     }
 
+    // Behind the meeting home the rows keep no bubbles, so the view's place is lost: when the chat comes
+    // back (an ended meeting resumed) its latest question goes to the top, as after a restore.
+    readonly property bool behindHome: layout.meetingHomeRow
+    onBehindHomeChanged: if (!behindHome) scrollToLatestQuestion(!appState.chat.isLoading)
+
     onEndMarkerBottomChanged: {
         viewState.chatBottomOffset = endMarkerBottom
         viewState.showScrollToBottom = ChatRules.showsScrollToLatest(viewState.chatViewportHeight, endMarkerBottom,

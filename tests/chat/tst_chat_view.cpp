@@ -401,6 +401,34 @@ void restoreFiveExchanges(OverlayFixture &overlay)
     overlay.appState.chat().restoreSession(QStringLiteral("session-1"), messages);
 }
 
+// From the meetings page, the recovered or last meeting resumed without its audio, through its setup.
+bool resumeWithoutAudio(OverlayFixture &overlay)
+{
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    QQuickItem *resume = nullptr;
+    if (!QTest::qWaitFor([&] { return isShown(resume = overlay.item(QStringLiteral("resumeMeetingButton"))); }))
+        return false;
+    click(resume);
+    if (!QTest::qWaitFor([&] { return interviews.showSetup(); })) return false;
+    InterviewSetup setup = interviews.setup();
+    setup.audioEnabled = false;
+    interviews.setSetup(setup);
+    interviews.runReadiness(false);
+    if (!overlay.account.advanceUntil([&] { return interviews.canStart(); })) return false;
+    interviews.start();
+    return overlay.account.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); });
+}
+
+// How far below the chat view's top edge the bubble of that question starts; -1000 while none shows it.
+qreal questionOffset(OverlayFixture &overlay, const QString &question)
+{
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    for (QQuickItem *text : overlay.shownItems(QStringLiteral("questionText")))
+        if (text->property("text").toString() == question)
+            return sceneRect(text->parentItem()).top() - sceneRect(flick).top();
+    return -1000;
+}
+
 // The message bubbles made, shown or not.
 int bubbleCount(OverlayFixture &overlay)
 {
@@ -437,7 +465,7 @@ void TestChatView::earlierMessagesOfAMeetingKeepNoBubbles()
 }
 
 // The ended meeting's chat stays for Resume, hidden behind the meeting home: none of its answers keeps a
-// view meanwhile (each would hold its whole text laid out).
+// view meanwhile (each would hold its whole text laid out), and Resume shows it again.
 void TestChatView::endedMeetingKeepsNoBubblesBehindItsHome()
 {
     OverlayFixture overlay;
@@ -454,6 +482,13 @@ void TestChatView::endedMeetingKeepsNoBubblesBehindItsHome()
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("meetingHomeSurface"))));
     QCOMPARE(overlay.appState.chat().messageCount(), 10);
     QTRY_COMPARE(bubbles(), 0);
+
+    // Resumed, the meeting shows its chat again, the latest question at the top of the view.
+    QVERIFY(resumeWithoutAudio(overlay));
+    QTRY_COMPARE(bubbles(), 10); // without its audio the meeting is not listening: every message is listed
+    const auto offset = [&] { return questionOffset(overlay, QStringLiteral("Question 5?")); };
+    QTRY_VERIFY2(qAbs(offset()) <= 1, qPrintable(QStringLiteral("question at %1").arg(offset())));
+    saveScreenshot(overlay.window(), QStringLiteral("chat-resumed-after-its-end"));
 }
 
 namespace {
@@ -668,30 +703,12 @@ void TestChatView::resumedMeetingShowsItsLatestQuestionAtTheTop()
     QCOMPARE(interviews.recoveryID(), left.id);
 
     QVERIFY(overlay.show());
-    QQuickItem *resume = nullptr;
-    QTRY_VERIFY(isShown(resume = overlay.item(QStringLiteral("resumeMeetingButton"))));
-    click(resume);
-    QTRY_VERIFY(interviews.showSetup());
-    InterviewSetup setup = interviews.setup();
-    setup.audioEnabled = false;
-    interviews.setSetup(setup);
-    interviews.runReadiness(false);
-    QVERIFY(overlay.account.advanceUntil([&] { return interviews.canStart(); }));
-    interviews.start();
-    QVERIFY(overlay.account.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); }));
+    QVERIFY(resumeWithoutAudio(overlay));
 
-    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
-    const auto latestQuestion = [&]() -> QQuickItem * {
-        for (QQuickItem *text : overlay.shownItems(QStringLiteral("questionText")))
-            if (text->property("text").toString() == QStringLiteral("Question 4?")) return text;
-        return nullptr;
-    };
     // The bubble's top meets the view's top edge.
-    const auto offset = [&] {
-        QQuickItem *question = latestQuestion();
-        return question ? sceneRect(question->parentItem()).top() - sceneRect(flick).top() : qreal(-1000);
-    };
-    QTRY_VERIFY2(isShown(flick) && qAbs(offset()) <= 1, qPrintable(QStringLiteral("question at %1").arg(offset())));
+    const auto offset = [&] { return questionOffset(overlay, QStringLiteral("Question 4?")); };
+    QTRY_VERIFY2(isShown(overlay.item(QStringLiteral("chatScroll"))) && qAbs(offset()) <= 1,
+                 qPrintable(QStringLiteral("question at %1").arg(offset())));
     QVERIFY(!overlay.account.settings->overlayCollapsed());
     saveScreenshot(overlay.window(), QStringLiteral("chat-resumed-meeting"));
 }
