@@ -43,6 +43,9 @@ fi
 CC=clang-19 CXX=clang++-19 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG" -DQUILLET_SANITIZE=ON -DQUILLET_BUILD_TESTS=ON \
     -DQUILLET_BUILD_BENCHMARKS=OFF -DQUILLET_TEST_TIMEOUT_FACTOR=10
+# The build runs one program of its own (the voice model's converter), whose runtime's leaks are ignored as
+# in the tests.
+export LSAN_OPTIONS="suppressions=$repo/scripts/lib/lsan.supp:print_suppressions=0"
 cmake --build "$build_dir" -j "$build_jobs"
 
 # Every report goes to its own file (one per process, child processes of the tests included), so none is
@@ -50,7 +53,6 @@ cmake --build "$build_dir" -j "$build_jobs"
 reports="$repo/$build_dir/sanitizer-reports"
 rm -rf "$reports" && mkdir -p "$reports"
 export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=0:suppressions=$repo/scripts/lib/asan.supp:log_path=$reports/asan"
-export LSAN_OPTIONS="suppressions=$repo/scripts/lib/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-19/bin/llvm-symbolizer
 # Whole stacks deadlock with Mesa's llvmpipe: its JIT registers unwind tables, after which the unwinder
