@@ -90,7 +90,7 @@ function(quillet_add_test)
     cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     quillet_warnings(${T_NAME})
-    target_link_libraries(${T_NAME} PRIVATE quillet_testsupport quillet_qml_modules Qt6::Test ${T_LIBRARIES})
+    target_link_libraries(${T_NAME} PRIVATE quillet_testsupport quillet_qml_modules Qt6::Test Qt6::QuickTest ${T_LIBRARIES})
     # Its bounded waits, Qt Test's QTRY_ macros among them, grow with a slow build's wait factor.
     target_compile_options(${T_NAME} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/common/TestWaits.h")
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})

@@ -646,6 +646,7 @@ void TestChatView::cutOffAnswerIsRetried()
         return texts;
     };
     QTRY_COMPARE_WITH_TIMEOUT(shownAnswers().size(), 2, 10000);
+    QVERIFY(laidOut(&window)); // the error's row is placed under the answer
     QCOMPARE(shownAnswers().first(), QStringLiteral("The first half of an answer"));
     QVERIFY(shownAnswers().last().startsWith(QStringLiteral("Error: Answer interrupted.")));
     saveScreenshot(window, QStringLiteral("chat-cut-off-answer"));
@@ -863,6 +864,7 @@ void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
     QQuickItem *retryRevision = nullptr;
     QTRY_VERIFY(isShown(retryRevision = findItem(answers().first(), QStringLiteral("retryCutOffButton"))));
     QVERIFY(!isShown(findItem(answers().first(), QStringLiteral("cutOffNote"))));
+    QVERIFY(laidOut(&window)); // the rows below move down for the Retry that just showed
     QVERIFY(sceneRect(retryRevision).bottom() < sceneRect(answers().at(1)).top());
     QTRY_VERIFY(sceneRect(overlay.item(QStringLiteral("chatScroll"))).contains(sceneRect(retryRevision)));
     saveScreenshot(window, ending == streamBreaksOff ? QStringLiteral("chat-older-answer-revision-broke-off")

@@ -6,6 +6,9 @@
 #include <QRectF>
 #include <QString>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
+
+#include "TestWaits.h"
 
 // Finding and clicking the items of a real Qt Quick scene the way a user meets them.
 
@@ -53,7 +56,17 @@ inline bool centreReachable(QQuickItem *item)
     return true;
 }
 
-// Clicks the centre of an item in whichever window shows it, once it is enabled and a click there reaches it.
+// The window has placed its items: positioners and layouts set where their children go in the window's next
+// layout pass, not when a child appears or resizes, and a loaded machine gives that pass late. Until it
+// runs, a row just shown sits where its column starts and a button just shown at the start of its bar; a
+// user only ever sees, and clicks, what that pass has placed.
+inline bool laidOut(QQuickWindow *window)
+{
+    return QQuickTest::qWaitForPolish(window, scaledWaitMs(5000));
+}
+
+// Clicks the centre of an item in whichever window shows it, once it is enabled, placed, and a click there
+// reaches it.
 inline void click(QQuickItem *item)
 {
     QVERIFY2(isShown(item), "the control is not on screen");
@@ -61,6 +74,7 @@ inline void click(QQuickItem *item)
     QQuickWindow *window = item->window();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY2(laidOut(window), "the window keeps laying itself out");
     QTRY_VERIFY2(centreReachable(item), "the control stays out of reach");
     QTest::mouseClick(window, Qt::LeftButton, {}, sceneCentre(item).toPoint());
 }
