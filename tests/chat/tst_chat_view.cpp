@@ -406,7 +406,9 @@ bool resumeWithoutAudio(OverlayFixture &overlay)
 {
     InterviewCoordinator &interviews = overlay.appServices.interviews;
     QQuickItem *resume = nullptr;
-    if (!QTest::qWaitFor([&] { return isShown(resume = overlay.item(QStringLiteral("resumeMeetingButton"))); }))
+    if (!QTest::qWaitFor([&] { return isShown(overlay.item(QStringLiteral("resumeMeetingButton"))); })) return false;
+    // Placed, the toolbar may take its other form, whose Resume is another button.
+    if (!laidOut(&overlay.window()) || !isShown(resume = overlay.item(QStringLiteral("resumeMeetingButton"))))
         return false;
     click(resume);
     if (!QTest::qWaitFor([&] { return interviews.showSetup(); })) return false;
@@ -1047,9 +1049,11 @@ void TestChatView::endedMeetingsAreListedAndTheChosenOneDeleted()
     overlay.capture = std::make_shared<WavFileCapture>(PCMBuffer{});
     account.clock.advance(60'000);
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("newMeetingButton"))));
+    QVERIFY(laidOut(&window)); // with fewer buttons the toolbar may take its full form, other buttons
     click(overlay.item(QStringLiteral("newMeetingButton")));
     // It opens the setup of a new meeting, which starts once checked.
-    QTRY_VERIFY(interviews.showSetup() && !interviews.isResuming());
+    QTRY_VERIFY2(interviews.showSetup() && !interviews.isResuming(),
+                 interviews.showSetup() ? "the setup opened resumes the ended meeting" : "no setup opened");
     QVERIFY(!interviews.isActive());
     QVERIFY(startMeetingThroughSetup(interviews, account));
 

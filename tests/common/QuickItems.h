@@ -75,6 +75,8 @@ inline void click(QQuickItem *item)
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY2(laidOut(window), "the window keeps laying itself out");
+    // A pass can also swap what shows (a toolbar taking its other form): find the control after it.
+    QVERIFY2(isShown(item), "the control went away as the window placed its items");
     QTRY_VERIFY2(centreReachable(item), "the control stays out of reach");
     QTest::mouseClick(window, Qt::LeftButton, {}, sceneCentre(item).toPoint());
 }
