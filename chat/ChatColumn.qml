@@ -206,7 +206,7 @@ Item {
                     required property string failedRevision
 
                     width: chatContent.width
-                    active: index >= column.firstVisible && !column.layout.meetingHomeRow
+                    active: index >= column.firstVisible && !column.behindHome
                     visible: active
                     sourceComponent: MessageBubble {
                         index: row.index

@@ -610,6 +610,22 @@ QList<QQuickItem *> answerBubbles(OverlayFixture &overlay)
     return bubbles;
 }
 
+// A meetings folder of the test's own: filled through `files`, then opened for the fixture's account.
+struct MeetingStore {
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("Interviews"));
+    QByteArray key = QByteArray(32, 'k');
+    InterviewFileStore files{path, key};
+
+    // The meetings coordinator opens the folder and has read what it holds.
+    bool open(OverlayFixture &overlay)
+    {
+        InterviewCoordinator &interviews = overlay.appServices.interviews;
+        interviews.setStoreOpener([this] { return std::make_unique<InterviewRepository>(path, key); });
+        return overlay.account.advanceUntil([&] { return interviews.loaded(); });
+    }
+};
+
 // The text a bubble shows.
 QString responseText(QQuickItem *bubble)
 {
@@ -675,9 +691,7 @@ void TestChatView::cutOffAnswerIsRetried()
 void TestChatView::resumedMeetingShowsItsLatestQuestionAtTheTop()
 {
     OverlayFixture overlay;
-    QTemporaryDir folder;
-    const QString storeFolder = folder.filePath(QStringLiteral("Interviews"));
-    const QByteArray key(32, 'k');
+    MeetingStore store;
     const QString owner = overlay.account.account->userID;
     const QDateTime at = overlay.account.clock.now().addSecs(-3'600);
     InterviewRecord left(owner, InterviewSetup(), at);
@@ -697,13 +711,10 @@ void TestChatView::resumedMeetingShowsItsLatestQuestionAtTheTop()
                                                   paragraphs.join(QStringLiteral("\n\n"))};
     }
     left.updatedAt = at.addSecs(120);
-    InterviewFileStore files(storeFolder, key);
-    QVERIFY(files.save(left).has_value());
-    QVERIFY(files.saveProfile(InterviewSetup{.onboardingVersion = 1}, owner).has_value());
-    InterviewCoordinator &interviews = overlay.appServices.interviews;
-    interviews.setStoreOpener([&] { return std::make_unique<InterviewRepository>(storeFolder, key); });
-    QVERIFY(overlay.account.advanceUntil([&] { return interviews.loaded(); }));
-    QCOMPARE(interviews.recoveryID(), left.id);
+    QVERIFY(store.files.save(left).has_value());
+    QVERIFY(store.files.saveProfile(InterviewSetup{.onboardingVersion = 1}, owner).has_value());
+    QVERIFY(store.open(overlay));
+    QCOMPARE(overlay.appServices.interviews.recoveryID(), left.id);
 
     QVERIFY(overlay.show());
     QVERIFY(resumeWithoutAudio(overlay));
@@ -912,9 +923,7 @@ void TestChatView::historyOpensFromTheToolbar()
 void TestChatView::historyListsTheMeetingsPastADamagedProfile()
 {
     OverlayFixture overlay;
-    QTemporaryDir folder;
-    const QString storeFolder = folder.filePath(QStringLiteral("Interviews"));
-    const QByteArray key(32, 'k');
+    MeetingStore store;
     const QString owner = overlay.account.account->userID;
     const QDateTime at = overlay.account.clock.now().addSecs(-3'600);
     InterviewRecord earlier(owner, InterviewSetup(), at);
@@ -923,15 +932,12 @@ void TestChatView::historyListsTheMeetingsPastADamagedProfile()
     earlier.closeSegment(at.addSecs(120));
     earlier.endedAt = at.addSecs(120);
     earlier.updatedAt = *earlier.endedAt;
-    InterviewFileStore files(storeFolder, key);
-    QVERIFY(files.save(earlier));
-    QFile damaged(files.profilePath(owner));
+    QVERIFY(store.files.save(earlier));
+    QFile damaged(store.files.profilePath(owner));
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write(QByteArray(200, 'x'));
     damaged.close();
-    InterviewCoordinator &interviews = overlay.appServices.interviews;
-    interviews.setStoreOpener([&] { return std::make_unique<InterviewRepository>(storeFolder, key); });
-    QVERIFY(overlay.account.advanceUntil([&] { return interviews.loaded(); }));
+    QVERIFY(store.open(overlay));
 
     QVERIFY(overlay.show());
     click(overlay.item(QStringLiteral("historyButton")));
@@ -940,7 +946,7 @@ void TestChatView::historyListsTheMeetingsPastADamagedProfile()
     QVERIFY(!isShown(overlay.item(QStringLiteral("historyEmpty"))));
     QQuickItem *notice = overlay.item(QStringLiteral("historyError"));
     QVERIFY(isShown(notice));
-    QVERIFY(notice->property("text").toString().contains(QFileInfo(files.profilePath(owner)).fileName()));
+    QVERIFY(notice->property("text").toString().contains(QFileInfo(store.files.profilePath(owner)).fileName()));
     QQuickItem *pane = overlay.item(QStringLiteral("historyPane"));
     const auto inside = [pane](QQuickItem *item) {
         const QRectF frame = item->mapRectToItem(pane, QRectF(0, 0, item->width(), item->height()));
