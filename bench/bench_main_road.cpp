@@ -24,7 +24,6 @@
 #include "settings/SettingsStore.h"
 #include "support/Clock.h"
 #include "transcription/SileroGate.h"
-#include "transcription/SileroVAD.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -443,8 +442,6 @@ int runMeeting(int minutes)
     // meeting and batches of the transcript become notes; the answers stream from the stand-in for real.
     Road road(PCMBuffer{48000, 2, PCMBuffer::SampleType::int16, {}}, Time::virtualMeeting);
     if (!road.startListening(0, {})) qFatal("listening did not start");
-    // The voice model loads in the background as listening starts: "before" counts it loaded.
-    SileroVAD::load();
     LiveMeetingNotes &notes = *road.state.liveNotes();
     const qint64 before = bench::residentKiB();
     const int lineEveryMs = 4000;

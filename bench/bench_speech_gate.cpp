@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     std::printf("%-40s %10.1f us  (%.2f%% of the window's 32 ms)\n", "gate per window", perWindowUs,
                 perWindowUs / 320.0);
 
-    // The voice model's runs alone, in CPU time: what the runtime's session options change.
+    // The voice model's runs alone, in CPU time.
     if (auto vad = SileroVAD::load()) {
         QList<float> frame(576, 0.0f);
         double best = 0;

@@ -1,20 +1,10 @@
 # Run by `cmake --install` (cmake/QuilletInstall.cmake): writes share/doc/quillet/copyright from
-# packaging/copyright.in and the licence texts scripts/setup-deps.sh kept beside what it fetched.
+# packaging/copyright.in and what the model's package, which scripts/setup-deps.sh fetched, declares.
 # Expects SOURCE_DIR and DEPS_DIR.
-set(ort_license "${DEPS_DIR}/onnxruntime/LICENSE")
 set(vad_package "${DEPS_DIR}/models/vad-web.package.json")
-foreach(file IN ITEMS "${ort_license}" "${vad_package}")
-    if(NOT EXISTS "${file}")
-        message(FATAL_ERROR "${file} is missing: run scripts/setup-deps.sh")
-    endif()
-endforeach()
-
-# A licence text as a copyright file's field continues: each line indented, an empty line as ".".
-file(READ "${ort_license}" text)
-string(STRIP "${text}" text)
-string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" text "${text}")
-string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" text "${text}") # a second blank line that followed another
-string(REPLACE "\n" "\n " ONNXRUNTIME_LICENSE " ${text}")
+if(NOT EXISTS "${vad_package}")
+    message(FATAL_ERROR "${vad_package} is missing: run scripts/setup-deps.sh")
+endif()
 
 file(READ "${vad_package}" package)
 string(JSON VAD_PACKAGE_LICENSE GET "${package}" license)

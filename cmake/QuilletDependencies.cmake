@@ -37,17 +37,29 @@ quillet_pkg(X11 "Window hints and global keys" x11 xi xcb)
 quillet_pkg(POPPLER "PDF text with its layout on the page" poppler-qt6)
 # The speech recogniser of the cloud stand-in (devcloud only) and its US English model.
 quillet_pkg(POCKETSPHINX "Speech recognition in the local cloud stand-in" pocketsphinx)
+# The voice model's layers (header-only), and reading its published file at build time.
+find_package(Eigen3 3.4 NO_MODULE)
+set_package_properties(Eigen3 PROPERTIES TYPE REQUIRED PURPOSE "Running the voice-activity model")
+# Debian's ONNX package links protobuf without looking for it.
+find_package(Protobuf)
+find_package(ONNX)
+set_package_properties(ONNX PROPERTIES TYPE REQUIRED PURPOSE "Reading the voice-activity model's weights at build time")
 # Unpacking DOCX documents in the cloud stand-in (devcloud only).
 quillet_pkg(LIBARCHIVE "DOCX text in the local cloud stand-in" libarchive)
 
-# onnxruntime and the voice-activity model are not Debian packages: scripts/setup-deps.sh unpacks them.
-find_path(QUILLET_ONNXRUNTIME_INCLUDE_DIR onnxruntime_cxx_api.h
-    PATHS "${QUILLET_DEPS_DIR}/onnxruntime/include" NO_DEFAULT_PATH)
-find_library(QUILLET_ONNXRUNTIME_LIBRARY NAMES onnxruntime
-    PATHS "${QUILLET_DEPS_DIR}/onnxruntime/lib" NO_DEFAULT_PATH)
+# The voice-activity model, and onnxruntime (the tests' reference for the app's run of that model), are not
+# Debian packages: scripts/setup-deps.sh unpacks them.
 find_file(QUILLET_VAD_MODEL silero_vad_v5.onnx
     PATHS "${QUILLET_DEPS_DIR}/models" NO_DEFAULT_PATH)
-foreach(item IN ITEMS QUILLET_ONNXRUNTIME_INCLUDE_DIR QUILLET_ONNXRUNTIME_LIBRARY QUILLET_VAD_MODEL)
+set(quillet_fetched QUILLET_VAD_MODEL)
+if(QUILLET_BUILD_TESTS)
+    find_path(QUILLET_ONNXRUNTIME_INCLUDE_DIR onnxruntime_cxx_api.h
+        PATHS "${QUILLET_DEPS_DIR}/onnxruntime/include" NO_DEFAULT_PATH)
+    find_library(QUILLET_ONNXRUNTIME_LIBRARY NAMES onnxruntime
+        PATHS "${QUILLET_DEPS_DIR}/onnxruntime/lib" NO_DEFAULT_PATH)
+    list(APPEND quillet_fetched QUILLET_ONNXRUNTIME_INCLUDE_DIR QUILLET_ONNXRUNTIME_LIBRARY)
+endif()
+foreach(item IN LISTS quillet_fetched)
     if(${item})
         set_property(GLOBAL APPEND PROPERTY PACKAGES_FOUND ${item})
     else()
@@ -83,8 +95,10 @@ target_link_libraries(quillet_pocketsphinx INTERFACE ${QUILLET_POCKETSPHINX_LINK
 add_library(Quillet::pocketsphinx ALIAS quillet_pocketsphinx)
 pkg_get_variable(QUILLET_POCKETSPHINX_MODEL_DIR pocketsphinx modeldir)
 
-add_library(Quillet::onnxruntime SHARED IMPORTED)
-set_target_properties(Quillet::onnxruntime PROPERTIES
-    IMPORTED_LOCATION "${QUILLET_ONNXRUNTIME_LIBRARY}"
-    IMPORTED_SONAME "libonnxruntime.so.1"
-    INTERFACE_INCLUDE_DIRECTORIES "${QUILLET_ONNXRUNTIME_INCLUDE_DIR}")
+if(QUILLET_BUILD_TESTS)
+    add_library(Quillet::onnxruntime SHARED IMPORTED)
+    set_target_properties(Quillet::onnxruntime PROPERTIES
+        IMPORTED_LOCATION "${QUILLET_ONNXRUNTIME_LIBRARY}"
+        IMPORTED_SONAME "libonnxruntime.so.1"
+        INTERFACE_INCLUDE_DIRECTORIES "${QUILLET_ONNXRUNTIME_INCLUDE_DIR}")
+endif()

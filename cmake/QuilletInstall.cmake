@@ -1,8 +1,8 @@
 # What `cmake --install` lays out: one tree, whether it goes into a package (scripts/package.sh) or any prefix.
 #   bin/quillet                   the release program; it finds lib/quillet through its RUNPATH and its data
 #                                 beside itself (platform/AppPaths.h)
-#   lib/quillet/                  the PDF module (support/CMakeLists.txt) and the voice runtime
-#   share/quillet/                the voice model
+#   lib/quillet/                  the PDF module (support/CMakeLists.txt)
+#   share/quillet/                the voice model's weights
 #   share/applications/, share/metainfo/, share/icons/hicolor/
 #   share/doc/quillet/            the copyright file with the licences of what the package bundles
 # Nothing of the cloud stand-in, the tests or the benchmarks is installed.
@@ -10,13 +10,10 @@
 set_target_properties(${QUILLET_INSTALLED_PROGRAM} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib/quillet")
 install(TARGETS ${QUILLET_INSTALLED_PROGRAM} RUNTIME DESTINATION bin)
 
-# The voice runtime under its soname, the name the program asks for; the model the program reads.
-file(REAL_PATH "${QUILLET_ONNXRUNTIME_LIBRARY}" quillet_onnxruntime_file)
-install(FILES "${quillet_onnxruntime_file}" DESTINATION lib/quillet RENAME libonnxruntime.so.1)
-install(FILES "${QUILLET_BUILD_DATA_DIR}/silero_vad_v5.ort" DESTINATION share/quillet)
+# The voice model's weights, which the program reads.
+install(FILES "${QUILLET_BUILD_DATA_DIR}/silero_vad_v5.weights" DESTINATION share/quillet)
 
 install(FILES packaging/quillet.desktop DESTINATION share/applications)
-install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides RENAME quillet)
 install(FILES packaging/com.quillet.app.metainfo.xml DESTINATION share/metainfo)
 
 # The icon: the logo itself, and PNGs of it in the sizes desktops ask for, drawn by Qt's SVG renderer at
@@ -39,10 +36,7 @@ foreach(size IN ITEMS 16 22 24 32 48 64 128 256 512)
 endforeach()
 add_custom_target(quillet_icons ALL DEPENDS ${quillet_icon_files})
 
-# The copyright file needs the licence texts that came with the fetched packages; the runtime's own
-# notices go beside it.
-install(FILES "${QUILLET_DEPS_DIR}/onnxruntime/ThirdPartyNotices.txt" DESTINATION share/doc/quillet
-        RENAME onnxruntime-ThirdPartyNotices.txt)
+# The copyright file needs what the fetched model's package declares.
 install(CODE "set(SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")\nset(DEPS_DIR \"${QUILLET_DEPS_DIR}\")")
 install(SCRIPT cmake/QuilletCopyright.cmake)
 

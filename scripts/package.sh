@@ -55,13 +55,12 @@ DESTDIR="$root" cmake --install "$build_dir" --prefix /usr --strip >/dev/null
 # beyond the copyright file is compressed, and the changelog goes beside it.
 doc="$root/usr/share/doc/quillet"
 find "$root/usr/lib/quillet" -name '*.so*' -type f -exec chmod 0644 {} +
-gzip -9n "$doc/onnxruntime-ThirdPartyNotices.txt"
 gzip -9nc packaging/changelog >"$doc/changelog.gz"
 chmod 0644 "$doc/changelog.gz"
 
-# What the binaries link, as Debian packages; the voice runtime comes with this package.
+# What the binaries link, as Debian packages.
 linked=$(cd "$work" && dpkg-shlibdeps -O --warnings=1 -l"$root/usr/lib/quillet" \
-    -e"$root/usr/bin/quillet" -e"$root/usr/lib/quillet/libquillet-pdf.so" -e"$root/usr/lib/quillet/libonnxruntime.so.1" |
+    -e"$root/usr/bin/quillet" -e"$root/usr/lib/quillet/libquillet-pdf.so" |
     sed -n 's/^shlibs:Depends=//p')
 [ -n "$linked" ] || { echo "package: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 # What run time needs that no link shows: the QML modules the views import, text recognition (the library,

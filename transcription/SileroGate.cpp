@@ -15,16 +15,11 @@ SileroGate::SileroGate(float threshold, Probability probability, bool usesModel)
 
 SileroGate SileroGate::make()
 {
-    // The model loads on a worker thread; the first window waits for it on the capture's thread, never on
-    // the caller's. Should the load fail, the gate listens for loudness instead.
-    if (auto vad = SileroVAD::open()) {
+    // Without the model's weights the gate listens for loudness instead.
+    if (auto vad = SileroVAD::load()) {
         std::shared_ptr<SileroVAD> model(std::move(vad));
         return SileroGate(
-            0.5f,
-            [model](const QList<float> &frame) {
-                return model->loaded() ? model->probability(frame) : SileroGate::loudness(frame);
-            },
-            true);
+            0.5f, [model](const QList<float> &frame) { return model->probability(frame); }, true);
     }
     return SileroGate(0.5f, &SileroGate::loudness, false);
 }

@@ -34,8 +34,7 @@ public:
     };
 
     SileroGate(float threshold, Probability probability, bool usesModel = false);
-    // The model's gate when the voice-activity model is shipped (it loads in the background), else the
-    // loudness gate.
+    // The model's gate when the voice-activity model is shipped, else the loudness gate.
     static SileroGate make();
 
     bool usesModel() const { return m_usesModel; }

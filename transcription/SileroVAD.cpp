@@ -1,210 +1,177 @@
 #include "transcription/SileroVAD.h"
 
-#include "support/FreeMemoryRelease.h"
 #include "support/ProgramFiles.h"
+#include "transcription/VoiceModelLayout.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
 
-#include <onnxruntime_cxx_api.h>
+#include <Eigen/Core>
 
-#include <chrono>
+#include <cmath>
 #include <cstring>
-#include <malloc.h>
 #include <mutex>
-
-struct SileroVAD::Model {
-    std::unique_ptr<QFile> file; // mapped: the session reads its weights there, so it goes last
-    Ort::Env env;
-    Ort::Session session;
-};
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcTranscription, "com.quillet.app.transcription")
 
-// The runtime's set-up, measured with the model: one global pool of one thread (no per-session threads,
-// the caller runs the graph) that never spins. The memory arena and memory patterns were measured too:
-// turning them off changed neither the resident figure nor the time per window, so the defaults stay.
-Ort::ThreadingOptions threading()
-{
-    Ort::ThreadingOptions options;
-    options.SetGlobalIntraOpNumThreads(1);
-    options.SetGlobalInterOpNumThreads(1);
-    options.SetGlobalSpinControl(0);
-    return options;
-}
+// Weights as the file lays them out, and activations as channels × time: both row by row.
+using Matrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+using ConstMatrix = Eigen::Map<const Matrix>;
+using ConstVector = Eigen::Map<const Eigen::VectorXf>;
 
-Ort::SessionOptions sessionOptions()
-{
-    Ort::SessionOptions options;
-    options.DisablePerSessionThreads();
-    options.SetIntraOpNumThreads(1);
-    options.SetInterOpNumThreads(1);
-    options.AddConfigEntry("session.intra_op.allow_spinning", "0");
-    options.AddConfigEntry("session.inter_op.allow_spinning", "0");
-    // The model comes in the runtime's own form (made at build time), read where it is mapped: its weights
-    // are not copied onto the heap.
-    options.AddConfigEntry("session.load_model_format", "ORT");
-    options.AddConfigEntry("session.use_ort_model_bytes_directly", "1");
-    options.AddConfigEntry("session.use_ort_model_bytes_for_initializers", "1");
-    return options;
-}
+constexpr int inputSamples = 576; // a window and its context
+constexpr int reflectedSamples = 64;
+constexpr int stftLength = 256;
+constexpr int stftHop = 128;
+constexpr int stftFrames = (inputSamples + reflectedSamples - stftLength) / stftHop + 1;
+constexpr int bins = 129;
+constexpr int hiddenSize = 128;
 
-std::shared_ptr<SileroVAD::Model> loadModel()
-{
-    // Read in place, from the file mapped into memory.
-    auto file = std::make_unique<QFile>(SileroVAD::modelPath());
-    const uchar *bytes = file->open(QIODevice::ReadOnly) ? file->map(0, file->size()) : nullptr;
-    if (!bytes || file->size() == 0) {
-        qCWarning(lcTranscription) << "the voice-activity model could not be read:" << file->fileName();
-        return nullptr;
+} // namespace
+
+struct SileroVAD::Model {
+    QFile file; // mapped; the tensors below point into it
+    const float *weights = nullptr;
+
+    // A tensor as a matrix of its first dimension's rows.
+    ConstMatrix matrix(int index) const
+    {
+        const VoiceModelLayout::Tensor &tensor = VoiceModelLayout::tensors[std::size_t(index)];
+        return ConstMatrix(weights + VoiceModelLayout::offset(index), tensor.dims[0],
+                           Eigen::Index(tensor.count()) / tensor.dims[0]);
     }
-    try {
-        Ort::Env env(threading(), ORT_LOGGING_LEVEL_WARNING, "quillet-vad");
-        Ort::Session session(env, bytes, size_t(file->size()), sessionOptions());
-        auto model = std::make_shared<SileroVAD::Model>(std::move(file), std::move(env), std::move(session));
-        // Building the session leaves freed heap behind: hand it back.
-        FreeMemoryRelease::releaseNow();
-        return model;
-    } catch (const Ort::Exception &error) {
-        qCWarning(lcTranscription) << "the voice-activity model did not load:" << error.what();
-        return nullptr;
+    ConstVector vector(int index) const
+    {
+        const VoiceModelLayout::Tensor &tensor = VoiceModelLayout::tensors[std::size_t(index)];
+        return ConstVector(weights + VoiceModelLayout::offset(index), Eigen::Index(tensor.count()));
     }
-}
-
-// The one model every instance shares while any is open.
-struct SharedModel {
-    std::mutex lock;
-    std::shared_future<std::shared_ptr<SileroVAD::Model>> model;
-    int users = 0;
-    bool failed = false;
-    std::future<void> releasing; // the last user's model going, off that user's thread
 };
 
-SharedModel &shared()
+namespace {
+
+std::shared_ptr<const SileroVAD::Model> mapModel()
 {
-    static SharedModel instance;
-    return instance;
+    auto model = std::make_shared<SileroVAD::Model>();
+    model->file.setFileName(SileroVAD::modelPath());
+    if (!model->file.open(QIODevice::ReadOnly) || model->file.size() != qint64(VoiceModelLayout::fileBytes)) {
+        qCWarning(lcTranscription) << "the voice-activity model could not be read:" << model->file.fileName();
+        return nullptr;
+    }
+    const uchar *bytes = model->file.map(0, model->file.size());
+    if (!bytes || std::memcmp(bytes, VoiceModelLayout::magic.data(), VoiceModelLayout::magic.size()) != 0) {
+        qCWarning(lcTranscription) << "the voice-activity model is not in this build's layout:"
+                                   << model->file.fileName();
+        return nullptr;
+    }
+    model->weights = reinterpret_cast<const float *>(bytes + VoiceModelLayout::magic.size());
+    return model;
+}
+
+// A convolution of kernel 3 with one step of zero padding on each side, then ReLU. Its weights are laid
+// out as output × (input × tap), so each output step is one matrix-vector product with the inputs' three
+// taps stacked; products with a vector read the weights in place, where a matrix product would copy them.
+Matrix convolve(const SileroVAD::Model &model, int weights, const Matrix &input, int stride)
+{
+    const Eigen::Index channels = input.rows();
+    const Eigen::Index length = input.cols();
+    const Eigen::Index outLength = (length + 2 - 3) / stride + 1;
+    const ConstVector bias = model.vector(weights + 1);
+    const ConstMatrix kernel = model.matrix(weights);
+    Matrix out(bias.size(), outLength);
+    Eigen::VectorXf taps(channels * 3);
+    for (Eigen::Index t = 0; t < outLength; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            const Eigen::Index at = t * stride + k - 1;
+            for (Eigen::Index c = 0; c < channels; ++c)
+                taps[c * 3 + k] = at < 0 || at >= length ? 0.0f : input(c, at);
+        }
+        out.col(t) = (kernel * taps + bias).cwiseMax(0.0f);
+    }
+    return out;
+}
+
+float sigmoid(float x)
+{
+    return 1.0f / (1.0f + std::exp(-x));
+}
+
+std::mutex &sharedLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::weak_ptr<const SileroVAD::Model> &sharedModel()
+{
+    static std::weak_ptr<const SileroVAD::Model> model;
+    return model;
 }
 
 } // namespace
 
 QString SileroVAD::modelPath()
 {
-    return ProgramFiles::dataFile(QStringLiteral("silero_vad_v5.ort"));
+    return ProgramFiles::dataFile(QStringLiteral("silero_vad_v5.weights"));
 }
 
-SileroVAD::SileroVAD(std::shared_future<std::shared_ptr<Model>> model)
+SileroVAD::SileroVAD(std::shared_ptr<const Model> model)
     : m_model(std::move(model))
 {
 }
 
-std::unique_ptr<SileroVAD> SileroVAD::open()
-{
-    SharedModel &state = shared();
-    const std::lock_guard locker(state.lock);
-    if (state.failed || !QFile::exists(modelPath())) return nullptr;
-    static std::once_flag atExit;
-    std::call_once(atExit, [] { qAddPostRoutine(&SileroVAD::finishRelease); });
-    if (!state.model.valid()) state.model = std::async(std::launch::async, &loadModel).share();
-    ++state.users;
-    return std::unique_ptr<SileroVAD>(new SileroVAD(state.model));
-}
+SileroVAD::~SileroVAD() = default;
 
 std::unique_ptr<SileroVAD> SileroVAD::load()
 {
-    auto vad = open();
-    if (!vad || !vad->loaded()) return nullptr;
-    return vad;
-}
-
-SileroVAD::~SileroVAD()
-{
-    std::shared_future<std::shared_ptr<Model>> last;
-    SharedModel &state = shared();
-    {
-        const std::lock_guard locker(state.lock);
-        if (--state.users == 0) std::swap(last, state.model);
-    }
-    m_model = {};
-    if (!last.valid()) return;
-    // The last user: the model goes (once its load has finished) and its heap goes back to the system, on a
-    // thread of its own: ending the session and trimming the heap take the caller's thread tens of
-    // milliseconds, and the caller is the main thread when listening stops.
-    auto releasing = std::async(std::launch::async, [last = std::move(last)]() mutable {
-        last = {};
-        FreeMemoryRelease::releaseNow();
-    });
-    std::future<void> earlier;
-    {
-        const std::lock_guard locker(state.lock);
-        earlier = std::exchange(state.releasing, std::move(releasing));
-    }
-    // Going out of scope, an earlier release still under way is waited for here: rare, and short.
-}
-
-void SileroVAD::finishRelease()
-{
-    std::future<void> releasing;
-    std::shared_future<std::shared_ptr<Model>> loading;
-    {
-        SharedModel &state = shared();
-        const std::lock_guard locker(state.lock);
-        releasing = std::move(state.releasing);
-        loading = state.model;
-    }
-    // A load still under way (a quit right after Listen started) ends first: its thread would otherwise run
-    // inside the runtime while the exit handlers tear the runtime down.
-    if (loading.valid()) loading.wait();
-    if (releasing.valid()) releasing.wait();
-}
-
-bool SileroVAD::loadEnded() const
-{
-    return m_model.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
-
-bool SileroVAD::loaded()
-{
-    if (m_ready) return true;
-    const std::shared_ptr<Model> &model = m_model.get();
+    const std::lock_guard locker(sharedLock());
+    std::shared_ptr<const Model> model = sharedModel().lock();
     if (!model) {
-        SharedModel &state = shared();
-        const std::lock_guard locker(state.lock);
-        state.failed = true;
-        return false;
+        model = mapModel();
+        if (!model) return nullptr;
+        sharedModel() = model;
     }
-    m_ready = model.get();
-    return true;
+    return std::unique_ptr<SileroVAD>(new SileroVAD(std::move(model)));
 }
 
 float SileroVAD::probability(const QList<float> &frame576)
 {
-    if (frame576.size() != 576 || !loaded()) return 0.0f;
-    try {
-        const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
-        const std::array<int64_t, 2> inputShape{1, 576};
-        const std::array<int64_t, 3> stateShape{2, 1, 128};
-        int64_t sampleRate = 16000;
-        std::array<Ort::Value, 3> inputs{Ort::Value::CreateTensor<float>(memory,
-                                                                         const_cast<float *>(frame576.constData()), 576,
-                                                                         inputShape.data(), inputShape.size()),
-                                         Ort::Value::CreateTensor<float>(memory, m_state.data(), m_state.size(),
-                                                                         stateShape.data(), stateShape.size()),
-                                         Ort::Value::CreateTensor<int64_t>(memory, &sampleRate, 1, nullptr, 0)};
-        const std::array<const char *, 3> inputNames{"input", "state", "sr"};
-        const std::array<const char *, 2> outputNames{"output", "stateN"};
-        std::vector<Ort::Value> outputs =
-            m_ready->session.Run(Ort::RunOptions{nullptr}, inputNames.data(), inputs.data(), inputs.size(),
-                                 outputNames.data(), outputNames.size());
-        if (outputs.size() != 2) return 0.0f;
-        if (outputs[1].GetTensorTypeAndShapeInfo().GetElementCount() == m_state.size())
-            std::memcpy(m_state.data(), outputs[1].GetTensorData<float>(), m_state.size() * sizeof(float));
-        if (outputs[0].GetTensorTypeAndShapeInfo().GetElementCount() == 0) return 0.0f;
-        return outputs[0].GetTensorData<float>()[0];
-    } catch (const Ort::Exception &) {
-        return 0.0f;
+    if (frame576.size() != inputSamples) return 0.0f;
+    using namespace VoiceModelLayout;
+    const Model &model = *m_model;
+
+    // The short-time spectrum's magnitudes over the window, reflected at its end.
+    std::array<float, inputSamples + reflectedSamples> padded;
+    std::copy(frame576.cbegin(), frame576.cend(), padded.begin());
+    for (int i = 0; i < reflectedSamples; ++i)
+        padded[std::size_t(inputSamples + i)] = frame576[inputSamples - 2 - i];
+    const ConstMatrix basis = model.matrix(stftBasis);
+    Matrix x(bins, stftFrames);
+    for (int t = 0; t < stftFrames; ++t) {
+        const Eigen::VectorXf spectrum = basis * ConstVector(padded.data() + t * stftHop, stftLength);
+        x.col(t) = (spectrum.head(bins).array().square() + spectrum.tail(bins).array().square()).sqrt();
     }
+
+    x = convolve(model, conv0W, x, 1);
+    x = convolve(model, conv1W, x, 2);
+    x = convolve(model, conv2W, x, 2);
+    x = convolve(model, conv3W, x, 1);
+
+    // One step of the recurrent cell over the encoder's last step; its gates are input, forget, cell, output.
+    const Eigen::Map<const Eigen::VectorXf> hidden(m_hidden.data(), hiddenSize);
+    const Eigen::VectorXf input = x.col(x.cols() - 1);
+    const Eigen::VectorXf gates = model.matrix(lstmInputW) * input + model.vector(lstmInputB) +
+                                  model.matrix(lstmHiddenW) * hidden + model.vector(lstmHiddenB);
+    for (int i = 0; i < hiddenSize; ++i) {
+        const float in = sigmoid(gates[i]);
+        const float forget = sigmoid(gates[hiddenSize + i]);
+        const float candidate = std::tanh(gates[2 * hiddenSize + i]);
+        const float out = sigmoid(gates[3 * hiddenSize + i]);
+        m_cell[std::size_t(i)] = forget * m_cell[std::size_t(i)] + in * candidate;
+        m_hidden[std::size_t(i)] = out * std::tanh(m_cell[std::size_t(i)]);
+    }
+
+    const float logit = model.vector(outW).dot(hidden.cwiseMax(0.0f)) + model.vector(outB)[0];
+    return sigmoid(logit);
 }

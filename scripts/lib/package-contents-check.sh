@@ -5,8 +5,7 @@
 #   - text recognition: libtesseract.so.5, opened by its name on first use (screen/TesseractLibrary.h), and its
 #     English data, eng.traineddata in the folder where Debian's Tesseract 5 reads its data;
 #   - the PDF module, lib/quillet/libquillet-pdf.so (support/PdfPageReader.h), and what it links;
-#   - the voice runtime, lib/quillet/libonnxruntime.so.1, which the program links through its RUNPATH, and its
-#     model, share/quillet/silero_vad_v5.ort (transcription/SileroVAD.cpp);
+#   - the voice model's weights, share/quillet/silero_vad_v5.weights (transcription/SileroVAD.cpp);
 #   - the QML modules that the views import, paplay (the test sound) and xdg-open (the browser's sign-in).
 # "Comes with its Depends alone": the packages apt-get would install for it on a machine with nothing installed
 # (an empty package status), recommended ones left out, hold the package that has the file on this machine.
@@ -51,11 +50,7 @@ linked() { # FILE WHAT
 }
 have /usr/bin/quillet "the program"
 linked "$root/usr/bin/quillet" "the program"
-runtime=$(ldd "$root/usr/bin/quillet" | sed -n 's/.*libonnxruntime\.so\.1 => \([^ ]*\) .*/\1/p')
-[ "$(realpath -s "$runtime")" = "$private/libonnxruntime.so.1" ] ||
-    fail "the program does not find the voice runtime in its own lib/quillet, but at ${runtime:-no place}"
-have /usr/lib/quillet/libonnxruntime.so.1 "the voice runtime"
-have /usr/share/quillet/silero_vad_v5.ort "the voice model"
+have /usr/share/quillet/silero_vad_v5.weights "the voice model's weights"
 have /usr/lib/quillet/libquillet-pdf.so "the PDF module"
 nm -D --defined-only "$private/libquillet-pdf.so" | grep -w quillet_pdf_page_lines >/dev/null ||
     fail "the PDF module lacks its entry point quillet_pdf_page_lines"

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 
-#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
@@ -267,7 +266,6 @@ class PulseCaptureTest : public QObject {
 
 private slots:
     void initTestCase();
-    void theModelIsReleasedBeforeTheAppGoes();
     void unreachableServerFailsWithItsReason();
     void monitorCaptureGatesSpeechAndHoldsSilence();
     void capturedLevelIsTheChannelsAverage_data();
@@ -358,46 +356,6 @@ void PulseCaptureTest::initTestCase()
     appendSilence(silence, 2000);
     m_silence = m_dir.filePath(QStringLiteral("silence.wav"));
     QVERIFY(writeWav(m_silence, silence));
-}
-
-// The model its last user left goes before the app does (the app finishes the release as it quits), on a
-// thread that has ended by then: the process's exit handlers must not meet the runtime tearing it down.
-// Threads are told apart by id: how many the runtime keeps, and when the loader's ends, vary by machine.
-// A joined thread stays listed for a moment while the kernel finishes its exit, flagged as exiting: it
-// runs none of the program's code any more, so it counts as ended.
-void PulseCaptureTest::theModelIsReleasedBeforeTheAppGoes()
-{
-    const auto running = [](const QString &id) {
-        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(id));
-        if (!stat.open(QIODevice::ReadOnly)) return false; // gone meanwhile
-        const QByteArray line = stat.readAll();
-        // After the name in parentheses: state, ppid, pgrp, session, tty, tpgid, then the flags.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        constexpr quint64 exiting = 0x4; // PF_EXITING
-        return fields.size() > 6 && !(fields[6].toULongLong() & exiting);
-    };
-    const auto threads = [&] {
-        QSet<QString> ids;
-        for (const QString &id : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            if (running(id)) ids.insert(id);
-        return ids;
-    };
-    auto vad = SileroVAD::load();
-    QVERIFY(vad);
-    const QSet<QString> loaded = threads();
-    vad.reset();
-    SileroVAD::finishRelease();
-    const QSet<QString> left = threads() - loaded;
-    QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("threads still running: ") +
-                                        QStringList(left.cbegin(), left.cend()).join(u' ')));
-    QVERIFY(SileroVAD::load()); // a later meeting loads it again
-
-    // A quit while the model still loads for a user that is still open: the load ends before the app goes.
-    SileroVAD::finishRelease();
-    const auto loading = SileroVAD::open();
-    QVERIFY(loading);
-    SileroVAD::finishRelease();
-    QVERIFY(loading->loadEnded());
 }
 
 void PulseCaptureTest::cleanup()
