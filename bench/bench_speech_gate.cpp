@@ -20,7 +20,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // The model's load (its first window waits for it) and what it adds to the resident memory.
+    // The model's load and what it adds to the resident memory.
     const qint64 residentBefore = bench::residentKiB();
     QElapsedTimer timer;
     timer.start();

@@ -65,6 +65,7 @@ QString breakdownOf(qint64 pid)
             file.startsWith("libgbm") || file.startsWith("libdrm") || file.startsWith("libvulkan"))
             return QStringLiteral("Mesa and LLVM");
         if (file.startsWith("libonnxruntime")) return QStringLiteral("onnxruntime");
+        if (file.startsWith("silero_vad")) return QStringLiteral("the voice model's file");
         if (file.startsWith("libicu")) return QStringLiteral("ICU");
         if (file.startsWith("quillet")) return QStringLiteral("our executable");
         // The inspectable build carries the cloud stand-in's speech recogniser; the shipped app does not.

@@ -1,6 +1,7 @@
 #include "transcription/SileroVAD.h"
 
 #include "support/ProgramFiles.h"
+#include "transcription/HannSpectrum.h"
 #include "transcription/VoiceModelLayout.h"
 
 #include <QFile>
@@ -23,10 +24,8 @@ using ConstVector = Eigen::Map<const Eigen::VectorXf>;
 
 constexpr int inputSamples = 576; // a window and its context
 constexpr int reflectedSamples = 64;
-constexpr int stftLength = 256;
 constexpr int stftHop = 128;
-constexpr int stftFrames = (inputSamples + reflectedSamples - stftLength) / stftHop + 1;
-constexpr int bins = 129;
+constexpr int stftFrames = (inputSamples + reflectedSamples - HannSpectrum::length) / stftHop + 1;
 constexpr int hiddenSize = 128;
 
 } // namespace
@@ -118,6 +117,7 @@ QString SileroVAD::modelPath()
 
 SileroVAD::SileroVAD(std::shared_ptr<const Model> model)
     : m_model(std::move(model))
+    , m_spectrum(std::make_unique<HannSpectrum>())
 {
 }
 
@@ -146,12 +146,11 @@ float SileroVAD::probability(const QList<float> &frame576)
     std::copy(frame576.cbegin(), frame576.cend(), padded.begin());
     for (int i = 0; i < reflectedSamples; ++i)
         padded[std::size_t(inputSamples + i)] = frame576[inputSamples - 2 - i];
-    const ConstMatrix basis = model.matrix(stftBasis);
-    Matrix x(bins, stftFrames);
-    for (int t = 0; t < stftFrames; ++t) {
-        const Eigen::VectorXf spectrum = basis * ConstVector(padded.data() + t * stftHop, stftLength);
-        x.col(t) = (spectrum.head(bins).array().square() + spectrum.tail(bins).array().square()).sqrt();
-    }
+    // Frames by column: each spectrum fills one, time contiguous in the rows.
+    Eigen::Matrix<float, HannSpectrum::bins, stftFrames> spectra;
+    for (int t = 0; t < stftFrames; ++t)
+        m_spectrum->magnitudes(padded.data() + t * stftHop, spectra.col(t).data());
+    Matrix x = spectra;
 
     x = convolve(model, conv0W, x, 1);
     x = convolve(model, conv1W, x, 2);

@@ -6,6 +6,8 @@
 #include <array>
 #include <memory>
 
+class HannSpectrum;
+
 // The voice-activity model: one speech probability per 32 ms window (with 64 samples of context), its
 // recurrent state carried from window to window. Its few layers run here over the weights where their file
 // is mapped; every instance open at once shares one mapping.
@@ -27,6 +29,7 @@ private:
     explicit SileroVAD(std::shared_ptr<const Model> model);
 
     std::shared_ptr<const Model> m_model;
+    std::unique_ptr<HannSpectrum> m_spectrum;
     std::array<float, 128> m_hidden{};
     std::array<float, 128> m_cell{};
 };

@@ -9,7 +9,7 @@
 // published model (extract-voice-model.cpp), read in place where the file is mapped (SileroVAD.cpp).
 namespace VoiceModelLayout {
 
-inline constexpr std::string_view magic = "QVADW001";
+inline constexpr std::string_view magic = "QVADW002";
 
 struct Tensor {
     std::string_view name;   // as the published model names it
@@ -17,10 +17,10 @@ struct Tensor {
     constexpr std::size_t count() const { return std::size_t(dims[0]) * dims[1] * dims[2]; }
 };
 
-// The short-time Fourier transform's basis (129 real rows, then 129 imaginary), four convolutions of
-// kernel 3, the recurrent cell (its gates in the order input, forget, cell, output) and the output layer.
+// Four convolutions of kernel 3, the recurrent cell (its gates in the order input, forget, cell, output)
+// and the output layer. The model's first layer, its Fourier basis, is not kept: the app computes the same
+// spectrum (HannSpectrum.h), and the build checks that the basis is that one.
 enum Index {
-    stftBasis,
     conv0W,
     conv0B,
     conv1W,
@@ -39,7 +39,6 @@ enum Index {
 };
 
 inline constexpr std::array<Tensor, tensorCount> tensors{{
-    {"stft.forward_basis_buffer", {258, 1, 256}},
     {"encoder.0.reparam_conv.weight", {128, 129, 3}},
     {"encoder.0.reparam_conv.bias", {128, 1, 1}},
     {"encoder.1.reparam_conv.weight", {64, 128, 3}},
@@ -55,6 +54,10 @@ inline constexpr std::array<Tensor, tensorCount> tensors{{
     {"decoder.decoder.2.weight", {1, 128, 1}},
     {"decoder.decoder.2.bias", {1, 1, 1}},
 }};
+
+// The Fourier basis of the model's first layer: 129 rows of the periodic Hann window times cos(2πfn/256),
+// then 129 of it times −sin.
+inline constexpr Tensor spectrumBasis{"stft.forward_basis_buffer", {258, 1, 256}};
 
 // Where each tensor starts, in floats after the magic, and the file's whole size in bytes.
 constexpr std::size_t offset(int index)

@@ -1,12 +1,13 @@
 // Writes the voice-activity model's 16 kHz weights in the app's own layout (VoiceModelLayout.h), at build
-// time. The app runs the model's few layers itself over the weights where the file is mapped: a general
-// inference runtime cost it about 26 MB while listening (its code and its environment's heap) and a cold
-// run every window.
-// Usage: quillet-extract-voice-model MODEL.onnx OUT.weights
+// time, after checking that its first layer is the spectrum the app computes itself. The app runs the model's few
+// layers itself over the weights where the file is mapped: a general inference runtime cost it about 26 MB while
+// listening (its code and its environment's heap) and a cold run every window. Usage: quillet-extract-voice-model
+// MODEL.onnx OUT.weights
 #include "transcription/VoiceModelLayout.h"
 
 #include <onnx/onnx_pb.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -65,13 +66,34 @@ const std::vector<float> *find(const Weights &weights, std::string_view name)
     return nullptr;
 }
 
+// The app computes the first layer's spectrum with an FFT under the periodic Hann window: a model whose
+// basis is another one cannot be read this way.
+bool checkSpectrumBasis(const Weights &weights)
+{
+    const VoiceModelLayout::Tensor &tensor = VoiceModelLayout::spectrumBasis;
+    const std::vector<float> *basis = find(weights, tensor.name);
+    if (!basis || basis->size() != tensor.count()) return fail("the model has no Fourier basis of 258 × 256");
+    const int length = tensor.dims[2];
+    const int bins = tensor.dims[0] / 2;
+    for (int f = 0; f < bins; ++f)
+        for (int n = 0; n < length; ++n) {
+            const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * n / length);
+            const double angle = 2.0 * M_PI * f * n / length;
+            const double re = (*basis)[std::size_t(f * length + n)];
+            const double im = (*basis)[std::size_t((bins + f) * length + n)];
+            if (std::abs(re - window * std::cos(angle)) > 1e-6 || std::abs(im + window * std::sin(angle)) > 1e-6)
+                return fail("the model's Fourier basis is not the periodic Hann window's");
+        }
+    return true;
+}
+
 bool extract(const char *modelPath, const char *outPath)
 {
     onnx::ModelProto model;
     std::ifstream in(modelPath, std::ios::binary);
     if (!in || !model.ParseFromIstream(&in)) return fail(std::string("cannot read ") + modelPath);
     Weights weights;
-    if (!readBranch(model, weights)) return false;
+    if (!readBranch(model, weights) || !checkSpectrumBasis(weights)) return false;
 
     const std::filesystem::path partial = std::filesystem::path(outPath).concat(".part");
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
