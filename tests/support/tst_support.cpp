@@ -1174,7 +1174,7 @@ void SupportTest::programFilesRoot()
 void SupportTest::programFilesOfThisTest()
 {
     QVERIFY(QFile::exists(ProgramFiles::libraryFile(QStringLiteral("libquillet-pdf.so"))));
-    QVERIFY(QFile::exists(ProgramFiles::dataFile(QStringLiteral("silero_vad_v5.ort"))));
+    QVERIFY(QFile::exists(ProgramFiles::dataFile(QStringLiteral("silero_vad_v5.weights"))));
     QCOMPARE(ProgramFiles::installPrefix(ProgramFiles::executablePath()), std::nullopt);
 }
 
