@@ -146,7 +146,7 @@ float SileroVAD::probability(const QList<float> &frame576)
     std::copy(frame576.cbegin(), frame576.cend(), padded.begin());
     for (int i = 0; i < reflectedSamples; ++i)
         padded[std::size_t(inputSamples + i)] = frame576[inputSamples - 2 - i];
-    // Frames by column: each spectrum fills one, time contiguous in the rows.
+    // Column-major: each frame's spectrum is one contiguous column.
     Eigen::Matrix<float, HannSpectrum::bins, stftFrames> spectra;
     for (int t = 0; t < stftFrames; ++t)
         m_spectrum->magnitudes(padded.data() + t * stftHop, spectra.col(t).data());
