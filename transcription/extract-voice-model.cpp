@@ -1,8 +1,9 @@
 // Writes the voice-activity model's 16 kHz weights in the app's own layout (VoiceModelLayout.h), at build
-// time, after checking that its first layer is the spectrum the app computes itself. The app runs the model's few
-// layers itself over the weights where the file is mapped: a general inference runtime cost it about 26 MB while
-// listening (its code and its environment's heap) and a cold run every window. Usage: quillet-extract-voice-model
-// MODEL.onnx OUT.weights
+// time, after checking that its first layer is the spectrum the app computes itself. The app runs the
+// model's few layers over the weights where the file is mapped: a general inference runtime cost it about
+// 26 MB while listening (its code and its environment's heap) and a cold run every window.
+//
+// Usage: quillet-extract-voice-model MODEL.onnx OUT.weights
 #include "transcription/VoiceModelLayout.h"
 
 #include <onnx/onnx_pb.h>
@@ -18,7 +19,7 @@
 
 namespace {
 
-using Weights = std::map<std::string, std::vector<float>, std::less<>>;
+using Weights = std::map<std::string, std::vector<float>>;
 
 bool fail(const std::string &message)
 {

@@ -1,6 +1,7 @@
 #include "SpeechRecordings.h"
 #include "WavFileCapture.h"
 
+#include "transcription/PCMConverter.h"
 #include "transcription/SileroGate.h"
 #include "transcription/SileroVAD.h"
 
@@ -55,15 +56,13 @@ private:
     std::array<float, 256> m_state{};
 };
 
+// A recording as the capture path hands it to the gate.
 Samples recording(const QString &id)
 {
     const std::optional<PCMBuffer> wav = readWav(SpeechRecordings::path(id));
-    if (!wav || wav->sampleRate != 16000 || wav->channels != 1) return {};
-    const auto *pcm = reinterpret_cast<const qint16 *>(wav->data.constData());
-    Samples samples(std::size_t(wav->data.size() / 2));
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = float(pcm[i]) / 32768.0f;
-    return samples;
+    PCMConverter converter;
+    const QList<float> *samples = wav ? converter.convert(*wav) : nullptr;
+    return samples ? Samples(samples->cbegin(), samples->cend()) : Samples();
 }
 
 Samples noise(std::size_t count, float amplitude)
