@@ -12,29 +12,29 @@ void CodeLinesModel::setCode(const QString &code, qsizetype unchangedRows)
         const qsizetype lineFeed = code.indexOf(u'\n', at);
         at = lineFeed < 0 ? -1 : lineFeed + 1;
     }
-    if (starts.size() < m_starts.size()) {
-        beginRemoveRows({}, int(starts.size()), int(m_starts.size() - 1));
-        m_starts.resize(starts.size());
-        endRemoveRows();
+    // The rows both texts have that read otherwise now, in runs. A row is compared with its whole new
+    // line, which ends where the next one starts, so a line that grew is told apart from one that only
+    // gained lines after it.
+    const qsizetype common = std::min(m_starts.size(), starts.size());
+    QList<std::pair<qsizetype, qsizetype>> changedRuns;
+    for (qsizetype row = unchangedRows; row < common; ++row) {
+        if (lineOf(m_code, m_starts, row) == lineOf(code, starts, row)) continue;
+        if (!changedRuns.isEmpty() && changedRuns.last().second == row)
+            changedRuns.last().second = row + 1;
+        else
+            changedRuns.append({row, row + 1});
     }
-    const qsizetype common = m_starts.size();
-    const QString previous = std::exchange(m_code, code);
-    const QList<qsizetype> previousStarts = std::exchange(m_starts, starts.first(common));
-    // Each run of changed rows is announced once.
-    qsizetype runStart = -1;
-    for (qsizetype row = unchangedRows; row <= common; ++row) {
-        if (row < common && lineOf(previous, previousStarts, row) != line(row)) {
-            if (runStart < 0) runStart = row;
-        } else if (runStart >= 0) {
-            emit dataChanged(index(int(runStart)), index(int(row - 1)), {TextRole});
-            runStart = -1;
-        }
-    }
-    if (starts.size() > common) {
-        beginInsertRows({}, int(common), int(starts.size() - 1));
-        m_starts = std::move(starts);
-        endInsertRows();
-    }
+    // The code and its rows change together, inside the announcement of rows that come or go, so that a
+    // view reading any row at any signal reads exactly that row's line.
+    const qsizetype previousCount = m_starts.size();
+    if (starts.size() < previousCount) beginRemoveRows({}, int(starts.size()), int(previousCount - 1));
+    if (starts.size() > previousCount) beginInsertRows({}, int(previousCount), int(starts.size() - 1));
+    m_code = code;
+    m_starts = std::move(starts);
+    if (m_starts.size() < previousCount) endRemoveRows();
+    if (m_starts.size() > previousCount) endInsertRows();
+    for (const auto &[first, end] : changedRuns)
+        emit dataChanged(index(int(first)), index(int(end - 1)), {TextRole});
 }
 
 void CodeLinesModel::setHighlightLanguage(const std::optional<QString> &language)

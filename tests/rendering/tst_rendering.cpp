@@ -121,7 +121,8 @@ private slots:
     void copyShowsCopiedForOneAndAHalfSeconds();
     void copyResetsAreNotCancelled();
     void failedCopyNeverShowsCopied();
-    void growingCodeUpdatesOnlyChangedRows();
+    void streamedCodeRowsReadTheirLines_data();
+    void streamedCodeRowsReadTheirLines();
 
     // Answer views' models
     void answerBodyRows();
@@ -993,27 +994,93 @@ void RenderingTest::failedCopyNeverShowsCopied()
     QCOMPARE(block.copyLabel(), QStringLiteral("Copy"));
 }
 
-void RenderingTest::growingCodeUpdatesOnlyChangedRows()
+// What a list view holds of the code rows: the text of each row as read when the row was inserted or
+// last announced as changed. At every signal, each row read must hold exactly its line of the code
+// being shown.
+class CodeRowsMirror {
+public:
+    CodeRowsMirror(CodeLinesModel &model, const QString &target)
+        : m_model(model)
+        , m_target(target.split(u'\n'))
+    {
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows.append(read(row));
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &m_context,
+                         [this](const QModelIndex &, int first, int last) {
+                             for (int row = first; row <= last; ++row)
+                                 rows.insert(row, read(row));
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &m_context,
+                         [this](const QModelIndex &, int first, int last) { rows.remove(first, last - first + 1); });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, &m_context,
+                         [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                             for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+                                 rows[row] = read(row);
+                                 announced.append(row);
+                             }
+                         });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, &m_context, [this] { ++resets; });
+    }
+
+    QStringList rows;
+    QList<int> announced; // the rows announced as changed, in order
+    QStringList wrongReads;
+    int resets = 0;
+
+private:
+    QString read(int row)
+    {
+        const QString text = m_model.index(row).data(CodeLinesModel::TextRole).toString();
+        if (row >= m_target.size() || text != m_target.at(row))
+            wrongReads.append(QStringLiteral("row %1 read \"%2\"").arg(row).arg(text));
+        return text;
+    }
+
+    CodeLinesModel &m_model;
+    const QStringList m_target;
+    QObject m_context;
+};
+
+void RenderingTest::streamedCodeRowsReadTheirLines_data()
 {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QList<int>>("announced");
+
+    QTest::newRow("a delta that ends mid-line")
+        << t("func main() {¶  conso") << t("func main() {¶  console.lo") << QList<int>{1};
+    QTest::newRow("a delta that completes a line") << t("let g") << t("let g = 1;¶") << QList<int>{0};
+    QTest::newRow("a delta that adds several lines")
+        << t("func a() {¶  let") << t("func a() {¶  let x = 1¶  let y = 2¶}¶conso") << QList<int>{1};
+    QTest::newRow("a delta of whole lines after a line feed") << t("a¶b¶") << t("a¶b¶c¶d¶") << QList<int>{2};
+    QTest::newRow("a row grown and one new") << t("a¶b") << t("a¶bc¶d") << QList<int>{1};
+    QTest::newRow("the last line shortened") << t("a¶bcd") << t("a¶b") << QList<int>{1};
+    QTest::newRow("lines taken away") << t("a¶b¶c¶d") << t("a¶bx") << QList<int>{1};
+    QTest::newRow("an earlier line changed") << t("a¶b¶c") << t("z¶b¶c¶d") << QList<int>{0};
+}
+
+void RenderingTest::streamedCodeRowsReadTheirLines()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QList<int>, announced);
     FakeClipboard clipboard;
     VirtualClock clock;
     CodeBlockModel block(clipboard, clock);
-    block.showPlain(QStringLiteral("py"), t("a¶b"));
-    CodeLinesModel *lines = block.lines();
-    QSignalSpy changed(lines, &QAbstractItemModel::dataChanged);
-    QSignalSpy inserted(lines, &QAbstractItemModel::rowsInserted);
-    QSignalSpy reset(lines, &QAbstractItemModel::modelReset);
+    block.showPlain(QStringLiteral("js"), before);
+    CodeRowsMirror view(*block.lines(), after);
+    view.wrongReads.clear(); // the first reads were of the code before
 
-    block.showPlain(QStringLiteral("py"), t("a¶bc¶d"));
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
-    QCOMPARE(inserted.count(), 1);
-    QCOMPARE(inserted.first().at(1).toInt(), 2);
-    QCOMPARE(reset.count(), 0);
+    block.showPlain(QStringLiteral("js"), after);
+    QCOMPARE(view.wrongReads, QStringList());
+    QCOMPARE(view.rows, after.split(u'\n'));
+    // Only the rows that read otherwise are announced; new rows are inserted, never reset.
+    QCOMPARE(view.announced, announced);
+    QCOMPARE(view.resets, 0);
 
     // The highlighted block is another view: "Copied" starts afresh.
     block.copy();
-    block.showHighlighted(MessageRenderModel::highlightedBlock(QStringLiteral("py"), t("a¶bc¶d")));
+    block.showHighlighted(MessageRenderModel::highlightedBlock(QStringLiteral("js"), after));
     QVERIFY(!block.copied());
 }
 

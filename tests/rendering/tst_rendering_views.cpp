@@ -2,6 +2,7 @@
 
 #include "overlay/OverlayTheme.h"
 #include "rendering/CodingPayload.h"
+#include "rendering/MessageMarkdownParser.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -113,6 +114,7 @@ private slots:
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
     void finishedAnswer();
     void streamingAnswer();
+    void slowlyStreamedCodeShowsEachLineWhole();
     void structuredAnswer();
 };
 
@@ -236,6 +238,43 @@ void RenderingViewsTest::streamingAnswer()
     };
     QTRY_VERIFY(numbers().contains(QStringLiteral("3000")));
     QVERIFY(itemsNamed(block, QStringLiteral("codeLine")).size() < 100);
+}
+
+void RenderingViewsTest::slowlyStreamedCodeShowsEachLineWhole()
+{
+    ViewHarness harness(QStringLiteral("MarkdownMessageView.qml"), {{QStringLiteral("streaming"), true}});
+    QQuickItem *view = harness.view();
+    QVERIFY(view);
+    const QString code = QStringLiteral("function greet(name) {\n  console.log(\"Hello, \" + name);\n}\n"
+                                        "let g = greet;\nfor (const who of [\"a\", \"b\"]) {\n  g(who);\n}");
+    const QString head = QStringLiteral("Here it is:\n```js\n");
+    // Deltas that end inside a line, complete one, or bring several at once.
+    constexpr int deltas = 16;
+    for (int delta = 1; delta <= deltas; ++delta) {
+        const QString shown = code.left(code.size() * delta / deltas);
+        view->setProperty("text", head + shown);
+        // The rows are the lines of the open block as the parser reads it (trailing blanks wait for more).
+        const MessageSegments segments = MessageMarkdownParser::orderedSegments(head + shown);
+        QVERIFY(segments.last().isCode());
+        const QStringList expected = segments.last().body.split(u'\n');
+        // Every numbered row the view shows holds exactly its line; no row holds a fragment of another.
+        const auto rows = [&] {
+            harness.window().grabWindow();
+            QMap<int, QString> byNumber;
+            for (QQuickItem *line : itemsNamed(view, QStringLiteral("codeLine"))) {
+                const int number =
+                    itemNamed(line->parentItem(), QStringLiteral("lineNumber"))->property("text").toInt();
+                byNumber.insert(number, QStringLiteral("%1 %2").arg(number).arg(line->property("text").toString()));
+            }
+            return byNumber.values();
+        };
+        QStringList numbered;
+        for (qsizetype row = 0; row < expected.size(); ++row)
+            numbered.append(QStringLiteral("%1 %2").arg(row + 1).arg(expected.at(row)));
+        QTRY_COMPARE(rows().size(), expected.size());
+        QCOMPARE(rows(), numbered);
+    }
+    QVERIFY(harness.settleAndSave(QStringLiteral("rendering-streamed-code")));
 }
 
 void RenderingViewsTest::structuredAnswer()
