@@ -33,7 +33,7 @@ Item {
         }
         bounded: root.viewport !== null
         windowTop: root.viewportTop
-        windowBottom: root.viewportTop + (root.viewport ? root.viewport.height : 0)
+        windowHeight: root.viewport ? root.viewport.height : 0
     }
 
     Repeater {

@@ -52,10 +52,10 @@ void VisibleRowsModel::setWindowTop(qreal top)
     updateWindow();
 }
 
-void VisibleRowsModel::setWindowBottom(qreal bottom)
+void VisibleRowsModel::setWindowHeight(qreal height)
 {
-    if (bottom == m_windowBottom) return;
-    m_windowBottom = bottom;
+    if (height == m_windowHeight) return;
+    m_windowHeight = height;
     emit windowChanged();
     updateWindow();
 }
@@ -124,7 +124,7 @@ VisibleRowsModel::Range VisibleRowsModel::wanted() const
     const qsizetype count = m_heights.size();
     if (!m_bounded) return {0, count};
     const qreal top = m_windowTop - overscan;
-    const qreal bottom = m_windowBottom + overscan;
+    const qreal bottom = m_windowTop + m_windowHeight + overscan;
     if (count == 0 || bottom <= 0 || top >= m_tops.last() || bottom <= top) return {0, 0};
     // The first row that ends below `top`, and the first row that starts at or below `bottom`.
     const auto begin = m_tops.cbegin() + 1;

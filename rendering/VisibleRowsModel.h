@@ -14,10 +14,12 @@ class VisibleRowsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QAbstractItemModel *source READ source WRITE setSource NOTIFY sourceChanged)
-    // The visible part, in the coordinates the rows are placed in; ignored while unbounded.
+    // The visible part, in the coordinates the rows are placed in; ignored while unbounded. Its top and
+    // height, not its two edges: a view that jumps moves the top alone, so the part never spans the rows
+    // between where it was and where it goes.
     Q_PROPERTY(bool bounded READ bounded WRITE setBounded NOTIFY windowChanged)
     Q_PROPERTY(qreal windowTop READ windowTop WRITE setWindowTop NOTIFY windowChanged)
-    Q_PROPERTY(qreal windowBottom READ windowBottom WRITE setWindowBottom NOTIFY windowChanged)
+    Q_PROPERTY(qreal windowHeight READ windowHeight WRITE setWindowHeight NOTIFY windowChanged)
     // The height of all rows, laid out or estimated.
     Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY contentHeightChanged)
 public:
@@ -33,8 +35,8 @@ public:
     void setBounded(bool bounded);
     qreal windowTop() const { return m_windowTop; }
     void setWindowTop(qreal top);
-    qreal windowBottom() const { return m_windowBottom; }
-    void setWindowBottom(qreal bottom);
+    qreal windowHeight() const { return m_windowHeight; }
+    void setWindowHeight(qreal height);
     qreal contentHeight() const { return m_tops.last(); }
 
     // The height of source row `sourceRow` as its item is laid out.
@@ -73,7 +75,7 @@ private:
     int m_estimateRole = -1;
     bool m_bounded = false;
     qreal m_windowTop = 0;
-    qreal m_windowBottom = 0;
+    qreal m_windowHeight = 0;
     QList<qreal> m_heights;
     QList<bool> m_measured;
     QList<qreal> m_tops{0.0}; // m_tops[i] is the top of row i; the last entry is the content height

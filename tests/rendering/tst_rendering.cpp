@@ -1545,7 +1545,7 @@ void RenderingTest::visibleRowsFollowTheWindow()
     visible.setSource(&source);
     QCOMPARE(visible.rowCount(), 100); // unbounded: every row
     visible.setWindowTop(1000);
-    visible.setWindowBottom(1400);
+    visible.setWindowHeight(400);
     visible.setBounded(true);
     const auto held = [&visible] { return std::pair{visible.firstRow(), visible.rowCount()}; };
     const auto rowY = [&visible](int row) { return visible.index(row).data(VisibleRowsModel::RowYRole).toReal(); };
@@ -1575,10 +1575,16 @@ void RenderingTest::visibleRowsFollowTheWindow()
     QCOMPARE(rowY(0), 800.0);
     QCOMPARE(visible.contentHeight(), 3000.0);
 
-    // Scrolled to the end, the last rows are held; unbounded again, all of them.
+    // Scrolled to the end, the last rows are held; a jump back to the start holds none of the rows between
+    // on its way; unbounded again, all of them.
     visible.setWindowTop(2600);
-    visible.setWindowBottom(3000);
     QTRY_COMPARE(held(), std::pair(115, 30));
+    int mostHeld = 0;
+    connect(&visible, &QAbstractItemModel::rowsInserted, &visible,
+            [&] { mostHeld = std::max(mostHeld, visible.rowCount()); });
+    visible.setWindowTop(0);
+    QTRY_COMPARE(held(), std::pair(0, 25)); // within 600 of the top: five rows of 20, one of 120, 19 of 20
+    QCOMPARE(mostHeld, 25);
     visible.setBounded(false);
     QCOMPARE(visible.rowCount(), source.rowCount());
 }

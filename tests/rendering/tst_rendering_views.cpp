@@ -3,8 +3,10 @@
 #include "overlay/OverlayTheme.h"
 #include "rendering/CodingPayload.h"
 #include "rendering/MessageMarkdownParser.h"
+#include "rendering/VisibleRowsModel.h"
 
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -115,6 +117,7 @@ private slots:
     void finishedAnswer();
     void streamingAnswer();
     void slowlyStreamedCodeShowsEachLineWhole();
+    void longAnswerJumpedThroughMakesOnlyTheRowsInSight();
     void structuredAnswer();
 };
 
@@ -275,6 +278,55 @@ void RenderingViewsTest::slowlyStreamedCodeShowsEachLineWhole()
         QCOMPARE(rows(), numbered);
     }
     QVERIFY(harness.settleAndSave(QStringLiteral("rendering-streamed-code")));
+}
+
+// A long answer whose scroll view jumps (to its end, back to its start, as "Scroll to latest" or more of
+// the chat shown above it does) makes items for the rows in sight of the view only: never for the rows
+// between where the view was and where it goes, not even for a moment.
+void RenderingViewsTest::longAnswerJumpedThroughMakesOnlyTheRowsInSight()
+{
+    QString answer;
+    for (int part = 0; answer.size() < 300'000; ++part)
+        answer += QStringLiteral("Step %1 keeps the **cache** warm before the request.\n\n- the first item\n"
+                                 "- the second item\n\n```python\ndef handler_%1(request):\n    return %1\n```\n\n")
+                      .arg(part);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("answerText"), answer);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Quillet.Rendering\n"
+                      "Flickable { id: scroll; width: 528; height: 300; contentHeight: column.height\n"
+                      "  Column { id: column; width: scroll.width\n"
+                      "    MarkdownMessageView { width: scroll.width; text: answerText; viewport: scroll } } }",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    auto *scroll = qobject_cast<QQuickItem *>(root.get());
+    QQuickWindow window;
+    window.resize(560, 332);
+    scroll->setParentItem(window.contentItem());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.grabWindow();
+    auto *rows = root->findChild<VisibleRowsModel *>();
+    QVERIFY(rows && rows->rowCount() > 0);
+    int mostHeld = 0;
+    QObject::connect(rows, &QAbstractItemModel::rowsInserted, rows,
+                     [&] { mostHeld = std::max(mostHeld, rows->rowCount()); });
+    const auto drawn = [&](const QString &text) {
+        window.grabWindow();
+        for (QQuickItem *line : itemsNamed(window.contentItem(), QStringLiteral("proseLine")))
+            if (line->property("text").toString().contains(text)) return true;
+        return false;
+    };
+
+    // About 700 points of rows, in sight and just beyond, of some 5,000 in the answer.
+    const qreal end = scroll->property("contentHeight").toReal() - scroll->height();
+    for (const qreal y : {end, 0.0, end / 2, end}) {
+        scroll->setProperty("contentY", y);
+        QTRY_VERIFY(rows->rowCount() > 0 && drawn(QStringLiteral("Step")));
+        QVERIFY2(mostHeld < 80, qPrintable(QStringLiteral("%1 rows held at once, at %2").arg(mostHeld).arg(y)));
+    }
 }
 
 void RenderingViewsTest::structuredAnswer()
