@@ -19,7 +19,8 @@ Item {
     readonly property alias summary: summary
     readonly property alias flickable: flick
 
-    readonly property int firstVisible: ChatRules.firstVisibleIndex(summary.count, layout.meetingFocusMode,
+    readonly property int firstVisible: ChatRules.firstVisibleIndex(summary.count, summary.latestQuestionRow,
+                                                                    layout.meetingFocusMode,
                                                                     viewState.showFullChatInMeeting)
     readonly property Item latestQuestionItem: summary.latestQuestionRow >= 0 && rows.count > summary.latestQuestionRow
                                                ? rows.itemAt(summary.latestQuestionRow) : null
@@ -30,11 +31,14 @@ Item {
     // Rows of a long answer far from view have estimated heights until they are made: an animated scroll to the
     // bottom lands where the end was estimated, so it settles once more on the end measured there.
     property bool settlingAtBottom: false
+    // Rows above a question scrolled to with an animation may be made on the way: it settles on that question.
+    property int settlingRow: -1
 
     function scrollBottom(animated) {
         Qt.callLater(() => {
             chatContent.forceLayout()
             settlingAtBottom = animated
+            settlingRow = -1
             scrollTo(Math.max(0, chatContent.y + tail.y + 1 - flick.height), animated)
             viewState.showScrollToBottom = false
         })
@@ -53,9 +57,38 @@ Item {
         Qt.callLater(() => {
             chatContent.forceLayout()
             const item = rows.itemAt(row)
-            if (item)
+            if (item) {
+                settlingAtBottom = false
+                settlingRow = animated ? row : -1
                 scrollTo(chatContent.y + item.y, animated)
+            }
         })
+    }
+
+    // Only the messages in or near the view have bubbles; the others keep the place their bubbles took (or
+    // an estimate of it), so showing more of the chat makes only what comes into sight. Decided after the
+    // column has placed its rows, once for all the changes of a turn.
+    function updateMadeRows() {
+        Qt.callLater(applyMadeRows)
+    }
+    function applyMadeRows() {
+        chatContent.forceLayout()
+        const viewTop = flick.contentY - chatContent.y
+        for (let i = 0; i < rows.count; ++i) {
+            const row = rows.itemAt(i)
+            if (row)
+                row.near = ChatRules.makesBubble(row.y, row.height, viewTop, flick.height)
+        }
+    }
+
+    // A message above the view whose bubble is made or given up, or whose text changes, changes height; it
+    // would move what the user is reading: the view moves with it. A row that comes or goes (made anew, or
+    // listed or hidden with meeting focus mode) is not placed yet, and the mode's change places the view.
+    function rowResized(row, oldHeight) {
+        if (scrollAnimation.running || oldHeight === 0 || row.height === 0 || oldHeight === row.height)
+            return
+        if (chatContent.y + row.y + oldHeight <= flick.contentY)
+            flick.contentY += row.height - oldHeight
     }
 
     // A revision is asked like its question again: that question goes to the top, its new answer below it.
@@ -149,7 +182,11 @@ Item {
         // The height the view had, so that a view that gets shorter keeps the end in sight if it showed it.
         property real laidOutHeight: 0
 
-        onContentHeightChanged: column.keepInBounds()
+        onContentHeightChanged: {
+            column.keepInBounds()
+            column.updateMadeRows()
+        }
+        onContentYChanged: column.updateMadeRows()
         onHeightChanged: {
             if (!scrollAnimation.running) {
                 const question = column.latestQuestionItem && column.latestQuestionItem.visible
@@ -158,6 +195,7 @@ Item {
             }
             laidOutHeight = height
             column.keepInBounds()
+            column.updateMadeRows()
             viewState.chatViewportHeight = height
             viewState.showScrollToBottom = ChatRules.showsScrollToLatest(height, viewState.chatBottomOffset,
                                                                     viewState.showScrollToBottom)
@@ -170,7 +208,12 @@ Item {
             property: "contentY"
             duration: 200
             easing.type: Easing.OutQuad
-            onFinished: if (column.settlingAtBottom) column.scrollBottom(false)
+            onFinished: {
+                if (column.settlingAtBottom)
+                    column.scrollBottom(false)
+                else if (column.settlingRow >= 0)
+                    column.scrollRowToTop(column.settlingRow, false)
+            }
         }
 
         Column {
@@ -189,7 +232,8 @@ Item {
                 // A message above the meeting's visible part keeps no bubble: in a long meeting every earlier
                 // question and answer would otherwise hold its whole view, hidden, until the meeting ends.
                 // Nor does any while the meeting home stands in the chat's place: an ended meeting's chat,
-                // kept for Resume, would otherwise hold a view of every answer it ever had.
+                // kept for Resume, would otherwise hold a view of every answer it ever had. Of the messages
+                // listed, those far from the view keep only their place.
                 Loader {
                     id: row
 
@@ -205,9 +249,26 @@ Item {
                     required property bool incomplete
                     required property string failedRevision
 
+                    objectName: "chatRow"
+                    readonly property bool listed: index >= column.firstVisible && !column.behindHome
+                    property bool near: false
+                    // The height its bubble last had; until it is first made, a guess from its text.
+                    property real keptHeight: ChatRules.estimatedBubbleHeight(isUser, responseSource.length,
+                                                                              chatContent.width)
+                    property real laidOutHeight: 0
+
                     width: chatContent.width
-                    active: index >= column.firstVisible && !column.behindHome
-                    visible: active
+                    height: !listed ? 0 : item ? item.implicitHeight : keptHeight
+                    active: listed && near
+                    visible: listed
+                    onHeightChanged: {
+                        if (item)
+                            keptHeight = height
+                        const oldHeight = laidOutHeight
+                        laidOutHeight = height
+                        column.rowResized(row, oldHeight)
+                    }
+                    onListedChanged: column.updateMadeRows()
                     sourceComponent: MessageBubble {
                         index: row.index
                         messageId: row.messageId

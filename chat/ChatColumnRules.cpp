@@ -33,16 +33,33 @@ std::optional<bool> showsScrollToLatest(qreal viewportHeight, qreal endMarkerBot
     return viewportHeight + scrollToLatestMargin < endMarkerBottom;
 }
 
-int firstVisibleIndex(int messageCount, bool meetingFocusMode, bool showFullChat)
+int firstVisibleIndex(int messageCount, int latestQuestionRow, bool meetingFocusMode, bool showFullChat)
 {
-    if (meetingFocusMode && !showFullChat && messageCount > meetingFocusVisibleMessages)
-        return messageCount - meetingFocusVisibleMessages;
-    return 0;
+    if (!meetingFocusMode || showFullChat || messageCount <= meetingFocusVisibleMessages) return 0;
+    const int lastTwo = messageCount - meetingFocusVisibleMessages;
+    return latestQuestionRow >= 0 ? std::min(lastTwo, latestQuestionRow) : lastTwo;
 }
 
 QString showEarlierLabel(int hiddenCount)
 {
-    return QStringLiteral("Show %1 earlier messages").arg(hiddenCount);
+    return hiddenCount == 1 ? QStringLiteral("Show 1 earlier message")
+                            : QStringLiteral("Show %1 earlier messages").arg(hiddenCount);
+}
+
+bool makesBubble(qreal rowTop, qreal rowHeight, qreal viewTop, qreal viewHeight)
+{
+    return rowTop + rowHeight >= viewTop - bubbleOverscan && rowTop <= viewTop + viewHeight + bubbleOverscan;
+}
+
+qreal estimatedBubbleHeight(bool isUser, qsizetype textLength, qreal width)
+{
+    // About 7 points a character at the chat's 12 and 13 point text, 17 points a line; an answer has its
+    // action row under it, a question its pill's padding.
+    constexpr qreal characterWidth = 7;
+    constexpr qreal lineHeight = 17;
+    const qsizetype perLine = std::max<qsizetype>(20, qsizetype(width / characterWidth));
+    const qsizetype lines = std::max<qsizetype>(1, (textLength + perLine - 1) / perLine);
+    return qreal(lines) * lineHeight + (isUser ? 12 : 30);
 }
 
 int loadingDotsPhase(qint64 msecsSinceEpoch)

@@ -35,9 +35,18 @@ qreal scrollToKeepEndInSight(qreal endMarkerBottom, qreal oldViewportHeight, qre
 std::optional<bool> showsScrollToLatest(qreal viewportHeight, qreal endMarkerBottom);
 
 // The index of the first listed message: in meeting focus mode the last two, unless the user asked to
-// see them all.
-int firstVisibleIndex(int messageCount, bool meetingFocusMode, bool showFullChat);
+// see them all. The latest question (`latestQuestionRow`, -1 for none) stays listed with what follows it:
+// an error said under its answer, after a revision that failed, does not fold the question away.
+int firstVisibleIndex(int messageCount, int latestQuestionRow, bool meetingFocusMode, bool showFullChat);
 QString showEarlierLabel(int hiddenCount);
+
+// Rows this far above and below the view are made too, so scrolling finds them ready.
+constexpr qreal bubbleOverscan = 200;
+// Whether a listed message is made (has its bubble): while it lies in or within the overscan of the view.
+// `rowTop` and `viewTop` are in the content's coordinates.
+bool makesBubble(qreal rowTop, qreal rowHeight, qreal viewTop, qreal viewHeight);
+// The room a message takes before its bubble is first made: its text in lines of the column's width.
+qreal estimatedBubbleHeight(bool isUser, qsizetype textLength, qreal width);
 
 // Which of the three loading dots is bright at a time: one step every 0.35 s, wrapping after three.
 int loadingDotsPhase(qint64 msecsSinceEpoch);

@@ -52,14 +52,24 @@ bool ChatRules::showsScrollToLatest(qreal viewportHeight, qreal endMarkerBottom,
     return ChatColumnRules::showsScrollToLatest(viewportHeight, endMarkerBottom).value_or(current);
 }
 
-int ChatRules::firstVisibleIndex(int messageCount, bool meetingFocusMode, bool showFullChat)
+int ChatRules::firstVisibleIndex(int messageCount, int latestQuestionRow, bool meetingFocusMode, bool showFullChat)
 {
-    return ChatColumnRules::firstVisibleIndex(messageCount, meetingFocusMode, showFullChat);
+    return ChatColumnRules::firstVisibleIndex(messageCount, latestQuestionRow, meetingFocusMode, showFullChat);
 }
 
 QString ChatRules::showEarlierLabel(int hiddenCount)
 {
     return ChatColumnRules::showEarlierLabel(hiddenCount);
+}
+
+bool ChatRules::makesBubble(qreal rowTop, qreal rowHeight, qreal viewTop, qreal viewHeight)
+{
+    return ChatColumnRules::makesBubble(rowTop, rowHeight, viewTop, viewHeight);
+}
+
+qreal ChatRules::estimatedBubbleHeight(bool isUser, int textLength, qreal width)
+{
+    return ChatColumnRules::estimatedBubbleHeight(isUser, textLength, width);
 }
 
 int ChatRules::loadingDotsPhase(double msecsSinceEpoch)

@@ -23,8 +23,11 @@ public:
                                                     qreal newViewportHeight, bool hasLatestQuestion,
                                                     qreal latestQuestionTop);
     Q_INVOKABLE static bool showsScrollToLatest(qreal viewportHeight, qreal endMarkerBottom, bool current);
-    Q_INVOKABLE static int firstVisibleIndex(int messageCount, bool meetingFocusMode, bool showFullChat);
+    Q_INVOKABLE static int firstVisibleIndex(int messageCount, int latestQuestionRow, bool meetingFocusMode,
+                                             bool showFullChat);
     Q_INVOKABLE static QString showEarlierLabel(int hiddenCount);
+    Q_INVOKABLE static bool makesBubble(qreal rowTop, qreal rowHeight, qreal viewTop, qreal viewHeight);
+    Q_INVOKABLE static qreal estimatedBubbleHeight(bool isUser, int textLength, qreal width);
     Q_INVOKABLE static int loadingDotsPhase(double msecsSinceEpoch);
 
     // Quick actions.

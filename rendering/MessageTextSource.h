@@ -13,10 +13,13 @@ class MessageTextSource : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    // Its length, for a view that sizes a place for the text without reading it.
+    Q_PROPERTY(int length READ length NOTIFY textChanged)
 public:
     using QObject::QObject;
 
     const QString &text() const { return m_text; }
+    int length() const { return int(m_text.size()); }
     void setText(const QString &text);
 
 signals:

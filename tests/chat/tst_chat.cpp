@@ -74,7 +74,11 @@ private slots:
     void furthestScroll();
     void shorterViewKeepsTheEnd_data();
     void shorterViewKeepsTheEnd();
+    void meetingFocusListsTheLastTwo_data();
     void meetingFocusListsTheLastTwo();
+    void showEarlierCountsTheHiddenMessages();
+    void bubblesNearTheView_data();
+    void bubblesNearTheView();
     void loadingDots();
     void standaloneLoadingRow_data();
     void standaloneLoadingRow();
@@ -414,14 +418,59 @@ void ChatTest::shorterViewKeepsTheEnd()
     QCOMPARE(ChatColumnRules::scrollToKeepEndInSight(endMarkerBottom, oldHeight, 260, questionTop), scroll);
 }
 
+void ChatTest::meetingFocusListsTheLastTwo_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("latestQuestion");
+    QTest::addColumn<bool>("focus");
+    QTest::addColumn<bool>("showFull");
+    QTest::addColumn<int>("first");
+    QTest::newRow("three messages") << 3 << 1 << true << false << 1;
+    QTest::newRow("seven messages") << 7 << 5 << true << false << 5;
+    QTest::newRow("two messages") << 2 << 0 << true << false << 0;
+    QTest::newRow("a question asked, its answer not begun") << 6 << 5 << true << false << 4;
+    QTest::newRow("an error said under the last answer") << 8 << 5 << true << false << 5;
+    QTest::newRow("no question at all") << 4 << -1 << true << false << 2;
+    QTest::newRow("\"Show earlier\" pressed") << 7 << 5 << true << true << 0;
+    QTest::newRow("outside meeting focus mode") << 7 << 5 << false << false << 0;
+}
+
 void ChatTest::meetingFocusListsTheLastTwo()
 {
-    QCOMPARE(ChatColumnRules::firstVisibleIndex(3, true, false), 1);
-    QCOMPARE(ChatColumnRules::firstVisibleIndex(7, true, false), 5);
-    QCOMPARE(ChatColumnRules::firstVisibleIndex(2, true, false), 0);
-    QCOMPARE(ChatColumnRules::firstVisibleIndex(7, true, true), 0);   // "Show earlier" pressed
-    QCOMPARE(ChatColumnRules::firstVisibleIndex(7, false, false), 0); // outside meeting focus mode
-    QCOMPARE(ChatColumnRules::showEarlierLabel(1), "Show 1 earlier messages");
+    QFETCH(int, count);
+    QFETCH(int, latestQuestion);
+    QFETCH(bool, focus);
+    QFETCH(bool, showFull);
+    QFETCH(int, first);
+    QCOMPARE(ChatColumnRules::firstVisibleIndex(count, latestQuestion, focus, showFull), first);
+}
+
+void ChatTest::showEarlierCountsTheHiddenMessages()
+{
+    QCOMPARE(ChatColumnRules::showEarlierLabel(1), "Show 1 earlier message");
+    QCOMPARE(ChatColumnRules::showEarlierLabel(4), "Show 4 earlier messages");
+}
+
+void ChatTest::bubblesNearTheView_data()
+{
+    QTest::addColumn<qreal>("rowTop");
+    QTest::addColumn<qreal>("rowHeight");
+    QTest::addColumn<bool>("made");
+    // The view shows 1000 to 1300 of the content.
+    QTest::newRow("in sight") << 1100.0 << 50.0 << true;
+    QTest::newRow("across the whole view") << 0.0 << 5000.0 << true;
+    QTest::newRow("ending 200 above") << 700.0 << 100.0 << true;
+    QTest::newRow("ending further above") << 600.0 << 199.0 << false;
+    QTest::newRow("starting 200 below") << 1500.0 << 100.0 << true;
+    QTest::newRow("starting further below") << 1501.0 << 100.0 << false;
+}
+
+void ChatTest::bubblesNearTheView()
+{
+    QFETCH(qreal, rowTop);
+    QFETCH(qreal, rowHeight);
+    QFETCH(bool, made);
+    QCOMPARE(ChatColumnRules::makesBubble(rowTop, rowHeight, 1000, 300), made);
 }
 
 void ChatTest::loadingDots()

@@ -184,6 +184,7 @@ private slots:
     void typedQuestionStreamsWithTheQuestionPinned();
     void longAnswerKeepsOnlyItsVisibleRowsInTheScene();
     void earlierMessagesOfAMeetingKeepNoBubbles();
+    void showingMoreOfTheChatMakesOnlyWhatIsInSight();
     void endedMeetingKeepsNoBubblesBehindItsHome();
     void listeningKeepsTheLastExchangeInView_data();
     void listeningKeepsTheLastExchangeInView();
@@ -438,6 +439,12 @@ int bubbleCount(OverlayFixture &overlay)
     return countItems(root, QStringLiteral("messageBubble")) + countItems(root, QStringLiteral("latestAnswer"));
 }
 
+// The messages the chat lists, made or keeping only their place.
+int listedCount(OverlayFixture &overlay)
+{
+    return int(overlay.shownItems(QStringLiteral("chatRow")).size());
+}
+
 } // namespace
 
 void TestChatView::earlierMessagesOfAMeetingKeepNoBubbles()
@@ -458,12 +465,19 @@ void TestChatView::earlierMessagesOfAMeetingKeepNoBubbles()
     };
     QCOMPARE(shownTexts(), QStringList{QStringLiteral("Question 5?")});
 
-    // "Show earlier messages" makes them all, in order.
+    // "Show earlier messages" lists them all, in order: at the top the first ones are made, at the end the
+    // last one (those far from the view keep only their place).
     click(overlay.item(QStringLiteral("showEarlierButton")));
-    QTRY_COMPARE(bubbles(), 10);
-    QTRY_COMPARE(shownTexts().size(), 5);
-    QCOMPARE(shownTexts().first(), QStringLiteral("Question 1?"));
-    QCOMPARE(shownTexts().last(), QStringLiteral("Question 5?"));
+    QTRY_COMPARE(listedCount(overlay), 10);
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    flick->setProperty("contentY", 0);
+    QTRY_VERIFY(!shownTexts().isEmpty() && shownTexts().first() == QStringLiteral("Question 1?"));
+    QStringList inOrder;
+    for (int i = 1; i <= shownTexts().size(); ++i)
+        inOrder << QStringLiteral("Question %1?").arg(i);
+    QCOMPARE(shownTexts(), inOrder);
+    flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+    QTRY_VERIFY(shownTexts().contains(QStringLiteral("Question 5?")));
 }
 
 // The ended meeting's chat stays for Resume, hidden behind the meeting home: none of its answers keeps a
@@ -487,7 +501,7 @@ void TestChatView::endedMeetingKeepsNoBubblesBehindItsHome()
 
     // Resumed, the meeting shows its chat again, the latest question at the top of the view.
     QVERIFY(resumeWithoutAudio(overlay));
-    QTRY_COMPARE(bubbles(), 10); // without its audio the meeting is not listening: every message is listed
+    QTRY_COMPARE(listedCount(overlay), 10); // without its audio the meeting is not listening: every message is listed
     const auto offset = [&] { return questionOffset(overlay, QStringLiteral("Question 5?")); };
     QTRY_VERIFY2(qAbs(offset()) <= 1, qPrintable(QStringLiteral("question at %1").arg(offset())));
     saveScreenshot(overlay.window(), QStringLiteral("chat-resumed-after-its-end"));
@@ -505,6 +519,60 @@ QList<QQuickItem *> inView(OverlayFixture &overlay, QQuickItem *view, const QStr
 }
 
 } // namespace
+
+// Pausing a meeting after long answers lists every earlier message above the last exchange: only what
+// comes into sight is made (bubbles, and their rows), never every answer the meeting had; scrolling up
+// makes the earlier ones as they come and gives up those left behind.
+void TestChatView::showingMoreOfTheChatMakesOnlyWhatIsInSight()
+{
+    OverlayFixture overlay;
+    QVERIFY(overlay.showListeningMeeting());
+    QList<ChatMessage> messages;
+    for (int i = 1; i <= 4; ++i) {
+        QString answer;
+        for (int part = 0; answer.size() < 200'000; ++part)
+            answer += QStringLiteral("Answer %1, step %2, keeps the **cache** warm.\n\n- one item\n- another item\n\n"
+                                     "```python\ndef handler_%2(request):\n    return %2\n```\n\n")
+                          .arg(i)
+                          .arg(part);
+        messages << ChatMessage{QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("Question %1?").arg(i)}
+                 << ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant, answer.trimmed()};
+    }
+    overlay.appState.chat().restoreSession(QStringLiteral("session-1"), messages);
+    const auto bubbles = [&] { return bubbleCount(overlay); };
+    QTRY_COMPARE(bubbles(), 2);
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    const auto rowItems = [&] {
+        QQuickItem *root = overlay.window().contentItem();
+        return countItems(root, QStringLiteral("proseRow")) + countItems(root, QStringLiteral("codeBlock"));
+    };
+    const auto inSight = [&](const char *name) {
+        QStringList texts;
+        for (QQuickItem *text : inView(overlay, flick, QString::fromLatin1(name)))
+            texts << text->property("text").toString();
+        return texts;
+    };
+    const auto answerInSight = [&] { return inSight("proseLine") + inSight("codeLine"); };
+    QTRY_VERIFY(!answerInSight().isEmpty());
+    const QStringList shownBefore = answerInSight();
+
+    click(overlay.item(QStringLiteral("listenButton")));
+    QVERIFY(overlay.account.advanceUntil([&] { return !overlay.appState.listening().meetingListening(); }));
+    QTRY_COMPARE(listedCount(overlay), 8);
+    QVERIFY(laidOut(&overlay.window()));
+    // The view stays on the end of the last answer (the panel may give the chat more room); the three answers
+    // above it, each far taller than the view, are not made.
+    QTRY_VERIFY(answerInSight().contains(shownBefore.last()));
+    QVERIFY2(bubbles() <= 3, qPrintable(QStringLiteral("%1 bubbles made").arg(bubbles())));
+    QVERIFY2(rowItems() < 120, qPrintable(QStringLiteral("%1 rows made").arg(rowItems())));
+
+    // At the top, the first exchange is made and the last one is given up.
+    flick->setProperty("contentY", 0);
+    QTRY_COMPARE(inSight("questionText"), QStringList{QStringLiteral("Question 1?")});
+    QTRY_VERIFY(bubbles() <= 3);
+    QVERIFY2(rowItems() < 120, qPrintable(QStringLiteral("%1 rows made").arg(rowItems())));
+    saveScreenshot(overlay.window(), QStringLiteral("chat-paused-after-long-answers-top"));
+}
 
 void TestChatView::listeningKeepsTheLastExchangeInView_data()
 {
@@ -539,7 +607,7 @@ void TestChatView::listeningKeepsTheLastExchangeInView()
     overlay.appState.chat().restoreSession(QStringLiteral("session-1"), messages);
     click(overlay.item(QStringLiteral("listenButton")));
     QVERIFY(overlay.account.advanceUntil([&] { return !overlay.appState.listening().meetingListening(); }));
-    QTRY_COMPARE(overlay.shownItems(QStringLiteral("questionText")).size(), exchanges);
+    QTRY_COMPARE(listedCount(overlay), 2 * exchanges);
     QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
     const auto lastAnswerDrawn = [&] {
         for (QQuickItem *line : inView(overlay, flick, QStringLiteral("proseLine")))
@@ -592,7 +660,7 @@ void TestChatView::listeningKeepsTheLastExchangeInView()
     // Paused again: all messages are listed, and the view is still on the last exchange.
     click(overlay.item(QStringLiteral("listenButton")));
     QVERIFY(overlay.account.advanceUntil([&] { return !overlay.appState.listening().meetingListening(); }));
-    QTRY_COMPARE(overlay.shownItems(QStringLiteral("questionText")).size(), exchanges);
+    QTRY_COMPARE(listedCount(overlay), 2 * exchanges);
     QTRY_VERIFY(lastAnswerDrawn());
     QTRY_VERIFY(!isShown(scrollToLatest));
 }
@@ -1407,9 +1475,10 @@ void TestChatView::fullMeetingColumnKeepsTheChatReadable()
     QTRY_VERIFY_WITH_TIMEOUT(!overlay.appState.chat().streamingAssistantIDText().isEmpty(), 10000);
 
     QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
-    const QRectF windowRect(0, 0, window.width(), window.height());
-    // What the column shows besides the chat: none of it lies over the chat, and every piece is in the window.
+    // What the column shows besides the chat: none of it lies over the chat, and every piece is in the window
+    // (which may still be growing to the height the panel asks for).
     const auto layoutFaults = [&] {
+        const QRectF windowRect(0, 0, window.width(), window.height());
         QStringList faults;
         const QRectF chat = sceneRect(flick);
         if (chat.height() < 120) faults << QStringLiteral("chat %1 high").arg(chat.height());
