@@ -3,6 +3,7 @@
 // of its own: how long the window stops answering while they stream and finish.
 //   bench_large_answer [rounds]            (default 1; the rounds ask in the same meeting, one after the other)
 //   bench_large_answer memory [answers]    (default 5)
+//   bench_large_answer pause [answers]     (default 5)
 // Two answers per run:
 // - code: one fenced code block of 111 kB in pieces of 37 characters, sent over 4 s: the slowest ping,
 //   and the time from the stand-in's last piece to the app's answer shown finished (the app no longer
@@ -13,8 +14,12 @@
 // own text) streamed one after another in a meeting, then a short one that scrolls the last out of sight,
 // then the meeting ended and the chat cleared: the app's resident memory and private share after each step,
 // and what each long answer kept, against three times its text's size.
+// pause: the same answers, each followed by "Scroll to latest" and six wheel steps up as a reader would;
+// then Pause listening, Resume, Pause again, Resume and End meeting: the main thread's longest hold through
+// each step (until the app is still again) and resident memory after it, against what the app held before
+// the answers plus three times the chat's text.
 // QUILLET_APP_BUILD=<build folder> runs that build's app instead (to compare two builds in one sitting);
-// QUILLET_BENCH_PERF=<folder> records the app with `perf record -g` through each answer;
+// QUILLET_BENCH_PERF=<folder> records the app with `perf record -g` through each answer (each step of pause);
 // QUILLET_BENCH_SHOTS=<folder> saves the overlay after each answer there.
 // Needs an X display: run it inside scripts/lib/test-session.sh. Prints "@row" lines for bench/run.sh.
 
@@ -39,6 +44,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -257,6 +263,28 @@ bool exitsAfter(const char *step, InspectionClient &inspector)
     return true;
 }
 
+// With QUILLET_BENCH_PERF=<folder>: `perf record` of the app from now on, into <folder>/<name>.data.
+std::unique_ptr<QProcess> startPerf(qint64 pid, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_BENCH_PERF");
+    if (folder.isEmpty()) return nullptr;
+    auto perf = std::make_unique<QProcess>();
+    perf->start(QStringLiteral("perf"),
+                {QStringLiteral("record"), QStringLiteral("--call-graph"), QStringLiteral("dwarf"),
+                 QStringLiteral("-F"), QStringLiteral("999"), QStringLiteral("-o"),
+                 QStringLiteral("%1/%2.data").arg(folder, name), QStringLiteral("-p"), QString::number(pid)});
+    perf->waitForStarted();
+    QTest::qWait(500);
+    return perf;
+}
+
+void stopPerf(QProcess *perf)
+{
+    if (!perf) return;
+    ::kill(pid_t(perf->processId()), SIGINT);
+    perf->waitForFinished(30000);
+}
+
 int measureMemory(AppProcess &app, InspectionClient &inspector, AnswerPlayer &player, devcloud::DevCloudServer &cloud,
                   bench::OwnThread &standIn, int answers)
 {
@@ -348,15 +376,117 @@ int measureMemory(AppProcess &app, InspectionClient &inspector, AnswerPlayer &pl
     return 0;
 }
 
+int measurePause(AppProcess &app, InspectionClient &inspector, AnswerPlayer &player, devcloud::DevCloudServer &cloud,
+                 bench::OwnThread &standIn, int answers)
+{
+    const qint64 pid = app.process().processId();
+    constexpr qsizetype characters = 1'000'000;
+    int asked = 0;
+    const auto ask = [&](Answer answer, const QString &question) {
+        player.set(std::move(answer));
+        app.type("questionField", question);
+        ++asked;
+        const auto requests = [&] {
+            qsizetype count = 0;
+            standIn.run([&] { count = cloud.requests("POST", QStringLiteral("/v1/assist")).size(); });
+            return count;
+        };
+        return QTest::qWaitFor([&] { return requests() == asked; }, 30000) &&
+               QTest::qWaitFor([&] { return !inspector.property("isLoading").toBool(); }, 300000);
+    };
+    const Memory before = settledMemory(pid, inspector);
+    std::printf("in the meeting, before the answers: resident %.1f MB\n", before.residentMB);
+    for (int answer = 1; answer <= answers; ++answer) {
+        if (!ask(longMarkdownAnswer(answer, characters), QStringLiteral("Question %1: explain the plan.").arg(answer)))
+            return skipped(QStringLiteral("answer %1 did not finish").arg(answer));
+        // The reader goes to the end of the answer, then back up a little.
+        inspector.ask("ping", 60000);
+        app.click(QStringLiteral("scrollToLatestButton"));
+        inspector.ask("ping", 60000);
+        QTest::qWait(1000);
+        inspector.ask("wheel chatScroll 6");
+        inspector.ask("ping", 60000);
+        QTest::qWait(500);
+        std::printf("answer %d of %lld characters shown\n", answer, qlonglong(characters));
+        std::fflush(stdout);
+    }
+    const Memory answered = settledMemory(pid, inspector);
+    std::printf("after the answers: resident %.1f MB, heap in use %.1f MB, free %.1f MB\n", answered.residentMB,
+                answered.heapInUseMB, answered.heapFreeMB);
+    if (const QString shots = qEnvironmentVariable("QUILLET_BENCH_SHOTS"); !shots.isEmpty())
+        app.grab(QStringLiteral("quillet-main"), shots + QStringLiteral("/pause-answered.png"));
+
+    // A character of the text is two bytes in memory.
+    const double textMB = double(characters) * 2 * answers / (1024.0 * 1024.0);
+    const double bound = before.residentMB + 3 * textMB;
+    const auto step = [&](const QString &name, const std::function<bool()> &act, const std::function<bool()> &done) {
+        const std::unique_ptr<QProcess> perf =
+            startPerf(pid, QString(name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        inspector.ask("stall start");
+        QElapsedTimer took;
+        took.start();
+        if (!act() || !QTest::qWaitFor(done, 300000)) {
+            bench::tableRow(QStringLiteral("after long answers: %1").arg(name), QStringLiteral("failed"), QString(),
+                            QStringLiteral("the step did not finish"));
+            return false;
+        }
+        inspector.ask("ping", 300000);
+        const qint64 doneMs = took.elapsed();
+        QTest::qWait(2000); // the views settle over a few frames
+        inspector.ask("ping", 300000);
+        const double longest = inspector.ask("stall", 300000).toDouble();
+        stopPerf(perf.get());
+        const Memory memory = settledMemory(pid, inspector);
+        std::printf("%-24s longest hold %8.1f ms, done in %6lld ms; resident %7.1f MB (bound %.1f), heap in use "
+                    "%6.1f MB, free %6.1f MB\n",
+                    qPrintable(name), longest, qlonglong(doneMs), memory.residentMB, bound, memory.heapInUseMB,
+                    memory.heapFreeMB);
+        std::fflush(stdout);
+        if (const QString shots = qEnvironmentVariable("QUILLET_BENCH_SHOTS"); !shots.isEmpty())
+            app.grab(QStringLiteral("quillet-main"),
+                     QStringLiteral("%1/pause-%2.png")
+                         .arg(shots, QString(name).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        bench::tableRow(QStringLiteral("after %1 answers of %2 characters: %3").arg(answers).arg(characters).arg(name),
+                        QStringLiteral("longest hold %1 ms; resident %2 MB")
+                            .arg(longest, 0, 'f', 1)
+                            .arg(memory.residentMB, 0, 'f', 1),
+                        QStringLiteral("<= 100 ms; <= %1 MB").arg(bound, 0, 'f', 1),
+                        QStringLiteral("before the answers %1 MB, the chat's text %2 MB")
+                            .arg(before.residentMB, 0, 'f', 1)
+                            .arg(textMB, 0, 'f', 1));
+        return true;
+    };
+    const auto listening = [&] { return inspector.property("meetingListening").toBool(); };
+    // The click's answer waits for what the click does on the main thread.
+    const auto click = [&](const QByteArray &name) { return inspector.ask("click " + name, 300000).startsWith("ok"); };
+    const auto toggle = [&] { return click("listenButton"); };
+    if (!step(QStringLiteral("pause"), toggle, [&] { return !listening(); }) ||
+        !step(QStringLiteral("resume"), toggle, listening) ||
+        !step(QStringLiteral("pause again"), toggle, [&] { return !listening(); }) ||
+        !step(QStringLiteral("resume again"), toggle, listening) ||
+        !step(
+            QStringLiteral("end"),
+            [&] {
+                return click("endMeetingButton") &&
+                       QTest::qWaitFor([&] { return click("confirmEndMeetingButton"); }, 20000);
+            },
+            [&] { return !inspector.property("meetingListening").toBool(); }))
+        return 0;
+    app.invoke("auth.signOut");
+    QTest::qWaitFor([&] { return app.status() == AppProcess::signedOutStatus; }, 20000);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const bool memoryMode = argc > 1 && qstrcmp(argv[1], "memory") == 0;
-    const int countArgument = memoryMode ? 2 : 1;
-    const int runs =
-        argc > countArgument ? std::max(1, QString::fromLocal8Bit(argv[countArgument]).toInt()) : (memoryMode ? 5 : 1);
+    const bool pauseMode = argc > 1 && qstrcmp(argv[1], "pause") == 0;
+    const int countArgument = memoryMode || pauseMode ? 2 : 1;
+    const int runs = argc > countArgument ? std::max(1, QString::fromLocal8Bit(argv[countArgument]).toInt())
+                                          : (memoryMode || pauseMode ? 5 : 1);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) return skipped(QStringLiteral("no X display"));
 
     QElapsedTimer clock;
@@ -381,24 +511,13 @@ int main(int argc, char *argv[])
         !QTest::qWaitFor([&] { return inspector.property("meetingListening").toBool(); }, 30000))
         return skipped(QStringLiteral("the meeting did not start"));
     QTest::qWait(2000); // the first frames drawn, lazy loads done
-    const QString perfFolder = qEnvironmentVariable("QUILLET_BENCH_PERF");
 
     // Asks one question answered by `answer`; returns the pings through it and until 20 more came after
     // it was done, and the time from its last piece to the app seen done (-1 when that piece never went out).
     int asked = 0;
     const auto ask = [&](Answer answer, qint64 &shownMs, const QString &perfName) -> std::optional<Pings> {
         player.set(std::move(answer));
-        std::unique_ptr<QProcess> perf;
-        if (!perfFolder.isEmpty()) {
-            perf = std::make_unique<QProcess>();
-            perf->start(QStringLiteral("perf"),
-                        {QStringLiteral("record"), QStringLiteral("--call-graph"), QStringLiteral("dwarf"),
-                         QStringLiteral("-F"), QStringLiteral("999"), QStringLiteral("-o"),
-                         QStringLiteral("%1/%2.data").arg(perfFolder, perfName), QStringLiteral("-p"),
-                         QString::number(appPid)});
-            perf->waitForStarted();
-            QTest::qWait(500);
-        }
+        const std::unique_ptr<QProcess> perf = startPerf(appPid, perfName);
         InspectionPinger pinger(socket);
         pinger.start();
         app.type("questionField", QStringLiteral("Question %1: show me the code.").arg(++asked));
@@ -417,14 +536,12 @@ int main(int argc, char *argv[])
         const qsizetype samples = pinger.samples().size();
         if (!QTest::qWaitFor([&] { return pinger.samples().size() >= samples + 20; }, 60000)) return std::nullopt;
         pinger.stopSampling();
-        if (perf) {
-            ::kill(pid_t(perf->processId()), SIGINT);
-            perf->waitForFinished(30000);
-        }
+        stopPerf(perf.get());
         return pingsOf(pinger.samples());
     };
 
     if (memoryMode) return measureMemory(app, inspector, player, cloud, standIn, runs);
+    if (pauseMode) return measurePause(app, inspector, player, cloud, standIn, runs);
 
     QList<double> codeSlowest;
     QList<double> codeShown;

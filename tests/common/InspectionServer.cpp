@@ -18,8 +18,10 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaProperty>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <QCoroSignal>
@@ -183,6 +185,25 @@ bool click(const QString &objectName)
     return false;
 }
 
+// Turns the mouse wheel over an item (by objectName) by `steps` notches, as a user would: up for a
+// positive count.
+bool wheel(const QString &objectName, int steps)
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        auto *quick = qobject_cast<QQuickWindow *>(window);
+        auto *item = quick ? quick->contentItem()->findChild<QQuickItem *>(objectName) : nullptr;
+        if (!item) continue;
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        for (int step = 0; step < std::abs(steps); ++step) {
+            QWheelEvent event(at, quick->mapToGlobal(at), QPoint(), QPoint(0, steps > 0 ? 120 : -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(quick, &event);
+        }
+        return true;
+    }
+    return false;
+}
+
 // Types a line into a text field by its objectName and presses Return, as a user would.
 bool type(const QString &objectName, const QString &text)
 {
@@ -341,7 +362,13 @@ InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
                         socket->write(QJsonDocument(chatEntries()).toJson(QJsonDocument::Compact) + '\n');
                     else if (line.startsWith("click "))
                         socket->write(click(QString::fromUtf8(line.mid(6))) ? "ok\n" : "missing\n");
-                    else if (line.startsWith("type ")) {
+                    else if (line.startsWith("wheel ")) {
+                        // "wheel <objectName> <steps>"
+                        const QList<QByteArray> parts = line.mid(6).split(' ');
+                        socket->write(parts.size() == 2 && wheel(QString::fromUtf8(parts.at(0)), parts.at(1).toInt())
+                                          ? "ok\n"
+                                          : "missing\n");
+                    } else if (line.startsWith("type ")) {
                         // "type <objectName> <text>"
                         const QString rest = QString::fromUtf8(line.mid(5));
                         const qsizetype space = rest.indexOf(QLatin1Char(' '));
