@@ -411,8 +411,8 @@ int measurePause(AppProcess &app, InspectionClient &inspector, AnswerPlayer &pla
         std::fflush(stdout);
     }
     const Memory answered = settledMemory(pid, inspector);
-    std::printf("after the answers: resident %.1f MB, heap in use %.1f MB, free %.1f MB\n", answered.residentMB,
-                answered.heapInUseMB, answered.heapFreeMB);
+    std::printf("after the answers: resident %.1f MB, heap in use %.1f MB, free %.1f MB\n    resident: %s\n",
+                answered.residentMB, answered.heapInUseMB, answered.heapFreeMB, qPrintable(answered.byKind));
     if (const QString shots = qEnvironmentVariable("QUILLET_BENCH_SHOTS"); !shots.isEmpty())
         app.grab(QStringLiteral("quillet-main"), shots + QStringLiteral("/pause-answered.png"));
 
@@ -441,6 +441,7 @@ int measurePause(AppProcess &app, InspectionClient &inspector, AnswerPlayer &pla
                     "%6.1f MB, free %6.1f MB\n",
                     qPrintable(name), longest, qlonglong(doneMs), memory.residentMB, bound, memory.heapInUseMB,
                     memory.heapFreeMB);
+        std::printf("    resident: %s\n", qPrintable(memory.byKind));
         std::fflush(stdout);
         if (const QString shots = qEnvironmentVariable("QUILLET_BENCH_SHOTS"); !shots.isEmpty())
             app.grab(QStringLiteral("quillet-main"),

@@ -193,6 +193,7 @@ private slots:
     void retryOfferCoversNoneOfTheChat();
     void olderAnswerIsRevisedUnderItsQuestion_data();
     void olderAnswerIsRevisedUnderItsQuestion();
+    void failedRevisionKeepsItsExchangeInFocus();
     void historyOpensFromTheToolbar();
     void historyListsTheMeetingsPastADamagedProfile();
     void endedMeetingsAreListedAndTheChosenOneDeleted();
@@ -968,6 +969,55 @@ void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
     QTRY_COMPARE(responseText(answers().first()), longerText);
     QCOMPARE(answers().last(), newer);
     QTRY_VERIFY(!isShown(findItem(answers().first(), QStringLiteral("retryCutOffButton"))));
+}
+
+// In a listening meeting only the last exchange is listed: a revision of its answer that fails says so under
+// the answer, and the question stays listed above them; the link counts what it hides, one as "message".
+void TestChatView::failedRevisionKeepsItsExchangeInFocus()
+{
+    OverlayFixture overlay;
+    QVERIFY(overlay.showListeningMeeting());
+    QQuickWindow &window = overlay.window();
+    const QList<ChatMessage> messages{
+        {QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("Welcome to the meeting.")},
+        {QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("What is Vue?")},
+        {QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("Vue is a progressive framework.")}};
+    overlay.appState.chat().restoreSession(QStringLiteral("session-1"), messages);
+    const auto earlierLabel = [&] {
+        QQuickItem *button = overlay.item(QStringLiteral("showEarlierButton"));
+        QQuickItem *label = button ? button->property("contentItem").value<QQuickItem *>() : nullptr;
+        return isShown(button) && label ? label->property("text").toString() : QString();
+    };
+    QTRY_COMPARE(earlierLabel(), QStringLiteral("Show 1 earlier message"));
+
+    for (int i = 0; i < 3; ++i) // the client repeats a 502 once; script enough
+        overlay.account.cloud.script({.method = "POST",
+                                      .path = QStringLiteral("/v1/assist"),
+                                      .status = 500,
+                                      .body = R"({"detail":"Model overloaded"})"});
+    QTRY_COMPARE(answerBubbles(overlay).size(), 1);
+    QVERIFY(laidOut(&window));
+    QTest::mouseClick(&window, Qt::RightButton, {}, sceneCentre(answerBubbles(overlay).first()).toPoint());
+    QQuickItem *shorter = nullptr;
+    QTRY_VERIFY(isShown(shorter = overlay.item(QStringLiteral("menuShorter"))));
+    click(shorter);
+    QVERIFY(overlay.account.advanceUntil(
+        [&] { return !overlay.appState.chat().isLoading() && overlay.appState.chat().messageCount() == 4; }));
+
+    // The question, its answer as it was, and the failure under it; only the greeting is behind the link.
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    const auto questionsInView = [&] {
+        QStringList texts;
+        for (QQuickItem *text : inView(overlay, flick, QStringLiteral("questionText")))
+            texts << text->property("text").toString();
+        return texts;
+    };
+    QTRY_COMPARE(questionsInView(), QStringList{QStringLiteral("What is Vue?")});
+    QTRY_COMPARE(answerBubbles(overlay).size(), 2);
+    QCOMPARE(responseText(answerBubbles(overlay).first()), messages.at(2).text);
+    QVERIFY(responseText(answerBubbles(overlay).last()).startsWith(QStringLiteral("Error: ")));
+    QTRY_COMPARE(earlierLabel(), QStringLiteral("Show 1 earlier message"));
+    saveScreenshot(window, QStringLiteral("chat-focus-revision-failed"));
 }
 
 void TestChatView::historyOpensFromTheToolbar()
