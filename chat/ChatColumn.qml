@@ -35,12 +35,15 @@ Item {
     property int settlingRow: -1
 
     function scrollBottom(animated) {
+        ++placementsDue
         Qt.callLater(() => {
+            --placementsDue
             chatContent.forceLayout()
             settlingAtBottom = animated
             settlingRow = -1
             scrollTo(Math.max(0, chatContent.y + tail.y + 1 - flick.height), animated)
             viewState.showScrollToBottom = false
+            updateMadeRows()
         })
     }
 
@@ -54,7 +57,9 @@ Item {
     }
 
     function scrollRowToTop(row, animated) {
+        ++placementsDue
         Qt.callLater(() => {
+            --placementsDue
             chatContent.forceLayout()
             const item = rows.itemAt(row)
             if (item) {
@@ -62,22 +67,32 @@ Item {
                 settlingRow = animated ? row : -1
                 scrollTo(chatContent.y + item.y, animated)
             }
+            updateMadeRows()
         })
     }
 
     // Only the messages in or near the view have bubbles; the others keep the place their bubbles took (or
     // an estimate of it), so showing more of the chat makes only what comes into sight. Decided after the
-    // column has placed its rows, once for all the changes of a turn.
+    // column has placed its rows, once for all the changes of a turn, and once the view has gone where it
+    // is sent: a scroll waiting for its turn, or for meeting focus mode's change, would make what it leaves.
+    // On an animated scroll's way the rows where it lands are made and none is given up.
+    property int placementsDue: 0
     function updateMadeRows() {
         Qt.callLater(applyMadeRows)
     }
     function applyMadeRows() {
+        if (placementsDue > 0 || refocus.running)
+            return
         chatContent.forceLayout()
-        const viewTop = flick.contentY - chatContent.y
+        const moving = scrollAnimation.running
+        const viewTop = (moving ? scrollAnimation.to : flick.contentY) - chatContent.y
         for (let i = 0; i < rows.count; ++i) {
             const row = rows.itemAt(i)
-            if (row)
-                row.near = ChatRules.makesBubble(row.y, row.height, viewTop, flick.height)
+            if (!row)
+                continue
+            const near = ChatRules.makesBubble(row.y, row.height, viewTop, flick.height)
+            if (near || !moving)
+                row.near = near
         }
     }
 
@@ -153,6 +168,7 @@ Item {
                 column.scrollBottom(false)
             else
                 column.scrollTo(Math.max(0, flick.contentHeight - column.refocusFromEnd), false)
+            column.updateMadeRows()
         }
     }
 
@@ -208,6 +224,7 @@ Item {
             property: "contentY"
             duration: 200
             easing.type: Easing.OutQuad
+            onRunningChanged: column.updateMadeRows()
             onFinished: {
                 if (column.settlingAtBottom)
                     column.scrollBottom(false)

@@ -541,7 +541,7 @@ void TestChatView::showingMoreOfTheChatMakesOnlyWhatIsInSight()
     }
     overlay.appState.chat().restoreSession(QStringLiteral("session-1"), messages);
     const auto bubbles = [&] { return bubbleCount(overlay); };
-    QTRY_COMPARE(bubbles(), 2);
+    QTRY_COMPARE(listedCount(overlay), 2);
     QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
     const auto rowItems = [&] {
         QQuickItem *root = overlay.window().contentItem();
