@@ -540,8 +540,11 @@ void ChatSession::startAssistWatchdog()
 void ChatSession::fireAssistWatchdog()
 {
     if (!m_isLoading) return;
+    // A revision that times out gives the answer it revises back whole: only the revision is lost.
+    const bool keepsAnswer = m_streamingAssistantID && revisesKeptAnswer(*m_streamingAssistantID);
     cancelInFlightAssist();
-    m_app.setStatus(QStringLiteral("Answer timed out — please ask again."));
+    m_app.setStatus(keepsAnswer ? QStringLiteral("Revision timed out — your earlier answer is kept.")
+                                : QStringLiteral("Answer timed out — please ask again."));
 }
 
 bool ChatSession::appendToMessage(const QUuid &id, const QString &text)

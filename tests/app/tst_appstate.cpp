@@ -1142,7 +1142,7 @@ void AppStateTest::reviseNeedsAQuestionAndAnswer()
 namespace {
 
 // How a revision of a kept answer ends without standing.
-enum RevisionEnd { serviceFails, streamBreaksOff, watchdogStops, newerRevision };
+enum RevisionEnd { serviceFails, streamBreaksOff, watchdogStopsBeforeAPart, watchdogStops, newerRevision };
 
 } // namespace
 
@@ -1156,8 +1156,10 @@ void AppStateTest::olderAnswerIsRevisedInPlace_data()
         QStringLiteral("Answer interrupted. The answer above is unchanged; use its Retry to try again.");
     QTest::newRow("service fails") << int(serviceFails) << failed << failed;
     QTest::newRow("stream breaks off") << int(streamBreaksOff) << brokeOff << brokeOff;
-    QTest::newRow("watchdog stops it after a part")
-        << int(watchdogStops) << QString() << QStringLiteral("Answer timed out — please ask again.");
+    // The answer is back whole: the status line says only the revision was lost.
+    const QString timedOut = QStringLiteral("Revision timed out — your earlier answer is kept.");
+    QTest::newRow("watchdog stops it before a part") << int(watchdogStopsBeforeAPart) << QString() << timedOut;
+    QTest::newRow("watchdog stops it after a part") << int(watchdogStops) << QString() << timedOut;
     QTest::newRow("a newer revision cancels it after a part")
         << int(newerRevision) << QString() << QStringLiteral("Ready — Quillet Cloud");
 }
@@ -1215,6 +1217,8 @@ void AppStateTest::olderAnswerIsRevisedInPlace()
                 {.method = "POST", .path = "/v1/assist", .status = 500, .body = R"({"detail":"Model overloaded"})"});
     else if (ending == streamBreaksOff)
         f.cloud.script({.method = "POST", .path = "/v1/assist", .events = {{partEvent}}, .dropAfterEvents = 1});
+    else if (ending == watchdogStopsBeforeAPart) // a stream that stalls at once
+        f.cloud.script({.method = "POST", .path = "/v1/assist", .events = {{"[DONE]", 600'000}}});
     else // a part, then a stream that stalls
         f.cloud.script({.method = "POST", .path = "/v1/assist", .events = {{partEvent}, {"[DONE]", 600'000}}});
     f.state.chat().reviseAnswer(after.at(1).id.toString(), "longer");
@@ -1236,7 +1240,7 @@ void AppStateTest::olderAnswerIsRevisedInPlace()
             return !f.state.chat().isLoading() && messages.size() == entries &&
                    (ending != newerRevision || messages.at(3).id != after.at(3).id);
         },
-        ending == watchdogStops ? int(AnswerWatchdog::pollIntervalMs) : 50));
+        ending == watchdogStops || ending == watchdogStopsBeforeAPart ? int(AnswerWatchdog::pollIntervalMs) : 50));
     const QList<ChatMessage> failed = f.state.chat().messages();
     QStringList kept{before.at(0).text, revised, before.at(2).text, before.at(3).text};
     if (!error.isEmpty()) kept.insert(2, "Error: " + error);
