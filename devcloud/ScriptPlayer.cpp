@@ -2,33 +2,43 @@
 
 #include <QTimer>
 
+#include <memory>
+
 namespace devcloud {
 
 namespace {
 
-void playEvents(QList<ScriptedEvent> events, qsizetype next, std::optional<int> dropAfter, ResponseWriter writer)
+struct EventPlayback {
+    QList<ScriptedEvent> events;
+    std::optional<int> dropAfter;
+    ResponseWriter writer;
+};
+
+// Sends the events from `next` on, those due at once in one go; an event with a delay waits for a timer on
+// the connection, and the rest go on from there. `waited`: the delay of `next` is over.
+void playEvents(const std::shared_ptr<const EventPlayback> &playback, qsizetype next, bool waited)
 {
-    if (!writer.isStreaming()) return; // the client went away
-    if (dropAfter && next >= *dropAfter) {
-        writer.drop();
-        return;
-    }
-    if (next >= events.size()) {
-        writer.finish();
-        return;
-    }
-    const int delayMs = events[next].delayMs;
-    auto send = [events = std::move(events), next, dropAfter, writer] {
-        if (events[next].raw)
-            writer.writeRaw(events[next].data);
+    const ResponseWriter &writer = playback->writer;
+    for (;; ++next, waited = false) {
+        if (!writer.isStreaming()) return; // the client went away
+        if (playback->dropAfter && next >= *playback->dropAfter) {
+            writer.drop();
+            return;
+        }
+        if (next >= playback->events.size()) {
+            writer.finish();
+            return;
+        }
+        const ScriptedEvent &event = playback->events.at(next);
+        if (event.delayMs > 0 && !waited) {
+            QTimer::singleShot(event.delayMs, writer.context(), [playback, next] { playEvents(playback, next, true); });
+            return;
+        }
+        if (event.raw)
+            writer.writeRaw(event.data);
         else
-            writer.writeEvent(events[next].data);
-        playEvents(events, next + 1, dropAfter, writer);
-    };
-    if (delayMs > 0)
-        QTimer::singleShot(delayMs, writer.context(), std::move(send));
-    else
-        send();
+            writer.writeEvent(event.data);
+    }
 }
 
 } // namespace
@@ -43,7 +53,7 @@ void playScriptedReply(const ScriptedReply &reply, ResponseWriter writer)
         // "drop" on a stream closes it after the last event instead of finishing it.
         const std::optional<int> dropAfter =
             reply.drop && !reply.dropAfterEvents ? std::optional<int>(int(reply.events.size())) : reply.dropAfterEvents;
-        playEvents(reply.events, 0, dropAfter, writer);
+        playEvents(std::make_shared<const EventPlayback>(reply.events, dropAfter, writer), 0, false);
     } else if (reply.drop) {
         writer.drop(status, reply.headers);
     } else {

@@ -101,6 +101,7 @@ private slots:
     void eventStreamArrivesEventByEvent();
     void scriptedEventStream_data();
     void scriptedEventStream();
+    void longScriptedStreamPlaysWhole();
     void webSocketEcho();
     void scriptedWebSocket_data();
     void scriptedWebSocket();
@@ -396,6 +397,35 @@ void DevCloudTest::scriptedEventStream()
     QCOMPARE(reply->error(), error);
     QCOMPARE(received, body);
     QCOMPARE(m_server->requests().size(), 1);
+}
+
+// A long answer in small pieces, scripted through the control interface as a client would: every event
+// arrives, in order, whether it is due at once or after a delay.
+void DevCloudTest::longScriptedStreamPlaysWhole()
+{
+    constexpr int count = 30'000;
+    QJsonArray events;
+    QByteArray expected;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray data = QByteArray::number(i);
+        events.append(QJsonObject{{"data", QString::fromLatin1(data)}, {"delay_ms", i == count - 1'000 ? 1 : 0}});
+        expected += "data: " + data + "\n\n";
+    }
+    const QJsonObject script{{"method", "POST"}, {"path", "/v1/answer"}, {"events", events}};
+    QCOMPARE(sendAndWait("POST", "/_devcloud/script", QJsonDocument(script).toJson(QJsonDocument::Compact),
+                         {{"Content-Type", "application/json"}})
+                 ->attribute(QNetworkRequest::HttpStatusCodeAttribute)
+                 .toInt(),
+             200);
+
+    QNetworkReply *reply = send("POST", "/v1/answer", "{}");
+    QByteArray received;
+    connect(reply, &QNetworkReply::readyRead, this, [&] { received += reply->readAll(); });
+    QVERIFY(waitFinished(reply));
+    received += reply->readAll();
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QCOMPARE(received.size(), expected.size());
+    QVERIFY(received == expected);
 }
 
 void DevCloudTest::webSocketEcho()
