@@ -104,20 +104,26 @@ private slots:
 void VoiceModelTest::runsAsThePublishedModel_data()
 {
     QTest::addColumn<std::vector<float>>("audio");
-    const QString speech = QStringLiteral("sense_and_sensibility_01_austen_64kb-0870");
-    QTest::newRow("read speech, then silence") << joined({recording(speech), Samples(16000, 0.0f)});
-    QTest::newRow("silence") << Samples(32000, 0.0f);
-    QTest::newRow("quiet noise") << noise(32000, 0.001f);
-    QTest::newRow("noise at full scale") << noise(32000, 1.0f);
-    QTest::newRow("a tone past full scale") << tone(32000, 440, 2.0f);
-    QTest::newRow("speech after noise") << joined({noise(16000, 0.05f), recording(speech)});
+    QTest::addColumn<int>("leastSpeechWindows"); // 0: no window is speech
+    const Samples speech = recording(QStringLiteral("sense_and_sensibility_01_austen_64kb-0870"));
+    // The reading is speech nearly throughout (the model calls 200 of its 221 windows speech): three in four
+    // at least. Without speech, even full-scale noise stays under 0.2.
+    const int spoken = int(speech.size() / SileroGate::windowSamples * 3 / 4);
+    QTest::newRow("read speech, then silence") << joined({speech, Samples(16000, 0.0f)}) << spoken;
+    QTest::newRow("silence") << Samples(32000, 0.0f) << 0;
+    QTest::newRow("quiet noise") << noise(32000, 0.001f) << 0;
+    QTest::newRow("noise at full scale") << noise(32000, 1.0f) << 0;
+    QTest::newRow("a tone past full scale") << tone(32000, 440, 2.0f) << 0;
+    QTest::newRow("speech after noise") << joined({noise(16000, 0.05f), speech}) << spoken;
 }
 
 // Window by window over a stream as the gate cuts it (each window after the 64 samples before it), with the
-// recurrent state carried: the probabilities agree to float rounding, so the gate decides the same.
+// recurrent state carried: the probabilities agree to float rounding, so the gate decides the same; and what
+// it decides is right: speech where there is speech, and none where there is none.
 void VoiceModelTest::runsAsThePublishedModel()
 {
     QFETCH(std::vector<float>, audio);
+    QFETCH(int, leastSpeechWindows);
     QVERIFY2(audio.size() > 16000, "the recording could not be read");
     auto model = SileroVAD::load();
     QVERIFY2(model, "the voice model's weights did not load");
@@ -137,9 +143,16 @@ void VoiceModelTest::runsAsThePublishedModel()
         QVERIFY2(std::abs(actual - expected) < 1e-5f,
                  qPrintable(
                      QStringLiteral("window at %1: %2, the published model %3").arg(start).arg(actual).arg(expected)));
-        speechWindows += expected >= 0.5f;
+        speechWindows += actual >= 0.5f;
     }
     qInfo("largest difference %.2g over %zu windows, %d of them speech", largest, audio.size() / window, speechWindows);
+    if (leastSpeechWindows == 0)
+        QCOMPARE(speechWindows, 0);
+    else
+        QVERIFY2(
+            speechWindows >= leastSpeechWindows,
+            qPrintable(
+                QStringLiteral("%1 speech windows, at least %2 expected").arg(speechWindows).arg(leastSpeechWindows)));
 }
 
 QTEST_GUILESS_MAIN(VoiceModelTest)
