@@ -128,10 +128,13 @@ QCoro::Task<std::expected<TokenResponse, BrowserAuthError>> BrowserAuthService::
     if (!page) {
         finish(attempt, std::unexpected(BrowserAuthError::of(BrowserAuthError::Kind::invalidCallback)));
     } else {
-        // The desktop may say only later that nothing took the page; that ends the attempt and its polling.
+        // The desktop may say only later that nothing took the page, or that the user dismissed its app
+        // chooser; either ends the attempt and its polling.
         m_browser.open(*page, this, [this, attempt](const BrowserOpenResult &opened) {
             if (!opened)
                 finish(attempt, std::unexpected(BrowserAuthError::pageNotOpened(opened.error().description())));
+            else if (*opened == BrowserOpenOutcome::cancelled && m_pending == attempt)
+                cancelPendingSignIn();
         });
         if (!attempt->outcome) recoverBrowserHandoff(attempt);
     }

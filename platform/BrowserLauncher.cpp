@@ -42,6 +42,16 @@ QString BrowserOpenError::description() const
            url.toString();
 }
 
+std::optional<BrowserOpenResult> portalOpenResult(const QUrl &url, const PortalRequest::Outcome &outcome)
+{
+    if (outcome) return BrowserOpenOutcome::opened;
+    const PortalRequest::Failure &failure = outcome.error();
+    if (portalAbsent(failure)) return std::nullopt;
+    // The request carries no token of ours: a cancel is the user's, who dismissed the app chooser.
+    if (failure.kind == PortalRequest::Failure::Kind::cancelled) return BrowserOpenOutcome::cancelled;
+    return std::unexpected(BrowserOpenError{url, QStringLiteral("the desktop portal: ") + failure.detail});
+}
+
 DesktopBrowserLauncher::DesktopBrowserLauncher(Clock &clock, QDBusConnection bus, QString portalService)
     : m_clock(clock)
     , m_bus(std::move(bus))
@@ -61,15 +71,10 @@ void DesktopBrowserLauncher::open(const QUrl &url, QObject *context, BrowserOpen
     QObject::connect(request, &PortalRequest::finished, request,
                      [this, request, url, context = QPointer(context), report] {
                          request->deleteLater();
-                         const PortalRequest::Outcome outcome = request->outcome();
-                         if (outcome) {
-                             report({});
-                         } else if (portalAbsent(outcome.error())) {
-                             if (context) openWithXdgOpen(url, context, report);
-                         } else {
-                             report(std::unexpected(BrowserOpenError{url, QStringLiteral("the desktop portal: ") +
-                                                                              outcome.error().detail}));
-                         }
+                         if (const auto result = portalOpenResult(url, request->outcome()))
+                             report(*result);
+                         else if (context)
+                             openWithXdgOpen(url, context, report);
                      });
     // No parent window: the portal takes no handle that a Qt window here can give.
     request->start(openUriInterface, QStringLiteral("OpenURI"), {QString(), url.toString(QUrl::FullyEncoded)}, {}, {});
@@ -91,7 +96,7 @@ void DesktopBrowserLauncher::openWithXdgOpen(const QUrl &url, QObject *context, 
         process, &QProcess::finished, process, [process, url, done, said](int exitCode, QProcess::ExitStatus status) {
             process->deleteLater();
             if (status == QProcess::NormalExit && exitCode == 0) {
-                done({});
+                done(BrowserOpenOutcome::opened);
                 return;
             }
             said->append(process->readAllStandardError());
@@ -105,6 +110,6 @@ void DesktopBrowserLauncher::openWithXdgOpen(const QUrl &url, QObject *context, 
         done(std::unexpected(
             BrowserOpenError{url, QStringLiteral("xdg-open could not be started: ") + process->errorString()}));
     });
-    m_clock.schedule(settleMs, context, [done] { done({}); });
+    m_clock.schedule(settleMs, context, [done] { done(BrowserOpenOutcome::opened); });
     process->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }

@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 
 class Clock;
 
@@ -17,8 +18,15 @@ struct BrowserOpenError {
     QString reason; // the desktop's own words, for the log
     QString description() const;
 };
-using BrowserOpenResult = std::expected<void, BrowserOpenError>;
+// What became of a page short of a failure: the user may dismiss the desktop's app chooser, which is their own
+// choice and nothing to report as a fault.
+enum class BrowserOpenOutcome { opened, cancelled };
+using BrowserOpenResult = std::expected<BrowserOpenOutcome, BrowserOpenError>;
 using BrowserOpened = std::function<void(const BrowserOpenResult &)>;
+
+// What the portal's answer to OpenURI means for `url`; nothing when there is no portal to ask, and the desktop's
+// other way is tried.
+std::optional<BrowserOpenResult> portalOpenResult(const QUrl &url, const PortalRequest::Outcome &outcome);
 
 // Opens a page in the user's web browser.
 class BrowserLauncher {

@@ -81,15 +81,18 @@ void PortalRequest::handle(const QDBusMessage &signal)
         finish(failure(Failure::Kind::failed, QStringLiteral("malformed response")));
         return;
     }
-    switch (arguments.at(0).toUInt()) {
+    finish(outcomeOf(arguments.at(0).toUInt(), qdbus_cast<QVariantMap>(arguments.at(1))));
+}
+
+PortalRequest::Outcome PortalRequest::outcomeOf(uint code, const QVariantMap &results)
+{
+    switch (code) {
     case 0:
-        finish(qdbus_cast<QVariantMap>(arguments.at(1)));
-        return;
+        return results;
     case 1:
-        finish(failure(Failure::Kind::cancelled, QStringLiteral("cancelled by the user")));
-        return;
+        return failure(Failure::Kind::cancelled, QStringLiteral("cancelled by the user"));
     default:
-        finish(failure(Failure::Kind::failed, QStringLiteral("response %1").arg(arguments.at(0).toUInt())));
+        return failure(Failure::Kind::failed, QStringLiteral("response %1").arg(code));
     }
 }
 

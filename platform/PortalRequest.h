@@ -34,6 +34,9 @@ public:
     };
     using Outcome = std::expected<QVariantMap, Failure>; // the response's results
 
+    // What a Response signal says: code 0 gives its results, 1 is the user's cancel, any other a failure.
+    static Outcome outcomeOf(uint code, const QVariantMap &results);
+
     // `service` is the portal's bus name; tests give their own.
     explicit PortalRequest(QDBusConnection bus, QString service = serviceName);
     ~PortalRequest() override;

@@ -54,6 +54,7 @@ private slots:
     void doublePressStartsOneAttempt();
     void abandonedAttemptWritesNothing();
     void callbackOfAnotherAttemptIsRefused();
+    void signInFailsWithoutBrowser_data();
     void signInFailsWithoutBrowser();
     void signInStartErrors_data();
     void signInStartErrors();
@@ -384,15 +385,34 @@ void AccountTest::callbackOfAnotherAttemptIsRefused()
     QVERIFY(!QCoro::waitFor(task));
 }
 
+void AccountTest::signInFailsWithoutBrowser_data()
+{
+    QTest::addColumn<bool>("dismissed");
+    QTest::newRow("nothing takes the page") << false;
+    QTest::newRow("the user dismisses the app chooser") << true;
+}
+
 void AccountTest::signInFailsWithoutBrowser()
 {
+    QFETCH(bool, dismissed);
     AccountFixture f;
-    f.browser.starts = false;
-    const auto outcome = QCoro::waitFor(f.browserSignIn->signIn());
-    // A page that never opened gets no callback: the failure gives its address to open by hand.
+    f.browser.starts = dismissed;
+    f.browser.dismissed = dismissed;
+    auto signIn = f.browserSignIn->signIn();
+    QTRY_VERIFY(signIn.isReady()); // ended by the page's outcome, not left waiting for a callback
+    const auto outcome = QCoro::waitFor(signIn);
     const QString said = outcome.error().description();
-    QVERIFY2(said.startsWith(u"No response from browser sign-in. "), qPrintable(said));
-    QVERIFY2(said.contains(f.browser.openedPage.toString()), qPrintable(said));
+    if (dismissed) {
+        // The user's own choice: the attempt ends as their cancel does, and the cloud forgets it.
+        QCOMPARE(said, "Sign in was cancelled.");
+        const QString state =
+            recorded(f, "POST", "/v1/auth/mac/start").first().json().toObject().value("state").toString();
+        QTRY_VERIFY(!recorded(f, "DELETE", "/v1/auth/mac/start/" + state).isEmpty());
+    } else {
+        // A page that never opened gets no callback: the failure gives its address to open by hand.
+        QVERIFY2(said.startsWith(u"No response from browser sign-in. "), qPrintable(said));
+        QVERIFY2(said.contains(f.browser.openedPage.toString()), qPrintable(said));
+    }
     QVERIFY(!f.browserSignIn->isWaiting());
 }
 

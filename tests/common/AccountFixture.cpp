@@ -17,7 +17,11 @@ void FollowingBrowser::open(const QUrl &url, QObject *, BrowserOpened done)
         done(std::unexpected(BrowserOpenError{url, QStringLiteral("no browser")}));
         return;
     }
-    done({});
+    if (dismissed) {
+        done(BrowserOpenOutcome::cancelled);
+        return;
+    }
+    done(BrowserOpenOutcome::opened);
     if (!visit) return;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

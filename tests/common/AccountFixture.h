@@ -20,7 +20,8 @@
 #include <memory>
 
 // A browser that loads the sign-in page and keeps the link it is sent back to, as a desktop browser
-// would hand it to the app; `deliver` false stands for a redirect that never reaches the app.
+// would hand it to the app; `visit` false stands for a redirect that never reaches the app, `dismissed` for the
+// user closing the desktop's app chooser.
 class FollowingBrowser final : public BrowserLauncher {
 public:
     explicit FollowingBrowser(QNetworkAccessManager &network)
@@ -29,6 +30,7 @@ public:
     }
     bool visit = true;
     bool starts = true;
+    bool dismissed = false;
     QUrl openedPage;
     QList<QUrl> openedPages; // every page opened, in order
     QString callback;

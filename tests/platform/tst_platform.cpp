@@ -1,6 +1,7 @@
 #include "FullDisk.h"
 #include "TestEnvironment.h"
 
+#include "platform/BrowserLauncher.h"
 #include "platform/PlatformPluginChoice.h"
 #include "platform/UserDefaults.h"
 #include "platform/WaylandSession.h"
@@ -35,6 +36,8 @@ private slots:
     void platformLacksDisplay();
     void xwaylandClient_data();
     void xwaylandClient();
+    void portalOpenResult_data();
+    void portalOpenResult();
 };
 
 void PlatformTest::userDefaultsKeepTypes_data()
@@ -381,6 +384,44 @@ void PlatformTest::xwaylandClient()
     QFETCH(QString, waylandDisplay);
     QFETCH(bool, xwayland);
     QCOMPARE(WaylandSession::isXWaylandClient(platform, sessionType, waylandDisplay), xwayland);
+}
+
+void PlatformTest::portalOpenResult_data()
+{
+    using Type = QDBusError::ErrorType;
+    QTest::addColumn<int>("code");         // the Response signal's, or -1 when the call itself failed
+    QTest::addColumn<int>("callError");    // for a failed call
+    QTest::addColumn<QString>("expected"); // opened, cancelled, failed, or xdg-open (the portal's absent)
+    QTest::newRow("0: something took the page") << 0 << int(Type::NoError) << "opened";
+    QTest::newRow("1: the user dismissed the app chooser") << 1 << int(Type::NoError) << "cancelled";
+    QTest::newRow("2: nothing took the page") << 2 << int(Type::NoError) << "failed";
+    QTest::newRow("no portal on the bus") << -1 << int(Type::ServiceUnknown) << "xdg-open";
+    QTest::newRow("a portal without OpenURI") << -1 << int(Type::UnknownInterface) << "xdg-open";
+    QTest::newRow("the portal refuses the call") << -1 << int(Type::AccessDenied) << "failed";
+}
+
+// The user's own cancel is no failure: only a page that nothing took is told, with its address.
+void PlatformTest::portalOpenResult()
+{
+    QFETCH(int, code);
+    QFETCH(int, callError);
+    QFETCH(QString, expected);
+    const QUrl page(QStringLiteral("https://quillet.test/privacy"));
+    const PortalRequest::Outcome outcome =
+        code >= 0 ? PortalRequest::outcomeOf(uint(code), {})
+                  : std::unexpected(PortalRequest::Failure{PortalRequest::Failure::Kind::refused,
+                                                           QDBusError::ErrorType(callError), QStringLiteral("no")});
+    const std::optional<BrowserOpenResult> result = ::portalOpenResult(page, outcome);
+    const auto told = [&]() -> QString {
+        if (!result) return QStringLiteral("xdg-open");
+        if (!*result) return QStringLiteral("failed");
+        return **result == BrowserOpenOutcome::opened ? QStringLiteral("opened") : QStringLiteral("cancelled");
+    };
+    QCOMPARE(told(), expected);
+    if (expected == u"failed")
+        QCOMPARE(result->error().description(),
+                 QStringLiteral("Quillet couldn’t open the page in a browser. Open this address in a browser: ") +
+                     page.toString());
 }
 
 QTEST_GUILESS_MAIN(PlatformTest)

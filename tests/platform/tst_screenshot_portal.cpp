@@ -342,12 +342,14 @@ QTEST_MAIN(ScreenshotPortalTest)
 void ScreenshotPortalTest::pageOpensThroughThePortalWherePresent_data()
 {
     QTest::addColumn<bool>("portal");
-    QTest::addColumn<uint>("code"); // the portal's answer
-    QTest::addColumn<bool>("opens");
+    QTest::addColumn<uint>("code");   // the portal's answer
+    QTest::addColumn<int>("outcome"); // a BrowserOpenOutcome, or -1 for a failure
     QTest::addColumn<bool>("byXdgOpen");
-    QTest::newRow("the portal opens it") << true << 0u << true << false;
-    QTest::newRow("the portal finds nothing to open it") << true << 2u << false << false;
-    QTest::newRow("no portal: xdg-open") << false << 0u << true << true;
+    const int opened = int(BrowserOpenOutcome::opened);
+    QTest::newRow("the portal opens it") << true << 0u << opened << false;
+    QTest::newRow("the user dismisses the app chooser") << true << 1u << int(BrowserOpenOutcome::cancelled) << false;
+    QTest::newRow("the portal finds nothing to open it") << true << 2u << -1 << false;
+    QTest::newRow("no portal: xdg-open") << false << 0u << opened << true;
 }
 
 // The portal's answer is the outcome, and xdg-open is left alone; only a session without a portal runs it.
@@ -355,7 +357,7 @@ void ScreenshotPortalTest::pageOpensThroughThePortalWherePresent()
 {
     QFETCH(bool, portal);
     QFETCH(uint, code);
-    QFETCH(bool, opens);
+    QFETCH(int, outcome);
     QFETCH(bool, byXdgOpen);
     FakeXdgOpen xdgOpen(0);
     FakeOpenUriPortal openUri;
@@ -368,8 +370,8 @@ void ScreenshotPortalTest::pageOpensThroughThePortalWherePresent()
     std::optional<BrowserOpenResult> result;
     browser.open(page, &context, [&result](const BrowserOpenResult &opened) { result = opened; });
     QTRY_VERIFY(result);
-    QCOMPARE(result->has_value(), opens);
-    if (!opens) QVERIFY(result->error().description().endsWith(" " + page.toString()));
+    QCOMPARE(result->has_value() ? int(**result) : -1, outcome);
+    if (outcome < 0) QVERIFY(result->error().description().endsWith(" " + page.toString()));
     QCOMPARE(openUri.opened, portal ? QStringList{page.toString()} : QStringList());
     QCOMPARE(xdgOpen.opened(), byXdgOpen ? QStringList{page.toString()} : QStringList());
 }
