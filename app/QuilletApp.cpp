@@ -5,6 +5,7 @@
 #include "overlay/MainWindowController.h"
 #include "permissions/PermissionsHelper.h"
 #include "platform/BrowserLauncher.h"
+#include "platform/DisplayProbe.h"
 #include "platform/IncomingUrl.h"
 #include "platform/LibsecretStore.h"
 #include "platform/NetworkReachability.h"
@@ -27,6 +28,7 @@
 #include <QNetworkAccessManager>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 
@@ -103,12 +105,12 @@ int main(int argc, char *argv[], const Options &options)
     // listening; they allocate little and seldom at once, so sharing one costs no measurable time.
     // MALLOC_ARENA_MAX, when set, still decides.
     if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 1);
-    // Before the application exists: the platform plugin is picked when it is made, and without a display Qt
-    // would abort making it.
+    // Before the application exists: the platform plugin is picked when it is made, and Qt aborts making it
+    // when it can open none of the displays its plugins need.
     const auto platform = PlatformPluginChoice::Environment::fromProcess(argc, argv);
-    if (PlatformPluginChoice::lacksDisplay(platform)) {
-        std::fprintf(stderr, "quillet: Quillet needs a display to show its windows, and none is set (DISPLAY, "
-                             "WAYLAND_DISPLAY): start it from a desktop session\n");
+    if (const auto displays = PlatformPluginChoice::displays(platform);
+        displays && std::ranges::none_of(*displays, DisplayProbe::opens)) {
+        std::fprintf(stderr, "quillet: %s\n", PlatformPluginChoice::noDisplayMessage(*displays).constData());
         return 1;
     }
     if (const auto plugin = PlatformPluginChoice::forced(platform)) qputenv("QT_QPA_PLATFORM", *plugin);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 #include <optional>
 
@@ -15,16 +16,28 @@ struct Environment {
     QByteArray waylandDisplay;     // WAYLAND_DISPLAY
     QByteArray x11Display;         // DISPLAY
     bool platformArgument = false; // -platform given on the command line
+    bool displayArgument = false;  // -display given on the command line, which Qt's X11 plugin opens
+    QByteArray runtimeDir;         // XDG_RUNTIME_DIR, where a Wayland display's socket is
 
     static Environment fromProcess(int argc, char *argv[]);
+};
+
+// A display that one of the plugins would open.
+struct Display {
+    enum class Kind { x11, wayland } kind;
+    QByteArray address; // an X display name, or the path of a Wayland display's socket
+    bool operator==(const Display &) const = default;
 };
 
 // The plugin to force, or nothing to leave Qt's own choice.
 std::optional<QByteArray> forced(const Environment &environment);
 
-// Whether the plugins it would run on all lack their display (X11's DISPLAY, Wayland's WAYLAND_DISPLAY): Qt
-// would then abort while making the application, so the app says so itself and leaves. A plugin that needs no
-// display (offscreen, vnc…) or one named by -platform is left to Qt.
-bool lacksDisplay(const Environment &environment);
+// The displays of the plugins Qt will try (after `forced`), in turn: Qt aborts making the application when it
+// can open none of them, so the app makes sure of one first. Empty when none is set; nothing when a plugin
+// needs no display (offscreen, vnc…) or the command line names the plugin or the display: those are Qt's to judge.
+std::optional<QList<Display>> displays(const Environment &environment);
+
+// The line the app prints before it leaves, when none of `unopened` could be opened (or none is set).
+QByteArray noDisplayMessage(const QList<Display> &unopened);
 
 } // namespace PlatformPluginChoice

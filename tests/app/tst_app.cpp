@@ -43,6 +43,8 @@ private slots:
     void instanceMessageRoundTrip();
     void developmentOptions_data();
     void developmentOptions();
+    void unopenedDisplayIsNamed_data();
+    void unopenedDisplayIsNamed();
 
     void secondCopyForwardsUrlAndExits();
     void terminationSignalQuitsCleanly();
@@ -348,6 +350,64 @@ void AppTest::developmentOptions()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), exitCode);
     QVERIFY2(QString::fromLocal8Bit(process.readAll()).contains(output), qPrintable(output));
+}
+
+void AppTest::unopenedDisplayIsNamed_data()
+{
+    QTest::addColumn<QString>("qpaPlatform");
+    QTest::addColumn<QString>("x11");  // DISPLAY: unset, "unanswered" (a display no server holds) or "session"
+    QTest::addColumn<bool>("wayland"); // WAYLAND_DISPLAY set, to a socket that is not there
+    QTest::addColumn<QString>("named");
+    const QString missingX11 = QStringLiteral("the X display \"{display}\" (DISPLAY) could not be opened");
+    const QString missingWayland =
+        QStringLiteral("the Wayland display \"{runtime}/wayland-quillet\" (WAYLAND_DISPLAY) could not be opened");
+    const QString unanswered = QStringLiteral("unanswered");
+    QTest::newRow("an X display that no server answers") << QString() << unanswered << false << missingX11;
+    QTest::newRow("a Wayland display whose socket is missing") << QString() << QString() << true << missingWayland;
+    // In a Wayland session the app opens XWayland's display, and only that one.
+    QTest::newRow("a Wayland session whose XWayland does not answer") << QString() << unanswered << true << missingX11;
+    QTest::newRow("Wayland asked for, beside a working X display")
+        << QStringLiteral("wayland") << QStringLiteral("session") << true << missingWayland;
+}
+
+// Qt's plugin would abort (status 134, "Reinstalling the application may fix this problem"): the app names the
+// display it could not open and leaves as it does with none at all.
+void AppTest::unopenedDisplayIsNamed()
+{
+    QFETCH(QString, qpaPlatform);
+    QFETCH(QString, x11);
+    QFETCH(bool, wayland);
+    QFETCH(QString, named);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (scripts/test.sh provides one)");
+    TestEnvironment home;
+    int number = 90; // a display no X server holds: a server keeps its socket under /tmp/.X11-unix
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+        ++number;
+    const QString display = QStringLiteral(":%1").arg(number);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert("HOME", home.root());
+    environment.insert("XDG_RUNTIME_DIR", home.runtimeDir());
+    if (!qpaPlatform.isEmpty()) environment.insert("QT_QPA_PLATFORM", qpaPlatform);
+    if (x11.isEmpty())
+        environment.remove("DISPLAY");
+    else if (x11 == u"unanswered")
+        environment.insert("DISPLAY", display);
+    if (wayland) environment.insert("WAYLAND_DISPLAY", "wayland-quillet");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUILLET_EXECUTABLE), {});
+    const bool finished = process.waitForFinished(scaledWaitMs(20000));
+    if (!finished) process.kill();
+    QVERIFY(finished);
+    const QString said = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    named.replace("{display}", display).replace("{runtime}", home.runtimeDir());
+    QVERIFY2(said.startsWith("quillet: Quillet needs a display to show its windows, and " + named), qPrintable(said));
+    QCOMPARE(said.count(u'\n'), 1);
 }
 
 void AppTest::secondCopyForwardsUrlAndExits()

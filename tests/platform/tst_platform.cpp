@@ -32,8 +32,10 @@ private slots:
     void userDefaultsFolderInPlaceOfTheFile();
     void platformPluginChoice_data();
     void platformPluginChoice();
-    void platformLacksDisplay_data();
-    void platformLacksDisplay();
+    void platformDisplays_data();
+    void platformDisplays();
+    void noDisplayMessage_data();
+    void noDisplayMessage();
     void xwaylandClient_data();
     void xwaylandClient();
     void portalOpenResult_data();
@@ -323,36 +325,100 @@ void PlatformTest::platformPluginChoice()
     QCOMPARE(choice.value_or(QByteArray()), forced);
 }
 
-void PlatformTest::platformLacksDisplay_data()
+void PlatformTest::platformDisplays_data()
 {
     QTest::addColumn<QByteArray>("qpaPlatform");
     QTest::addColumn<QByteArray>("waylandDisplay");
     QTest::addColumn<QByteArray>("x11Display");
     QTest::addColumn<bool>("platformArgument");
-    QTest::addColumn<bool>("lacks");
+    QTest::addColumn<QByteArray>("runtimeDir");
+    QTest::addColumn<QStringList>("displays"); // in the order Qt tries them; "Qt" when it is Qt's to judge
+    const QByteArray run("/run/user/1000");
 
-    QTest::newRow("a console") << QByteArray() << QByteArray() << QByteArray() << false << true;
-    QTest::newRow("X11") << QByteArray() << QByteArray() << QByteArray(":0") << false << false;
-    QTest::newRow("Wayland only") << QByteArray() << QByteArray("wayland-0") << QByteArray() << false << false;
+    QTest::newRow("a console") << QByteArray() << QByteArray() << QByteArray() << false << run << QStringList();
+    QTest::newRow("X11") << QByteArray() << QByteArray() << QByteArray(":0") << false << run << QStringList{"x11 :0"};
+    QTest::newRow("Wayland only: its socket in the runtime folder")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray() << false << run
+        << QStringList{"wayland /run/user/1000/wayland-0"};
+    QTest::newRow("Wayland named by its socket's path")
+        << QByteArray() << QByteArray("/tmp/w/wayland-1") << QByteArray() << false << run
+        << QStringList{"wayland /tmp/w/wayland-1"};
+    QTest::newRow("Wayland without a runtime folder") << QByteArray() << QByteArray("wayland-0") << QByteArray()
+                                                      << false << QByteArray() << QStringList{"wayland wayland-0"};
+    // The app runs on XWayland there: the Wayland display is never opened.
+    QTest::newRow("Wayland with XWayland")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray(":1") << false << run << QStringList{"x11 :1"};
     QTest::newRow("X11 asked, only Wayland")
-        << QByteArray("xcb") << QByteArray("wayland-0") << QByteArray() << false << true;
+        << QByteArray("xcb") << QByteArray("wayland-0") << QByteArray() << false << run << QStringList();
     QTest::newRow("Wayland asked, only X11")
-        << QByteArray("wayland-egl") << QByteArray() << QByteArray(":0") << false << true;
+        << QByteArray("wayland-egl") << QByteArray() << QByteArray(":0") << false << run << QStringList();
+    QTest::newRow("Wayland asked, with XWayland")
+        << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":1") << false << run
+        << QStringList{"wayland /run/user/1000/wayland-0"};
     QTest::newRow("either asked, with options")
-        << QByteArray("wayland;xcb:nograb") << QByteArray() << QByteArray(":0") << false << false;
+        << QByteArray("wayland;xcb:nograb") << QByteArray("wayland-0") << QByteArray(":0") << false << run
+        << QStringList{"wayland /run/user/1000/wayland-0", "x11 :0"};
     QTest::newRow("a plugin without a display")
-        << QByteArray("offscreen") << QByteArray() << QByteArray() << false << false;
-    QTest::newRow("-platform is Qt's to judge") << QByteArray() << QByteArray() << QByteArray() << true << false;
+        << QByteArray("offscreen") << QByteArray() << QByteArray() << false << run << QStringList{"Qt"};
+    QTest::newRow("-platform is Qt's to judge")
+        << QByteArray() << QByteArray() << QByteArray(":0") << true << run << QStringList{"Qt"};
 }
 
-void PlatformTest::platformLacksDisplay()
+void PlatformTest::platformDisplays()
 {
     QFETCH(QByteArray, qpaPlatform);
     QFETCH(QByteArray, waylandDisplay);
     QFETCH(QByteArray, x11Display);
     QFETCH(bool, platformArgument);
-    QFETCH(bool, lacks);
-    QCOMPARE(PlatformPluginChoice::lacksDisplay({qpaPlatform, waylandDisplay, x11Display, platformArgument}), lacks);
+    QFETCH(QByteArray, runtimeDir);
+    QFETCH(QStringList, displays);
+    using PlatformPluginChoice::Display;
+    const auto found =
+        PlatformPluginChoice::displays({qpaPlatform, waylandDisplay, x11Display, platformArgument, false, runtimeDir});
+    QStringList named;
+    for (const Display &display : found.value_or(QList<Display>{}))
+        named << (display.kind == Display::Kind::x11 ? "x11 " : "wayland ") + QString::fromUtf8(display.address);
+    QCOMPARE(found ? named : QStringList{"Qt"}, displays);
+    // The X display named on the command line is Qt's to open.
+    QVERIFY(!PlatformPluginChoice::displays({qpaPlatform, waylandDisplay, x11Display, platformArgument, true}));
+}
+
+void PlatformTest::noDisplayMessage_data()
+{
+    using PlatformPluginChoice::Display;
+    QTest::addColumn<QList<Display>>("unopened");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray start = "Quillet needs a display to show its windows, ";
+    const QByteArray end = ": start it from a running desktop session";
+    QTest::newRow("none set") << QList<Display>()
+                              << start + "and none is set (DISPLAY, WAYLAND_DISPLAY): start it from a desktop session";
+    QTest::newRow("an X display") << QList<Display>{{Display::Kind::x11, ":99"}}
+                                  << start + "and the X display \":99\" (DISPLAY) could not be opened" + end;
+    QTest::newRow("a Wayland socket") << QList<Display>{{Display::Kind::wayland, "/run/user/1000/wayland-9"}}
+                                      << start +
+                                             "and the Wayland display \"/run/user/1000/wayland-9\" (WAYLAND_DISPLAY) "
+                                             "could not be opened" +
+                                             end;
+    QTest::newRow("a Wayland display with no runtime folder")
+        << QList<Display>{{Display::Kind::wayland, "wayland-0"}}
+        << start +
+               "and the Wayland display \"wayland-0\" (WAYLAND_DISPLAY, with no XDG_RUNTIME_DIR) could not be "
+               "opened" +
+               end;
+    QTest::newRow("both") << QList<Display>{{Display::Kind::wayland, "/run/user/1000/wayland-9"},
+                                            {Display::Kind::x11, ":99"}}
+                          << start +
+                                 "and neither the Wayland display \"/run/user/1000/wayland-9\" (WAYLAND_DISPLAY) nor "
+                                 "the X display \":99\" (DISPLAY) could be opened" +
+                                 end;
+}
+
+void PlatformTest::noDisplayMessage()
+{
+    using PlatformPluginChoice::Display;
+    QFETCH(QList<Display>, unopened);
+    QFETCH(QByteArray, message);
+    QCOMPARE(PlatformPluginChoice::noDisplayMessage(unopened), message);
 }
 
 void PlatformTest::xwaylandClient_data()
