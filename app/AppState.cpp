@@ -40,6 +40,11 @@ AppState::AppState(Services services, QObject *parent)
     connect(&m_services.interviews, &InterviewCoordinator::currentChanged, this, [this] {
         if (!m_services.interviews.isActive()) m_memoryRelease.request();
     });
+    // A meeting whose End could not be saved stays open: the line says so, until an End succeeds.
+    connect(&m_services.interviews, &InterviewCoordinator::warningChanged, this, [this] {
+        if (m_services.interviews.endFailed() || m_status == InterviewCoordinator::endFailedWarning)
+            setStatus(baseStatus());
+    });
     // The start-up task: runs once the launch work in progress has finished.
     QTimer::singleShot(0, this, &AppState::refreshStatus);
 }
@@ -84,6 +89,7 @@ void AppState::refreshStatus()
 
 QString AppState::baseStatus() const
 {
+    if (m_services.interviews.endFailed()) return InterviewCoordinator::endFailedWarning;
     return m_services.auth.isLoggedIn() ? QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter.")
                                         : QStringLiteral("Sign in to Quillet Cloud (Settings → Account).");
 }

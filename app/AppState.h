@@ -137,7 +137,8 @@ private:
     QuestionsState *questionsObject() { return &m_questions; }
     CaptureSolveState *captureSolveObject() { return &m_capture; }
     void forceDisableProtectedState();
-    // The status line with nothing to report: ready, or asking to sign in.
+    // The status line with nothing to report: ready, asking to sign in, or that a meeting stays open after its
+    // End failed.
     QString baseStatus() const;
     // The live notes: their hooks, their finishing after listening stops, the export that waits for it.
     void installLiveNotesHooks();

@@ -344,6 +344,8 @@ void ListeningState::beginCapture(const STTVocabulary &vocabulary)
     listeners.onAudioLevel = [self, generation](double level) {
         if (self && generation == self->m_audioCaptureGeneration) self->m_services.interviews.receiveAudioLevel(level);
     };
+    // Listening begins here, not when the meeting started: a recording consent held open is no silence.
+    m_services.interviews.listeningBegan();
     m_services.meeting.start(vocabulary, listeners, m_chat.assistClientSessionID());
 }
 

@@ -16,7 +16,8 @@ Item {
     required property HistoryDeletion historyDeletion
     readonly property historyDetail detail: history.detail
     readonly property bool showsDetail: detail.shown
-    readonly property string storageError: interview.storageError
+    // No "Recover storage" button here: the notice is told without the step that needs it.
+    readonly property string storageError: interview.storageErrorWithoutRecovery
     readonly property string failedDeletionId: interview.failedDeletionID
 
     function exportRecord(id) {

@@ -59,7 +59,8 @@ void InterviewNoticeModel::update()
 {
     std::optional<StatusBannerRules::InterviewNotice> notice;
     if (m_interview)
-        notice = StatusBannerRules::interviewNotice({m_interview->isActive(), nonEmpty(m_interview->storageError()),
+        notice = StatusBannerRules::interviewNotice({m_interview->isActive(),
+                                                     nonEmpty(m_interview->storageErrorWithoutRecovery()),
                                                      nonEmpty(m_interview->warning()), m_interview->silenceWarning(),
                                                      m_interview->suggestEnd(), m_saidElsewhere});
     const bool confirming = m_interview && m_interview->showEndConfirmation();

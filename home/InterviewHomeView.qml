@@ -135,7 +135,7 @@ Rectangle {
         anchors.fill: parent
         visible: model.showsResumeAlert
         title: "Resume unfinished meeting?"
-        message: "Your saved transcript and chat are available. Recovery starts a new segment after readiness checks."
+        message: model.resumeMessage
         onDismissed: model.postponeRecovery()
         QuilletButton {
             objectName: "resumeMeetingButton"

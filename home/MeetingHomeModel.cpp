@@ -139,9 +139,17 @@ OnboardingPage MeetingHomeModel::onboardingPage() const
                                             m_interview && m_interview->permissionsVerified());
 }
 
+bool MeetingHomeModel::finishingWaits() const
+{
+    return MeetingHomeRules::finishingWaits(m_interview && m_interview->finishingOnboarding(),
+                                            !storageError().isEmpty());
+}
+
 QString MeetingHomeModel::storageError() const
 {
-    return m_interview ? m_interview->storageError() : QString();
+    if (!m_interview) return {};
+    // The step that sends the user to "Recover storage" is said only while the banner offers the button.
+    return offersStorageRecovery() ? m_interview->storageError() : m_interview->storageErrorWithoutRecovery();
 }
 
 bool MeetingHomeModel::offersStorageRecovery() const
@@ -166,6 +174,13 @@ bool MeetingHomeModel::showsResumeAlert() const
     return m_interview &&
            MeetingHomeRules::showsResumeAlert(m_interview->recoveryID().has_value(), m_interview->onboardingComplete(),
                                               m_interview->showSetup());
+}
+
+QString MeetingHomeModel::resumeMessage() const
+{
+    const std::optional<InterviewRecord> offered =
+        m_interview && m_interview->recoveryID() ? record(m_interview->recoveryID()->toString()) : std::nullopt;
+    return offered ? MeetingHomeRules::resumeMessage(*offered) : QString();
 }
 
 QString MeetingHomeModel::deleteTitle() const

@@ -39,12 +39,15 @@ class MeetingHomeModel : public QObject {
 
     Q_PROPERTY(MeetingHomeRules::Content content READ content NOTIFY stateChanged)
     Q_PROPERTY(MeetingHomeRules::OnboardingPage onboardingPage READ onboardingPage NOTIFY stateChanged)
+    // The onboarding's last page: saving (its spinner turns) or, once a failure is told, offering a retry.
+    Q_PROPERTY(bool finishingWaits READ finishingWaits NOTIFY stateChanged)
     Q_PROPERTY(QString storageError READ storageError NOTIFY stateChanged)
     Q_PROPERTY(bool offersStorageRecovery READ offersStorageRecovery NOTIFY stateChanged)
     // A recovery waits for the keyring's unlock prompt: the banner says so and its button rests.
     Q_PROPERTY(bool recoveringStorage READ recoveringStorage NOTIFY stateChanged)
     Q_PROPERTY(bool meetingLive READ meetingLive NOTIFY stateChanged)
     Q_PROPERTY(bool showsResumeAlert READ showsResumeAlert NOTIFY stateChanged)
+    Q_PROPERTY(QString resumeMessage READ resumeMessage NOTIFY stateChanged)
     Q_PROPERTY(bool deletePending READ deletePending NOTIFY stateChanged)
     Q_PROPERTY(QString deleteTitle READ deleteTitle NOTIFY stateChanged)
     Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY stateChanged)
@@ -88,11 +91,13 @@ public:
 
     MeetingHomeRules::Content content() const;
     MeetingHomeRules::OnboardingPage onboardingPage() const;
+    bool finishingWaits() const;
     QString storageError() const;
     bool offersStorageRecovery() const;
     bool recoveringStorage() const;
     bool meetingLive() const;
     bool showsResumeAlert() const;
+    QString resumeMessage() const;
     bool deletePending() const { return m_deletingID.has_value(); }
     QString deleteTitle() const;
     QString deleteMessage() const;

@@ -70,6 +70,25 @@ bool offersStorageRecovery(bool hasStorageError, bool loaded, bool saveFailed, b
     return hasStorageError && (!loaded || saveFailed || profileSealedElsewhere);
 }
 
+bool finishingWaits(bool saving, bool failureTold)
+{
+    return saving || !failureTold;
+}
+
+QString resumeMessage(const InterviewRecord &offered)
+{
+    const auto holds = [&offered](qsizetype loaded, const std::optional<qint64> &counted) {
+        return offered.hasDetails() ? loaded > 0 : counted.value_or(1) > 0;
+    };
+    const bool transcript = holds(offered.transcript.size(), offered.transcriptLineCount);
+    const bool chat = holds(offered.messages.size(), offered.messageCount);
+    const QString kept = transcript && chat ? u"Your saved transcript and chat are available."_s
+                         : transcript       ? u"Your saved transcript is available."_s
+                         : chat             ? u"Your saved chat is available."_s
+                                            : u"No transcript or chat of it is available."_s;
+    return kept + u" Recovery starts a new segment after readiness checks."_s;
+}
+
 bool showsResumeAlert(bool hasRecoveryOffer, bool onboardingComplete, bool showSetup)
 {
     return hasRecoveryOffer && onboardingComplete && !showSetup;

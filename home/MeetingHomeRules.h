@@ -41,8 +41,14 @@ OnboardingPage onboardingPage(bool welcomeAccepted, bool authenticated, bool per
 // or tries again the saves of a live meeting: offered only beside a notice that this mends, while the
 // account's meetings could not be loaded, a meeting's save failed or its saved setup waits for its key.
 bool offersStorageRecovery(bool hasStorageError, bool loaded, bool saveFailed, bool profileSealedElsewhere);
+// The onboarding's last page waits (its spinner turning) while the finished profile is saved or while no
+// failure is told; a failure told stops it, and the page offers to try again.
+bool finishingWaits(bool saving, bool failureTold);
 // The offer to resume an unfinished meeting waits for a finished onboarding and a closed setup.
 bool showsResumeAlert(bool hasRecoveryOffer, bool onboardingComplete, bool showSetup);
+// What the offer says is kept: the transcript and the chat the offered record holds, as its summary counts
+// them (a summary without counts is taken to hold both).
+QString resumeMessage(const InterviewRecord &offered);
 // The delete confirmation, by whether the record it names is a scheduled meeting.
 QString deleteTitle(bool scheduled);
 QString deleteMessage(bool scheduled);

@@ -130,6 +130,8 @@ Item {
                     Layout.fillWidth: true
                     spacing: 16
                     Row {
+                        objectName: "finishingSetupProgress"
+                        visible: onboarding.home.finishingWaits
                         spacing: 10
                         ActivitySpinner {
                             anchors.verticalCenter: parent.verticalCenter
@@ -146,7 +148,7 @@ Item {
                     }
                     QuilletButton {
                         objectName: "retryFinishingButton"
-                        visible: onboarding.home.storageError.length > 0
+                        visible: !onboarding.home.finishingWaits
                         text: "Retry finishing setup"
                         onClicked: onboarding.home.retryFinishing()
                     }

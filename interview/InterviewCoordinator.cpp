@@ -128,7 +128,7 @@ bool InterviewCoordinator::onboardingComplete() const
 
 MeetingPromptRules::State InterviewCoordinator::promptState() const
 {
-    return {m_current.has_value(), m_paused, m_lastAudibleAt, m_silentPromptDismissed, m_meetingAppClosed};
+    return {m_current.has_value(), m_paused, m_lastAudibleAt, m_silentPromptDismissed, m_meetingAppClosed, m_capturing};
 }
 
 bool InterviewCoordinator::silenceWarning() const
@@ -252,6 +252,14 @@ void InterviewCoordinator::receiveAudioLevel(double level)
     }
 }
 
+void InterviewCoordinator::listeningBegan()
+{
+    if (!m_current || m_paused) return;
+    m_capturing = true;
+    m_lastAudibleAt = m_clock.now();
+    emit promptChanged();
+}
+
 void InterviewCoordinator::dismissEndSuggestion()
 {
     m_silentPromptDismissed = true;
@@ -338,7 +346,7 @@ void InterviewCoordinator::handleSaved(const Record &record, const std::optional
     // A result for another account's record says nothing to this one.
     if (!m_ownerID || record.ownerID != *m_ownerID) return;
     if (error) {
-        m_saveFailures.insert(record.id, u"Meeting could not be saved: "_s + error->description());
+        m_saveFailures.insert(record.id, u"Meeting could not be saved: "_s + error->notice());
         setStorageError(m_saveFailures.value(record.id));
         return;
     }
@@ -380,7 +388,7 @@ QCoro::Task<bool> InterviewCoordinator::flushForTermination()
         if (m_storageError.isEmpty()) {
             const InterviewStorageError why =
                 m_storeError.value_or(InterviewStorageError{InterviewStorageError::Kind::keyUnavailable, {}});
-            setStorageError(u"Meeting could not be saved: "_s + why.description());
+            setStorageError(u"Meeting could not be saved: "_s + why.notice());
         }
         co_return false;
     }
@@ -452,7 +460,7 @@ QCoro::Task<> InterviewCoordinator::start()
         resumed = co_await loadDetails(*resumeID);
         if (!self) co_return;
         if (!resumed) {
-            refuse(m_storageError.isEmpty() ? readinessChangedMessage : m_storageError);
+            refuse(m_storageError.isEmpty() ? readinessChangedMessage : m_storageError.withRecovery);
             co_return;
         }
         if (m_current || m_ownerID != std::optional(owner) || m_sessionGeneration != generation) {
@@ -480,6 +488,7 @@ QCoro::Task<> InterviewCoordinator::start()
     m_silentPromptDismissed = false;
     m_meetingAppClosed = false; // a quit seen in an earlier meeting says nothing about this one
     m_lastAudibleAt = now;
+    m_capturing = false; // until the capture begins (the recording consent may be asked first)
     m_app->setSessionModeID(setup.modeID);
     if (m_lastStoppedID) m_lastStoppedID.reset();
     emit currentChanged();
@@ -539,6 +548,7 @@ QCoro::Task<> InterviewCoordinator::pauseAudio()
     co_await EventLoopPass::queuedCallsRan(this);
     if (!self) co_return;
     if (m_current) m_current->closeSegment(m_clock.now());
+    m_capturing = false;
     setPaused(true);
     checkpoint();
 }
@@ -570,6 +580,7 @@ QCoro::Task<> InterviewCoordinator::toggleAudio()
     m_current->beginSegment(now);
     setPaused(false);
     m_lastAudibleAt = now;
+    m_capturing = false;
     m_silentPromptDismissed = false;
     // The resume answers the warning about why listening stopped; what the start meets now, it says itself.
     if (m_warningEndsWithListening) setWarning(QString());
@@ -754,7 +765,7 @@ void InterviewCoordinator::setListeningWarning(const QString &warning)
     m_warningEndsWithListening = true;
 }
 
-void InterviewCoordinator::setStorageError(const QString &error)
+void InterviewCoordinator::setStorageError(const StorageNotice &error)
 {
     if (assign(m_storageError, error)) emit storageErrorChanged();
 }

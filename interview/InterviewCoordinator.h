@@ -6,6 +6,7 @@
 #include "records/InterviewRecord.h"
 #include "records/InterviewRepository.h"
 #include "records/MeetingDraftCache.h"
+#include "records/StorageNotice.h"
 #include "support/CancelToken.h"
 #include "support/Clock.h"
 #include "transcription/SystemAudioCapturing.h"
@@ -51,6 +52,8 @@ class InterviewCoordinator : public QObject {
     Q_PROPERTY(bool isDashboard READ isDashboard NOTIFY currentChanged)
     Q_PROPERTY(QString warning READ warning NOTIFY warningChanged)
     Q_PROPERTY(QString storageError READ storageError NOTIFY storageErrorChanged)
+    // The same, as told where no "Recover storage" button is at hand.
+    Q_PROPERTY(QString storageErrorWithoutRecovery READ storageErrorWithoutRecovery NOTIFY storageErrorChanged)
     Q_PROPERTY(bool waitingForKeyring READ waitingForKeyring NOTIFY storageErrorChanged)
     Q_PROPERTY(QString downloadNotice READ downloadNotice NOTIFY downloadNoticeChanged)
     Q_PROPERTY(bool showEndConfirmation READ showEndConfirmation WRITE setShowEndConfirmation NOTIFY
@@ -138,8 +141,15 @@ public:
     bool transitioning() const { return m_transitioning; }
     bool isDashboard() const;
     QString warning() const { return m_warning; }
+    // The live meeting stayed open because its End could not be saved, and no End has succeeded since.
+    bool endFailed() const { return m_current && m_warning == endFailedWarning; }
     // While a recovery waits for the keyring's unlock prompt, the banners say so instead of the error.
-    QString storageError() const { return m_waitingForKeyring ? keyringWaitMessage : m_storageError; }
+    // As told beside the "Recover storage" button, and as told anywhere else.
+    QString storageError() const { return m_waitingForKeyring ? keyringWaitMessage : m_storageError.withRecovery; }
+    QString storageErrorWithoutRecovery() const
+    {
+        return m_waitingForKeyring ? keyringWaitMessage : m_storageError.withoutRecovery;
+    }
     bool waitingForKeyring() const { return m_waitingForKeyring; }
     bool showEndConfirmation() const { return m_showEndConfirmation; }
     void setShowEndConfirmation(bool show);
@@ -181,6 +191,8 @@ public:
     bool welcomeAccepted() const { return m_welcomeAccepted; }
     bool permissionsVerified() const { return m_permissionsVerified; }
     bool livePermissionTestRunning() const { return m_livePermissionTestRunning; }
+    // A save of the profile with the onboarding finished is under way.
+    bool finishingOnboarding() const { return m_finishingSaves > 0; }
 
     // --- readiness
     const InterviewReadiness &readiness() const { return m_readiness; }
@@ -194,6 +206,9 @@ public:
     static double normalizedLevel(const PCMBuffer &buffer);
     // The live level, for every captured buffer; kept only while a meeting listens.
     void receiveAudioLevel(double level);
+    // The live meeting's capture began (after the recording consent and the start's checks): its silence is
+    // counted from now.
+    void listeningBegan();
     Q_INVOKABLE void dismissEndSuggestion();
     Q_INVOKABLE void acceptWelcome();
 
@@ -272,7 +287,7 @@ signals:
     void readinessChanged();
     void documentsChanged();
     void profileChanged();
-    // welcomeAccepted, permissionsVerified or livePermissionTestRunning changed.
+    // welcomeAccepted, permissionsVerified, livePermissionTestRunning or finishingOnboarding changed.
     void onboardingChanged();
     // What the app does with its windows: the overlay forward or hidden, the meetings workspace shown or
     // closed, the assistant dashboard after a meeting was scheduled or ended.
@@ -291,6 +306,7 @@ private:
     void setShowSetupState(bool show);
     // A profile save moved the setup kept for its key aside first: the user is told where it went.
     void tellProfileReplaced(const InterviewProfileProblem &replaced);
+    QCoro::Task<> storeProfile(bool finishOnboarding);
     QCoro::Task<> pauseAudio();
     QCoro::Task<> pauseForSleep();
     QCoro::Task<> runCheck(bool firstRun, InterviewSetup snapshot, QUuid token);
@@ -316,7 +332,7 @@ private:
     // Why the live meeting stopped listening by itself (a failed capture, a refused start, sleep): said
     // until it listens again.
     void setListeningWarning(const QString &warning);
-    void setStorageError(const QString &error);
+    void setStorageError(const StorageNotice &error);
     // A success clears what another operation left shown, but not a record's own failed save, nor the
     // live meeting's failed finalizing.
     void clearStorageError();
@@ -343,7 +359,7 @@ private:
     // the waits on it that it ends then find their coordinator gone and return.
     InterviewWriteQueue &m_writes;
     // Records of the owner whose last save failed, with that failure's text.
-    QHash<QUuid, QString> m_saveFailures;
+    QHash<QUuid, StorageNotice> m_saveFailures;
     // The meeting whose journal could not be folded into a snapshot at its end, and why: kept until an end
     // finalizes it, since the small saves after it may still fit on a disk too full for the snapshot.
     std::optional<std::pair<QUuid, QString>> m_finalizeFailure;
@@ -380,13 +396,14 @@ private:
     bool m_paused = true; // with no live meeting the audio counts as paused
     QString m_warning;
     bool m_warningEndsWithListening = false;
-    QString m_storageError;
+    StorageNotice m_storageError;
     bool m_waitingForKeyring = false;
     std::optional<QUuid> m_failedDeletionID;
     bool m_loaded = false;
     bool m_welcomeAccepted = false;
     bool m_permissionsVerified = false;
     bool m_livePermissionTestRunning = false;
+    int m_finishingSaves = 0; // saves with the onboarding finished under way
     std::optional<qint64> m_savedOnboardingVersion;
     std::optional<InterviewPreferences> m_lastPreferences;
     std::optional<QString> m_ownerID;
@@ -404,6 +421,7 @@ private:
     ClockTimer m_tick;
     ClockTimer m_chatDebounce;
     QDateTime m_lastAudibleAt;
+    bool m_capturing = false; // the listening period's capture has begun
     bool m_silentPromptDismissed = false;
     bool m_meetingAppClosed = false;
     bool m_setupRevealedHomeWindow = false;

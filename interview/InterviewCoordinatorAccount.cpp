@@ -4,6 +4,7 @@
 #include "interview/InterviewHost.h"
 #include "interview/MeetingRecoveryRules.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsStore.h"
 #include "support/Logging.h"
 
 using namespace Qt::StringLiterals;
@@ -88,7 +89,7 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
         if (!opened) {
             m_storeError = opened.error();
             qCWarning(lcRecords) << "interview store unavailable";
-            setStorageError(opened.error().description());
+            setStorageError(opened.error().notice());
             co_return;
         }
         m_repository = std::move(*opened);
@@ -104,17 +105,14 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
     m_profileSealedElsewhere =
         profile.problem && profile.problem->outcome == InterviewProfileProblem::Outcome::keptSealed;
     if (profile.problem && !profile.problem->usesDefault()) {
-        setStorageError(profile.problem->description());
+        setStorageError(profile.problem->notice());
         co_return;
     }
     const auto listing = co_await repository->loadAll(*owner, false);
     if (!self || m_accountLoadGeneration != generation || m_ownerID != owner) co_return;
     // What the user is told of the load: the listing's own notice, then a profile set aside.
     const auto tell = [this, &profile](const QString &listed) {
-        QStringList notices{listed};
-        if (profile.problem) notices.append(profile.problem->description());
-        notices.removeAll(QString());
-        setStorageError(notices.join(u' '));
+        setStorageError(StorageNotice::joined({listed, profile.problem ? profile.problem->notice() : StorageNotice()}));
     };
     if (!listing) {
         tell(listing.error().description());
@@ -127,7 +125,11 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
     emit recordsChanged();
     m_profileRole = profile.setup.role;
     m_profileResume = profile.setup.resume;
-    m_savedOnboardingVersion = profile.setup.onboardingVersion;
+    // A saved setup that could not be used (damaged, or sealed with another key) does not undo an onboarding
+    // that ran to its end on this computer: the default setup standing in for it counts it as done.
+    const bool onboardedHere = m_settings && m_settings->hasCompletedOnboarding();
+    m_savedOnboardingVersion =
+        profile.problem && onboardedHere ? std::optional<qint64>(1) : profile.setup.onboardingVersion;
     m_lastPreferences = profile.setup.lastInterview;
     emit profileChanged();
 

@@ -208,6 +208,22 @@ InterviewSetup InterviewCoordinator::makeProfile() const
 QCoro::Task<> InterviewCoordinator::saveProfile(bool finishOnboarding)
 {
     QPointer self(this);
+    if (!finishOnboarding) {
+        co_await storeProfile(false);
+        co_return;
+    }
+    // The onboarding's last page waits while this runs, and offers to try again once it has failed.
+    ++m_finishingSaves;
+    emit onboardingChanged();
+    co_await storeProfile(true);
+    if (!self) co_return;
+    --m_finishingSaves;
+    emit onboardingChanged();
+}
+
+QCoro::Task<> InterviewCoordinator::storeProfile(bool finishOnboarding)
+{
+    QPointer self(this);
     // Written only over the profile the account's load read: one it stopped at stays as it is.
     if (!m_ownerID || !m_loaded || (m_openStore && !m_repository)) co_return;
     const QString owner = *m_ownerID;
@@ -244,7 +260,7 @@ QCoro::Task<> InterviewCoordinator::saveProfile(bool finishOnboarding)
 void InterviewCoordinator::tellProfileReplaced(const InterviewProfileProblem &replaced)
 {
     m_profileSealedElsewhere = false; // Recover storage has nothing left to open
-    setStorageError(replaced.description());
+    setStorageError(replaced.notice());
 }
 
 // --- readiness

@@ -4,7 +4,7 @@ namespace MeetingPromptRules {
 
 bool silenceWarning(const State &state, const QDateTime &now)
 {
-    return state.live && !state.paused && state.lastAudibleAt.msecsTo(now) >= silenceWarningMs;
+    return state.live && !state.paused && state.capturing && state.lastAudibleAt.msecsTo(now) >= silenceWarningMs;
 }
 
 bool suggestEnd(const State &state, const QDateTime &now)

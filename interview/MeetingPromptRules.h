@@ -16,6 +16,9 @@ struct State {
     QDateTime lastAudibleAt;
     bool dismissed = false;        // the user dismissed the suggestion
     bool meetingAppClosed = false; // a watched meeting application quit while listening
+    // The meeting's audio is captured: not only asked for while the recording consent or the start's checks
+    // wait. Silence counts only from here.
+    bool capturing = false;
 };
 
 bool silenceWarning(const State &state, const QDateTime &now);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/StorageNotice.h"
+
 #include <QString>
 
 // An account's saved setup that could not be used, what became of it, and what the user is told. A damaged one
@@ -12,7 +14,7 @@ struct InterviewProfileProblem {
     enum class Outcome {
         setAside,       // damaged, and moved to `asidePath`
         notMoved,       // damaged, and it could not be moved (`problem` says why)
-        keptSealed,     // a sealed box the store's key does not open: another key's, or altered
+        keptSealed,     // a sealed box the store's key does not open: damaged, or another key's
         sealedSetAside, // such a box, moved to `asidePath` before a new setup took its place
         notRead         // the file could not be read (`problem` says why)
     };
@@ -24,5 +26,6 @@ struct InterviewProfileProblem {
     // The default setup stands in for it and the account's meetings load.
     bool usesDefault() const { return outcome != Outcome::notRead; }
     // What the user is told: what happened to their saved setup, and what can be done about it.
-    QString description() const;
+    StorageNotice notice() const;
+    QString description() const { return notice().withRecovery; }
 };

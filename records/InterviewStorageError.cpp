@@ -1,23 +1,32 @@
 #include "records/InterviewStorageError.h"
 
-QString InterviewStorageError::description() const
+StorageNotice InterviewStorageError::notice() const
 {
+    // The key's notices: what is wrong, the step that Recover storage takes (said only beside it), and that
+    // nothing was lost.
+    const auto keyNotice = [](const QString &problem, const QString &recoverStep) {
+        const QString preserved = QStringLiteral("Existing interviews are preserved.");
+        return StorageNotice{problem + u' ' + recoverStep + u' ' + preserved, problem + u' ' + preserved};
+    };
     switch (kind) {
     case Kind::keyUnavailable:
         switch (keyring) {
         case Keyring::locked:
-            return QStringLiteral("Your keyring is locked, so Quillet cannot read its saved interview encryption key. "
-                                  "Click Recover storage and unlock the keyring when asked. Existing interviews are "
-                                  "preserved.");
+            return keyNotice(
+                QStringLiteral("Your keyring is locked, so Quillet cannot read its saved interview encryption key."),
+                QStringLiteral("Click Recover storage and unlock the keyring when asked."));
         case Keyring::missing:
-            return QStringLiteral("No keyring is running, so Quillet cannot read its saved interview encryption key. "
-                                  "Start your desktop’s keyring (such as GNOME Keyring or KWallet), then click "
-                                  "Recover storage. Existing interviews are preserved.");
+            return {QStringLiteral("No keyring is running, so Quillet cannot read its saved interview encryption key. "
+                                   "Start your desktop’s keyring (such as GNOME Keyring or KWallet), then click "
+                                   "Recover storage. Existing interviews are preserved."),
+                    QStringLiteral("No keyring is running, so Quillet cannot read its saved interview encryption key. "
+                                   "Start your desktop’s keyring (such as GNOME Keyring or KWallet). Existing "
+                                   "interviews are preserved.")};
         case Keyring::open:
             break;
         }
-        return QStringLiteral("Your saved interview encryption key needs keyring access. Click Recover storage and "
-                              "allow Quillet to access its saved key. Existing interviews are preserved.");
+        return keyNotice(QStringLiteral("Your saved interview encryption key needs keyring access."),
+                         QStringLiteral("Click Recover storage and allow Quillet to access its saved key."));
     case Kind::invalidRecord:
         return QStringLiteral("Interview file could not be verified.");
     case Kind::unreadable:

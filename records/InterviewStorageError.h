@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/StorageNotice.h"
+
 #include <QString>
 
 // Why the interview store could not do what it was asked.
@@ -17,7 +19,9 @@ struct InterviewStorageError {
     QString detail;
     Keyring keyring = Keyring::open;
 
-    QString description() const;
+    // What the user is told beside the "Recover storage" button.
+    QString description() const { return notice().withRecovery; }
+    StorageNotice notice() const;
     static InterviewStorageError file(const QString &what, const QString &reason)
     {
         return {Kind::fileSystem, what + QStringLiteral(": ") + reason};

@@ -1,5 +1,6 @@
 #include "AccountFixture.h"
 #include "AppStateServices.h"
+#include "FullDisk.h"
 #include "HostileSpeechServer.h"
 #include "MeetingStart.h"
 #include "WavFileCapture.h"
@@ -176,6 +177,7 @@ private slots:
     void meetingsAreKeptInTheStore();
     void decliningConsentPausesTheMeeting();
     void newMeetingStartsWithAFreshStatusLine();
+    void failedEndLeavesTheStatusLineSayingSo();
     void signOutRightAfterAnAnswerKeepsIt();
     void sessionEndedByTheCloudKeepsTheMeetingForRecovery();
     void detectedQuestionLifetime();
@@ -1008,6 +1010,29 @@ void AppStateTest::decliningConsentPausesTheMeeting()
     f.clock.advance(60'000);
     QCOMPARE(interviews.current()->elapsed(f.clock.now()), listened);
     QVERIFY(!interviews.silenceWarning());
+}
+
+// An End on a full disk leaves the meeting open: the status line says so, not that the app is ready, also
+// when it is worded again; once an End succeeds it is ready again.
+void AppStateTest::failedEndLeavesTheStatusLineSayingSo()
+{
+    StoredMeetingFixture f;
+    InterviewCoordinator &interviews = f.interviews;
+    QVERIFY(f.signInReady());
+    QVERIFY(startMeetingThroughSetup(interviews, f));
+    QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingListening(); }));
+    {
+        FullDisk disk;
+        interviews.end();
+        QVERIFY(f.advanceUntil([&] { return !interviews.transitioning(); }));
+        QVERIFY(interviews.isActive());
+        QCOMPARE(f.state.status(), InterviewCoordinator::endFailedWarning);
+        f.state.refreshStatus(); // as a sign-in check or a new account state words it again
+        QCOMPARE(f.state.status(), InterviewCoordinator::endFailedWarning);
+    }
+    interviews.end();
+    QVERIFY(f.advanceUntil([&] { return !interviews.isActive() && !interviews.transitioning(); }));
+    QVERIFY2(f.state.status().startsWith("Ready"), qPrintable(f.state.status()));
 }
 
 // What the status line said about the last session (here its export) is not left standing in the next one.

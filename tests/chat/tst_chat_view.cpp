@@ -210,6 +210,7 @@ private slots:
     void consentQuestionIsNotListening();
     void consentQuestionLeavesThePanelHeaderInSight();
     void silenceNoticeGoesWhenTheMeetingIsHeard();
+    void silenceCountsFromWhenListeningBegan();
     void refusedListeningSaysItsCauseOnce();
     void composerFollowsThePicker();
     void transcriptLinesArriveAsRows();
@@ -1064,7 +1065,13 @@ void TestChatView::historyListsTheMeetingsPastADamagedProfile()
     QVERIFY(!isShown(overlay.item(QStringLiteral("historyEmpty"))));
     QQuickItem *notice = overlay.item(QStringLiteral("historyError"));
     QVERIFY(isShown(notice));
-    QVERIFY(notice->property("text").toString().contains(QFileInfo(store.files.profilePath(owner)).fileName()));
+    const QString told = notice->property("text").toString();
+    QVERIFY(told.contains(QFileInfo(store.files.profilePath(owner)).fileName()));
+    // History has no Recover storage button: the notice does not send the user to one. Bytes a sealed box's
+    // check refuses may be damage or another key's seal, and it says so.
+    QVERIFY2(!told.contains(QStringLiteral("Recover storage")) &&
+                 told.contains(QStringLiteral("damaged, or sealed with another key")),
+             qPrintable(told));
     QQuickItem *pane = overlay.item(QStringLiteral("historyPane"));
     const auto inside = [pane](QQuickItem *item) {
         const QRectF frame = item->mapRectToItem(pane, QRectF(0, 0, item->width(), item->height()));
@@ -1774,6 +1781,50 @@ void TestChatView::consentQuestionLeavesThePanelHeaderInSight()
     QVERIFY(alert->screen()->grabWindow(0).save(screenshotPath(QStringLiteral("chat-consent-under-the-header"))));
     click(understand);
     QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }));
+}
+
+// The recording consent held open for half a minute is not silence: nothing listened then. The notice comes
+// after 20 s without meeting audio counted from when listening began, not from when the meeting did.
+void TestChatView::silenceCountsFromWhenListeningBegan()
+{
+    OverlayFixture overlay;
+    overlay.account.settings->setCaptureSystemAudio(true);
+    overlay.account.settings->setLiveTranscriptionEnabled(true);
+    QVERIFY(overlay.show());
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    VirtualClock &clock = overlay.account.clock;
+    const auto noticeLine = [&] {
+        QQuickItem *line = overlay.item(QStringLiteral("interviewNoticeLine"));
+        return isShown(line) && isShown(overlay.item(QStringLiteral("interviewNotices")))
+                   ? line->property("text").toString()
+                   : QString();
+    };
+    QVERIFY(startMeetingThroughSetup(interviews, overlay.account));
+    QTRY_VERIFY(overlay.appState.listening().showRecordingConsentAlert());
+    QQuickItem *understand = overlay.item(QStringLiteral("acknowledgeConsentButton"));
+    QTRY_VERIFY(isShown(understand));
+
+    // The question stays open for 30 s: no word of silence meanwhile.
+    clock.advance(30'000);
+    QCoreApplication::processEvents();
+    QCOMPARE(noticeLine(), QString());
+    QVERIFY(!interviews.silenceWarning());
+
+    const QDateTime consented = clock.now();
+    click(understand);
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.listening().meetingListening(); }, 10));
+    QCOMPARE(noticeLine(), QString());
+    saveScreenshot(overlay.window(), QStringLiteral("chat-listening-after-consent"));
+    // Just short of 20 s after the consent (listening began after it): still nothing.
+    clock.advance(std::max<qint64>(0, clock.now().msecsTo(consented.addMSecs(19'500))));
+    QCoreApplication::processEvents();
+    QCOMPARE(noticeLine(), QString());
+
+    // 20 s of silence after listening began: the notice.
+    const QString silence = QStringLiteral("No meeting audio detected. Check your audio settings.");
+    QVERIFY(overlay.account.advanceUntil([&] { return noticeLine() == silence; }, 250));
+    QVERIFY(consented.msecsTo(clock.now()) >= 20'000);
+    saveScreenshot(overlay.window(), QStringLiteral("chat-silence-after-consent"));
 }
 
 // The silence notice and the end suggestion come with silence and go the moment the meeting is heard,

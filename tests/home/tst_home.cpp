@@ -23,8 +23,12 @@ private slots:
     void onboardingPageFollowsTheAccount();
     void storageRecoveryIsOfferedWhereItMends_data();
     void storageRecoveryIsOfferedWhereItMends();
+    void finishingWaitsUntilAFailureIsTold_data();
+    void finishingWaitsUntilAFailureIsTold();
     void resumeOfferWaits_data();
     void resumeOfferWaits();
+    void resumeOfferNamesWhatIsKept_data();
+    void resumeOfferNamesWhatIsKept();
     void modeNames_data();
     void modeNames();
     void listsOfTheWorkspaceAndStrip();
@@ -170,6 +174,25 @@ void HomeTest::storageRecoveryIsOfferedWhereItMends()
     QCOMPARE(offersStorageRecovery(error, loaded, saveFailed, profileSealed), offered);
 }
 
+void HomeTest::finishingWaitsUntilAFailureIsTold_data()
+{
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<bool>("failureTold");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("saving") << true << false << true;
+    QTest::newRow("saving past an earlier notice") << true << true << true;
+    QTest::newRow("failed") << false << true << false;
+    QTest::newRow("nothing told yet") << false << false << true;
+}
+
+void HomeTest::finishingWaitsUntilAFailureIsTold()
+{
+    QFETCH(bool, saving);
+    QFETCH(bool, failureTold);
+    QFETCH(bool, waits);
+    QCOMPARE(finishingWaits(saving, failureTold), waits);
+}
+
 void HomeTest::resumeOfferWaits_data()
 {
     QTest::addColumn<bool>("offer");
@@ -189,6 +212,41 @@ void HomeTest::resumeOfferWaits()
     QFETCH(bool, setupOpen);
     QFETCH(bool, shown);
     QCOMPARE(showsResumeAlert(offer, onboarded, setupOpen), shown);
+}
+
+void HomeTest::resumeOfferNamesWhatIsKept_data()
+{
+    QTest::addColumn<bool>("summary");
+    QTest::addColumn<int>("lines");    // -1: a summary that does not count them
+    QTest::addColumn<int>("messages"); // likewise
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("both") << true << 3 << 2 << "Your saved transcript and chat are available.";
+    QTest::newRow("transcript only") << true << 3 << 0 << "Your saved transcript is available.";
+    QTest::newRow("chat only") << true << 0 << 2 << "Your saved chat is available.";
+    QTest::newRow("first snapshot only") << true << 0 << 0 << "No transcript or chat of it is available.";
+    QTest::newRow("uncounted summary") << true << -1 << -1 << "Your saved transcript and chat are available.";
+    QTest::newRow("whole record, chat only") << false << 0 << 1 << "Your saved chat is available.";
+}
+
+void HomeTest::resumeOfferNamesWhatIsKept()
+{
+    QFETCH(bool, summary);
+    QFETCH(int, lines);
+    QFETCH(int, messages);
+    QFETCH(QString, kept);
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC);
+    InterviewRecord record(QStringLiteral("user-1"), InterviewSetup(), at);
+    for (int i = 0; i < lines; ++i)
+        record.transcript.append({QStringLiteral("Line."), at, 0});
+    for (int i = 0; i < messages; ++i)
+        record.messages.append({QUuid::createUuid(), InterviewRecord::Message::userRole, QStringLiteral("Asked."),
+                                std::nullopt, std::nullopt});
+    if (summary) {
+        record = record.metadata();
+        if (lines < 0) record.transcriptLineCount.reset();
+        if (messages < 0) record.messageCount.reset();
+    }
+    QCOMPARE(resumeMessage(record), kept + QStringLiteral(" Recovery starts a new segment after readiness checks."));
 }
 
 void HomeTest::modeNames_data()

@@ -3,6 +3,7 @@
 #include "CutShortDefaults.h"
 #include "FakeSecretStore.h"
 #include "FakeSettingsPortal.h"
+#include "FullDisk.h"
 #include "QuickItems.h"
 #include "WavFileCapture.h"
 
@@ -180,6 +181,17 @@ void clickInView(QQuickItem *item)
     QTest::mouseClick(window, Qt::LeftButton, {}, centre);
 }
 
+// The texts the user sees under `root`, in scene order.
+QStringList shownTexts(QQuickItem *root)
+{
+    QStringList texts;
+    if (!isShown(root)) return texts;
+    if (root->inherits("QQuickText")) texts.append(root->property("text").toString());
+    for (QQuickItem *child : root->childItems())
+        texts += shownTexts(child);
+    return texts;
+}
+
 // Waits until an item of that name is on screen (pages fade in), then clicks it.
 void clickInView(HomeOverlay &overlay, const QString &name)
 {
@@ -251,6 +263,8 @@ private slots:
     void failedLiveTestShowsOnceWithItsChecklist();
     void newMeetingOpensWhenThePointerComesOver();
     void recoverStorageWaitsForTheKeyringPrompt();
+    void failedFinishStopsWaitingAndOffersARetry();
+    void resumeOfferNamesOnlyWhatCouldBeRead();
 };
 
 void HomeViewTest::initTestCase()
@@ -445,13 +459,16 @@ void HomeViewTest::startAskedBeforeOnboardingFollowsIt()
     overlay.screenshot(QStringLiteral("home-setup-after-onboarding"));
 }
 
-// The account's saved setup does not open, so the default setup stands in and the onboarding comes again: the
+// The account's saved setup does not open (damaged, or sealed with another key: the two look alike), so the
+// default setup stands in. The onboarding ran to its end on this computer, so it does not come again: the
 // notice names the file, which stays where it is for Recover storage, and History keeps the meetings. The
-// toolbar's Resume pressed before the onboarding opens that meeting's setup once the user continues without
-// audio, the kept file moved aside before the new setup is saved, and the meeting opens from there.
+// toolbar's Resume opens that meeting's setup at once; starting it moves the kept file aside before the new
+// setup is saved, and the meeting opens from there.
 void HomeViewTest::resumeAfterADamagedProfileOpensTheMeeting()
 {
     HomeOverlay overlay;
+    overlay.interviews.setSettings(overlay.account.settings.get());
+    overlay.account.settings->setHasCompletedOnboarding(true);
     const QString owner = overlay.account.account->userID;
     const QDateTime at = overlay.account.clock.now().addSecs(-3'600);
     InterviewRecord ended(owner, InterviewSetup{.meetingTitle = QStringLiteral("Design review")}, at);
@@ -473,32 +490,27 @@ void HomeViewTest::resumeAfterADamagedProfileOpensTheMeeting()
     };
 
     QVERIFY(overlay.signInAndShow());
+    QVERIFY(overlay.interviews.onboardingComplete());
     QTRY_VERIFY(overlay.item(QStringLiteral("storageBanner")));
-    QVERIFY(overlay.item(QStringLiteral("storageBannerText"))
-                ->property("text")
-                .toString()
-                .contains(QFileInfo(path).fileName()));
+    const QString notice = overlay.item(QStringLiteral("storageBannerText"))->property("text").toString();
+    QVERIFY2(notice.contains(QFileInfo(path).fileName()) &&
+                 notice.contains(QStringLiteral("damaged, or sealed with another key")) &&
+                 notice.contains(QStringLiteral("click Recover storage")),
+             qPrintable(notice));
     QTRY_VERIFY(overlay.item(QStringLiteral("recoverStorageButton")));
+    QVERIFY(!overlay.item(QStringLiteral("meetingOnboarding")));
     QCOMPARE(overlay.interviews.interviews().size(), 1);
     QVERIFY(aside().isEmpty());
+    overlay.screenshot(QStringLiteral("home-damaged-profile-onboarded"));
 
     clickInView(overlay, QStringLiteral("resumeMeetingButton"));
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
-    QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest")));
-    overlay.screenshot(QStringLiteral("home-resume-waits-for-onboarding"));
-    clickInView(overlay, QStringLiteral("continueWithoutAudioButton"));
     QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.showSetup(); }));
     QVERIFY(overlay.interviews.isResuming());
     QCOMPARE(overlay.interviews.setup().meetingTitle, QStringLiteral("Design review"));
     QTRY_VERIFY(overlay.item(QStringLiteral("checkReadiness")));
-    QVERIFY(!overlay.item(QStringLiteral("scheduledMeetingsWorkspace")));
-    QCOMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
-    QCOMPARE(aside().size(), 1);
-    QFile kept(overlay.storeFolder + u'/' + aside().first());
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), junk);
-    QTRY_VERIFY(!overlay.item(QStringLiteral("recoverStorageButton")));
-    overlay.screenshot(QStringLiteral("home-resume-after-onboarding"));
+    QVERIFY(!overlay.item(QStringLiteral("meetingOnboarding")));
+    overlay.screenshot(QStringLiteral("home-resume-after-damaged-profile"));
 
     clickInView(overlay, QStringLiteral("checkReadiness"));
     QVERIFY(overlay.playUntil([&] { return !overlay.interviews.checking(); }));
@@ -507,6 +519,11 @@ void HomeViewTest::resumeAfterADamagedProfileOpensTheMeeting()
     QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.isActive(); }));
     QCOMPARE(overlay.interviews.liveMeetingId(), ended.id.toString(QUuid::WithoutBraces));
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
+    QCOMPARE(aside().size(), 1);
+    QFile kept(overlay.storeFolder + u'/' + aside().first());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), junk);
+    QCOMPARE(files.loadProfile(owner)->onboardingVersion, std::optional<qint64>(1)); // the new setup keeps it
 }
 
 void HomeViewTest::scheduledMeetingsAreListedEditedAndDeleted()
@@ -743,6 +760,66 @@ void HomeViewTest::recoverStorageWaitsForTheKeyringPrompt()
     secrets.answerUnlock(true);
     QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.loaded(); }));
     QTRY_VERIFY(!overlay.item(QStringLiteral("storageBanner")));
+}
+
+// Finishing the onboarding on a full disk: once the failure is told the page stops waiting (no spinner beside
+// the retry), and the retry, with room again, finishes it.
+void HomeViewTest::failedFinishStopsWaitingAndOffersARetry()
+{
+    HomeOverlay overlay;
+    QVERIFY(overlay.signInAndShow());
+    QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest")));
+    {
+        FullDisk disk;
+        clickInView(overlay, QStringLiteral("continueWithoutAudioButton"));
+        QVERIFY(overlay.account.advanceUntil([&] { return !overlay.interviews.storageError().isEmpty(); }));
+    }
+    QTRY_VERIFY(overlay.item(QStringLiteral("onboardingFinishing")));
+    QTRY_VERIFY(overlay.item(QStringLiteral("retryFinishingButton")));
+    const QStringList page = shownTexts(overlay.item(QStringLiteral("onboardingFinishing")));
+    QVERIFY2(!page.contains(QStringLiteral("Finishing setup…")), qPrintable(page.join(u'|')));
+    QVERIFY(overlay.item(QStringLiteral("storageBanner")));
+    overlay.screenshot(QStringLiteral("home-finishing-failed"));
+
+    clickInView(overlay, QStringLiteral("retryFinishingButton"));
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.onboardingComplete(); }));
+    QTRY_VERIFY(!overlay.item(QStringLiteral("meetingOnboarding")));
+    QTRY_VERIFY(!overlay.item(QStringLiteral("storageBanner")));
+}
+
+// An unfinished meeting whose journal was damaged from its first change on: only its first snapshot, without
+// transcript or chat, could be read, and the offer to resume it does not say they are available.
+void HomeViewTest::resumeOfferNamesOnlyWhatCouldBeRead()
+{
+    HomeOverlay overlay;
+    QVERIFY(overlay.onboardedBefore());
+    const QString owner = overlay.account.account->userID;
+    const QDateTime at = overlay.account.clock.now().addSecs(-1'800);
+    InterviewRecord left(owner, InterviewSetup{.meetingTitle = QStringLiteral("Budget call")}, at);
+    left.beginSegment(at);
+    InterviewFileStore files(overlay.storeFolder, overlay.key);
+    QVERIFY(files.save(left)); // the first snapshot
+    left.transcript.append({QStringLiteral("Said before the power cut."), at.addSecs(30), 0});
+    left.messages.append({QUuid::createUuid(), InterviewRecord::Message::userRole, QStringLiteral("Asked."),
+                          std::nullopt, std::nullopt});
+    left.updatedAt = at.addSecs(30);
+    QVERIFY(files.save(left)); // one frame of the journal
+    QFile journal(files.journalPath(left.id));
+    QVERIFY(journal.open(QIODevice::ReadWrite));
+    QByteArray bytes = journal.readAll();
+    QVERIFY(bytes.size() > 40);
+    bytes[30] = char(bytes[30] ^ 0x5a); // inside the first frame's sealed body
+    QVERIFY(journal.seek(0) && journal.write(bytes) == bytes.size());
+    journal.close();
+
+    QVERIFY(overlay.signInAndShow());
+    QCOMPARE(overlay.interviews.recoveryID(), std::optional(left.id));
+    QTRY_VERIFY(overlay.item(QStringLiteral("resumeMeetingAlert")));
+    const QStringList alert = shownTexts(overlay.item(QStringLiteral("resumeMeetingAlert")));
+    QVERIFY2(alert.contains(QStringLiteral("No transcript or chat of it is available. Recovery starts a new segment "
+                                           "after readiness checks.")),
+             qPrintable(alert.join(u'|')));
+    overlay.screenshot(QStringLiteral("home-resume-offer-first-snapshot"));
 }
 
 QTEST_MAIN(HomeViewTest)

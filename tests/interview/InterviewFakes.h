@@ -28,6 +28,7 @@ public:
     int restoreCount = 0;
     int elapsedSeconds = -1;
     std::optional<QString> sessionMode;
+    QPointer<InterviewCoordinator> interviews; // told when the capture begins, as the central state tells it
 
     bool meetingMode() const override { return listening; }
     QCoro::Task<> toggleAudioCapture() override
@@ -38,8 +39,10 @@ public:
             statusLine = QStringLiteral("Confirm recording consent to start listening.");
         else if (refuseListening)
             statusLine = QStringLiteral("Live transcription isn't available right now.");
-        else
+        else {
             listening = true;
+            if (interviews) interviews->listeningBegan();
+        }
         co_return;
     }
     std::function<void()> deliveredOnStop; // queued by the capture's stop, as its last committed line is
@@ -150,6 +153,7 @@ struct MeetingFixture {
         if (store)
             interviews.setStoreOpener([this] { return std::make_unique<InterviewRepository>(storeFolder, key); });
         interviews.setEnvironment(&environment);
+        host.interviews = &interviews;
         interviews.configure(host);
     }
     InterviewFileStore files() const { return InterviewFileStore(storeFolder, key); }

@@ -189,31 +189,34 @@ void InterviewLifecycleTest::checkpointTiming()
 void InterviewLifecycleTest::promptRules_data()
 {
     QTest::addColumn<bool>("paused");
+    QTest::addColumn<bool>("capturing");
     QTest::addColumn<int>("silentMs");
     QTest::addColumn<bool>("dismissed");
     QTest::addColumn<bool>("appClosed");
     QTest::addColumn<bool>("warning");
     QTest::addColumn<bool>("suggest");
-    QTest::newRow("19.9 s quiet") << false << 19'900 << false << false << false << false;
-    QTest::newRow("20 s quiet") << false << 20'000 << false << false << true << false;
-    QTest::newRow("paused") << true << 100'000 << false << false << false << false;
-    QTest::newRow("89.9 s quiet") << false << 89'900 << false << false << true << false;
-    QTest::newRow("90 s quiet") << false << 90'000 << false << false << true << true;
-    QTest::newRow("90 s, dismissed") << false << 90'000 << true << false << true << false;
-    QTest::newRow("meeting app quit") << false << 0 << false << true << false << true;
-    QTest::newRow("meeting app quit, dismissed") << false << 0 << true << true << false << false;
+    QTest::newRow("19.9 s quiet") << false << true << 19'900 << false << false << false << false;
+    QTest::newRow("20 s quiet") << false << true << 20'000 << false << false << true << false;
+    QTest::newRow("consent still asked") << false << false << 100'000 << false << false << false << false;
+    QTest::newRow("paused") << true << true << 100'000 << false << false << false << false;
+    QTest::newRow("89.9 s quiet") << false << true << 89'900 << false << false << true << false;
+    QTest::newRow("90 s quiet") << false << true << 90'000 << false << false << true << true;
+    QTest::newRow("90 s, dismissed") << false << true << 90'000 << true << false << true << false;
+    QTest::newRow("meeting app quit") << false << true << 0 << false << true << false << true;
+    QTest::newRow("meeting app quit, dismissed") << false << true << 0 << true << true << false << false;
 }
 
 void InterviewLifecycleTest::promptRules()
 {
     QFETCH(bool, paused);
+    QFETCH(bool, capturing);
     QFETCH(int, silentMs);
     QFETCH(bool, dismissed);
     QFETCH(bool, appClosed);
     QFETCH(bool, warning);
     QFETCH(bool, suggest);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const MeetingPromptRules::State state{true, paused, now.addMSecs(-silentMs), dismissed, appClosed};
+    const MeetingPromptRules::State state{true, paused, now.addMSecs(-silentMs), dismissed, appClosed, capturing};
     QCOMPARE(MeetingPromptRules::silenceWarning(state, now), warning);
     QCOMPARE(MeetingPromptRules::suggestEnd(state, now), suggest);
 }
@@ -871,18 +874,25 @@ void InterviewLifecycleTest::damagedJournalIsOfferedForRecovery()
 void InterviewLifecycleTest::damagedProfileLeavesTheHistory_data()
 {
     QTest::addColumn<bool>("folder");
-    QTest::newRow("200 arbitrary bytes") << false;
-    QTest::newRow("a folder in its place") << true;
+    QTest::addColumn<bool>("onboardedHere");
+    QTest::newRow("200 arbitrary bytes") << false << true;
+    QTest::newRow("a folder in its place") << true << true;
+    QTest::newRow("onboarded on another computer") << false << false;
 }
 
 // The account's profile cannot be read: History still lists the meetings, the user is told which file it is,
 // and the meeting setup starts from the default one. Arbitrary bytes fail a sealed box's check as another key's
-// seal does, so they stay in place for Recover storage until the next saved setup moves them aside; a folder
-// is set aside at once. The new setup never takes the place of what was there.
+// seal does, so they stay in place for Recover storage until the next saved setup moves them aside, and the
+// notice names both (told without the Recover storage step where that button is not); a folder is set aside
+// at once. The new setup never takes the place of what was there. An onboarding finished on this computer
+// stands.
 void InterviewLifecycleTest::damagedProfileLeavesTheHistory()
 {
     QFETCH(bool, folder);
+    QFETCH(bool, onboardedHere);
     MeetingFixture f;
+    f.interviews.setSettings(f.account.settings.get());
+    f.account.settings->setHasCompletedOnboarding(onboardedHere);
     InterviewRecord earlier = unfinished("user-1", f.account.clock.now().addSecs(-7'200), "Kept.");
     earlier.endedAt = earlier.updatedAt;
     QVERIFY(f.store(earlier));
@@ -912,6 +922,7 @@ void InterviewLifecycleTest::damagedProfileLeavesTheHistory()
     QCOMPARE(f.interviews.interviews().size(), 1);
     QCOMPARE(f.interviews.interviews().first().id, earlier.id);
     QCOMPARE(f.interviews.profileRole(), QString());
+    QCOMPARE(f.interviews.onboardingComplete(), onboardedHere);
     const QString notice = f.interviews.storageError();
     QVERIFY2(notice.contains("default setup") && notice.contains("meetings are not affected"), qPrintable(notice));
     if (folder) {
@@ -921,8 +932,13 @@ void InterviewLifecycleTest::damagedProfileLeavesTheHistory()
     } else {
         QCOMPARE(aside(), QStringList());
         QCOMPARE(bytes(path), junk);
-        QVERIFY2(notice.contains(QDir::toNativeSeparators(path)) && notice.contains("Recover storage"),
+        QVERIFY2(notice.contains(QDir::toNativeSeparators(path)) && notice.contains("Recover storage") &&
+                     notice.contains("damaged, or sealed with another key"),
                  qPrintable(notice));
+        const QString elsewhere = f.interviews.storageErrorWithoutRecovery();
+        QVERIFY2(elsewhere.contains(QDir::toNativeSeparators(path)) && !elsewhere.contains("Recover storage") &&
+                     elsewhere.contains("damaged, or sealed with another key"),
+                 qPrintable(elsewhere));
         QVERIFY(f.interviews.profileSealedElsewhere());
     }
 
@@ -965,8 +981,9 @@ void InterviewLifecycleTest::profileOfAnotherKeyWaitsForRecovery()
     QCOMPARE(bytes(), sealed);
     QCOMPARE(QDir(f.storeFolder).entryList({"*.corrupt-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
     const QString notice = f.interviews.storageError();
+    // A tag that does not verify cannot say whether another key sealed the file or it was damaged.
     QVERIFY2(notice.contains("Recover storage") && notice.contains(QDir::toNativeSeparators(path)) &&
-                 !notice.contains("damaged"),
+                 notice.contains("damaged, or sealed with another key"),
              qPrintable(notice));
     QCOMPARE(f.interviews.profileRole(), QString()); // the default setup meanwhile
 

@@ -816,9 +816,15 @@ void InterviewStoreTest::profileTheKeyDoesNotOpenStays()
     QCOMPARE(read.setup, InterviewSetup());
     QVERIFY(read.problem && read.problem->usesDefault());
     QCOMPARE(read.problem->outcome, InterviewProfileProblem::Outcome::keptSealed);
-    const QString told = read.problem->description();
-    QVERIFY2(told.contains(path) && told.contains(u"Recover storage"_s) && !told.contains(u"damaged"_s),
-             qPrintable(told));
+    // Both cases are told alike, as what they may be: damaged, or another key's. Where no Recover storage
+    // button is, the notice leaves out the step that needs it.
+    const StorageNotice told = read.problem->notice();
+    QVERIFY2(told.withRecovery.contains(path) && told.withRecovery.contains(u"click Recover storage"_s) &&
+                 told.withRecovery.contains(u"damaged, or sealed with another key"_s),
+             qPrintable(told.withRecovery));
+    QVERIFY2(told.withoutRecovery.contains(path) && !told.withoutRecovery.contains(u"Recover storage"_s) &&
+                 told.withoutRecovery.contains(u"damaged, or sealed with another key"_s),
+             qPrintable(told.withoutRecovery));
     if (content == u"key"_s) QCOMPARE(InterviewFileStore(m_dir, otherKey).readProfile(alice).setup, mine);
 
     InterviewSetup next;

@@ -1,0 +1,20 @@
+#include "records/StorageNotice.h"
+
+#include <QStringList>
+
+StorageNotice StorageNotice::joined(const QList<StorageNotice> &notices)
+{
+    QStringList with;
+    QStringList without;
+    for (const StorageNotice &notice : notices) {
+        if (notice.isEmpty()) continue;
+        with.append(notice.withRecovery);
+        without.append(notice.withoutRecovery);
+    }
+    return {with.join(u' '), without.join(u' ')};
+}
+
+StorageNotice operator+(const QString &prefix, const StorageNotice &notice)
+{
+    return {prefix + notice.withRecovery, prefix + notice.withoutRecovery};
+}
