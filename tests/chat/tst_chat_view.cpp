@@ -81,6 +81,21 @@ struct OverlayFixture {
         return show() && startMeetingThroughSetup(appServices.interviews, account) &&
                account.advanceUntil([this] { return appState.listening().meetingListening(); });
     }
+    // Shown, in a meeting that waits for its recording consent (not given yet) before it listens.
+    bool showMeetingAskingConsent()
+    {
+        account.settings->setCaptureSystemAudio(true);
+        account.settings->setLiveTranscriptionEnabled(true);
+        return show() && startMeetingThroughSetup(appServices.interviews, account) &&
+               QTest::qWaitFor([this] { return appState.listening().showRecordingConsentAlert(); });
+    }
+    // The live meeting's notice line as shown, empty while none shows.
+    QString noticeLine()
+    {
+        QQuickItem *line = item(QStringLiteral("interviewNoticeLine"));
+        return isShown(line) && isShown(item(QStringLiteral("interviewNotices"))) ? line->property("text").toString()
+                                                                                  : QString();
+    }
     // Brings the panel up and waits for its first appearance to end (it lays the panel out, then focuses
     // it for typing, a turn or two after the window shows).
     bool show()
@@ -1719,12 +1734,8 @@ public:
 void TestChatView::consentQuestionIsNotListening()
 {
     OverlayFixture overlay;
-    overlay.account.settings->setCaptureSystemAudio(true);
-    overlay.account.settings->setLiveTranscriptionEnabled(true);
-    QVERIFY(overlay.show());
+    QVERIFY(overlay.showMeetingAskingConsent());
     InterviewCoordinator &interviews = overlay.appServices.interviews;
-    QVERIFY(startMeetingThroughSetup(interviews, overlay.account));
-    QTRY_VERIFY(overlay.appState.listening().showRecordingConsentAlert());
 
     // Until the consent is given nothing listens, and the panel does not say that it does.
     QTRY_COMPARE(meetingStateText(overlay), QStringLiteral("Listening paused"));
@@ -1788,19 +1799,10 @@ void TestChatView::consentQuestionLeavesThePanelHeaderInSight()
 void TestChatView::silenceCountsFromWhenListeningBegan()
 {
     OverlayFixture overlay;
-    overlay.account.settings->setCaptureSystemAudio(true);
-    overlay.account.settings->setLiveTranscriptionEnabled(true);
-    QVERIFY(overlay.show());
+    QVERIFY(overlay.showMeetingAskingConsent());
     InterviewCoordinator &interviews = overlay.appServices.interviews;
     VirtualClock &clock = overlay.account.clock;
-    const auto noticeLine = [&] {
-        QQuickItem *line = overlay.item(QStringLiteral("interviewNoticeLine"));
-        return isShown(line) && isShown(overlay.item(QStringLiteral("interviewNotices")))
-                   ? line->property("text").toString()
-                   : QString();
-    };
-    QVERIFY(startMeetingThroughSetup(interviews, overlay.account));
-    QTRY_VERIFY(overlay.appState.listening().showRecordingConsentAlert());
+    const auto noticeLine = [&overlay] { return overlay.noticeLine(); };
     QQuickItem *understand = overlay.item(QStringLiteral("acknowledgeConsentButton"));
     QTRY_VERIFY(isShown(understand));
 
@@ -1835,12 +1837,7 @@ void TestChatView::silenceNoticeGoesWhenTheMeetingIsHeard()
     QVERIFY(overlay.showListeningMeeting());
     InterviewCoordinator &interviews = overlay.appServices.interviews;
     const QString silence = QStringLiteral("No meeting audio detected. Check your audio settings.");
-    const auto noticeLine = [&] {
-        QQuickItem *line = overlay.item(QStringLiteral("interviewNoticeLine"));
-        return isShown(line) && isShown(overlay.item(QStringLiteral("interviewNotices")))
-                   ? line->property("text").toString()
-                   : QString();
-    };
+    const auto noticeLine = [&overlay] { return overlay.noticeLine(); };
     QVERIFY(noticeLine().isEmpty());
 
     // 20 seconds without meeting audio (the coordinator tells of the time passing once a second).
