@@ -15,6 +15,7 @@ Rectangle {
 
     Row {
         id: row
+        objectName: "settingsSegments"
         x: 4
         y: 4
         width: parent.width - 8
@@ -33,7 +34,6 @@ Rectangle {
                 width: (row.width - row.spacing * (control.workspace.segmentTabs.length - 1))
                        / control.workspace.segmentTabs.length
                 height: 28
-                enabled: modelData.enabled
                 hoverEnabled: true
                 padding: 0
                 Accessible.name: modelData.title
@@ -56,7 +56,6 @@ Rectangle {
                     font.pixelSize: 12
                     font.weight: Font.Medium
                     color: segment.selected ? OverlayTheme.brandOnyxDark : OverlayTheme.textPrimary
-                    opacity: segment.enabled ? 1 : 0.4
                 }
             }
         }

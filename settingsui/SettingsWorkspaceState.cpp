@@ -83,15 +83,18 @@ QString SettingsWorkspaceState::title() const
                                                     : QStringLiteral("Settings");
 }
 
-QVariantList SettingsWorkspaceState::segmentTabs() const
+QList<SettingsTab::Tab> SettingsWorkspaceState::segmentPages()
 {
     using Tab = SettingsTab::Tab;
+    return {Tab::Assist, Tab::Knowledge, Tab::Privacy, Tab::Account};
+}
+
+QVariantList SettingsWorkspaceState::segmentTabs() const
+{
     QVariantList tabs;
-    for (const Tab tab : {Tab::Assist, Tab::Modes, Tab::Knowledge, Tab::Privacy, Tab::Account}) {
-        const bool enabled = m_onboardingComplete || tab != Tab::Modes;
-        tabs.append(QVariant::fromValue(SettingsTabEntry{tab, SettingsTab::rawValue(tab), SettingsTab::title(tab),
-                                                         SettingsTab::icon(tab), enabled}));
-    }
+    for (const SettingsTab::Tab tab : segmentPages())
+        tabs.append(QVariant::fromValue(
+            SettingsTabEntry{tab, SettingsTab::rawValue(tab), SettingsTab::title(tab), SettingsTab::icon(tab)}));
     return tabs;
 }
 
@@ -115,12 +118,7 @@ void SettingsWorkspaceState::appear()
 
 void SettingsWorkspaceState::choose(SettingsTab::Tab tab)
 {
-    const bool forModes = SettingsWindowController::destinationFor(tab) == OverlayNavigation::Destination::Modes;
-    if (forModes != m_hostsModes && m_controller) {
-        m_controller->open(tab);
-        return;
-    }
-    setSelectedTab(tab);
+    if (segmentPages().contains(tab)) setSelectedTab(tab);
 }
 
 void SettingsWorkspaceState::selectTab(SettingsTab::Tab tab)

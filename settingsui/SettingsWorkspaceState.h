@@ -2,6 +2,7 @@
 
 #include "settingsui/SettingsTab.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -44,7 +45,7 @@ class SettingsWorkspaceState : public QObject {
     Q_PROPERTY(QString selectedTabId READ selectedTabId NOTIFY selectedTabChanged)
     Q_PROPERTY(QString title READ title NOTIFY selectedTabChanged)
     Q_PROPERTY(bool showsSegmentedControl READ showsSegmentedControl NOTIFY selectedTabChanged)
-    Q_PROPERTY(QVariantList segmentTabs READ segmentTabs NOTIFY onboardingCompleteChanged)
+    Q_PROPERTY(QVariantList segmentTabs READ segmentTabs CONSTANT)
     // The standalone form: its sidebar's workspace rows and the selected tab's header.
     Q_PROPERTY(QVariantList sidebarTabs READ sidebarTabs NOTIFY onboardingCompleteChanged)
     Q_PROPERTY(QString tabIcon READ tabIcon NOTIFY selectedTabChanged)
@@ -84,8 +85,9 @@ public:
     QString selectedTabId() const { return SettingsTab::rawValue(m_selectedTab); }
     QString title() const;
     bool showsSegmentedControl() const { return m_selectedTab != SettingsTab::Tab::Modes; }
-    // The switcher's pages; Modes among them, whose page is the overlay's modes page (chosen before onboarding
-    // is complete it cannot be, as in the sidebar).
+    // The switcher's pages: the quick guide, the knowledge library, privacy and the account. The meeting types
+    // are the overlay's modes page, reached through its navigation, never from here.
+    static QList<SettingsTab::Tab> segmentPages();
     QVariantList segmentTabs() const;
     // Scheduled meetings, Modes and Privacy & Permissions; before onboarding Modes cannot be chosen.
     QVariantList sidebarTabs() const;
@@ -98,7 +100,7 @@ public:
 
     // The view came on screen: the form loads, then a waiting request is taken.
     Q_INVOKABLE void appear();
-    // The segmented switcher's choice, unguarded; a page that another workspace page shows is opened there.
+    // The segmented switcher's choice, unguarded; only its own pages, so no choice takes the switcher away.
     Q_INVOKABLE void choose(SettingsTab::Tab tab);
     // Every other change of page goes through the guard.
     Q_INVOKABLE void selectTab(SettingsTab::Tab tab);

@@ -262,13 +262,15 @@ void SettingsUiTest::workspaceTakesAndClearsPendingTabs()
     QStringList segments;
     for (const QVariant &entry : workspace.segmentTabs())
         segments << entry.value<SettingsTabEntry>().title;
-    QCOMPARE(segments, QStringList({"Quick guide", "Modes", "Knowledge", "Privacy & Permissions", "Account"}));
-    // Modes is the overlay's modes page: the switcher opens that page, this one stays as it is.
+    QCOMPARE(segments, QStringList({"Quick guide", "Knowledge", "Privacy & Permissions", "Account"}));
+    // Modes is the overlay's own modes page, not one of the switcher's: no choice here leads there or takes the
+    // switcher away.
     QVERIFY(f.signIn());
     workspace.choose(Tab::Modes);
     QCOMPARE(workspace.selectedTab(), Tab::Account);
-    QCOMPARE(f.settings->pendingSettingsTab(), QStringLiteral("modes"));
-    f.settings->setPendingSettingsTab(QString());
+    QVERIFY(workspace.showsSegmentedControl());
+    QCOMPARE(f.settings->pendingSettingsTab(), QString());
+    QCOMPARE(f.navigation.destination(), OverlayNavigation::Destination::Assistant);
 
     workspace.setActive(false); // taken off screen: requests are left for the next workspace
     f.settings->setPendingSettingsTab(QStringLiteral("privacy"));

@@ -149,14 +149,26 @@ void TestSettingsUiView::everyTabAndPageOpensFromTheOverlay()
     click(f.item(QStringLiteral("settingsSegment_assist")));
     QTRY_VERIFY(f.shows(QStringLiteral("settingsQuickGuide")));
 
-    // The meeting types have a page of their own, without the switcher; the switcher's "Modes" opens it once
-    // the account has finished onboarding.
-    QVERIFY(f.item(QStringLiteral("settingsSegment_modes")));
-    QVERIFY(!f.item(QStringLiteral("settingsSegment_modes"))->isEnabled());
+    // The switcher holds the quick guide, the knowledge library, privacy and the account, and stays whatever
+    // is chosen in it; the meeting types are not among its pages.
+    QStringList segments;
+    for (QQuickItem *segment : f.item(QStringLiteral("settingsSegments"))->childItems())
+        if (isShown(segment))
+            segments << segment->property("contentItem").value<QQuickItem *>()->property("text").toString();
+    QCOMPARE(segments, QStringList({"Quick guide", "Knowledge", "Privacy & Permissions", "Account"}));
+    for (const QString &page : {QStringLiteral("knowledge"), QStringLiteral("privacy"), QStringLiteral("account"),
+                                QStringLiteral("assist")}) {
+        click(f.item(QStringLiteral("settingsSegment_") + page));
+        QTRY_VERIFY(f.item(QStringLiteral("settingsSegment_") + page)->property("selected").toBool());
+        QVERIFY(laidOut(&f.panel()));
+        QVERIFY2(f.shows(QStringLiteral("settingsSegments")), qPrintable(page));
+        QCOMPARE(f.navigation.destination(), Destination::Settings);
+    }
+
+    // The meeting types are a page of their own, reached through the overlay's navigation, without the switcher.
     interviews.completeTextOnlySetup();
     QVERIFY(f.advanceUntil([&] { return interviews.onboardingComplete(); }));
-    QTRY_VERIFY(f.item(QStringLiteral("settingsSegment_modes"))->isEnabled());
-    click(f.item(QStringLiteral("settingsSegment_modes")));
+    f.controller.open(SettingsTab::Tab::Modes);
     QTRY_COMPARE(f.navigation.destination(), Destination::Modes);
     QTRY_VERIFY(f.shows(QStringLiteral("modesGuide")));
     QTRY_COMPARE(f.item(QStringLiteral("settingsTitle"))->property("text").toString(), QStringLiteral("Modes"));
