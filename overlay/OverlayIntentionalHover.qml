@@ -9,6 +9,9 @@ Item {
 
     signal triggered()
 
+    // On screen: the item and its ancestors visible, in a window that shows.
+    readonly property bool shown: root.visible && root.Window.window !== null && root.Window.window.visible
+
     function screenFrame() {
         const origin = root.mapToGlobal(0, 0)
         return Qt.rect(origin.x, origin.y, root.width, root.height)
@@ -54,5 +57,7 @@ Item {
             tracker.detach()
     }
     onEnabledChanged: tracker.resetToPointer(root.screenFrame())
+    // Hidden and shown again where it was (the panel back from the mini pill or from hiding): still no entry.
+    onShownChanged: tracker.setShown(root.screenFrame(), root.shown)
     Component.onCompleted: if (root.Window.window) tracker.resetToPointer(root.screenFrame())
 }

@@ -52,6 +52,14 @@ void OverlayIntentionalHoverTracker::detach()
     setIntent({});
 }
 
+void OverlayIntentionalHoverTracker::setShown(const QRectF &screenFrame, bool shown)
+{
+    if (shown)
+        resetToPointer(screenFrame);
+    else
+        detach();
+}
+
 void OverlayIntentionalHoverTracker::resetIfGeometryChanged(const QRectF &screenFrame, bool pointerInside)
 {
     if (!m_lastScreenFrame || *m_lastScreenFrame != screenFrame) reset(screenFrame, pointerInside);

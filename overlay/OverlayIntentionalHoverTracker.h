@@ -32,6 +32,9 @@ public:
     Q_INVOKABLE bool moved(const QRectF &screenFrame, bool pointerInside, bool active);
     // Out of any window: disarmed, nothing known.
     Q_INVOKABLE void detach();
+    // The view, an ancestor or its window was hidden or shown again: hidden it knows nothing; shown again it
+    // starts from the pointer's side, so coming back under a resting pointer never counts as an entry.
+    Q_INVOKABLE void setShown(const QRectF &screenFrame, bool shown);
 
     bool armed() const { return m_intent.armed; }
     // Where the pointer is on screen; the system cursor unless a test says otherwise.

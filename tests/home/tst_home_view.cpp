@@ -166,6 +166,14 @@ bool wholeInSight(QQuickItem *item)
     return true;
 }
 
+// The window painted once more: what it shows follows the events it has had.
+bool framePainted(QQuickWindow &window)
+{
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    return swapped.wait(scaledWaitMs(5000));
+}
+
 void clickInView(QQuickItem *item)
 {
     QVERIFY2(isShown(item), "the control is not on screen");
@@ -262,6 +270,7 @@ private slots:
     void pageOverTheHomeLeavesNoTooltipOfIt();
     void failedLiveTestShowsOnceWithItsChecklist();
     void newMeetingOpensWhenThePointerComesOver();
+    void pillClickedBackOverTheControlOpensNoMenu();
     void recoverStorageWaitsForTheKeyringPrompt();
     void failedFinishStopsWaitingAndOffersARetry();
     void resumeOfferNamesOnlyWhatCouldBeRead();
@@ -719,6 +728,46 @@ void HomeViewTest::newMeetingOpensWhenThePointerComesOver()
     QCursor::setPos(centre + QPoint(3, 1));
     QTRY_VERIFY(overlay.item(QStringLiteral("newMeetingMenu")));
     overlay.screenshot(QStringLiteral("home-new-meeting-hover"));
+}
+
+// On the meetings home the user takes the panel down to the mini pill, which sits over the New meeting control,
+// and clicks the pill: the control comes back under the resting pointer and opens nothing, even when the
+// pointer is nudged; leaving it and coming back over it does open the menu.
+void HomeViewTest::pillClickedBackOverTheControlOpensNoMenu()
+{
+    HomeOverlay overlay;
+    QVERIFY(overlay.onboardedBefore());
+    QCursor::setPos(0, 0);
+    QVERIFY(overlay.signInAndShow());
+    QVERIFY(!overlay.window().geometry().contains(QPoint(0, 0)));
+    QTRY_VERIFY(overlay.item(QStringLiteral("new-meeting")));
+    QTRY_VERIFY(overlay.item(QStringLiteral("new-meeting"))->isEnabled());
+
+    clickInView(overlay, QStringLiteral("miniButton"));
+    QTRY_COMPARE(overlay.window().size(), QSize(48, 48));
+    QTRY_VERIFY(overlay.item(QStringLiteral("miniPillHandle")));
+    clickInView(overlay, QStringLiteral("miniPillHandle"));
+    QTRY_VERIFY(overlay.window().width() >= 600);
+    QTRY_VERIFY(overlay.item(QStringLiteral("new-meeting")));
+    QQuickItem *button = overlay.item(QStringLiteral("new-meeting"));
+    QVERIFY(laidOut(&overlay.window()));
+    const QPoint rest = overlay.window().mapFromGlobal(QCursor::pos());
+    QVERIFY2(sceneRect(button).contains(rest), "the pointer does not rest over the control");
+    // The hand on the mouse moves a little: the window sees the pointer over the control, and nothing opens.
+    QCursor::setPos(QCursor::pos() + QPoint(2, 1));
+    QTest::mouseMove(&overlay.window(), rest + QPoint(2, 1));
+    QTRY_VERIFY(button->property("hovered").toBool());
+    QVERIFY(framePainted(overlay.window()));
+    QVERIFY(!overlay.item(QStringLiteral("newMeetingMenu")));
+    overlay.screenshot(QStringLiteral("home-back-from-the-pill"));
+
+    // Out of the control and back over it: now it is the user's move, and the menu opens.
+    QCursor::setPos(0, 0);
+    QTRY_VERIFY(!button->property("hovered").toBool());
+    const QPoint centre = overlay.window().mapToGlobal(sceneCentre(button).toPoint());
+    QCursor::setPos(centre);
+    QCursor::setPos(centre + QPoint(3, 1));
+    QTRY_VERIFY(overlay.item(QStringLiteral("newMeetingMenu")));
 }
 
 // The store's key sits in a locked keyring: "Recover storage" opens the keyring's prompt, and while the user

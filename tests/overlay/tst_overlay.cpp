@@ -1617,6 +1617,20 @@ void TestOverlay::intentionalHoverFollowsGeometry()
     tracker.follow(QRectF(110, 100, 80, 30));
     QVERIFY(!tracker.moved(QRectF(110, 100, 80, 30), true, true));
     QCOMPARE(fired.size(), 3);
+
+    // Hidden while the pointer was elsewhere, then shown again where it was, under the resting pointer: no entry.
+    const QRectF kept(110, 100, 80, 30);
+    tracker.exited(kept, false);
+    tracker.setShown(kept, false);
+    QVERIFY(!tracker.armed());
+    tracker.setShown(kept, true);
+    QVERIFY(!tracker.moved(kept, true, true));
+    // Shown again with the pointer outside: the entry that follows counts.
+    tracker.setShown(kept, false);
+    tracker.setPointer([] { return QPointF(0, 0); });
+    tracker.setShown(kept, true);
+    QVERIFY(tracker.moved(kept, true, true));
+    QCOMPARE(fired.size(), 4);
 }
 
 void TestOverlay::liveNotesStatus_data()
