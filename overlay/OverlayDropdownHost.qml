@@ -12,7 +12,7 @@ Item {
     property list<OverlayDropdown> entries
     readonly property OverlayDropdown current: {
         for (let i = entries.length - 1; i >= 0; --i) {
-            if (entries[i].presented)
+            if (entries[i].presented && entries[i].anchorShown)
                 return entries[i]
         }
         return null

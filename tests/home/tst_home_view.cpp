@@ -4,9 +4,11 @@
 #include "FakeSecretStore.h"
 #include "FakeSettingsPortal.h"
 #include "FullDisk.h"
+#include "MeetingStart.h"
 #include "QuickItems.h"
 #include "WavFileCapture.h"
 
+#include "app/AppShortcutTarget.h"
 #include "app/AppState.h"
 #include "chat/OverlayRootController.h"
 #include "home/MeetingHomePlatform.h"
@@ -271,6 +273,8 @@ private slots:
     void failedLiveTestShowsOnceWithItsChecklist();
     void newMeetingOpensWhenThePointerComesOver();
     void pillClickedBackOverTheControlOpensNoMenu();
+    void menuClosesWhenItsViewGoes_data();
+    void menuClosesWhenItsViewGoes();
     void recoverStorageWaitsForTheKeyringPrompt();
     void failedFinishStopsWaitingAndOffersARetry();
     void resumeOfferNamesOnlyWhatCouldBeRead();
@@ -768,6 +772,81 @@ void HomeViewTest::pillClickedBackOverTheControlOpensNoMenu()
     QCursor::setPos(centre);
     QCursor::setPos(centre + QPoint(3, 1));
     QTRY_VERIFY(overlay.item(QStringLiteral("newMeetingMenu")));
+}
+
+// A menu left open goes with the view it belongs to, whichever way the panel gives way: a workspace page opened
+// by the toolbar's History (the same call the socket's and the tray's requests make), Settings by its shortcut,
+// or the panel hidden. Back on the panel the menu stays closed.
+void HomeViewTest::menuClosesWhenItsViewGoes_data()
+{
+    QTest::addColumn<bool>("inMeeting");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("owner");     // the item whose
+    QTest::addColumn<QString>("ownerFlag"); // property says the menu is open
+    for (const auto &[meeting, button, menu, owner, flag] :
+         {std::tuple{false, QStringLiteral("new-meeting"), QStringLiteral("newMeetingMenu"),
+                     QStringLiteral("newMeetingControl"), QStringLiteral("presented")},
+          std::tuple{true, QStringLiteral("modeMenuButton"), QStringLiteral("modeMenu"),
+                     QStringLiteral("modeMenuButton"), QStringLiteral("isOpen")}})
+        for (const QString &route :
+             {QStringLiteral("history"), QStringLiteral("settings shortcut"), QStringLiteral("hidden")})
+            QTest::newRow(qPrintable(menu + QStringLiteral(", ") + route))
+                << meeting << button << menu << route << owner << flag;
+}
+
+void HomeViewTest::menuClosesWhenItsViewGoes()
+{
+    QFETCH(bool, inMeeting);
+    QFETCH(QString, button);
+    QFETCH(QString, menu);
+    QFETCH(QString, route);
+    QFETCH(QString, owner);
+    QFETCH(QString, ownerFlag);
+    HomeOverlay overlay;
+    QVERIFY(overlay.onboardedBefore());
+    QCursor::setPos(0, 0); // away from the New meeting control, which opens on the pointer's arrival
+    QVERIFY(overlay.signInAndShow());
+    if (inMeeting) QVERIFY(startMeetingThroughSetup(overlay.interviews, overlay.account, false));
+    QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
+    QTRY_VERIFY(overlay.item(button));
+    QTRY_VERIFY(overlay.item(button)->isEnabled());
+    QVERIFY(laidOut(&overlay.window()));
+    clickInView(overlay.item(button));
+    QTRY_VERIFY(overlay.item(menu));
+    QQuickItem *ownerItem = overlay.item(owner);
+    QVERIFY(ownerItem && ownerItem->property(qPrintable(ownerFlag)).toBool());
+
+    AppShortcutTarget shortcuts(overlay.appState, overlay.controller, overlay.navigation);
+    if (route == QStringLiteral("history")) {
+        overlay.navigation.show(OverlayNavigation::Destination::History);
+        QTRY_VERIFY(overlay.item(QStringLiteral("historyPane")));
+    } else if (route == QStringLiteral("settings shortcut")) {
+        shortcuts.openSettings();
+        QTRY_VERIFY(overlay.item(QStringLiteral("settingsWorkspace")));
+    } else {
+        overlay.controller.hideOverlayByUser();
+        QTRY_VERIFY(!overlay.window().isVisible());
+    }
+    QTRY_VERIFY2(!overlay.item(menu), "the menu stays over what took its view's place");
+    QVERIFY(!overlay.item(QStringLiteral("dropdownFrame")));
+    QTRY_VERIFY2(!ownerItem->property(qPrintable(ownerFlag)).toBool(), "the menu's owner still has it open");
+    if (route != QStringLiteral("hidden"))
+        overlay.screenshot(QStringLiteral("home-%1-gone-%2").arg(menu, route.section(' ', 0, 0)));
+
+    // Back on the panel: its view is there again, its menu closed.
+    if (route == QStringLiteral("hidden"))
+        shortcuts.bringOverlayToFront();
+    else
+        overlay.navigation.back();
+    QTRY_VERIFY(overlay.window().isVisible());
+    QTRY_VERIFY(overlay.item(button));
+    QVERIFY(laidOut(&overlay.window()));
+    QVERIFY(framePainted(overlay.window()));
+    QVERIFY(!overlay.item(menu));
+    QVERIFY(!overlay.item(QStringLiteral("dropdownFrame")));
+    if (inMeeting) QVERIFY(overlay.interviews.isActive());
 }
 
 // The store's key sits in a locked keyring: "Recover storage" opens the keyring's prompt, and while the user
