@@ -24,6 +24,24 @@ Item {
                                                    + liveTestActions.Layout.bottomMargin
                                                  : 0
 
+    // When a live test ends, its result (the checklist under the test's buttons, below the fold of the first
+    // panel) is scrolled into sight, and kept there while its rows settle, until the user scrolls.
+    readonly property bool checking: home.checking
+    property bool revealsResult: false
+    readonly property real resultTop: pages.y + liveTestCard.y + resultSlot.y
+    readonly property real resultBottom: resultTop + resultSlot.height
+    function revealResult() {
+        if (revealsResult && liveTest)
+            scroller.contentY = OverlayKit.scrollToReveal(scroller.contentY, scroller.height, scroller.contentHeight,
+                                                          resultTop, resultBottom)
+    }
+    onCheckingChanged: {
+        revealsResult = !checking
+        revealResult()
+    }
+    onResultTopChanged: revealResult()
+    onResultBottomChanged: revealResult()
+
     objectName: "meetingOnboarding"
 
     ColumnLayout {
@@ -42,6 +60,9 @@ Item {
             contentHeight: pages.implicitHeight + (onboarding.liveTest ? 24 : 64)
             clip: true
             boundsBehavior: Flickable.StopAtBounds
+            onMovementStarted: onboarding.revealsResult = false
+            onHeightChanged: onboarding.revealResult()
+            onContentHeightChanged: onboarding.revealResult()
             ScrollBar.vertical: OverlayScrollBar {
                 objectName: "onboardingScrollBar"
                 policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
@@ -229,6 +250,7 @@ Item {
                         font.pixelSize: 12
                     }
                     Loader {
+                        id: resultSlot
                         objectName: "readinessRowsSlot"
                         Layout.fillWidth: true
                         active: onboarding.readinessRows !== null

@@ -5,6 +5,7 @@
 #include "overlay/OverlayGeometry.h"
 #include "overlay/OverlayPanelSurface.h"
 #include "overlay/OverlayQuestionFieldKeys.h"
+#include "overlay/OverlayScrollReveal.h"
 #include "overlay/OverlayTheme.h"
 #include "overlay/OverlayUIHelpers.h"
 #include "overlay/QuilletButtonStyle.h"
@@ -65,6 +66,11 @@ QRectF OverlayKit::alertFrame(bool hasOwner, const QRectF &owner, qreal ownerHea
                               const QRectF &visible)
 {
     return OverlayGeometry::alertFrame(hasOwner ? std::optional(owner) : std::nullopt, ownerHeader, size, visible);
+}
+
+qreal OverlayKit::scrollToReveal(qreal contentY, qreal viewportHeight, qreal contentHeight, qreal top, qreal bottom)
+{
+    return OverlayScrollReveal::contentY(contentY, viewportHeight, contentHeight, top, bottom);
 }
 
 int OverlayKit::alertDefaultButton(const QVariantList &buttons)

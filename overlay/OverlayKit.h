@@ -50,6 +50,10 @@ public:
     Q_INVOKABLE static QRectF alertFrame(bool hasOwner, const QRectF &owner, qreal ownerHeader, const QSizeF &size,
                                          const QRectF &visible);
 
+    // A scrolled view: where it goes to bring a band of its content into sight (see OverlayScrollReveal).
+    Q_INVOKABLE static qreal scrollToReveal(qreal contentY, qreal viewportHeight, qreal contentHeight, qreal top,
+                                            qreal bottom);
+
     // Context menu: the text colour of a row.
     Q_INVOKABLE static QColor menuRowLabel(bool enabled, bool destructive);
 

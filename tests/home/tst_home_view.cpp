@@ -271,6 +271,8 @@ private slots:
     void cardFollowsAnInPlaceUpdate();
     void pageOverTheHomeLeavesNoTooltipOfIt();
     void failedLiveTestShowsOnceWithItsChecklist();
+    void liveTestResultComesIntoSight_data();
+    void liveTestResultComesIntoSight();
     void newMeetingOpensWhenThePointerComesOver();
     void pillClickedBackOverTheControlOpensNoMenu();
     void menuClosesWhenItsViewGoes_data();
@@ -712,6 +714,49 @@ void HomeViewTest::failedLiveTestShowsOnceWithItsChecklist()
     };
     QTRY_COMPARE(checklists(), 1);
     QTRY_COMPARE(showing(overlay.item(QStringLiteral("meetingsPage"))), 1);
+}
+
+// The live test on the panel as it first comes: when it ends, its result (passed or failed, and why) is in sight
+// above the way on, without the user scrolling.
+void HomeViewTest::liveTestResultComesIntoSight_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("passed") << false;
+    QTest::newRow("failed") << true;
+}
+
+void HomeViewTest::liveTestResultComesIntoSight()
+{
+    QFETCH(bool, fails);
+    HomeOverlay overlay(OverlayGeometry::defaultChatHeight);
+    if (fails)
+        overlay.capture->failStart =
+            CaptureError{QStringLiteral("No sound server answers."), CaptureError::Kind::serverLost};
+    QVERIFY(overlay.signInAndShow());
+    QTRY_VERIFY(overlay.item(QStringLiteral("onboardingLiveTest")));
+    // Where the panel shows it, without scrolling first.
+    QTRY_VERIFY(overlay.item(QStringLiteral("runLiveTestButton")));
+    QVERIFY(wholeInSight(overlay.item(QStringLiteral("runLiveTestButton"))));
+    click(overlay.item(QStringLiteral("runLiveTestButton")));
+    QVERIFY(overlay.playUntil([&] {
+        return !overlay.interviews.checking() &&
+               (fails ? !overlay.interviews.readinessError().isEmpty() : overlay.interviews.readiness().audioWorks);
+    }));
+    QCOMPARE(overlay.interviews.readiness().permissionsPassed(), !fails);
+
+    QTRY_VERIFY(overlay.item(QStringLiteral("audioReadinessRow")));
+    QVERIFY(laidOut(&overlay.window()));
+    QTRY_VERIFY2(wholeInSight(overlay.item(QStringLiteral("audioReadinessRow"))), "the result is below the fold");
+    if (fails) {
+        QQuickItem *why = overlay.item(QStringLiteral("readinessError"));
+        QVERIFY(why);
+        QCOMPARE(why->property("text").toString(), overlay.interviews.readinessError());
+        QTRY_VERIFY2(wholeInSight(why), "the reason is below the fold");
+    }
+    QVERIFY(wholeInSight(overlay.item(QStringLiteral("continueAfterTestButton"))));
+    QCOMPARE(overlay.item(QStringLiteral("continueAfterTestButton"))->isEnabled(), !fails);
+    overlay.screenshot(fails ? QStringLiteral("home-onboarding-test-failed")
+                             : QStringLiteral("home-onboarding-test-passed"));
 }
 
 // The real pointer, seen outside the control and then moved over it, opens its menu.

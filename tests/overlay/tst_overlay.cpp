@@ -18,6 +18,7 @@
 #include "overlay/OverlayKit.h"
 #include "overlay/OverlayPanelSurface.h"
 #include "overlay/OverlayQuestionFieldKeys.h"
+#include "overlay/OverlayScrollReveal.h"
 #include "overlay/OverlayTheme.h"
 #include "overlay/OverlayToolbarLook.h"
 #include "overlay/OverlayTooltipPanel.h"
@@ -74,6 +75,8 @@ private slots:
 
     void dropdownFrame_data();
     void dropdownFrame();
+    void scrollToReveal_data();
+    void scrollToReveal();
 
     void movedIndex_data();
     void movedIndex();
@@ -420,6 +423,32 @@ void TestOverlay::dropdownFrame()
     QFETCH(QSizeF, menu);
     QFETCH(QSizeF, bounds);
     QTEST(OverlayDropdownLayout::frame(anchor, menu, bounds), "frame");
+}
+
+void TestOverlay::scrollToReveal_data()
+{
+    // A view 200 high over content `content` high, scrolled to `from`; the band runs from `top` to `bottom`.
+    QTest::addColumn<qreal>("content");
+    QTest::addColumn<qreal>("from");
+    QTest::addColumn<qreal>("top");
+    QTest::addColumn<qreal>("bottom");
+    QTest::addColumn<qreal>("to");
+    QTest::newRow("in sight: stays") << 600.0 << 100.0 << 150.0 << 250.0 << 100.0;
+    QTest::newRow("below: its bottom at the view's") << 600.0 << 0.0 << 260.0 << 320.0 << 120.0;
+    QTest::newRow("partly below") << 600.0 << 0.0 << 180.0 << 230.0 << 30.0;
+    QTest::newRow("above: its top at the view's") << 600.0 << 300.0 << 120.0 << 180.0 << 120.0;
+    QTest::newRow("taller than the view: its top") << 600.0 << 0.0 << 250.0 << 500.0 << 250.0;
+    QTest::newRow("near the end: not past it") << 600.0 << 0.0 << 560.0 << 620.0 << 400.0;
+    QTest::newRow("content shorter than the view: at its start") << 150.0 << 30.0 << 10.0 << 40.0 << 0.0;
+}
+
+void TestOverlay::scrollToReveal()
+{
+    QFETCH(qreal, content);
+    QFETCH(qreal, from);
+    QFETCH(qreal, top);
+    QFETCH(qreal, bottom);
+    QTEST(OverlayScrollReveal::contentY(from, 200, content, top, bottom), "to");
 }
 
 void TestOverlay::movedIndex_data()
