@@ -27,19 +27,19 @@ QList<MeetingApplication> MeetingApplication::watched()
     };
 }
 
-std::optional<PulseSinkInput> meetingStream(const QList<PulseSinkInput> &inputs,
-                                            const QList<MeetingApplication> &applications, quint32 followedIndex)
+std::optional<MeetingApplication> playingApplication(const QList<PulseSinkInput> &inputs,
+                                                     const QList<MeetingApplication> &applications)
 {
-    const auto matchesAny = [&](const PulseSinkInput &input) {
-        return std::ranges::any_of(applications, [&](const MeetingApplication &a) { return a.matches(input); });
-    };
-    for (const PulseSinkInput &input : inputs)
-        if (input.index == followedIndex && matchesAny(input)) return input;
-    for (const MeetingApplication &application : applications) {
-        std::optional<PulseSinkInput> newest;
-        for (const PulseSinkInput &input : inputs)
-            if (application.matches(input) && (!newest || input.index > newest->index)) newest = input;
-        if (newest) return newest;
-    }
+    for (const MeetingApplication &application : applications)
+        if (std::ranges::any_of(inputs, [&](const PulseSinkInput &input) { return application.matches(input); }))
+            return application;
     return std::nullopt;
+}
+
+QList<PulseSinkInput> applicationStreams(const QList<PulseSinkInput> &inputs, const MeetingApplication &application)
+{
+    QList<PulseSinkInput> streams;
+    for (const PulseSinkInput &input : inputs)
+        if (application.matches(input)) streams.append(input);
+    return streams;
 }

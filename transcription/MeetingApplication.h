@@ -22,8 +22,10 @@ struct MeetingApplication {
     static QList<MeetingApplication> watched();
 };
 
-// The stream to follow among `inputs`: the one followed so far while it still matches, else the newest
-// stream of the first application in `applications` that has one.
-std::optional<PulseSinkInput> meetingStream(const QList<PulseSinkInput> &inputs,
-                                            const QList<MeetingApplication> &applications,
-                                            quint32 followedIndex = PA_INVALID_INDEX);
+// The first application in `applications` that has a stream among `inputs`.
+std::optional<MeetingApplication> playingApplication(const QList<PulseSinkInput> &inputs,
+                                                     const QList<MeetingApplication> &applications);
+
+// Every stream of the application among `inputs`, in the order listed: a meeting client may play several
+// at once (a ring tone, the call, a shared screen's sound).
+QList<PulseSinkInput> applicationStreams(const QList<PulseSinkInput> &inputs, const MeetingApplication &application);

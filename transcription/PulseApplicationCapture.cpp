@@ -6,7 +6,7 @@ std::shared_ptr<PulseApplicationCapture> PulseApplicationCapture::create(Clock &
 }
 
 PulseApplicationCapture::PulseApplicationCapture(Clock &clock, MeetingApplication application)
-    : PulseCapture(clock, debounceMs)
+    : PulseCapture(clock, debounceMs, Delivery::mixed)
     , m_application(std::move(application))
 {
 }
@@ -30,15 +30,26 @@ std::expected<PulseCapture::Route, CaptureError> PulseApplicationCapture::locate
 {
     const auto inputs = connection.sinkInputs();
     if (!inputs) return std::unexpected(queryFailed(inputs.error()));
-    const auto stream = meetingStream(*inputs, {m_application}, m_followed);
-    if (!stream) return std::unexpected(notPlaying(m_application.displayName));
-    // PipeWire lists a stream before its session manager has linked it to an output (and keeps one that
-    // the application asked to be left alone): there is no output whose share of it could be recorded.
-    if (stream->sink == PA_INVALID_INDEX) return std::unexpected(notLinked(m_application.displayName));
-    const auto source = monitorSource(connection, {}, stream->sink);
-    if (!source) return std::unexpected(source.error());
-    m_followed = stream->index;
-    return Route{*source, stream->index, QString::number(stream->index) + u'@' + source->sourceName};
+    const QList<PulseSinkInput> streams = applicationStreams(*inputs, m_application);
+    if (streams.isEmpty()) return std::unexpected(notPlaying(m_application.displayName));
+    Route route;
+    std::optional<CaptureError> failure;
+    for (const PulseSinkInput &stream : streams) {
+        // PipeWire lists a stream before its session manager has linked it to an output (and keeps one that
+        // the application asked to be left alone): there is no output whose share of it could be recorded.
+        if (stream.sink == PA_INVALID_INDEX) {
+            route.incomplete = true;
+            continue;
+        }
+        const auto source = monitorSource(connection, {}, stream.sink);
+        if (!source) {
+            if (!failure) failure = source.error();
+            continue;
+        }
+        route.monitors.append({*source, stream.index, QString::number(stream.index) + u'@' + source->sourceName});
+    }
+    if (route.monitors.isEmpty()) return std::unexpected(failure.value_or(notLinked(m_application.displayName)));
+    return route;
 }
 
 std::optional<QString> PulseApplicationCapture::rebuildReason(pa_subscription_event_type_t type, quint32)

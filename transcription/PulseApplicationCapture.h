@@ -3,10 +3,11 @@
 #include "transcription/MeetingApplication.h"
 #include "transcription/PulseCapture.h"
 
-// Records one application's output only: a monitor stream of its playing stream (sink input) on the
-// monitor of the output it plays to; other applications on the same output stay out. When the
-// application ends its stream and makes a new one, or its stream moves to another output, the capture
-// follows it 0.35 s after the last change.
+// Records one application's output only: a monitor stream of each of its playing streams (sink inputs) on
+// the monitor of the output that stream plays to, mixed into one; other applications on the same outputs
+// stay out. Streams the application opens are added and those it ends are left out, 0.35 s after the last
+// change, while the others go on being heard; a stream that moves to another output is followed there.
+// When its last stream ends, the capture reports that the application plays no audio.
 class PulseApplicationCapture final : public PulseCapture {
 public:
     static constexpr qint64 debounceMs = 350;
@@ -25,5 +26,4 @@ private:
     std::optional<QString> rebuildReason(pa_subscription_event_type_t type, quint32 index) override;
 
     const MeetingApplication m_application;
-    quint32 m_followed = PA_INVALID_INDEX; // operation thread
 };

@@ -1,6 +1,8 @@
 #include "transcription/PulseCapture.h"
 
 #include "support/PoolJob.h"
+#include "transcription/CaptureRouteChange.h"
+#include "transcription/PCMConverter.h"
 
 #include <QThread>
 
@@ -15,6 +17,20 @@ constexpr auto streamName = "Quillet meeting audio";
 constexpr pa_usec_t fragmentUs = 20'000;
 
 } // namespace
+
+// One record stream and what the mainloop thread keeps for it.
+struct PulseCapture::RecordStream {
+    PulseCapture *owner = nullptr;
+    QString key;
+    pa_stream *stream = nullptr;
+    bool delivering = false; // its format is read and the server has not ended it
+    int rate = 0;
+    int channels = 0;
+    qsizetype deliveryBytes = 0; // what is handed on at once: one delivery period
+    QByteArray pending;          // received, not yet handed on
+    PCMConverter converter;      // to the speech format, when mixed
+    int mixerInput = -1;
+};
 
 CaptureError PulseCapture::connectFailed(const QString &reason)
 {
@@ -69,9 +85,10 @@ CaptureError PulseCapture::cancelled()
     return {QStringLiteral("Meeting audio capture was stopped.")};
 }
 
-PulseCapture::PulseCapture(Clock &clock, qint64 debounceMs)
+PulseCapture::PulseCapture(Clock &clock, qint64 debounceMs, Delivery delivery)
     : m_clock(clock)
     , m_debounceMs(debounceMs)
+    , m_delivery(delivery)
     , m_control(std::make_unique<QObject>())
 {
     m_operations.setMaxThreadCount(1);
@@ -105,8 +122,9 @@ bool PulseCapture::isStopped() const
 
 bool PulseCapture::streamAlive() const
 {
-    QMutexLocker locker(&m_lock);
-    return m_streamAlive;
+    if (!m_connection) return false;
+    PulseConnection::Lock lock(*m_connection);
+    return std::ranges::any_of(m_streams, &RecordStream::delivering);
 }
 
 QCoro::Task<std::expected<void, CaptureError>> PulseCapture::start(PCMHandler onPCM)
@@ -120,14 +138,25 @@ QCoro::Task<std::expected<void, CaptureError>> PulseCapture::start(PCMHandler on
             if (isStopped()) return std::unexpected(cancelled());
             closeStream(); // a second start without a stop builds afresh
             m_onPCM = onPCM;
+            if (m_delivery == Delivery::mixed)
+                m_mixer = std::make_unique<PCMMixer>(qsizetype(PCMConverter::speechRate * mixLagUs / PA_USEC_PER_SEC));
             m_lastRebuildFailure.reset();
             m_retries = 0;
             m_settlingLooks = 0;
             auto route = connectAndLocate();
-            auto opened =
-                route ? openStream(*route) : std::expected<void, CaptureError>(std::unexpected(route.error()));
-            if (!opened) closeConnection(); // a failed start leaves nothing running, no events either
-            return opened;
+            if (!route) {
+                closeConnection(); // a failed start leaves nothing running, no events either
+                return std::unexpected(route.error());
+            }
+            std::optional<CaptureError> failure;
+            for (const Monitor &monitor : std::as_const(route->monitors))
+                if (auto opened = openStream(monitor); !opened && !failure) failure = opened.error();
+            if (m_streams.empty()) {
+                closeConnection();
+                return std::unexpected(*failure);
+            }
+            lookAgainIfIncomplete(*route, QStringLiteral("application stream changed"));
+            return {};
         });
     const std::expected<void, CaptureError> result = co_await started;
     co_return result;
@@ -171,92 +200,103 @@ std::expected<PulseCapture::Route, CaptureError> PulseCapture::locateOnConnectio
         m_connection = std::move(*opened);
     }
     auto route = locate(*m_connection);
-    if (route && (route->source.rate == 0 || route->source.channels == 0)) return std::unexpected(unsupportedFormat());
+    if (!route) return route;
+    route->monitors.removeIf([](const Monitor &m) { return m.source.rate == 0 || m.source.channels == 0; });
+    if (route->monitors.isEmpty()) return std::unexpected(unsupportedFormat());
     return route;
 }
 
-std::expected<void, CaptureError> PulseCapture::openStream(const Route &route)
+std::expected<void, CaptureError> PulseCapture::openStream(const Monitor &monitor)
 {
-    {
-        PulseConnection::Lock lock(*m_connection);
-        pa_context *context = m_connection->context();
-        // The output's own rate and channels: the converter downmixes and resamples. Servers downmix
-        // differently (PipeWire's mono is 3 dB louder than PulseAudio's, and loud speech clips), and asked
-        // for 16 kHz, the server's resampler costs it more than the converter costs us.
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, route.source.rate, route.source.channels};
-        const pa_channel_map *map =
-            pa_channel_map_compatible(&route.source.channelMap, &spec) ? &route.source.channelMap : nullptr;
-        m_stream = pa_stream_new(context, streamName, &spec, map);
-        if (!m_stream) return std::unexpected(streamFailed(m_connection->lastError()));
-        if (route.monitorStream != PA_INVALID_INDEX &&
-            pa_stream_set_monitor_stream(m_stream, route.monitorStream) < 0) {
-            const QString reason = m_connection->lastError();
-            dropStream();
-            return std::unexpected(streamFailed(reason));
-        }
-        m_mainloop = m_connection->mainloop();
-        pa_stream_set_state_callback(m_stream, &PulseCapture::streamStateChanged, this);
-        pa_stream_set_read_callback(m_stream, &PulseCapture::streamReadable, this);
+    PulseConnection::Lock lock(*m_connection);
+    pa_context *context = m_connection->context();
+    auto recorded = std::make_unique<RecordStream>();
+    RecordStream &stream = *recorded;
+    stream.owner = this;
+    stream.key = monitor.key;
+    // The output's own rate and channels: the converter downmixes and resamples. Servers downmix
+    // differently (PipeWire's mono is 3 dB louder than PulseAudio's, and loud speech clips), and asked
+    // for 16 kHz, the server's resampler costs it more than the converter costs us.
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, monitor.source.rate, monitor.source.channels};
+    const pa_channel_map *map =
+        pa_channel_map_compatible(&monitor.source.channelMap, &spec) ? &monitor.source.channelMap : nullptr;
+    stream.stream = pa_stream_new(context, streamName, &spec, map);
+    if (!stream.stream) return std::unexpected(streamFailed(m_connection->lastError()));
+    if (monitor.sinkInput != PA_INVALID_INDEX && pa_stream_set_monitor_stream(stream.stream, monitor.sinkInput) < 0) {
+        const QString reason = m_connection->lastError();
+        dropStream(stream);
+        return std::unexpected(streamFailed(reason));
+    }
+    m_mainloop = m_connection->mainloop();
+    pa_stream_set_state_callback(stream.stream, &PulseCapture::streamStateChanged, &stream);
+    pa_stream_set_read_callback(stream.stream, &PulseCapture::streamReadable, &stream);
 
-        pa_buffer_attr attributes;
-        std::memset(&attributes, 0xff, sizeof attributes); // every field: the server's choice
-        attributes.fragsize = quint32(pa_usec_to_bytes(fragmentUs, &spec));
-        const QByteArray source = route.source.sourceName.toUtf8();
-        // Never let the server move the stream elsewhere (it would pick a microphone when the monitor goes).
-        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-        if (pa_stream_connect_record(m_stream, source.constData(), &attributes, flags) < 0) {
+    pa_buffer_attr attributes;
+    std::memset(&attributes, 0xff, sizeof attributes); // every field: the server's choice
+    attributes.fragsize = quint32(pa_usec_to_bytes(fragmentUs, &spec));
+    const QByteArray source = monitor.source.sourceName.toUtf8();
+    // Never let the server move the stream elsewhere (it would pick a microphone when the monitor goes).
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    if (pa_stream_connect_record(stream.stream, source.constData(), &attributes, flags) < 0) {
+        const QString reason = m_connection->lastError();
+        dropStream(stream);
+        return std::unexpected(startFailed(reason));
+    }
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(stream.stream);
+        if (state == PA_STREAM_READY) break;
+        if (!PA_STREAM_IS_GOOD(state)) {
             const QString reason = m_connection->lastError();
-            dropStream();
+            dropStream(stream);
             return std::unexpected(startFailed(reason));
         }
-        for (;;) {
-            const pa_stream_state_t state = pa_stream_get_state(m_stream);
-            if (state == PA_STREAM_READY) break;
-            if (!PA_STREAM_IS_GOOD(state)) {
-                const QString reason = m_connection->lastError();
-                dropStream();
-                return std::unexpected(startFailed(reason));
-            }
-            pa_threaded_mainloop_wait(m_connection->mainloop());
-        }
-        // Buffers carry the format the server delivers, whatever was asked.
-        const pa_sample_spec *delivered = pa_stream_get_sample_spec(m_stream);
-        if (!delivered || delivered->format != PA_SAMPLE_FLOAT32NE) {
-            dropStream();
-            return std::unexpected(unsupportedFormat());
-        }
-        m_rate = int(delivered->rate);
-        m_channels = delivered->channels;
-        m_deliveryBytes = qsizetype(pa_usec_to_bytes(PulseConnection::deliveryPeriodUs, delivered));
-        m_pending.clear();
-        m_pending.reserve(4 * m_deliveryBytes);
-        m_streamReady = true;
+        pa_threaded_mainloop_wait(m_connection->mainloop());
     }
-    QMutexLocker locker(&m_lock);
-    m_capturedKey = route.key;
-    m_streamAlive = true;
+    // Buffers carry the format the server delivers, whatever was asked.
+    const pa_sample_spec *delivered = pa_stream_get_sample_spec(stream.stream);
+    if (!delivered || delivered->format != PA_SAMPLE_FLOAT32NE) {
+        dropStream(stream);
+        return std::unexpected(unsupportedFormat());
+    }
+    stream.rate = int(delivered->rate);
+    stream.channels = delivered->channels;
+    stream.deliveryBytes = qsizetype(pa_usec_to_bytes(PulseConnection::deliveryPeriodUs, delivered));
+    stream.pending.reserve(4 * stream.deliveryBytes);
+    if (m_mixer) stream.mixerInput = m_mixer->addInput();
+    stream.delivering = true;
+    m_streams.push_back(std::move(recorded));
     return {};
 }
 
-void PulseCapture::dropStream()
+void PulseCapture::dropStream(RecordStream &stream)
 {
-    if (!m_stream) return;
-    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-    pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream))) pa_stream_disconnect(m_stream);
-    pa_stream_unref(m_stream);
-    m_stream = nullptr;
-    m_streamReady = false;
+    if (m_mixer && stream.mixerInput >= 0) m_mixer->removeInput(std::exchange(stream.mixerInput, -1));
+    stream.delivering = false;
+    if (!stream.stream) return;
+    pa_stream_set_state_callback(stream.stream, nullptr, nullptr);
+    pa_stream_set_read_callback(stream.stream, nullptr, nullptr);
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream.stream))) pa_stream_disconnect(stream.stream);
+    pa_stream_unref(stream.stream);
+    stream.stream = nullptr;
+}
+
+void PulseCapture::closeStreams(const QList<qsizetype> &which)
+{
+    if (!m_connection || which.isEmpty()) return;
+    PulseConnection::Lock lock(*m_connection);
+    for (qsizetype index : which)
+        dropStream(*m_streams[size_t(index)]);
+    std::erase_if(m_streams, [](const std::unique_ptr<RecordStream> &s) { return !s->stream; });
 }
 
 void PulseCapture::closeStream()
 {
     if (m_connection) {
         PulseConnection::Lock lock(*m_connection);
-        dropStream();
+        for (const auto &stream : m_streams)
+            dropStream(*stream);
     }
-    QMutexLocker locker(&m_lock);
-    m_streamAlive = false;
+    m_streams.clear();
 }
 
 void PulseCapture::closeConnection()
@@ -267,38 +307,53 @@ void PulseCapture::closeConnection()
 
 void PulseCapture::streamStateChanged(pa_stream *stream, void *userdata)
 {
-    auto *self = static_cast<PulseCapture *>(userdata);
+    auto &recorded = *static_cast<RecordStream *>(userdata);
+    PulseCapture *self = recorded.owner;
     pa_threaded_mainloop_signal(self->m_mainloop, 0);
-    if (!self->m_streamReady || PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) return;
+    if (!recorded.delivering || PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) return;
     // Ended by the server: its source or the followed stream went away ("Entity killed"), or the server did.
-    self->m_streamReady = false;
-    {
-        QMutexLocker locker(&self->m_lock);
-        self->m_streamAlive = false;
-    }
+    // The mix goes on with the other streams meanwhile.
+    recorded.delivering = false;
+    if (self->m_mixer && recorded.mixerInput >= 0) self->m_mixer->removeInput(std::exchange(recorded.mixerInput, -1));
     self->postRebuild(QStringLiteral("audio stream ended"));
 }
 
 void PulseCapture::streamReadable(pa_stream *stream, size_t, void *userdata)
 {
-    auto *self = static_cast<PulseCapture *>(userdata);
+    auto &recorded = *static_cast<RecordStream *>(userdata);
     // Audio can come before the opening thread has read the stream's format (PipeWire sends at once):
     // it stays in the stream until then, and is read with what follows.
-    if (!self->m_streamReady) return;
+    if (!recorded.delivering) return;
     const void *data = nullptr;
     size_t bytes = 0;
     while (pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
         // No data: a hole in the stream, nothing to deliver.
-        if (data) self->m_pending.append(static_cast<const char *>(data), qsizetype(bytes));
+        if (data) recorded.pending.append(static_cast<const char *>(data), qsizetype(bytes));
         pa_stream_drop(stream);
     }
     // The server sends whatever its output rendered, often a few milliseconds at a time: the consumer
     // gets the audio once a delivery period's worth has gathered, in the buffer kept for it.
-    if (self->m_pending.size() < self->m_deliveryBytes) return;
-    if (self->m_onPCM)
-        self->m_onPCM(PCMBuffer{self->m_rate, self->m_channels, PCMBuffer::SampleType::float32,
-                                QByteArray::fromRawData(self->m_pending.constData(), self->m_pending.size())});
-    self->m_pending.resize(0);
+    if (recorded.pending.size() < recorded.deliveryBytes) return;
+    recorded.owner->deliver(recorded);
+    recorded.pending.resize(0);
+}
+
+void PulseCapture::deliver(RecordStream &stream)
+{
+    const PCMBuffer recorded{stream.rate, stream.channels, PCMBuffer::SampleType::float32,
+                             QByteArray::fromRawData(stream.pending.constData(), stream.pending.size())};
+    if (!m_mixer) {
+        if (m_onPCM) m_onPCM(recorded);
+        return;
+    }
+    const QList<float> *converted = stream.converter.convert(recorded);
+    if (!converted) return;
+    m_mixer->push(stream.mixerInput, *converted);
+    const std::span<const float> mix = m_mixer->take();
+    if (mix.empty() || !m_onPCM) return;
+    m_onPCM(
+        PCMBuffer{PCMConverter::speechRate, 1, PCMBuffer::SampleType::float32,
+                  QByteArray::fromRawData(reinterpret_cast<const char *>(mix.data()), qsizetype(mix.size_bytes()))});
 }
 
 void PulseCapture::postRebuild(const QString &reason, std::optional<qint64> delayMs)
@@ -338,14 +393,24 @@ void PulseCapture::rebuild(const QString &reason)
 {
     if (isStopped()) return;
     auto route = connectAndLocate();
-    bool alive = false;
-    QString capturedKey;
-    {
-        QMutexLocker locker(&m_lock);
-        alive = m_streamAlive;
-        capturedKey = m_capturedKey;
+    QList<CaptureRouteChange::Recorded> recorded;
+    if (m_connection) {
+        PulseConnection::Lock lock(*m_connection);
+        for (const auto &stream : m_streams)
+            recorded.append({stream->key, stream->delivering});
     }
-    if (route && alive && route->key == capturedKey) return; // the route did not really change
+    const bool alive = std::ranges::any_of(recorded, &CaptureRouteChange::Recorded::delivering);
+    CaptureRouteChange change;
+    if (route) {
+        QStringList wanted;
+        for (const Monitor &monitor : std::as_const(route->monitors))
+            wanted.append(monitor.key);
+        change = CaptureRouteChange::between(recorded, wanted);
+        if (change.isNone()) { // the route did not really change
+            lookAgainIfIncomplete(*route, reason);
+            return;
+        }
+    }
     // Between two default outputs, or a new stream not yet linked to an output (PipeWire lists it a moment
     // before its session manager links it): nothing to report, and the route is looked for again after
     // the debounce, whether or not the server's event about it comes. One that never settles is a failure.
@@ -362,17 +427,23 @@ void PulseCapture::rebuild(const QString &reason)
         retryLater();
         return;
     }
+    if (!route) {
+        if (onReconnecting) onReconnecting(reason);
+        closeStream();
+        if (!isStopped()) rebuildFailed(route.error());
+        return;
+    }
 
-    if (onReconnecting) onReconnecting(reason);
-    closeStream();
+    // Streams that go on keep delivering through the change: only a capture left with none reconnects.
+    if (change.interrupted && onReconnecting) onReconnecting(reason);
+    closeStreams(change.close);
     if (isStopped()) return;
-    auto opened = route ? openStream(*route) : std::expected<void, CaptureError>(std::unexpected(route.error()));
-    if (!opened) {
-        m_lastRebuildFailure = opened.error().message;
-        CaptureError error = opened.error();
-        error.retrying = true;
-        if (onRebuildFailed) onRebuildFailed(error);
-        retryLater();
+    std::optional<CaptureError> failure;
+    for (qsizetype index : std::as_const(change.open))
+        if (auto opened = openStream(route->monitors[index]); !opened && !failure) failure = opened.error();
+    // A stream that could not be opened beside others that go on is tried again at the server's next event.
+    if (m_streams.empty()) {
+        rebuildFailed(*failure);
         return;
     }
     m_lastRebuildFailure.reset();
@@ -381,5 +452,25 @@ void PulseCapture::rebuild(const QString &reason)
         closeStream();
         return;
     }
-    if (onReconnected) onReconnected();
+    if (change.interrupted && onReconnected) onReconnected();
+    lookAgainIfIncomplete(*route, reason);
+}
+
+void PulseCapture::rebuildFailed(const CaptureError &error)
+{
+    m_lastRebuildFailure = error.message;
+    CaptureError reported = error;
+    reported.retrying = true;
+    if (onRebuildFailed) onRebuildFailed(reported);
+    retryLater();
+}
+
+void PulseCapture::lookAgainIfIncomplete(const Route &route, const QString &reason)
+{
+    if (route.incomplete && m_settlingLooks < maxSettlingLooks) {
+        ++m_settlingLooks;
+        postRebuild(reason);
+    } else {
+        m_settlingLooks = 0;
+    }
 }

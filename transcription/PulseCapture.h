@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/Clock.h"
+#include "transcription/PCMMixer.h"
 #include "transcription/PulseConnection.h"
 #include "transcription/SystemAudioCapturing.h"
 
@@ -10,15 +11,18 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
-// What the two libpulse captures share: a connection of their own, a record stream on a monitor source
+// What the two libpulse captures share: a connection of their own, record streams on monitor sources
 // (float samples in the source's own channels and rate, which the converter downmixes the same way on
 // every server, small fragments for low latency, handed on two speech-gate windows at a time, never moved by
-// the server to another source), start,
-// stop and rebuild run one at a time on an operation thread, and a
+// the server to another source), start, stop and rebuild run one at a time on an operation thread, and a
 // debounced rebuild when a server event may have changed the route; a rebuild that fails (the server
 // went away, the output or the application is gone) is tried again with growing delays until one works
-// or the capture stops, so a restarted audio server is found again. Buffers are delivered on the
+// or the capture stops, so a restarted audio server is found again. A rebuild leaves the streams that
+// still record what the route asks for as they are, and reports a reconnection only when none of them
+// goes on. A capture of one stream hands its buffers on as recorded; a mixing capture converts each
+// stream to the speech format and hands on their sum. Buffers are delivered on the
 // connection's mainloop thread. start() and stop() are called on the thread that created the capture,
 // which needs an event loop; the debounce runs there too, on the given clock. Subclasses say where to
 // record and which events may change that. Made only as shared objects (create()).
@@ -38,6 +42,8 @@ public:
     static constexpr qint64 retryDelaysMs[] = {500, 1000, 2000, 4000, 8000};
     // Quiet looks again, a debounce apart, while the server is between two routes.
     static constexpr int maxSettlingLooks = 5;
+    // How far one stream of a mixing capture may fall behind the others before the mix goes on without it.
+    static constexpr pa_usec_t mixLagUs = 2 * PulseConnection::deliveryPeriodUs;
 
     // A debounced rebuild or a retry is waiting for its time (read on the creating thread).
     bool rebuildPending() const { return m_pendingRebuild != 0; }
@@ -53,15 +59,21 @@ public:
     static CaptureError cancelled();
 
 protected:
-    // Where to record: a monitor source, optionally only one sink input's share of it. Two routes with
-    // the same key record the same thing.
-    struct Route {
+    // What one record stream records: a monitor source, optionally only one sink input's share of it. Two
+    // monitors with the same key record the same thing.
+    struct Monitor {
         PulseSourceFormat source;
-        quint32 monitorStream = PA_INVALID_INDEX;
+        quint32 sinkInput = PA_INVALID_INDEX;
         QString key;
     };
+    // Where to record: one monitor, or for a mixing capture any number.
+    struct Route {
+        QList<Monitor> monitors;
+        bool incomplete = false; // some of what belongs to it cannot be recorded yet: look again shortly
+    };
+    enum class Delivery { asRecorded, mixed };
 
-    PulseCapture(Clock &clock, qint64 debounceMs);
+    PulseCapture(Clock &clock, qint64 debounceMs, Delivery delivery = Delivery::asRecorded);
 
     // The monitor source of an output (by name, or by index when the name is empty) with its format.
     static std::expected<PulseSourceFormat, CaptureError>
@@ -73,15 +85,21 @@ protected:
     virtual std::optional<QString> rebuildReason(pa_subscription_event_type_t type, quint32 index) = 0;
 
 private:
+    struct RecordStream;
+
     bool isStopped() const;
-    bool streamAlive() const;
+    bool streamAlive() const; // some stream delivers
     std::expected<Route, CaptureError> connectAndLocate();
     std::expected<Route, CaptureError> locateOnConnection(); // on the connection there is, or a new one
-    std::expected<void, CaptureError> openStream(const Route &route);
-    void dropStream(); // with the mainloop lock held
-    void closeStream();
+    std::expected<void, CaptureError> openStream(const Monitor &monitor);
+    void dropStream(RecordStream &stream); // with the mainloop lock held
+    void closeStreams(const QList<qsizetype> &which);
+    void closeStream(); // every one
     void closeConnection();
+    void deliver(RecordStream &stream); // mainloop thread
     void rebuild(const QString &reason);
+    void rebuildFailed(const CaptureError &error);
+    void lookAgainIfIncomplete(const Route &route, const QString &reason);
     void postRebuild(const QString &reason, std::optional<qint64> delayMs = {}); // from other threads
     void retryLater();                                                           // operation thread
     void scheduleRebuild(const QString &reason, qint64 delayMs);
@@ -92,26 +110,21 @@ private:
 
     Clock &m_clock;
     const qint64 m_debounceMs;
+    const Delivery m_delivery;
     std::unique_ptr<QObject> m_control; // context of the debounce, on the creating thread
     Clock::CallId m_pendingRebuild = 0; // creating thread only
     QThreadPool m_operations;           // one thread: the serial chain of start, stop and rebuild
 
-    // Operation thread; the mainloop thread reads the stream fields under the mainloop lock.
+    // Operation thread; the mainloop thread reads the streams and the mixer under the mainloop lock.
     std::unique_ptr<PulseConnection> m_connection;
-    pa_stream *m_stream = nullptr;
-    pa_threaded_mainloop *m_mainloop = nullptr; // the stream's
-    bool m_streamReady = false;
-    int m_rate = 0;
-    int m_channels = 0;
-    qsizetype m_deliveryBytes = 0; // what the consumer gets at once: one gate window
-    QByteArray m_pending;          // received, not yet delivered (mainloop thread)
+    std::vector<std::unique_ptr<RecordStream>> m_streams;
+    std::unique_ptr<PCMMixer> m_mixer;          // a mixing capture's, made by start()
+    pa_threaded_mainloop *m_mainloop = nullptr; // the streams'
     PCMHandler m_onPCM;
     std::optional<QString> m_lastRebuildFailure;
     int m_retries = 0;       // failed rebuilds in a row
     int m_settlingLooks = 0; // rebuilds in a row that found the server between two routes
 
-    mutable QMutex m_lock; // guards the fields below
+    mutable QMutex m_lock; // guards the field below
     bool m_stopped = false;
-    bool m_streamAlive = false;
-    QString m_capturedKey;
 };

@@ -139,10 +139,7 @@ QCoro::Task<std::expected<void, CaptureError>> PulseAutoCapture::start(PCMHandle
         if (!connection) return playing; // the default-output capture reports why
         const auto inputs = (*connection)->sinkInputs();
         if (!inputs) return playing;
-        if (const auto stream = meetingStream(*inputs, applications))
-            for (const MeetingApplication &application : applications)
-                if (application.matches(*stream)) return std::optional(application);
-        return playing;
+        return playingApplication(*inputs, applications);
     });
     const std::optional<MeetingApplication> playing = co_await lookup;
 

@@ -30,7 +30,7 @@ std::expected<PulseCapture::Route, CaptureError> PulseMonitorCapture::locate(Pul
     }
     const auto source = monitorSource(connection, *sink);
     if (!source) return std::unexpected(source.error());
-    return Route{*source, PA_INVALID_INDEX, source->sourceName};
+    return Route{{Monitor{*source, PA_INVALID_INDEX, source->sourceName}}};
 }
 
 std::optional<QString> PulseMonitorCapture::rebuildReason(pa_subscription_event_type_t type, quint32)

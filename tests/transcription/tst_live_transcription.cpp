@@ -4,11 +4,13 @@
 
 #include "devcloud/STTFaults.h"
 #include "devcloud/STTRoutes.h"
+#include "transcription/CaptureRouteChange.h"
 #include "transcription/CloudSTTSession.h"
 #include "transcription/MeetingApplication.h"
 #include "transcription/MeetingAudioState.h"
 #include "transcription/MeetingTranscriptionService.h"
 #include "transcription/PCMConverter.h"
+#include "transcription/PCMMixer.h"
 #include "transcription/STTAudioSpool.h"
 #include "transcription/STTReconnectPolicy.h"
 #include "transcription/STTRecoveryPartial.h"
@@ -43,6 +45,16 @@
 
 Q_DECLARE_METATYPE(PulseSinkInput)
 Q_DECLARE_METATYPE(MeetingApplication)
+Q_DECLARE_METATYPE(CaptureRouteChange::Recorded)
+
+// One step of a mixer's inputs: samples of one value pushed, an input added, or one removed.
+struct MixStep {
+    enum class Kind { push, add, remove } kind;
+    int input = 0;
+    int count = 0;
+    float value = 0;
+};
+Q_DECLARE_METATYPE(MixStep)
 Q_DECLARE_METATYPE(HostileSpeechServer::Behaviour)
 
 using Decision = STTReconnectAttempts::Decision;
@@ -167,6 +179,10 @@ private slots:
     void bannerTexts();
     void meetingStreamChoice_data();
     void meetingStreamChoice();
+    void mixerAlignsAndSums_data();
+    void mixerAlignsAndSums();
+    void captureRouteChange_data();
+    void captureRouteChange();
 
     void sessionStoppedWhileFetchingTicketOpensNoSocket();
     void floodOfMessagesIsHandedOnOverSeveralPasses();
@@ -687,36 +703,149 @@ void LiveTranscriptionTest::meetingStreamChoice_data()
 {
     const PulseSinkInput zoom{4, 0, QStringLiteral("ZOOM VoiceEngine"), QStringLiteral("zoom"), 900};
     const PulseSinkInput zoomAgain{9, 1, QStringLiteral("ZOOM VoiceEngine"), QStringLiteral("zoom"), 900};
+    const PulseSinkInput zoomRinging{11, 0, {}, QStringLiteral("zoom"), 901};
     const PulseSinkInput music{5, 0, QStringLiteral("Music"), QStringLiteral("player"), 77};
     const PulseSinkInput browser{6, 0, QStringLiteral("Firefox"), QStringLiteral("FIREFOX-ESR"), 300};
     const MeetingApplication byName{QStringLiteral("Zoom"), 0, {}, {QStringLiteral("zoom voiceengine")}};
+    const MeetingApplication byNameOrBinary{
+        QStringLiteral("Zoom"), 0, {QStringLiteral("zoom")}, {QStringLiteral("zoom voiceengine")}};
     const MeetingApplication byBinary{QStringLiteral("Browser"), 0, {QStringLiteral("firefox-esr")}, {}};
     const MeetingApplication byProcess{QStringLiteral("Player"), 77, {}, {}};
 
     QTest::addColumn<QList<PulseSinkInput>>("inputs");
     QTest::addColumn<QList<MeetingApplication>>("applications");
-    QTest::addColumn<quint32>("followed");
-    QTest::addColumn<int>("expected"); // index of the chosen stream, -1 for none
-    QTest::newRow("name, any case") << QList{music, zoom} << QList{byName} << PA_INVALID_INDEX << 4;
-    QTest::newRow("binary, any case") << QList{zoom, browser} << QList{byBinary} << PA_INVALID_INDEX << 6;
-    QTest::newRow("process id") << QList{zoom, music} << QList{byProcess} << PA_INVALID_INDEX << 5;
-    QTest::newRow("not playing") << QList{music} << QList{byName, byBinary} << PA_INVALID_INDEX << -1;
-    QTest::newRow("newest of several") << QList{zoomAgain, zoom} << QList{byName} << PA_INVALID_INDEX << 9;
-    QTest::newRow("followed one kept") << QList{zoomAgain, zoom} << QList{byName} << quint32(4) << 4;
-    QTest::newRow("followed one gone") << QList{zoomAgain, music} << QList{byName} << quint32(4) << 9;
-    QTest::newRow("followed index now someone else's") << QList{music} << QList{byName} << quint32(5) << -1;
+    QTest::addColumn<QString>("playing");         // the application chosen, empty for none
+    QTest::addColumn<QList<quint32>>("recorded"); // its streams, by index
+    QTest::newRow("name, any case") << QList{music, zoom} << QList{byName} << "Zoom" << QList<quint32>{4};
+    QTest::newRow("binary, any case") << QList{zoom, browser} << QList{byBinary} << "Browser" << QList<quint32>{6};
+    QTest::newRow("process id") << QList{zoom, music} << QList{byProcess} << "Player" << QList<quint32>{5};
+    QTest::newRow("not playing") << QList{music} << QList{byName, byBinary} << "" << QList<quint32>{};
+    QTest::newRow("every stream of it, and no other")
+        << QList{zoomAgain, music, zoom, browser} << QList{byName} << "Zoom" << QList<quint32>{9, 4};
+    QTest::newRow("streams known by different names")
+        << QList{zoomRinging, music, zoom} << QList{byNameOrBinary} << "Zoom" << QList<quint32>{11, 4};
     QTest::newRow("first application first")
-        << QList{zoom, browser} << QList{byBinary, byName} << PA_INVALID_INDEX << 6;
+        << QList{zoom, browser} << QList{byBinary, byName} << "Browser" << QList<quint32>{6};
 }
 
 void LiveTranscriptionTest::meetingStreamChoice()
 {
     QFETCH(QList<PulseSinkInput>, inputs);
     QFETCH(QList<MeetingApplication>, applications);
-    QFETCH(quint32, followed);
-    QFETCH(int, expected);
-    const auto chosen = meetingStream(inputs, applications, followed);
-    QCOMPARE(chosen ? int(chosen->index) : -1, expected);
+    QFETCH(QString, playing);
+    QFETCH(QList<quint32>, recorded);
+    const std::optional<MeetingApplication> chosen = playingApplication(inputs, applications);
+    QCOMPARE(chosen ? chosen->displayName : QString(), playing);
+    QList<quint32> streams;
+    if (chosen)
+        for (const PulseSinkInput &input : applicationStreams(inputs, *chosen))
+            streams.append(input.index);
+    QCOMPARE(streams, recorded);
+}
+
+void LiveTranscriptionTest::mixerAlignsAndSums_data()
+{
+    using Kind = MixStep::Kind;
+    const auto push = [](int input, int count, float value) { return MixStep{Kind::push, input, count, value}; };
+    QTest::addColumn<int>("inputs");
+    QTest::addColumn<QList<MixStep>>("steps"); // the mix is taken after each
+    QTest::addColumn<QList<int>>("taken");     // how much each take gave
+    QTest::addColumn<QList<float>>("mix");     // everything taken, in order
+    // The mixer lets an input fall 4 samples behind.
+    QTest::newRow("one input passes through") << 1 << QList{push(0, 3, 0.25f)} << QList{3} << QList<float>(3, 0.25f);
+    QTest::newRow("summed as far as both came") << 2 << QList{push(0, 3, 0.25f), push(1, 2, 0.5f), push(1, 2, 0.5f)}
+                                                << QList{0, 2, 1} << QList<float>(3, 0.75f);
+    QTest::newRow("sums clip") << 2 << QList{push(0, 2, 0.75f), push(1, 2, 0.5f), push(0, 1, -0.75f), push(1, 1, -0.5f)}
+                               << QList{0, 2, 0, 1} << QList<float>{1, 1, -1};
+    // The silent one comes back at the front: its audio lines up with what the other plays then.
+    QTest::newRow("a stalled input holds the mix back no further than the lag")
+        << 2 << QList{push(0, 4, 0.25f), push(0, 1, 0.25f), push(1, 2, 0.5f), push(0, 2, 0.25f)} << QList{0, 5, 0, 2}
+        << (QList<float>(5, 0.25f) << 0.75f << 0.75f);
+    QTest::newRow("a removed input holds nothing back, and what it gave stays")
+        << 2 << QList{push(1, 3, 0.5f), push(0, 1, 0.25f), MixStep{Kind::remove, 0}} << QList{0, 1, 2}
+        << QList<float>{0.75f, 0.5f, 0.5f};
+    QTest::newRow("a new input starts at the end of what was handed on")
+        << 1 << QList{push(0, 3, 0.25f), MixStep{Kind::add}, push(1, 2, 0.5f), push(0, 2, 0.25f)} << QList{3, 0, 0, 2}
+        << (QList<float>(3, 0.25f) << 0.75f << 0.75f);
+}
+
+void LiveTranscriptionTest::mixerAlignsAndSums()
+{
+    QFETCH(int, inputs);
+    QFETCH(QList<MixStep>, steps);
+    QFETCH(QList<int>, taken);
+    QFETCH(QList<float>, mix);
+    PCMMixer mixer(4);
+    QList<int> ids;
+    for (int i = 0; i < inputs; ++i)
+        ids.append(mixer.addInput());
+    QList<int> sizes;
+    QList<float> out;
+    for (const MixStep &step : steps) {
+        switch (step.kind) {
+        case MixStep::Kind::push: {
+            const QList<float> samples(step.count, step.value);
+            mixer.push(ids[step.input], samples);
+            break;
+        }
+        case MixStep::Kind::add:
+            ids.append(mixer.addInput());
+            break;
+        case MixStep::Kind::remove:
+            mixer.removeInput(ids[step.input]);
+            break;
+        }
+        const std::span<const float> got = mixer.take();
+        sizes.append(int(got.size()));
+        out.append(QList<float>(got.begin(), got.end()));
+    }
+    QCOMPARE(sizes, taken);
+    QCOMPARE(out, mix);
+}
+
+void LiveTranscriptionTest::captureRouteChange_data()
+{
+    using Recorded = CaptureRouteChange::Recorded;
+    QTest::addColumn<QList<Recorded>>("recorded");
+    QTest::addColumn<QStringList>("wanted");
+    QTest::addColumn<QList<qsizetype>>("close");
+    QTest::addColumn<QList<qsizetype>>("open");
+    QTest::addColumn<bool>("interrupted");
+    QTest::newRow("the same streams, delivering")
+        << QList{Recorded{"4@a", true}, Recorded{"9@a", true}} << QStringList{"9@a", "4@a"} << QList<qsizetype>{}
+        << QList<qsizetype>{} << false;
+    QTest::newRow("a new stream of the application") << QList{Recorded{"4@a", true}} << QStringList{"4@a", "9@a"}
+                                                     << QList<qsizetype>{} << QList<qsizetype>{1} << false;
+    QTest::newRow("one of two ended") << QList{Recorded{"4@a", true}, Recorded{"9@a", true}} << QStringList{"9@a"}
+                                      << QList<qsizetype>{0} << QList<qsizetype>{} << false;
+    QTest::newRow("one the server ended is gone")
+        << QList{Recorded{"4@a", false}, Recorded{"9@a", true}} << QStringList{"9@a"} << QList<qsizetype>{0}
+        << QList<qsizetype>{} << false;
+    QTest::newRow("one the server ended is still listed")
+        << QList{Recorded{"4@a", false}, Recorded{"9@a", true}} << QStringList{"4@a", "9@a"} << QList<qsizetype>{0}
+        << QList<qsizetype>{0} << false;
+    QTest::newRow("one of two moved to another output")
+        << QList{Recorded{"4@a", true}, Recorded{"9@a", true}} << QStringList{"4@b", "9@a"} << QList<qsizetype>{0}
+        << QList<qsizetype>{0} << false;
+    QTest::newRow("the only stream moved to another output")
+        << QList{Recorded{"4@a", true}} << QStringList{"4@b"} << QList<qsizetype>{0} << QList<qsizetype>{0} << true;
+    QTest::newRow("nothing recorded yet")
+        << QList<Recorded>{} << QStringList{"4@a"} << QList<qsizetype>{} << QList<qsizetype>{0} << true;
+    QTest::newRow("every stream ended by the server")
+        << QList{Recorded{"4@a", false}} << QStringList{"4@a"} << QList<qsizetype>{0} << QList<qsizetype>{0} << true;
+}
+
+void LiveTranscriptionTest::captureRouteChange()
+{
+    QFETCH(QList<CaptureRouteChange::Recorded>, recorded);
+    QFETCH(QStringList, wanted);
+    QFETCH(QList<qsizetype>, close);
+    QFETCH(QList<qsizetype>, open);
+    QFETCH(bool, interrupted);
+    const CaptureRouteChange change = CaptureRouteChange::between(recorded, wanted);
+    QCOMPARE(change.close, close);
+    QCOMPARE(change.open, open);
+    QCOMPARE(change.interrupted, interrupted);
 }
 
 namespace {

@@ -35,6 +35,9 @@ namespace {
 const QString speechApp = QStringLiteral("quillet-test-speech");
 const QString toneApp = QStringLiteral("quillet-test-tone");
 constexpr double toneHz = 3000;
+// A faint tone a player plays until the capture is seen to hear it.
+constexpr double markerHz = 1000;
+constexpr double markerLevel = 0.02;
 
 // Everything a capture delivered, converted to 16 kHz mono and passed through a speech gate that also
 // notes, window by window, whether it heard speech. Filled on the capture's delivery thread.
@@ -218,6 +221,25 @@ bool sinkInputOf(const QString &application, bool unlinked = false)
            });
 }
 
+int sinkInputCount(const QString &application)
+{
+    auto connection = PulseConnection::open();
+    if (!connection) return -1;
+    const auto inputs = (*connection)->sinkInputs();
+    return inputs ? int(std::ranges::count(*inputs, application, &PulseSinkInput::applicationName)) : -1;
+}
+
+// The playing stream of a player process, or PA_INVALID_INDEX.
+quint32 sinkInputOf(const QProcess &player)
+{
+    auto connection = PulseConnection::open();
+    if (!connection) return PA_INVALID_INDEX;
+    const auto inputs = (*connection)->sinkInputs();
+    if (!inputs) return PA_INVALID_INDEX;
+    const auto found = std::ranges::find(*inputs, player.processId(), &PulseSinkInput::processId);
+    return found == inputs->end() ? PA_INVALID_INDEX : found->index;
+}
+
 bool onPipeWire()
 {
     QString info;
@@ -272,6 +294,8 @@ private slots:
     void capturedLevelIsTheChannelsAverage();
     void applicationCaptureHearsOnlyItsApplication();
     void applicationCaptureFollowsItsApplication();
+    void applicationCaptureHearsEveryStreamOfItsApplication_data();
+    void applicationCaptureHearsEveryStreamOfItsApplication();
     void monitorCaptureFollowsTheDefaultOutput();
     void destroyingARunningCaptureEndsItsStream();
     void factoryPicksTheApplicationWhenItPlays_data();
@@ -293,6 +317,9 @@ private:
     QProcess *openStream(const QString &application);
     // Writes the speech into such a player; with `end`, its stream ends once the speech has played.
     void say(QProcess *player, bool end) const;
+    // Writes a faint tone into such a player, a little at a time, until the capture is seen to hear it: the
+    // player's stream is recorded and its record stream's first audio (more than a second late) has come.
+    bool reaches(QProcess *player, const Recording &recording, VirtualClock &clock, const PulseAutoCapture &capture);
     // Stops and starts the test session's audio server as the session started it (same socket and null
     // sink); true when it is down or answering again.
     bool stopServer();
@@ -311,6 +338,8 @@ private:
     PCMBuffer m_speechAudio; // the same, for a fed player
     QString m_tone;          // 20 s of a steady tone: it outlasts a test's recording even on a loaded machine
     QString m_silence;
+    QString m_longSilence; // 2 minutes: a stream that outlasts any case
+    QByteArray m_marker;   // 100 ms of a faint tone, for a fed player
     QList<QProcess *> m_players;
     QString m_otherModule;
     bool m_serverStopped = false;
@@ -356,6 +385,18 @@ void PulseCaptureTest::initTestCase()
     appendSilence(silence, 2000);
     m_silence = m_dir.filePath(QStringLiteral("silence.wav"));
     QVERIFY(writeWav(m_silence, silence));
+    PCMBuffer longSilence{16000, 1, PCMBuffer::SampleType::int16, {}};
+    appendSilence(longSilence, 120'000);
+    m_longSilence = m_dir.filePath(QStringLiteral("long-silence.wav"));
+    QVERIFY(writeWav(m_longSilence, longSilence));
+
+    QCOMPARE(m_speechAudio.channels, 1);
+    const int markerFrames = m_speechAudio.sampleRate / 10;
+    m_marker.resize(markerFrames * 2);
+    for (int i = 0; i < markerFrames; ++i) {
+        const auto v = qint16(markerLevel * 32767 * std::sin(2 * M_PI * markerHz * i / m_speechAudio.sampleRate));
+        std::memcpy(m_marker.data() + i * 2, &v, 2);
+    }
 }
 
 void PulseCaptureTest::cleanup()
@@ -403,6 +444,20 @@ void PulseCaptureTest::say(QProcess *player, bool end) const
 {
     player->write(m_speechAudio.data);
     if (end) player->closeWriteChannel();
+}
+
+bool PulseCaptureTest::reaches(QProcess *player, const Recording &recording, VirtualClock &clock,
+                               const PulseAutoCapture &capture)
+{
+    const qsizetype from = recording.sampleCount();
+    return QTest::qWaitFor(
+        [&] {
+            if (player->bytesToWrite() == 0) player->write(m_marker);
+            return settled(clock, capture, [&] {
+                return typicalToneAmplitude(recording.samples(from), markerHz, true) > markerLevel / 2;
+            });
+        },
+        20'000);
 }
 
 void PulseCaptureTest::verifyGatedUtterance(const Recording &recording)
@@ -565,6 +620,95 @@ void PulseCaptureTest::applicationCaptureFollowsItsApplication()
     say(second, true);
     QTRY_VERIFY_WITH_TIMEOUT(rms(recording.samples(before)) > 0.01, 20'000);
     QCoro::waitFor(capture->stop());
+}
+
+// A meeting client plays several streams at once (a ring tone, the call, a shared screen's sound, one per
+// output): the capture hears each of them as they come, go and move, and nothing else.
+void PulseCaptureTest::applicationCaptureHearsEveryStreamOfItsApplication_data()
+{
+    QTest::addColumn<int>("silentBefore");  // the application's silent streams when the capture starts
+    QTest::addColumn<bool>("speakerFirst"); // the stream that speaks is older than those; else it opens later
+    QTest::addColumn<int>("silentDuring");  // silent streams it opens after the start, before the speaking one
+    QTest::addColumn<bool>("endOne");       // its first silent stream ends before the speech
+    QTest::addColumn<bool>("moveSpeaker");  // the speaking stream moves to another output before the speech
+    QTest::newRow("speech in a second stream, opened during the meeting") << 1 << false << 0 << false << false;
+    QTest::newRow("speech in the older of two streams") << 1 << true << 0 << false << false;
+    QTest::newRow("three streams") << 1 << false << 1 << false << false;
+    QTest::newRow("one of three ends during the meeting") << 2 << false << 0 << true << false;
+    QTest::newRow("the speaking stream moves to another output") << 1 << false << 0 << false << true;
+}
+
+void PulseCaptureTest::applicationCaptureHearsEveryStreamOfItsApplication()
+{
+    QFETCH(int, silentBefore);
+    QFETCH(bool, speakerFirst);
+    QFETCH(int, silentDuring);
+    QFETCH(bool, endOne);
+    QFETCH(bool, moveSpeaker);
+    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
+    if (moveSpeaker) QVERIFY(addOtherSink());
+    // Another application plays a loud tone on the same output all along.
+    play(m_tone, toneApp);
+    QTRY_VERIFY_WITH_TIMEOUT(sinkInputOf(toneApp), 10'000);
+    int streams = 0;
+    QList<QProcess *> silent;
+    QProcess *speaker = nullptr;
+    // Each waits for the one before, so the server lists them in the order they were opened.
+    const auto openSilent = [&] {
+        silent.append(play(m_longSilence, speechApp));
+        return QTest::qWaitFor([&] { return sinkInputCount(speechApp) == streams + 1; }, 10'000) && ++streams;
+    };
+    const auto openSpeaker = [&] {
+        speaker = openStream(speechApp);
+        return QTest::qWaitFor([&] { return sinkInputCount(speechApp) == streams + 1; }, 10'000) && ++streams;
+    };
+    if (speakerFirst) QVERIFY(openSpeaker());
+    for (int i = 0; i < silentBefore; ++i)
+        QVERIFY(openSilent());
+
+    VirtualClock clock;
+    Callbacks callbacks;
+    Recording heard;
+    auto capture = std::make_shared<PulseAutoCapture>(
+        clock, QList<MeetingApplication>{{QStringLiteral("Speech"), 0, {}, {speechApp}}});
+    callbacks.attach(*capture);
+    const auto started = QCoro::waitFor(capture->start(heard.handler()));
+    QVERIFY2(started, qPrintable(started ? QString() : started.error().description()));
+    QCOMPARE(int(capture->backend()), int(PulseAutoCapture::Backend::application));
+    QTRY_VERIFY_WITH_TIMEOUT(heard.sampleCount() > 0, 10'000);
+
+    for (int i = 0; i < silentDuring; ++i)
+        QVERIFY(openSilent());
+    if (!speaker) QVERIFY(openSpeaker());
+    QVERIFY2(reaches(speaker, heard, clock, *capture), "the speaking stream is not heard");
+    if (endOne) {
+        silent.first()->terminate();
+        QTRY_VERIFY_WITH_TIMEOUT(sinkInputCount(speechApp) == streams - 1, 10'000);
+    }
+    if (moveSpeaker) {
+        const quint32 index = sinkInputOf(*speaker);
+        QVERIFY(index != PA_INVALID_INDEX);
+        QVERIFY(run(QStringLiteral("pactl"),
+                    {QStringLiteral("move-sink-input"), QString::number(index), QStringLiteral("quillet_other")}));
+        QVERIFY2(reaches(speaker, heard, clock, *capture), "the speaking stream is not heard on its new output");
+    }
+
+    QVERIFY(heard.edges().isEmpty()); // the application's streams were silent so far
+    const qsizetype before = heard.sampleCount();
+    say(speaker, false);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(clock, *capture, [&] { return heard.edges().size() == 2; }), 30'000);
+    QVERIFY2(rms(heard.samples(before)) > 0.005, qPrintable(QString::number(rms(heard.samples(before)))));
+    QVERIFY(sinkInputOf(toneApp)); // the tone played all along
+    QTRY_VERIFY_WITH_TIMEOUT(settled(clock, *capture, [&] { return !capture->rebuildPending(); }), 10'000);
+    QCoro::waitFor(capture->stop());
+
+    // The streams that went on were never interrupted, and the application was heard, alone, to the end.
+    QCOMPARE(callbacks.reconnecting.load(), 0);
+    QCOMPARE(callbacks.failed.load(), 0);
+    QCOMPARE(int(capture->backend()), int(PulseAutoCapture::Backend::application));
+    QCOMPARE(capture->heardSource(), QStringLiteral("Speech"));
+    QVERIFY2(toneAmplitude(heard.samples(), toneHz) < 0.005,
+             qPrintable(QString::number(toneAmplitude(heard.samples(), toneHz))));
 }
 
 void PulseCaptureTest::monitorCaptureFollowsTheDefaultOutput()
