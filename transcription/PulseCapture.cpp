@@ -136,7 +136,7 @@ QCoro::Task<std::expected<void, CaptureError>> PulseCapture::start(PCMHandler on
     QFuture<std::expected<void, CaptureError>> started =
         runInPool(m_operations, [this, onPCM = std::move(onPCM)]() -> std::expected<void, CaptureError> {
             if (isStopped()) return std::unexpected(cancelled());
-            closeStream(); // a second start without a stop builds afresh
+            closeAllStreams(); // a second start without a stop builds afresh
             m_onPCM = onPCM;
             if (m_delivery == Delivery::mixed)
                 m_mixer = std::make_unique<PCMMixer>(qsizetype(PCMConverter::speechRate * mixLagUs / PA_USEC_PER_SEC));
@@ -148,9 +148,8 @@ QCoro::Task<std::expected<void, CaptureError>> PulseCapture::start(PCMHandler on
                 closeConnection(); // a failed start leaves nothing running, no events either
                 return std::unexpected(route.error());
             }
-            std::optional<CaptureError> failure;
-            for (const Monitor &monitor : std::as_const(route->monitors))
-                if (auto opened = openStream(monitor); !opened && !failure) failure = opened.error();
+            const std::optional<CaptureError> failure =
+                openStreams(*route, CaptureRouteChange::between({}, route->keys()).open);
             if (m_streams.empty()) {
                 closeConnection();
                 return std::unexpected(*failure);
@@ -268,6 +267,22 @@ std::expected<void, CaptureError> PulseCapture::openStream(const Monitor &monito
     return {};
 }
 
+std::optional<CaptureError> PulseCapture::openStreams(const Route &route, const QList<qsizetype> &which)
+{
+    std::optional<CaptureError> failure;
+    for (qsizetype index : which)
+        if (auto opened = openStream(route.monitors[index]); !opened && !failure) failure = opened.error();
+    return failure;
+}
+
+QStringList PulseCapture::Route::keys() const
+{
+    QStringList keys;
+    for (const Monitor &monitor : monitors)
+        keys.append(monitor.key);
+    return keys;
+}
+
 void PulseCapture::dropStream(RecordStream &stream)
 {
     if (m_mixer && stream.mixerInput >= 0) m_mixer->removeInput(std::exchange(stream.mixerInput, -1));
@@ -289,7 +304,7 @@ void PulseCapture::closeStreams(const QList<qsizetype> &which)
     std::erase_if(m_streams, [](const std::unique_ptr<RecordStream> &s) { return !s->stream; });
 }
 
-void PulseCapture::closeStream()
+void PulseCapture::closeAllStreams()
 {
     if (m_connection) {
         PulseConnection::Lock lock(*m_connection);
@@ -301,7 +316,7 @@ void PulseCapture::closeStream()
 
 void PulseCapture::closeConnection()
 {
-    closeStream();
+    closeAllStreams();
     m_connection.reset();
 }
 
@@ -402,10 +417,7 @@ void PulseCapture::rebuild(const QString &reason)
     const bool alive = std::ranges::any_of(recorded, &CaptureRouteChange::Recorded::delivering);
     CaptureRouteChange change;
     if (route) {
-        QStringList wanted;
-        for (const Monitor &monitor : std::as_const(route->monitors))
-            wanted.append(monitor.key);
-        change = CaptureRouteChange::between(recorded, wanted);
+        change = CaptureRouteChange::between(recorded, route->keys());
         if (change.isNone()) { // the route did not really change
             lookAgainIfIncomplete(*route, reason);
             return;
@@ -429,7 +441,7 @@ void PulseCapture::rebuild(const QString &reason)
     }
     if (!route) {
         if (onReconnecting) onReconnecting(reason);
-        closeStream();
+        closeAllStreams();
         if (!isStopped()) rebuildFailed(route.error());
         return;
     }
@@ -438,9 +450,7 @@ void PulseCapture::rebuild(const QString &reason)
     if (change.interrupted && onReconnecting) onReconnecting(reason);
     closeStreams(change.close);
     if (isStopped()) return;
-    std::optional<CaptureError> failure;
-    for (qsizetype index : std::as_const(change.open))
-        if (auto opened = openStream(route->monitors[index]); !opened && !failure) failure = opened.error();
+    const std::optional<CaptureError> failure = openStreams(*route, change.open);
     // A stream that could not be opened beside others that go on is tried again at the server's next event.
     if (m_streams.empty()) {
         rebuildFailed(*failure);
@@ -449,7 +459,7 @@ void PulseCapture::rebuild(const QString &reason)
     m_lastRebuildFailure.reset();
     m_retries = 0;
     if (isStopped()) {
-        closeStream();
+        closeAllStreams();
         return;
     }
     if (change.interrupted && onReconnected) onReconnected();

@@ -15,17 +15,17 @@
 
 // What the two libpulse captures share: a connection of their own, record streams on monitor sources
 // (float samples in the source's own channels and rate, which the converter downmixes the same way on
-// every server, small fragments for low latency, handed on two speech-gate windows at a time, never moved by
-// the server to another source), start, stop and rebuild run one at a time on an operation thread, and a
-// debounced rebuild when a server event may have changed the route; a rebuild that fails (the server
+// every server, small fragments for low latency, handed on two speech-gate windows at a time, never moved
+// by the server to another source), start, stop and rebuild run one at a time on an operation thread, and
+// a debounced rebuild when a server event may have changed the route; a rebuild that fails (the server
 // went away, the output or the application is gone) is tried again with growing delays until one works
 // or the capture stops, so a restarted audio server is found again. A rebuild leaves the streams that
 // still record what the route asks for as they are, and reports a reconnection only when none of them
-// goes on. A capture of one stream hands its buffers on as recorded; a mixing capture converts each
-// stream to the speech format and hands on their sum. Buffers are delivered on the
-// connection's mainloop thread. start() and stop() are called on the thread that created the capture,
-// which needs an event loop; the debounce runs there too, on the given clock. Subclasses say where to
-// record and which events may change that. Made only as shared objects (create()).
+// goes on. A capture of one stream hands its buffers on as recorded; a mixing capture converts each of its
+// streams to the speech format and hands on their sum. Buffers are delivered on the connection's mainloop
+// thread. start() and stop() are called on the thread that created the capture, which needs an event
+// loop; the debounce runs there too, on the given clock. Subclasses say where to record and which events
+// may change that. Made only as shared objects (create()).
 class PulseCapture : public SystemAudioCapturing, public std::enable_shared_from_this<PulseCapture> {
 public:
     ~PulseCapture() override;
@@ -70,7 +70,10 @@ protected:
     struct Route {
         QList<Monitor> monitors;
         bool incomplete = false; // some of what belongs to it cannot be recorded yet: look again shortly
+        QStringList keys() const;
     };
+    // What the consumer gets: one stream's buffers as the server delivers them, or the sum of every
+    // stream's, each converted to the speech format.
     enum class Delivery { asRecorded, mixed };
 
     PulseCapture(Clock &clock, qint64 debounceMs, Delivery delivery = Delivery::asRecorded);
@@ -92,9 +95,11 @@ private:
     std::expected<Route, CaptureError> connectAndLocate();
     std::expected<Route, CaptureError> locateOnConnection(); // on the connection there is, or a new one
     std::expected<void, CaptureError> openStream(const Monitor &monitor);
+    // Opens the route's monitors at these places; the first failure, when one could not be opened.
+    std::optional<CaptureError> openStreams(const Route &route, const QList<qsizetype> &which);
     void dropStream(RecordStream &stream); // with the mainloop lock held
     void closeStreams(const QList<qsizetype> &which);
-    void closeStream(); // every one
+    void closeAllStreams();
     void closeConnection();
     void deliver(RecordStream &stream); // mainloop thread
     void rebuild(const QString &reason);
