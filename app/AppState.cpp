@@ -102,12 +102,11 @@ void AppState::startUsageReporting()
 void AppState::restoreInterview(const InterviewRecord &record)
 {
     m_chat.cancelInFlightAssist();
-    QList<ChatMessage> messages;
-    for (const InterviewRecord::Message &message : record.messages)
-        messages.append(ChatMessageRecords::chatMessage(message));
+    m_storedChatRecord.reset();
     // The meeting's answers are asked under its own client session, for its own account.
     m_chat.setAssistContextOwnerID(record.ownerID);
-    m_chat.restoreSession(record.id.toString(QUuid::WithoutBraces).toUpper(), messages);
+    m_chat.restoreSession(record.id.toString(QUuid::WithoutBraces).toUpper(),
+                          ChatMessageRecords::chatMessages(record.messages));
     m_listening.setTranscript(record.fullTranscript().right(ListeningState::liveTranscriptMaxCharacters), QString());
     cancelLiveNotesFinish();
     m_liveNotes->reset();
@@ -117,6 +116,15 @@ void AppState::restoreInterview(const InterviewRecord &record)
     m_listening.setShowExportPrompt(false);
     m_questions.resetQuestionQueue();
     setStatus(baseStatus()); // what the line said about the last session does not belong to this one
+}
+
+void AppState::endedMeetingStored(const QUuid &recordID)
+{
+    // Behind the meetings home nothing shows the ended chat, and Resume reads it back from the record: it
+    // goes now, with its renderings, as a cleared chat does.
+    m_chat.releaseMessages();
+    m_storedChatRecord = recordID;
+    releaseRenderings();
 }
 
 void AppState::syncScreenWatch()

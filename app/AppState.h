@@ -71,6 +71,7 @@ public:
     std::optional<QString> chatOwnerID() const override { return m_chat.assistContextOwnerID(); }
     // Brings back a stored meeting's chat, transcript and client session; a new meeting starts empty.
     void restoreInterview(const InterviewRecord &record) override;
+    void endedMeetingStored(const QUuid &recordID) override;
     void setSessionElapsedSeconds(int seconds) override { m_listening.setSessionElapsedSeconds(seconds); }
     void syncScreenWatch() override;
     QString activeModeId() const override;
@@ -145,6 +146,7 @@ private:
     QCoro::Task<> runLiveNotesFinish(CancelToken token, quint64 serial);
     void cancelLiveNotesFinish();
     QCoro::Task<> runNotesExport(MeetingExportFormat format);
+    void releaseRenderings();
     struct LiveNotesFinish {
         CancelToken token;
         quint64 serial = 0;
@@ -158,6 +160,8 @@ private:
     std::function<bool()> m_permissionSetupGate;
     LiveMeetingNotes *m_liveNotes = nullptr;
     FreeMemoryRelease m_memoryRelease;
+    // The ended meeting whose chat was given back at its end: the notes export reads its conversation there.
+    std::optional<QUuid> m_storedChatRecord;
     ScreenWatchService m_screenWatch;
     std::optional<ScreenContextPackage> m_lastScreenPackage;
     QString m_status;

@@ -137,8 +137,14 @@ void AppState::clearChat()
     if (m_listening.meetingListening()) m_liveNotes->beginSession(); // notes go on for the running session
     m_questions.resetQuestionQueue();
     m_capture.setLastAssistViewedScreen(false);
+    m_storedChatRecord.reset();
     refreshStatus();
-    // The cleared answers' renderings serve no view any more: they go back with the rest of the chat.
+    releaseRenderings();
+}
+
+void AppState::releaseRenderings()
+{
+    // The answers gone from the chat serve no view any more: their renderings go back with the rest of it.
     MessageRenderCache::shared().clear();
     CodeHighlightCache::shared().clear();
     ProseLineCache::shared().clear();

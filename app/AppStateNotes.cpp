@@ -123,13 +123,21 @@ QCoro::Task<> AppState::runNotesExport(MeetingExportFormat format)
     if (const auto &live = m_services.interviews.current(); transcript.isEmpty() && live)
         transcript = live->fullTranscript();
     if (transcript.isEmpty()) transcript = m_listening.liveTranscript();
+    // The chat an ended meeting gave back is read from its record.
+    QList<ChatMessage> storedChat;
+    if (const std::optional<QUuid> stored = m_storedChatRecord; stored && m_chat.messages().isEmpty()) {
+        const std::optional<InterviewRecord> record = co_await m_services.interviews.loadDetails(*stored);
+        if (!self) co_return;
+        if (record) storedChat = ChatMessageRecords::chatMessages(record->messages);
+    }
+    const auto chat = [&] { return m_chat.messages().isEmpty() ? storedChat : m_chat.messages(); };
 
     std::optional<SummaryResult> summary;
     if (m_services.settings.useCloudAssist() && m_services.settings.useCloudSummaryOnExport() &&
         m_services.auth.isAuthenticated() && !transcript.isEmpty()) {
         setStatus(QStringLiteral("Generating cloud summary\u2026"));
         QStringList lines;
-        for (const ChatMessage &message : m_chat.messages())
+        for (const ChatMessage &message : chat())
             lines << (message.role == ChatMessage::Role::user ? QStringLiteral("You: ")
                                                               : QStringLiteral("Assistant: ")) +
                          message.responseText();
@@ -150,9 +158,8 @@ QCoro::Task<> AppState::runNotesExport(MeetingExportFormat format)
     }
 
     // The chat as it is now: messages added while the summary was written are exported too.
-    const auto written =
-        MeetingNotesExporter::exportNotes(transcript, ChatMessageRecords::conversation(m_chat.messages()), notes,
-                                          summary, format, m_services.clock.now());
+    const auto written = MeetingNotesExporter::exportNotes(transcript, ChatMessageRecords::conversation(chat()), notes,
+                                                           summary, format, m_services.clock.now());
     if (!written) {
         setStatus(QStringLiteral("Export failed: ") + written.error().description());
         co_return;

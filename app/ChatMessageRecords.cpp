@@ -13,6 +13,15 @@ ChatMessage chatMessage(const InterviewRecord::Message &message)
     return chat;
 }
 
+QList<ChatMessage> chatMessages(const QList<InterviewRecord::Message> &messages)
+{
+    QList<ChatMessage> chat;
+    chat.reserve(messages.size());
+    for (const InterviewRecord::Message &message : messages)
+        chat.append(chatMessage(message));
+    return chat;
+}
+
 InterviewRecord::Message recordMessage(const ChatMessage &message)
 {
     const bool user = message.role == ChatMessage::Role::user;

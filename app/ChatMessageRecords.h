@@ -15,6 +15,7 @@ InterviewRecord::Message recordMessage(const ChatMessage &message);
 QList<InterviewRecord::Message> recordMessages(const QList<ChatMessage> &messages);
 // A stored entry back in the chat: the user for "You" or "user", else the assistant; its note is kept.
 ChatMessage chatMessage(const InterviewRecord::Message &message);
+QList<ChatMessage> chatMessages(const QList<InterviewRecord::Message> &messages);
 // With the short name of the service that answered.
 QList<MeetingNotesExporter::ConversationEntry> conversation(const QList<ChatMessage> &messages);
 

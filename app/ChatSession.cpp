@@ -70,6 +70,11 @@ void ChatSession::startNewSession()
 {
     m_assistClientSessionID = JsonCoding::newUuidText();
     emit assistClientSessionIDChanged(m_assistClientSessionID);
+    releaseMessages();
+}
+
+void ChatSession::releaseMessages()
+{
     m_messages.clear();
     m_requestOrigins.clear();
     m_revised.clear();

@@ -87,6 +87,8 @@ public:
     void setAssistContextOwnerID(const std::optional<QString> &owner) { m_assistContextOwnerID = owner; }
     // A new client session with an empty chat.
     void startNewSession();
+    // The messages go (the client session stays): the chat of an ended meeting, which its record keeps.
+    void releaseMessages();
     // A stored meeting's client session and chat.
     void restoreSession(const QString &sessionID, const QList<ChatMessage> &messages);
     QString input() const { return m_input; }

@@ -683,6 +683,7 @@ QCoro::Task<> InterviewCoordinator::end(bool returnToDashboard)
     setPaused(true);
     // Kept as a summary when the store can give the details back; in memory the record is all there is.
     upsert(m_repository ? record.metadata() : record);
+    if (m_app && m_repository) m_app->endedMeetingStored(record.id);
     m_lastStoppedID = record.id;
     m_finalizeFailure.reset();
     clearStorageError();

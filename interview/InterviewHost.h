@@ -39,6 +39,9 @@ public:
     virtual std::optional<QString> chatOwnerID() const = 0;
     // Brings back a stored meeting's chat and client session (a new meeting: an empty chat, a new session).
     virtual void restoreInterview(const InterviewRecord &record) = 0;
+    // The meeting ended and the store holds its record whole: the chat kept of it can be given back, as it
+    // can be read from there again.
+    virtual void endedMeetingStored(const QUuid &recordID) = 0;
     virtual void setSessionElapsedSeconds(int seconds) = 0;
     // Re-evaluates the screen watch after a meeting started or ended.
     virtual void syncScreenWatch() = 0;

@@ -26,6 +26,7 @@
 #include "records/InterviewRepository.h"
 #include "rendering/CodeHighlightCache.h"
 #include "rendering/MessageRenderCache.h"
+#include "rendering/MessageRenderModel.h"
 #include "rendering/ProseLineCache.h"
 #include "settings/ModeStore.h"
 #include "settings/SettingsStore.h"
@@ -179,6 +180,7 @@ private slots:
     void newMeetingStartsWithAFreshStatusLine();
     void failedEndLeavesTheStatusLineSayingSo();
     void signOutRightAfterAnAnswerKeepsIt();
+    void endedMeetingGivesItsChatBackToItsRecord();
     void sessionEndedByTheCloudKeepsTheMeetingForRecovery();
     void detectedQuestionLifetime();
     void displayedQuestionWithoutListening();
@@ -961,6 +963,47 @@ void AppStateTest::signOutRightAfterAnAnswerKeepsIt()
     QVERIFY(stored);
     QCOMPARE(stored->messages.size(), 2);
     QCOMPARE(stored->messages.last().text, answer);
+}
+
+// An ended meeting's chat is in its record: the chat gives it back at the end, as a clear would, and what
+// reads it afterwards (the notes export, Resume) reads it from the record.
+void AppStateTest::endedMeetingGivesItsChatBackToItsRecord()
+{
+    StoredMeetingFixture f;
+    f.environment.apply();
+    InterviewCoordinator &interviews = f.interviews;
+    const QString question = QStringLiteral("What is your greatest strength?");
+    QVERIFY(f.meetingWithAnAnswer(question));
+    const QString answer = f.state.chat().messages().last().text;
+    MessageRenderCache::shared().store(MessageRenderModel::build(answer), answer);
+
+    interviews.end();
+    QVERIFY(f.advanceUntil([&] { return !interviews.isActive() && !interviews.transitioning(); }));
+    QCOMPARE(f.state.chat().messageCount(), 0);
+    QVERIFY(MessageRenderCache::shared().keys().isEmpty());
+
+    f.settings->setUseCloudSummaryOnExport(false);
+    f.state.exportMeetingNotes(QStringLiteral("markdown"));
+    QVERIFY(f.advanceUntil([&] { return f.state.status().startsWith("Export"); }));
+    QVERIFY2(f.state.status().startsWith("Exported Markdown notes: "), qPrintable(f.state.status()));
+    const QString exported =
+        QString::fromUtf8(readFile(f.state.status().mid(QString("Exported Markdown notes: ").size())));
+    QVERIFY(exported.contains(question));
+    QVERIFY(exported.contains(answer));
+
+    // Resumed, the meeting's chat comes back whole.
+    interviews.openSetup(interviews.stoppedInterviewId()); // the toolbar's Resume
+    QVERIFY(f.advanceUntil([&] { return interviews.showSetup(); }));
+    InterviewSetup setup = interviews.setup();
+    setup.audioEnabled = false;
+    interviews.setSetup(setup);
+    interviews.runReadiness(false);
+    QVERIFY(f.advanceUntil([&] { return interviews.canStart(); }));
+    interviews.start();
+    QVERIFY(f.advanceUntil([&] { return interviews.isActive() && !interviews.transitioning(); }));
+    QCOMPARE(f.state.chat().messageCount(), 2);
+    QCOMPARE(f.state.chat().messages().first().text, question);
+    QCOMPARE(f.state.chat().messages().last().text, answer);
 }
 
 void AppStateTest::sessionEndedByTheCloudKeepsTheMeetingForRecovery()

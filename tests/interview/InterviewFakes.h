@@ -26,6 +26,7 @@ public:
     std::optional<QString> chatOwner;
     std::optional<InterviewRecord> restored;
     int restoreCount = 0;
+    std::optional<QUuid> storedEnd; // the meeting whose chat the app may give back
     int elapsedSeconds = -1;
     std::optional<QString> sessionMode;
     QPointer<InterviewCoordinator> interviews; // told when the capture begins, as the central state tells it
@@ -67,6 +68,7 @@ public:
         chat = record.messages;
         chatOwner = record.ownerID;
     }
+    void endedMeetingStored(const QUuid &recordID) override { storedEnd = recordID; }
     void setSessionElapsedSeconds(int seconds) override { elapsedSeconds = seconds; }
     void syncScreenWatch() override {}
     QString activeModeId() const override { return QStringLiteral("coding"); }
