@@ -55,6 +55,8 @@ run spoken bench_spoken_line
 # What long answers kept in the chat cost, and what a cleared chat gives back; the window's longest
 # pause while the speech service floods it.
 run answers bench_large_answer memory
+# Pausing, resuming and ending a meeting after long answers: the window's longest hold and memory.
+run pause bench_large_answer pause
 run flood bench_speech_flood
 
 # CPU while listening on the real audio server: the real app's CPU plus the server's extra CPU over
