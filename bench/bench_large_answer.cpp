@@ -285,13 +285,17 @@ void stopPerf(QProcess *perf)
     perf->waitForFinished(30000);
 }
 
-int measureMemory(AppProcess &app, InspectionClient &inspector, AnswerPlayer &player, devcloud::DevCloudServer &cloud,
-                  bench::OwnThread &standIn, int answers)
-{
-    const qint64 pid = app.process().processId();
-    constexpr qsizetype characters = 1'000'000;
+// Types a question that the stand-in answers with `answer`, and waits until the app has shown it finished.
+struct QuestionAsker {
+    AppProcess &app;
+    InspectionClient &inspector;
+    AnswerPlayer &player;
+    devcloud::DevCloudServer &cloud;
+    bench::OwnThread &standIn;
     int asked = 0;
-    const auto ask = [&](Answer answer, const QString &question) {
+
+    bool operator()(Answer answer, const QString &question)
+    {
         player.set(std::move(answer));
         app.type("questionField", question);
         ++asked;
@@ -302,7 +306,15 @@ int measureMemory(AppProcess &app, InspectionClient &inspector, AnswerPlayer &pl
         };
         return QTest::qWaitFor([&] { return requests() == asked; }, 30000) &&
                QTest::qWaitFor([&] { return !inspector.property("isLoading").toBool(); }, 300000);
-    };
+    }
+};
+
+int measureMemory(AppProcess &app, InspectionClient &inspector, AnswerPlayer &player, devcloud::DevCloudServer &cloud,
+                  bench::OwnThread &standIn, int answers)
+{
+    const qint64 pid = app.process().processId();
+    constexpr qsizetype characters = 1'000'000;
+    QuestionAsker ask{app, inspector, player, cloud, standIn};
     const auto show = [](const QString &step, const Memory &memory) {
         std::printf("%-52s resident %6.1f MB, private %6.1f MB; heap in use %6.1f MB, free %6.1f MB\n",
                     qPrintable(step), memory.residentMB, memory.privateMB, memory.heapInUseMB, memory.heapFreeMB);
@@ -381,19 +393,7 @@ int measurePause(AppProcess &app, InspectionClient &inspector, AnswerPlayer &pla
 {
     const qint64 pid = app.process().processId();
     constexpr qsizetype characters = 1'000'000;
-    int asked = 0;
-    const auto ask = [&](Answer answer, const QString &question) {
-        player.set(std::move(answer));
-        app.type("questionField", question);
-        ++asked;
-        const auto requests = [&] {
-            qsizetype count = 0;
-            standIn.run([&] { count = cloud.requests("POST", QStringLiteral("/v1/assist")).size(); });
-            return count;
-        };
-        return QTest::qWaitFor([&] { return requests() == asked; }, 30000) &&
-               QTest::qWaitFor([&] { return !inspector.property("isLoading").toBool(); }, 300000);
-    };
+    QuestionAsker ask{app, inspector, player, cloud, standIn};
     const Memory before = settledMemory(pid, inspector);
     std::printf("in the meeting, before the answers: resident %.1f MB\n", before.residentMB);
     for (int answer = 1; answer <= answers; ++answer) {

@@ -46,6 +46,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -410,13 +411,19 @@ void TestChatView::longAnswerKeepsOnlyItsVisibleRowsInTheScene()
 
 namespace {
 
-void restoreFiveExchanges(OverlayFixture &overlay)
+// A chat of "Question 1?" to "Question <count>?", each with the answer `answer` gives for its number.
+void restoreExchanges(OverlayFixture &overlay, int count, const std::function<QString(int)> &answer)
 {
     QList<ChatMessage> messages;
-    for (int i = 1; i <= 5; ++i)
+    for (int i = 1; i <= count; ++i)
         messages << ChatMessage{QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("Question %1?").arg(i)}
-                 << ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant, QStringLiteral("Answer %1.").arg(i)};
+                 << ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant, answer(i)};
     overlay.appState.chat().restoreSession(QStringLiteral("session-1"), messages);
+}
+
+void restoreFiveExchanges(OverlayFixture &overlay)
+{
+    restoreExchanges(overlay, 5, [](int i) { return QStringLiteral("Answer %1.").arg(i); });
 }
 
 // From the meetings page, the recovered or last meeting resumed without its audio, through its setup.
@@ -544,18 +551,15 @@ void TestChatView::showingMoreOfTheChatMakesOnlyWhatIsInSight()
 {
     OverlayFixture overlay;
     QVERIFY(overlay.showListeningMeeting());
-    QList<ChatMessage> messages;
-    for (int i = 1; i <= 4; ++i) {
+    restoreExchanges(overlay, 4, [](int i) {
         QString answer;
         for (int part = 0; answer.size() < 200'000; ++part)
             answer += QStringLiteral("Answer %1, step %2, keeps the **cache** warm.\n\n- one item\n- another item\n\n"
                                      "```python\ndef handler_%2(request):\n    return %2\n```\n\n")
                           .arg(i)
                           .arg(part);
-        messages << ChatMessage{QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("Question %1?").arg(i)}
-                 << ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant, answer.trimmed()};
-    }
-    overlay.appState.chat().restoreSession(QStringLiteral("session-1"), messages);
+        return answer.trimmed();
+    });
     const auto bubbles = [&] { return bubbleCount(overlay); };
     QTRY_COMPARE(listedCount(overlay), 2);
     QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
@@ -610,18 +614,15 @@ void TestChatView::listeningKeepsTheLastExchangeInView()
     QVERIFY(overlay.showListeningMeeting());
     QQuickWindow &window = overlay.window();
 
-    QList<ChatMessage> messages;
-    for (int i = 1; i <= exchanges; ++i) {
+    restoreExchanges(overlay, exchanges, [paragraphs](int i) {
         QString answer;
         for (int p = 1; p <= paragraphs; ++p)
             answer += QStringLiteral("Answer %1, part %2, explains one more step in a sentence that wraps across the "
                                      "column.\n\n")
                           .arg(i)
                           .arg(p);
-        messages << ChatMessage{QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("Question %1?").arg(i)}
-                 << ChatMessage{QUuid::createUuid(), ChatMessage::Role::assistant, answer.trimmed()};
-    }
-    overlay.appState.chat().restoreSession(QStringLiteral("session-1"), messages);
+        return answer.trimmed();
+    });
     click(overlay.item(QStringLiteral("listenButton")));
     QVERIFY(overlay.account.advanceUntil([&] { return !overlay.appState.listening().meetingListening(); }));
     QTRY_COMPARE(listedCount(overlay), 2 * exchanges);
