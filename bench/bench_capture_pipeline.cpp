@@ -3,16 +3,13 @@
 // espeak-ng speech plays through paplay. Prints the process's CPU time as a share of one core.
 // Needs a PulseAudio server: run it inside the test session, for example
 //   scripts/lib/test-session.sh build/bench/bench_capture_pipeline 20
-#include "transcription/PCMConverter.h"
+#include "CapturePipeline.h"
+
 #include "transcription/PulseMonitorCapture.h"
-#include "transcription/STTAudioSpool.h"
-#include "transcription/STTTrace.h"
-#include "transcription/SileroGate.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -30,32 +27,6 @@ double processCpuSeconds()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
-
-// The service's path for each delivered buffer.
-struct Pipeline {
-    QMutex lock;
-    PCMConverter converter;
-    SileroGate gate = SileroGate::make();
-    STTAudioSpool spool{8000, 1.25, STTTrace::shared()};
-    QElapsedTimer clock;
-    qint64 samples = 0;
-    qint64 frames = 0;
-
-    void append(const PCMBuffer &buffer)
-    {
-        QMutexLocker locker(&lock);
-        const auto converted = converter.convert(buffer);
-        if (!converted) return;
-        samples += converted->size();
-        const auto now = quint64(clock.elapsed());
-        for (const QByteArray &frame : gate.process(*converted, now).framesToSend) {
-            spool.enqueue(frame, now);
-            ++frames;
-        }
-        while (spool.dequeueSendable(now)) {
-        }
-    }
-};
 
 struct Usage {
     double cpu = 0;
@@ -119,8 +90,7 @@ int main(int argc, char **argv)
     std::printf("%-40s %d Hz, %d channel(s), %.1f buffers a second\n", "delivered", format.sampleRate, format.channels,
                 double(buffers) / alone->elapsed);
 
-    Pipeline pipeline;
-    pipeline.clock.start();
+    bench::CapturePipeline pipeline;
     std::printf("gate: %s\n",
                 pipeline.gate.usesModel() ? "voice-activity model" : "loudness fallback (model not loaded)");
     const auto whole = listen(speech, seconds, [&pipeline](const PCMBuffer &b) { pipeline.append(b); });

@@ -138,8 +138,10 @@ QCoro::Task<std::expected<void, CaptureError>> PulseCapture::start(PCMHandler on
             if (isStopped()) return std::unexpected(cancelled());
             closeAllStreams(); // a second start without a stop builds afresh
             m_onPCM = onPCM;
-            if (m_delivery == Delivery::mixed)
-                m_mixer = std::make_unique<PCMMixer>(qsizetype(PCMConverter::speechRate * mixLagUs / PA_USEC_PER_SEC));
+            if (m_delivery == Delivery::mixed) {
+                m_mixer = std::make_unique<PCMMixer>(mixWaitMs);
+                m_mixClock.start();
+            }
             m_lastRebuildFailure.reset();
             m_retries = 0;
             m_settlingLooks = 0;
@@ -261,7 +263,7 @@ std::expected<void, CaptureError> PulseCapture::openStream(const Monitor &monito
     stream.channels = delivered->channels;
     stream.deliveryBytes = qsizetype(pa_usec_to_bytes(PulseConnection::deliveryPeriodUs, delivered));
     stream.pending.reserve(4 * stream.deliveryBytes);
-    if (m_mixer) stream.mixerInput = m_mixer->addInput();
+    if (m_mixer) stream.mixerInput = m_mixer->addInput(m_mixClock.elapsed());
     stream.delivering = true;
     m_streams.push_back(std::move(recorded));
     return {};
@@ -363,8 +365,9 @@ void PulseCapture::deliver(RecordStream &stream)
     }
     const QList<float> *converted = stream.converter.convert(recorded);
     if (!converted) return;
-    m_mixer->push(stream.mixerInput, *converted);
-    const std::span<const float> mix = m_mixer->take();
+    const qint64 now = m_mixClock.elapsed();
+    m_mixer->push(stream.mixerInput, *converted, now);
+    const std::span<const float> mix = m_mixer->take(now);
     if (mix.empty() || !m_onPCM) return;
     m_onPCM(
         PCMBuffer{PCMConverter::speechRate, 1, PCMBuffer::SampleType::float32,

@@ -5,6 +5,7 @@
 #include "transcription/PulseConnection.h"
 #include "transcription/SystemAudioCapturing.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
 #include <QThreadPool>
@@ -42,8 +43,9 @@ public:
     static constexpr qint64 retryDelaysMs[] = {500, 1000, 2000, 4000, 8000};
     // Quiet looks again, a debounce apart, while the server is between two routes.
     static constexpr int maxSettlingLooks = 5;
-    // How far one stream of a mixing capture may fall behind the others before the mix goes on without it.
-    static constexpr pa_usec_t mixLagUs = 2 * PulseConnection::deliveryPeriodUs;
+    // How long the mix of a mixing capture waits for a stream that brings nothing before it goes on without
+    // it: two delivery periods, so a stream on time is always waited for.
+    static constexpr qint64 mixWaitMs = 2 * qint64(PulseConnection::deliveryPeriodUs) / 1000;
 
     // A debounced rebuild or a retry is waiting for its time (read on the creating thread).
     bool rebuildPending() const { return m_pendingRebuild != 0; }
@@ -124,6 +126,7 @@ private:
     std::unique_ptr<PulseConnection> m_connection;
     std::vector<std::unique_ptr<RecordStream>> m_streams;
     std::unique_ptr<PCMMixer> m_mixer;          // a mixing capture's, made by start()
+    QElapsedTimer m_mixClock;                   // its time, started with it
     pa_threaded_mainloop *m_mainloop = nullptr; // the streams'
     PCMHandler m_onPCM;
     std::optional<QString> m_lastRebuildFailure;

@@ -11,6 +11,7 @@
 #include "transcription/MeetingTranscriptionService.h"
 #include "transcription/PCMConverter.h"
 #include "transcription/PCMMixer.h"
+#include "transcription/PulseCapture.h"
 #include "transcription/STTAudioSpool.h"
 #include "transcription/STTReconnectPolicy.h"
 #include "transcription/STTRecoveryPartial.h"
@@ -41,18 +42,20 @@
 #include <cstring>
 #include <future>
 #include <limits>
+#include <random>
 #include <thread>
 
 Q_DECLARE_METATYPE(PulseSinkInput)
 Q_DECLARE_METATYPE(MeetingApplication)
 Q_DECLARE_METATYPE(CaptureRouteChange::Recorded)
 
-// One step of a mixer's inputs: samples of one value pushed, an input added, or one removed.
+// One step of a mixer's inputs at a moment (ms): samples of one value pushed, an input added, or one removed.
 struct MixStep {
     enum class Kind { push, add, remove } kind;
     int input = 0;
     int count = 0;
     float value = 0;
+    qint64 atMs = 0;
 };
 Q_DECLARE_METATYPE(MixStep)
 Q_DECLARE_METATYPE(HostileSpeechServer::Behaviour)
@@ -181,6 +184,7 @@ private slots:
     void meetingStreamChoice();
     void mixerAlignsAndSums_data();
     void mixerAlignsAndSums();
+    void mixerKeepsTimeWithManyUnevenInputs();
     void captureRouteChange_data();
     void captureRouteChange();
 
@@ -746,27 +750,38 @@ void LiveTranscriptionTest::meetingStreamChoice()
 void LiveTranscriptionTest::mixerAlignsAndSums_data()
 {
     using Kind = MixStep::Kind;
-    const auto push = [](int input, int count, float value) { return MixStep{Kind::push, input, count, value}; };
+    const auto push = [](int input, int count, float value, qint64 atMs = 0) {
+        return MixStep{Kind::push, input, count, value, atMs};
+    };
     QTest::addColumn<int>("inputs");
     QTest::addColumn<QList<MixStep>>("steps"); // the mix is taken after each
     QTest::addColumn<QList<int>>("taken");     // how much each take gave
     QTest::addColumn<QList<float>>("mix");     // everything taken, in order
-    // The mixer lets an input fall 4 samples behind.
+    // The mixer waits 100 ms for an input that brings nothing.
     QTest::newRow("one input passes through") << 1 << QList{push(0, 3, 0.25f)} << QList{3} << QList<float>(3, 0.25f);
     QTest::newRow("summed as far as both came") << 2 << QList{push(0, 3, 0.25f), push(1, 2, 0.5f), push(1, 2, 0.5f)}
                                                 << QList{0, 2, 1} << QList<float>(3, 0.75f);
     QTest::newRow("sums clip") << 2 << QList{push(0, 2, 0.75f), push(1, 2, 0.5f), push(0, 1, -0.75f), push(1, 1, -0.5f)}
                                << QList{0, 2, 0, 1} << QList<float>{1, 1, -1};
-    // The silent one comes back at the front: its audio lines up with what the other plays then.
-    QTest::newRow("a stalled input holds the mix back no further than the lag")
-        << 2 << QList{push(0, 4, 0.25f), push(0, 1, 0.25f), push(1, 2, 0.5f), push(0, 2, 0.25f)} << QList{0, 5, 0, 2}
-        << (QList<float>(5, 0.25f) << 0.75f << 0.75f);
+    // The silent one comes back at the end of what was handed on: its audio lines up with what the other
+    // plays then.
+    QTest::newRow("a stalled input holds the mix back no longer than the wait")
+        << 2
+        << QList{push(0, 4, 0.25f), push(0, 1, 0.25f, 99), push(0, 1, 0.25f, 100), push(1, 2, 0.5f, 150),
+                 push(0, 2, 0.25f, 160)}
+        << QList{0, 0, 6, 0, 2} << (QList<float>(6, 0.25f) << 0.75f << 0.75f);
+    // The server sends one stream's audio late and all at once: none of it is lost, and the others'
+    // audio is not held back for it, nor mixed again.
+    QTest::newRow("a late burst is mixed whole after what was handed on without it")
+        << 2 << QList{push(0, 2, 0.25f),     push(1, 2, 0.5f),       push(0, 2, 0.25f, 64), push(0, 2, 0.25f, 128),
+                      push(1, 4, 0.5f, 140), push(0, 2, 0.25f, 192), push(0, 2, 0.25f, 256)}
+        << QList{0, 2, 0, 4, 0, 2, 2} << (QList<float>(2, 0.75f) << QList<float>(4, 0.25f) << QList<float>(4, 0.75f));
     QTest::newRow("a removed input holds nothing back, and what it gave stays")
         << 2 << QList{push(1, 3, 0.5f), push(0, 1, 0.25f), MixStep{Kind::remove, 0}} << QList{0, 1, 2}
         << QList<float>{0.75f, 0.5f, 0.5f};
     QTest::newRow("a new input starts at the end of what was handed on")
-        << 1 << QList{push(0, 3, 0.25f), MixStep{Kind::add}, push(1, 2, 0.5f), push(0, 2, 0.25f)} << QList{3, 0, 0, 2}
-        << (QList<float>(3, 0.25f) << 0.75f << 0.75f);
+        << 1 << QList{push(0, 3, 0.25f), MixStep{Kind::add}, push(1, 2, 0.5f, 10), push(0, 2, 0.25f, 20)}
+        << QList{3, 0, 0, 2} << (QList<float>(3, 0.25f) << 0.75f << 0.75f);
 }
 
 void LiveTranscriptionTest::mixerAlignsAndSums()
@@ -775,32 +790,98 @@ void LiveTranscriptionTest::mixerAlignsAndSums()
     QFETCH(QList<MixStep>, steps);
     QFETCH(QList<int>, taken);
     QFETCH(QList<float>, mix);
-    PCMMixer mixer(4);
+    PCMMixer mixer(100);
     QList<int> ids;
     for (int i = 0; i < inputs; ++i)
-        ids.append(mixer.addInput());
+        ids.append(mixer.addInput(0));
     QList<int> sizes;
     QList<float> out;
     for (const MixStep &step : steps) {
         switch (step.kind) {
         case MixStep::Kind::push: {
             const QList<float> samples(step.count, step.value);
-            mixer.push(ids[step.input], samples);
+            mixer.push(ids[step.input], samples, step.atMs);
             break;
         }
         case MixStep::Kind::add:
-            ids.append(mixer.addInput());
+            ids.append(mixer.addInput(step.atMs));
             break;
         case MixStep::Kind::remove:
             mixer.removeInput(ids[step.input]);
             break;
         }
-        const std::span<const float> got = mixer.take();
+        const std::span<const float> got = mixer.take(step.atMs);
         sizes.append(int(got.size()));
         out.append(QList<float>(got.begin(), got.end()));
     }
     QCOMPARE(sizes, taken);
     QCOMPARE(out, mix);
+}
+
+// A meeting client's 32 streams as a pulse server delivers them when there are many: each a 64 ms
+// chunk at a time, a few milliseconds apart, and half of them now and then held for up to three seconds
+// and then sent all at once, the one that speaks among them. The mix keeps to real time, and the speech
+// comes out whole, in order, each sample once.
+void LiveTranscriptionTest::mixerKeepsTimeWithManyUnevenInputs()
+{
+    constexpr int inputs = 32;
+    constexpr int chunk = 1024; // 64 ms at 16 kHz
+    constexpr int chunks = 30 * 16'000 / chunk;
+    constexpr int speaker = 1;
+    std::mt19937 random(69);
+    struct Delivery {
+        qint64 atMs;
+        int input;
+        int chunk;
+    };
+    QList<Delivery> deliveries;
+    for (int input = 0; input < inputs; ++input) {
+        qint64 heldUntilMs = 0;
+        for (int c = 0; c < chunks; ++c) {
+            const qint64 dueMs = (qint64(c) + 1) * 64 + std::uniform_int_distribution<int>(0, 20)(random);
+            if (input % 2 == 1 && dueMs > heldUntilMs && std::uniform_int_distribution<int>(0, 40)(random) == 0)
+                heldUntilMs = dueMs + std::uniform_int_distribution<int>(500, 3000)(random);
+            deliveries.append({std::max(dueMs, heldUntilMs), input, c});
+        }
+    }
+    std::ranges::stable_sort(deliveries, {}, &Delivery::atMs);
+
+    const auto speech = [](int sample) { return float(sample % 1000 + 1) / 4000.0f; };
+    PCMMixer mixer(PulseCapture::mixWaitMs);
+    QList<int> ids;
+    for (int input = 0; input < inputs; ++input)
+        ids.append(mixer.addInput(0));
+    QList<float> samples(chunk);
+    QList<float> silence(chunk, 0.0f);
+    qint64 mixed = 0;
+    qint64 aheadMs = 0; // how far the mix ever was ahead of the time, while every input plays
+    QList<float> heard;
+    const auto take = [&](qint64 nowMs) {
+        const std::span<const float> out = mixer.take(nowMs);
+        mixed += qint64(out.size());
+        if (nowMs <= chunks * 64) aheadMs = std::max(aheadMs, mixed / 16 - nowMs);
+        for (float x : out)
+            if (x != 0) heard.append(x);
+    };
+    for (const Delivery &delivery : deliveries) {
+        if (delivery.input == speaker)
+            for (int i = 0; i < chunk; ++i)
+                samples[i] = speech(delivery.chunk * chunk + i);
+        mixer.push(ids[delivery.input], delivery.input == speaker ? samples : silence, delivery.atMs);
+        take(delivery.atMs);
+    }
+    for (int id : ids)
+        mixer.removeInput(id);
+    take(deliveries.last().atMs + 1000);
+
+    QVERIFY2(aheadMs <= 0, qPrintable(QStringLiteral("the mix ran %1 ms ahead of the time").arg(aheadMs)));
+    // Each late burst came out after what was handed on without it: no more than a burst's hold later.
+    QVERIFY2(mixed <= (chunks * 64 + 3000 + PulseCapture::mixWaitMs) * 16, qPrintable(QString::number(mixed / 16)));
+    QList<float> spoken;
+    for (int i = 0; i < chunks * chunk; ++i)
+        spoken.append(speech(i));
+    QCOMPARE(heard.size(), spoken.size());
+    QVERIFY(heard == spoken);
 }
 
 void LiveTranscriptionTest::captureRouteChange_data()
