@@ -198,7 +198,7 @@ void AppDelegate::wireInterviews()
 {
     m_interviews->setDefaults(&m_platform.defaults);
     m_interviews->setSettings(m_settings);
-    m_interviews->setCaptureFactory(PulseCaptureFactory::make(m_platform.clock));
+    m_interviews->setCaptureFactory(PulseCaptureFactory::meetingOutput(m_platform.clock));
     m_interviews->setEnvironment(m_meetingEnvironment);
     m_interviews->setDocumentImport(m_documentImport.get());
     m_interviews->setTestSound(m_testSound.get());

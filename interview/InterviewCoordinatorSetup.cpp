@@ -395,8 +395,10 @@ void InterviewCoordinator::invalidateReadiness()
 
 void InterviewCoordinator::playTestSound()
 {
+    // On the output the running audio test records, so that it hears the sound whatever else plays.
+    const QString output = m_captureTest ? m_captureTest->outputName() : QString();
     const std::optional<QString> error =
-        m_sound ? m_sound->play() : std::optional(u"The test sound cannot be played on this system."_s);
+        m_sound ? m_sound->play(output) : std::optional(u"The test sound cannot be played on this system."_s);
     if (!error) return;
     InterviewReadiness readiness = m_readiness;
     readiness.error = *error;

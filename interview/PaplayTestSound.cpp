@@ -33,13 +33,14 @@ PaplayTestSound::PaplayTestSound(QString cacheFolder, QString program)
 {
 }
 
-std::optional<QString> PaplayTestSound::play()
+std::optional<QString> PaplayTestSound::play(const QString &output)
 {
     const auto path = soundFile(m_cacheFolder);
     if (!path) return path.error();
     QProcess player;
     player.setProgram(m_program);
-    player.setArguments({*path});
+    player.setArguments(output.isEmpty() ? QStringList{*path}
+                                         : QStringList{QStringLiteral("--device=") + output, *path});
     player.setStandardOutputFile(QProcess::nullDevice());
     player.setStandardErrorFile(QProcess::nullDevice());
     if (!player.startDetached())

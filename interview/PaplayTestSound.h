@@ -10,7 +10,7 @@ public:
 
     explicit PaplayTestSound(QString cacheFolder, QString program = QStringLiteral("paplay"));
 
-    std::optional<QString> play() override;
+    std::optional<QString> play(const QString &output = {}) override;
 
 private:
     QString m_cacheFolder;

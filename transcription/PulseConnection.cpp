@@ -158,6 +158,21 @@ std::expected<std::optional<QString>, QString> PulseConnection::monitorOfSink(co
     return reply.value;
 }
 
+std::expected<QString, QString> PulseConnection::sinkName(quint32 index)
+{
+    Lock lock(*this);
+    Reply<QString> reply{m_mainloop};
+    auto *operation = pa_context_get_sink_info_by_index(
+        m_context, index,
+        [](pa_context *, const pa_sink_info *info, int eol, void *userdata) {
+            auto *r = static_cast<Reply<QString> *>(userdata);
+            if (eol == 0 && info) r->value = text(info->name);
+        },
+        &reply);
+    if (!wait(operation)) return std::unexpected(lastError());
+    return reply.value;
+}
+
 std::expected<std::optional<PulseSourceFormat>, QString> PulseConnection::sourceFormat(const QString &sourceName)
 {
     Lock lock(*this);

@@ -60,6 +60,8 @@ public:
     // no such sink, an empty source name when the sink has no monitor.
     std::expected<std::optional<QString>, QString> monitorOfSink(const QString &name, quint32 index = PA_INVALID_INDEX);
     std::expected<std::optional<PulseSourceFormat>, QString> sourceFormat(const QString &sourceName);
+    // Name of the sink with this index; empty when there is no such sink.
+    std::expected<QString, QString> sinkName(quint32 index);
     std::expected<QList<PulseSinkInput>, QString> sinkInputs();
 
     // Waits, with the lock held, until `operation` is done; false when the connection failed meanwhile.

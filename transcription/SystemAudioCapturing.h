@@ -48,6 +48,9 @@ public:
     // What is being recorded, in words for the status line ("all system audio", an application's name);
     // empty when the backend does not say. Any thread.
     virtual QString heardSource() const { return {}; }
+    // The audio server's name of the one output whose sound is recorded; empty when the capture records
+    // no single output, or has not found it yet. Any thread.
+    virtual QString outputName() const { return {}; }
 };
 
 using SystemAudioCaptureFactory = std::function<std::shared_ptr<SystemAudioCapturing>()>;

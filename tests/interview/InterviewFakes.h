@@ -7,6 +7,7 @@
 #include "interview/InterviewHost.h"
 #include "interview/MeetingDocumentImport.h"
 #include "interview/MeetingEnvironment.h"
+#include "interview/TestSoundPlayer.h"
 #include "records/InterviewFileStore.h"
 #include "records/InterviewRepository.h"
 
@@ -103,7 +104,9 @@ class ScriptedCapture final : public SystemAudioCapturing {
 public:
     QList<float> levels; // one buffer of this constant amplitude per entry
     std::optional<QString> startError;
+    QString output; // the output it says it records
     int stops = 0;
+    QString outputName() const override { return output; }
     QCoro::Task<std::expected<void, CaptureError>> start(PCMHandler onPCM) override
     {
         if (startError) co_return std::unexpected(CaptureError{*startError});
@@ -119,6 +122,17 @@ public:
     {
         ++stops;
         co_return;
+    }
+};
+
+// A test sound that notes the outputs it was played on.
+class NotedTestSound final : public TestSoundPlayer {
+public:
+    QStringList outputs;
+    std::optional<QString> play(const QString &output) override
+    {
+        outputs.append(output);
+        return std::nullopt;
     }
 };
 

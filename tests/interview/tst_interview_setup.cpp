@@ -21,6 +21,7 @@ private slots:
     void readinessRuns_data();
     void readinessRuns();
     void newerCheckReplacesOlder();
+    void testSoundPlaysWhereTheAudioTestListens();
     void sheetStartRefusals();
     void documentsFromAChangedForm_data();
     void documentsFromAChangedForm();
@@ -315,6 +316,25 @@ void InterviewSetupTest::newerCheckReplacesOlder()
     f.interviews.runReadiness(false);
     QVERIFY(f.settle([&] { return !f.interviews.checking(); }));
     QCOMPARE(f.interviews.readinessError(), "Sign in before testing capture.");
+}
+
+// The test sound plays on the output the running audio test records (the one the meeting plays to), so
+// that the test hears it; with no test running, on the default output.
+void InterviewSetupTest::testSoundPlaysWhereTheAudioTestListens()
+{
+    SetupFixture f;
+    NotedTestSound sound;
+    f.interviews.setTestSound(&sound);
+    f.capture->output = QStringLiteral("headset");
+    QVERIFY(f.onboarded());
+    f.interviews.playTestSound();
+    f.interviews.runReadiness(true);
+    QVERIFY(f.interviews.checking());
+    f.interviews.playTestSound();
+    QVERIFY(f.settle([&] { return !f.interviews.checking(); }));
+    f.interviews.playTestSound();
+    QCOMPARE(sound.outputs, (QStringList{QString(), QStringLiteral("headset"), QString()}));
+    QCOMPARE(f.interviews.readinessError(), QString());
 }
 
 void InterviewSetupTest::sheetStartRefusals()

@@ -5,7 +5,10 @@
 #include "WavFileCapture.h"
 
 #include "devcloud/STTRoutes.h"
+#include "interview/MeetingPromptRules.h"
+#include "interview/PaplayTestSound.h"
 #include "support/VirtualClock.h"
+#include "transcription/InterviewAudioLevel.h"
 #include "transcription/MeetingTranscriptionService.h"
 #include "transcription/PCMConverter.h"
 #include "transcription/PulseApplicationCapture.h"
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
@@ -45,6 +49,7 @@ class Recording {
 public:
     Recording()
     {
+        m_clock.start();
         std::shared_ptr<SileroVAD> model(SileroVAD::load());
         m_gate.emplace(0.5f, [this, model](const QList<float> &frame) {
             const float p = model ? model->probability(frame) : SileroGate::loudness(frame);
@@ -57,6 +62,8 @@ public:
     {
         return [this](const PCMBuffer &buffer) {
             QMutexLocker locker(&m_lock);
+            m_arrivals.append({m_samples.size(), m_clock.elapsed()});
+            m_levels.append(InterviewAudioLevel::normalized(buffer));
             m_formats.insert({buffer.sampleRate, buffer.channels});
             m_shortestMs = std::min(m_shortestMs, double(buffer.frameCount()) * 1000.0 / buffer.sampleRate);
             const auto converted = m_converter.convert(buffer);
@@ -104,6 +111,28 @@ public:
         QMutexLocker locker(&m_lock);
         return m_shortestMs;
     }
+    // The loudest buffer, as the readiness check measures its level, from buffer `from` on.
+    double loudestLevel(qsizetype from = 0) const
+    {
+        QMutexLocker locker(&m_lock);
+        const QList<double> levels = m_levels.mid(from);
+        return levels.isEmpty() ? 0 : *std::ranges::max_element(levels);
+    }
+    qsizetype bufferCount() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_levels.size();
+    }
+    // The longest wait for a buffer, from the one that followed the first `from` samples on.
+    qint64 longestPauseMs(qsizetype from) const
+    {
+        QMutexLocker locker(&m_lock);
+        qint64 longest = 0;
+        for (qsizetype i = 1; i < m_arrivals.size(); ++i)
+            if (m_arrivals[i].first >= from)
+                longest = std::max(longest, m_arrivals[i].second - m_arrivals[i - 1].second);
+        return longest;
+    }
 
 private:
     mutable QMutex m_lock;
@@ -113,6 +142,9 @@ private:
     QList<bool> m_speech;
     QSet<std::pair<int, int>> m_formats;
     double m_shortestMs = 1e9;
+    QElapsedTimer m_clock;
+    QList<std::pair<qsizetype, qint64>> m_arrivals; // samples before each buffer, and when it came
+    QList<double> m_levels;                         // each buffer's
     int m_framesSent = 0;
     QList<STTGateEdge> m_edges;
 };
@@ -300,10 +332,14 @@ private slots:
     void destroyingARunningCaptureEndsItsStream();
     void factoryPicksTheApplicationWhenItPlays_data();
     void factoryPicksTheApplicationWhenItPlays();
-    void endedApplicationStreamFallsBackToTheWholeOutput();
     void unlinkedApplicationStreamFallsBackToTheWholeOutput();
+    void wholeOutputGivesWayToTheApplicationWhenItPlays_data();
+    void readinessCaptureHearsTheTestSound_data();
+    void readinessCaptureHearsTheTestSound();
+    void wholeOutputGivesWayToTheApplicationWhenItPlays();
     void listeningResumesAfterTheAudioServerRestarts();
     void listeningGoesOnWhenOutputsAreRemoved();
+    void listeningLeavesOtherApplicationsOutOnceTheMeetingApplicationPlaysAgain();
     void cleanup();
 
 private:
@@ -339,6 +375,7 @@ private:
     QString m_tone;          // 20 s of a steady tone: it outlasts a test's recording even on a loaded machine
     QString m_silence;
     QString m_longSilence; // 2 minutes: a stream that outlasts any case
+    QString m_talk;        // the question six times over, with its silences
     QByteArray m_marker;   // 100 ms of a faint tone, for a fed player
     QList<QProcess *> m_players;
     QString m_otherModule;
@@ -389,6 +426,12 @@ void PulseCaptureTest::initTestCase()
     appendSilence(longSilence, 120'000);
     m_longSilence = m_dir.filePath(QStringLiteral("long-silence.wav"));
     QVERIFY(writeWav(m_longSilence, longSilence));
+
+    PCMBuffer talk{speech.sampleRate, speech.channels, speech.sampleType, {}};
+    for (int i = 0; i < 6; ++i)
+        talk.data.append(speech.data);
+    m_talk = m_dir.filePath(QStringLiteral("talk.wav"));
+    QVERIFY(writeWav(m_talk, talk));
 
     QCOMPARE(m_speechAudio.channels, 1);
     const int markerFrames = m_speechAudio.sampleRate / 10;
@@ -860,38 +903,6 @@ bool PulseCaptureTest::addSessionSink()
     return run(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("ci_sink")});
 }
 
-void PulseCaptureTest::endedApplicationStreamFallsBackToTheWholeOutput()
-{
-    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
-    VirtualClock clock;
-    QProcess *first = openStream(speechApp);
-    QTRY_VERIFY_WITH_TIMEOUT(sinkInputOf(speechApp), 10'000);
-    Callbacks callbacks;
-    Recording recording;
-    auto capture = std::make_shared<PulseAutoCapture>(
-        clock, QList<MeetingApplication>{{QStringLiteral("Speech"), 0, {}, {speechApp}}});
-    callbacks.attach(*capture);
-    QVERIFY(QCoro::waitFor(capture->start(recording.handler())));
-    QCOMPARE(int(capture->backend()), int(PulseAutoCapture::Backend::application));
-    QCOMPARE(capture->heardSource(), QStringLiteral("Speech"));
-
-    // The application's stream ends and it plays no other: the whole output is heard instead, as a
-    // rebuild that worked, not as a failure.
-    first->closeWriteChannel();
-    QTRY_COMPARE_WITH_TIMEOUT(first->state(), QProcess::NotRunning, 20'000);
-    QTRY_VERIFY_WITH_TIMEOUT(settled(clock, *capture, [&] { return callbacks.reconnected == 1; }), 10'000);
-    QCOMPARE(callbacks.failed.load(), 0);
-    QCOMPARE(int(capture->backend()), int(PulseAutoCapture::Backend::monitor));
-    QCOMPARE(capture->heardSource(), PulseAutoCapture::allSystemAudio);
-
-    // Another application on the output is heard now.
-    const qsizetype before = recording.sampleCount();
-    play(m_tone, toneApp);
-    QTRY_VERIFY_WITH_TIMEOUT(toneAmplitude(recording.samples(before), toneHz) > 0.1, 20'000);
-    QCoro::waitFor(capture->stop());
-    QCOMPARE(callbacks.failed.load(), 0);
-}
-
 void PulseCaptureTest::unlinkedApplicationStreamFallsBackToTheWholeOutput()
 {
     if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
@@ -923,6 +934,119 @@ void PulseCaptureTest::unlinkedApplicationStreamFallsBackToTheWholeOutput()
     QCOMPARE(callbacks.failed.load(), 0);
 }
 
+// The meeting application's stream ends, or it has none at the start: the whole output is heard. It plays
+// (again) meanwhile: its streams take over without a pause in what the consumer gets, and from then on
+// the other applications stay out.
+void PulseCaptureTest::wholeOutputGivesWayToTheApplicationWhenItPlays_data()
+{
+    QTest::addColumn<bool>("playedBefore"); // its only stream ended during the capture; else none at the start
+    QTest::newRow("its only stream ended, then it plays a new one") << true;
+    QTest::newRow("listening began before it played") << false;
+}
+
+void PulseCaptureTest::wholeOutputGivesWayToTheApplicationWhenItPlays()
+{
+    QFETCH(bool, playedBefore);
+    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
+    VirtualClock clock;
+    QProcess *first = playedBefore ? openStream(speechApp) : nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(sinkInputOf(speechApp) == playedBefore, 10'000);
+    Callbacks callbacks;
+    Recording recording;
+    auto capture = std::make_shared<PulseAutoCapture>(
+        clock, QList<MeetingApplication>{{QStringLiteral("Speech"), 0, {}, {speechApp}}});
+    callbacks.attach(*capture);
+    QVERIFY(QCoro::waitFor(capture->start(recording.handler())));
+    if (first) {
+        QCOMPARE(int(capture->backend()), int(PulseAutoCapture::Backend::application));
+        QCOMPARE(capture->heardSource(), QStringLiteral("Speech"));
+        // Its stream ends and it plays no other: the whole output is heard instead, as a rebuild that
+        // worked, not as a failure.
+        first->closeWriteChannel();
+        QTRY_COMPARE_WITH_TIMEOUT(first->state(), QProcess::NotRunning, 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(clock, *capture, [&] { return callbacks.reconnected == 1; }), 10'000);
+        QCOMPARE(callbacks.failed.load(), 0);
+    }
+    QCOMPARE(int(capture->backend()), int(PulseAutoCapture::Backend::monitor));
+    QCOMPARE(capture->heardSource(), PulseAutoCapture::allSystemAudio);
+
+    // Another application plays all along, and is heard while the whole output is.
+    const qsizetype wholeFrom = recording.sampleCount();
+    play(m_tone, toneApp);
+    QTRY_VERIFY_WITH_TIMEOUT(toneAmplitude(recording.samples(wholeFrom), toneHz) > 0.1, 20'000);
+
+    // The meeting application plays a new stream: its first audio takes over from the whole output.
+    const int reconnectedBefore = callbacks.reconnected;
+    const int reconnectingBefore = callbacks.reconnecting;
+    const qsizetype handOverFrom = recording.sampleCount();
+    QProcess *second = openStream(speechApp);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (second->bytesToWrite() == 0) second->write(m_marker);
+            return settled(clock, *capture,
+                           [&] { return capture->backend() == PulseAutoCapture::Backend::application; });
+        }(),
+        20'000);
+    const qsizetype applicationFrom = recording.sampleCount();
+    QCOMPARE(capture->heardSource(), QStringLiteral("Speech"));
+    // Reported as a rebuild that worked, so the status says what is heard; nothing was interrupted.
+    QTRY_COMPARE_WITH_TIMEOUT(callbacks.reconnected.load(), reconnectedBefore + 1, 10'000);
+    QCOMPARE(callbacks.reconnecting.load(), reconnectingBefore);
+    QCOMPARE(callbacks.failed.load(), 0);
+
+    // Its speech is heard, and the other application no longer, though it still plays.
+    say(second, false);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(clock, *capture, [&] { return !recording.edges().isEmpty(); }), 30'000);
+    QTRY_VERIFY_WITH_TIMEOUT(recording.sampleCount() > applicationFrom + 2 * PCMConverter::speechRate, 20'000);
+    QVERIFY(sinkInputOf(toneApp));
+    QCoro::waitFor(capture->stop());
+    QVERIFY2(rms(recording.samples(applicationFrom)) > 0.005,
+             qPrintable(QString::number(rms(recording.samples(applicationFrom)))));
+    QVERIFY2(toneAmplitude(recording.samples(applicationFrom), toneHz) < 0.005,
+             qPrintable(QString::number(toneAmplitude(recording.samples(applicationFrom), toneHz))));
+    // Audio came all through the change, as often as the server hands it over.
+    QVERIFY2(recording.longestPauseMs(handOverFrom) < 1000,
+             qPrintable(QString::number(recording.longestPauseMs(handOverFrom))));
+    QCOMPARE(int(capture->backend()), int(PulseAutoCapture::Backend::application));
+}
+
+// The readiness check hears its test sound on the output the meeting plays to, whatever plays there: a
+// meeting application playing silence does not keep the sound out.
+void PulseCaptureTest::readinessCaptureHearsTheTestSound_data()
+{
+    QTest::addColumn<QString>("meetingOutput"); // where the meeting application plays; empty: it does not
+    QTest::newRow("no meeting application") << QString();
+    QTest::newRow("a meeting application on the default output") << QStringLiteral("ci_sink");
+    QTest::newRow("a meeting application on another output") << QStringLiteral("quillet_other");
+}
+
+void PulseCaptureTest::readinessCaptureHearsTheTestSound()
+{
+    QFETCH(QString, meetingOutput);
+    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
+    if (meetingOutput == u"quillet_other") QVERIFY(addOtherSink());
+    if (!meetingOutput.isEmpty()) {
+        play(m_longSilence, speechApp, meetingOutput);
+        QTRY_VERIFY_WITH_TIMEOUT(sinkInputOf(speechApp) && !sinkInputOf(speechApp, true), 10'000); // on an output
+    }
+    Recording recording;
+    const SystemAudioCaptureFactory factory =
+        PulseCaptureFactory::meetingOutput(Clock::system(), {{QStringLiteral("Speech"), 0, {}, {speechApp}}});
+    const std::shared_ptr<SystemAudioCapturing> capture = factory();
+    QVERIFY(QCoro::waitFor(capture->start(recording.handler())));
+    QCOMPARE(capture->outputName(), meetingOutput.isEmpty() ? QStringLiteral("ci_sink") : meetingOutput);
+    // Its first audio (more than a second late on PulseAudio), quiet: an earlier case's sound is over.
+    QTRY_VERIFY_WITH_TIMEOUT(recording.bufferCount() > 0 && recording.loudestLevel(recording.bufferCount() - 1) <=
+                                                                MeetingPromptRules::audibleLevel,
+                             10'000);
+
+    const qsizetype from = recording.bufferCount();
+    PaplayTestSound sound(m_dir.filePath(QStringLiteral("cache")));
+    QCOMPARE(sound.play(capture->outputName()), std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(recording.loudestLevel(from) > MeetingPromptRules::audibleLevel, 20'000);
+    QCoro::waitFor(capture->stop());
+}
+
 // A signed-in transcription service listening to the default output, with what it reported. The speech
 // service answers the played question.
 struct ListeningService {
@@ -930,6 +1054,7 @@ struct ListeningService {
     static inline const QString listening = QStringLiteral("Listening — meeting audio.");
 
     AccountFixture account;
+    QList<MeetingApplication> applications; // the meeting applications it listens for
     std::unique_ptr<MeetingTranscriptionService> service;
     QStringList statuses;
     QStringList lines;
@@ -943,9 +1068,9 @@ struct ListeningService {
         if (!stt) return false;
         stt->framesPerFinal = 20;
         stt->lines = {question};
-        service =
-            std::make_unique<MeetingTranscriptionService>(*account.auth, *account.settings, account.reachability,
-                                                          account.clock, PulseCaptureFactory::make(account.clock, {}));
+        service = std::make_unique<MeetingTranscriptionService>(*account.auth, *account.settings, account.reachability,
+                                                                account.clock,
+                                                                PulseCaptureFactory::make(account.clock, applications));
         service->start({}, {[this](const QString &line) { lines.append(line); },
                             {},
                             [this](const QString &status) { statuses.append(status); },
@@ -1030,6 +1155,54 @@ void PulseCaptureTest::listeningGoesOnWhenOutputsAreRemoved()
     QVERIFY(addSessionSink());
     QVERIFY2(listening.listensAgain(readded, [&] { return play(m_speech, speechApp); }),
              qPrintable(listening.statuses.join(u'\n')));
+    listening.service->stop();
+}
+
+// Another application speaks all through a meeting whose application stopped playing and then plays
+// again: once it does, what the other says no longer reaches the speech service, on the same stream.
+void PulseCaptureTest::listeningLeavesOtherApplicationsOutOnceTheMeetingApplicationPlaysAgain()
+{
+    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
+    QProcess *first = openStream(speechApp);
+    QTRY_VERIFY_WITH_TIMEOUT(sinkInputOf(speechApp), 10'000);
+    ListeningService listening;
+    listening.applications = {{QStringLiteral("Speech"), 0, {}, {speechApp}}};
+    QVERIFY(listening.start());
+    QCOMPARE(listening.service->heardSource(), QStringLiteral("Speech"));
+    auto *stt = listening.account.cloud.findChild<devcloud::STTStreamState *>();
+    QVERIFY(stt);
+    const auto frames = [stt] { return stt->allFrames().size(); };
+
+    // Its stream ends: the whole output is heard, and another application's speech with it.
+    first->closeWriteChannel();
+    QVERIFY(listening.account.advanceUntil(
+        [&] { return listening.service->heardSource() == PulseAutoCapture::allSystemAudio; }));
+    Recording ear; // what the output plays, to know when the other application has spoken again
+    auto output = PulseMonitorCapture::create(Clock::system());
+    QVERIFY(QCoro::waitFor(output->start(ear.handler())));
+    QTRY_VERIFY_WITH_TIMEOUT(ear.sampleCount() > 0, 10'000);
+    play(m_talk, toneApp);
+    QVERIFY(listening.account.advanceUntil([&] { return frames() > 0; }));
+
+    // It plays again: the status says so, and nothing was reconnected.
+    const qsizetype statusesBefore = listening.statuses.size();
+    play(m_longSilence, speechApp);
+    QVERIFY(listening.account.advanceUntil([&] {
+        return listening.service->heardSource() == QStringLiteral("Speech") &&
+               listening.statuses.size() > statusesBefore && listening.statuses.last() == ListeningService::listening;
+    }));
+    QVERIFY2(!listening.statuses.mid(statusesBefore).join(u'\n').contains(QStringLiteral("Reconnecting")),
+             qPrintable(listening.statuses.join(u'\n')));
+
+    // The other application says a whole question more (some 60 speech frames); of it, the speech service
+    // gets nothing: only the tail of an utterance under way at the change, and frames on their way then.
+    const qsizetype heardBefore = frames();
+    const qsizetype edges = ear.edges().size();
+    QVERIFY(listening.account.advanceUntil([&] { return ear.edges().size() >= edges + 2; }));
+    QVERIFY2(frames() <= heardBefore + SileroGate::tailWindows + 1 + SileroGate::prerollFrames,
+             qPrintable(QStringLiteral("%1 frames after %2").arg(frames()).arg(heardBefore)));
+    QCOMPARE(stt->connections.size(), 1);
+    QCoro::waitFor(output->stop());
     listening.service->stop();
 }
 
