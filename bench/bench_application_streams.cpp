@@ -2,13 +2,15 @@
 // espeak-ng speech while the same application plays silence on others; the application's capture records
 // every one of them, mixes them, and the mix is converted, gated into speech frames and spooled. Per
 // number of streams: the speech frames that reached the spool per second of speech (against the speech
-// stream alone) and the process's CPU time as a share of one core.
+// stream alone, and against what the server played: the default output's monitor, recorded and gated the
+// same way beside it), and the process's CPU time as a share of one core, that reference's thread left out.
 // Needs a PulseAudio server (or PipeWire's): run it inside the test session, for example
 //   scripts/lib/test-session.sh build/bench/bench_application_streams 1 4 16 32
 #include "BenchSupport.h"
 #include "CapturePipeline.h"
 
 #include "transcription/PulseApplicationCapture.h"
+#include "transcription/PulseMonitorCapture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -69,7 +71,8 @@ void waitFor(const std::function<bool()> &done, int timeoutMs)
 
 struct Result {
     double framesPerSecond = 0;
-    double audioPerSecond = 0; // seconds of audio delivered per second of wall time
+    double outputFramesPerSecond = 0; // the same, heard through the whole output: what the server played
+    double audioPerSecond = 0;        // seconds of audio delivered per second of wall time
     double cpuShare = 0;
 };
 
@@ -85,6 +88,13 @@ std::optional<Result> measure(int streams, const QByteArray &speech, double spee
 
     bench::CapturePipeline pipeline;
     auto capture = PulseApplicationCapture::create(Clock::system(), {QStringLiteral("Meeting"), 0, {}, {application}});
+    // What the server really played, for comparison: with many streams on a loaded machine it can fall
+    // behind and play less than was given to it.
+    bench::CapturePipeline played;
+    auto output = PulseMonitorCapture::create(Clock::system());
+    if (!QCoro::waitFor(output->start([&played](const PCMBuffer &b) { played.append(b); }))) return std::nullopt;
+    // Its audio thread, made now, is left out of the CPU figure.
+    const QList<qint64> reference = bench::threadTimes().keys();
     qint64 buffers = 0;
     std::optional<Result> result;
     std::unique_ptr<QProcess> speaker(openStream());
@@ -111,7 +121,14 @@ std::optional<Result> measure(int streams, const QByteArray &speech, double spee
         speaker->closeWriteChannel();
         QElapsedTimer wall;
         wall.start();
-        const double cpuBefore = double(bench::processCpuNs()) / 1e9;
+        const auto referenceNs = [&reference] {
+            const QHash<qint64, bench::ThreadTime> times = bench::threadTimes();
+            qint64 ns = 0;
+            for (qint64 thread : reference)
+                ns += times.value(thread).name == u"quillet-audio" ? times.value(thread).ns : 0;
+            return ns;
+        };
+        const qint64 cpuBefore = bench::processCpuNs() - referenceNs();
         qint64 samplesBefore = 0;
         {
             QMutexLocker locker(&pipeline.lock);
@@ -120,12 +137,14 @@ std::optional<Result> measure(int streams, const QByteArray &speech, double spee
         waitFor([&] { return speaker->state() == QProcess::NotRunning; }, int(speechSeconds * 1000) + 30'000);
         waitFor([] { return false; }, 2000); // the gate's tail and the last deliveries
         const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+        QMutexLocker heard(&played.lock);
         QMutexLocker locker(&pipeline.lock);
-        result = Result{double(pipeline.frames) / speechSeconds,
+        result = Result{double(pipeline.frames) / speechSeconds, double(played.frames) / speechSeconds,
                         double(pipeline.samples - samplesBefore) / PCMConverter::speechRate / elapsed,
-                        (double(bench::processCpuNs()) / 1e9 - cpuBefore) / elapsed};
+                        double(bench::processCpuNs() - referenceNs() - cpuBefore) / 1e9 / elapsed};
     }
     QCoro::waitFor(capture->stop());
+    QCoro::waitFor(output->stop());
     for (auto &player : silent) {
         player->kill();
         player->waitForFinished();
@@ -178,9 +197,10 @@ int main(int argc, char **argv)
         const QString share = alone ? QStringLiteral(" (%1 % of the speech stream alone)")
                                           .arg(result->framesPerSecond / *alone * 100, 0, 'f', 1)
                                     : QString();
-        std::printf("%2d stream(s): %5.1f speech frames a second%s, %.2f s of audio a second, %.2f %% of one core\n",
-                    streams, result->framesPerSecond, qPrintable(share), result->audioPerSecond,
-                    result->cpuShare * 100);
+        std::printf("%2d stream(s): %5.1f speech frames a second%s (the output played %.1f), %.2f s of audio a "
+                    "second, %.2f %% of one core\n",
+                    streams, result->framesPerSecond, qPrintable(share), result->outputFramesPerSecond,
+                    result->audioPerSecond, result->cpuShare * 100);
         bench::tableRow(
             QStringLiteral("application capture, %1 stream(s)").arg(streams),
             QStringLiteral("%1 frames/s%2, %3 s of audio/s, %4 % of one core")

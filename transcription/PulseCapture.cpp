@@ -266,7 +266,18 @@ std::expected<void, CaptureError> PulseCapture::openStream(const Monitor &monito
     if (m_mixer) stream.mixerInput = m_mixer->addInput(m_mixClock.elapsed());
     stream.delivering = true;
     m_streams.push_back(std::move(recorded));
+    paceReads();
     return {};
+}
+
+void PulseCapture::paceReads()
+{
+    qint64 bytesPerSecond = 0;
+    for (const auto &stream : m_streams)
+        bytesPerSecond += qint64(stream->rate) * stream->channels * qint64(sizeof(float));
+    const pa_usec_t held =
+        bytesPerSecond > 0 ? pa_usec_t(heldReadBytes * qint64(PA_USEC_PER_SEC) / bytesPerSecond) : PA_USEC_PER_SEC;
+    m_connection->setReadPeriod(std::min(held, PulseConnection::deliveryPeriodUs));
 }
 
 std::optional<CaptureError> PulseCapture::openStreams(const Route &route, const QList<qsizetype> &which)
@@ -304,6 +315,7 @@ void PulseCapture::closeStreams(const QList<qsizetype> &which)
     for (qsizetype index : which)
         dropStream(*m_streams[size_t(index)]);
     std::erase_if(m_streams, [](const std::unique_ptr<RecordStream> &s) { return !s->stream; });
+    paceReads();
 }
 
 void PulseCapture::closeAllStreams()

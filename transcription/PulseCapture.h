@@ -47,6 +47,11 @@ public:
     // it: two delivery periods, so a stream on time is always waited for.
     static constexpr qint64 mixWaitMs = 2 * qint64(PulseConnection::deliveryPeriodUs) / 1000;
 
+    // The most the server is left to send to the capture's connection while it is not read: 32 record
+    // streams of 48 kHz stereo held for a delivery period (786 KB) lost a third of their audio on
+    // PulseAudio, half of that lost none. With many streams the socket is read more often.
+    static constexpr qint64 heldReadBytes = 192 * 1024;
+
     // A debounced rebuild or a retry is waiting for its time (read on the creating thread).
     bool rebuildPending() const { return m_pendingRebuild != 0; }
 
@@ -102,6 +107,7 @@ private:
     void dropStream(RecordStream &stream); // with the mainloop lock held
     void closeStreams(const QList<qsizetype> &which);
     void closeAllStreams();
+    void paceReads(); // with the mainloop lock held
     void closeConnection();
     void deliver(RecordStream &stream); // mainloop thread
     void rebuild(const QString &reason);

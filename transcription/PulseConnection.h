@@ -64,6 +64,11 @@ public:
     std::expected<QString, QString> sinkName(quint32 index);
     std::expected<QList<PulseSinkInput>, QString> sinkInputs();
 
+    // How long the socket is left unread once read dry (at most and by default a delivery period); call
+    // with the lock held.
+    void setReadPeriod(pa_usec_t periodUs) { m_pacer->setPeriod(periodUs); }
+    pa_usec_t readPeriod() const { return m_pacer->period(); }
+
     // Waits, with the lock held, until `operation` is done; false when the connection failed meanwhile.
     bool wait(pa_operation *operation);
 

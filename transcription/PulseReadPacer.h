@@ -27,6 +27,9 @@ public:
     // waiting for the server's answer gets it without the period's delay).
     void setPaced(bool paced);
     bool paced() const { return m_paced; }
+    // How long input is held from the next hold on.
+    void setPeriod(pa_usec_t periodUs) { m_periodUs = periodUs; }
+    pa_usec_t period() const { return m_periodUs; }
 
     struct Io;
     struct Time;
@@ -57,7 +60,7 @@ private:
 
     pa_mainloop_api m_api;
     pa_mainloop_api *m_inner;
-    const pa_usec_t m_periodUs;
+    pa_usec_t m_periodUs;
     bool m_paced = true;
     std::vector<Io *> m_ios;           // every descriptor not yet destroyed
     pa_time_event *m_period = nullptr; // the hold's end

@@ -328,6 +328,7 @@ private slots:
     void applicationCaptureFollowsItsApplication();
     void applicationCaptureHearsEveryStreamOfItsApplication_data();
     void applicationCaptureHearsEveryStreamOfItsApplication();
+    void manyStreamsOfTheApplicationAreHeardWhole();
     void monitorCaptureFollowsTheDefaultOutput();
     void destroyingARunningCaptureEndsItsStream();
     void factoryPicksTheApplicationWhenItPlays_data();
@@ -752,6 +753,55 @@ void PulseCaptureTest::applicationCaptureHearsEveryStreamOfItsApplication()
     QCOMPARE(capture->heardSource(), QStringLiteral("Speech"));
     QVERIFY2(toneAmplitude(heard.samples(), toneHz) < 0.005,
              qPrintable(QString::number(toneAmplitude(heard.samples(), toneHz))));
+}
+
+// A meeting client with 32 streams, one of them speaking: the capture keeps to the time and hears the
+// speech whole, against what the server played (its default output's monitor, recorded beside it). A
+// server sends so many streams late and in bursts (PipeWire), or loses what it cannot send to a
+// connection left unread too long (PulseAudio).
+void PulseCaptureTest::manyStreamsOfTheApplicationAreHeardWhole()
+{
+    if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
+    constexpr int streams = 32;
+    for (int i = 1; i < streams; ++i) { // one at a time: a server refuses connections that come all at once
+        play(m_longSilence, speechApp);
+        QTRY_COMPARE_WITH_TIMEOUT(sinkInputCount(speechApp), i, 10'000);
+    }
+    QProcess *speaker = openStream(speechApp);
+    QTRY_COMPARE_WITH_TIMEOUT(sinkInputCount(speechApp), streams, 10'000);
+    Recording ear;
+    auto output = PulseMonitorCapture::create(Clock::system());
+    QVERIFY(QCoro::waitFor(output->start(ear.handler())));
+    Recording heard;
+    auto capture = PulseApplicationCapture::create(Clock::system(), {QStringLiteral("Speech"), 0, {}, {speechApp}});
+    const auto started = QCoro::waitFor(capture->start(heard.handler()));
+    QVERIFY2(started, qPrintable(started ? QString() : started.error().description()));
+    // Eight seconds in: what a server cannot send in time piles up for some seconds before it is lost.
+    QTRY_VERIFY_WITH_TIMEOUT(heard.sampleCount() > 0 && ear.sampleCount() > 8 * PCMConverter::speechRate, 60'000);
+
+    const qsizetype heardFrom = heard.sampleCount();
+    const qsizetype earFrom = ear.sampleCount();
+    const int heardFrames = heard.framesSent();
+    const int earFrames = ear.framesSent();
+    say(speaker, true);
+    QTRY_COMPARE_WITH_TIMEOUT(speaker->state(), QProcess::NotRunning, 30'000);
+    const qsizetype earTo = ear.sampleCount() + PCMConverter::speechRate; // a second after the speech
+    QTRY_VERIFY_WITH_TIMEOUT(ear.sampleCount() >= earTo, 20'000);
+    const qsizetype heardSamples = heard.sampleCount() - heardFrom;
+    const qsizetype earSamples = ear.sampleCount() - earFrom;
+    QCoro::waitFor(capture->stop());
+    QCoro::waitFor(output->stop());
+
+    // As much audio as the output played meanwhile, give or take a delivery period of each.
+    const qsizetype slack = 2 * PCMConverter::speechRate * qsizetype(PulseConnection::deliveryPeriodUs) / 1'000'000;
+    QVERIFY2(
+        std::abs(heardSamples - earSamples) <= slack + earSamples / 100,
+        qPrintable(QStringLiteral("%1 samples heard while the output played %2").arg(heardSamples).arg(earSamples)));
+    // The speech frames the gate let through, as many as of what the output played.
+    const int spoken = ear.framesSent() - earFrames;
+    QVERIFY(spoken > 50);
+    QVERIFY2(heard.framesSent() - heardFrames >= spoken * 97 / 100,
+             qPrintable(QStringLiteral("%1 speech frames of %2").arg(heard.framesSent() - heardFrames).arg(spoken)));
 }
 
 void PulseCaptureTest::monitorCaptureFollowsTheDefaultOutput()
