@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -164,6 +165,18 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         counts.append(std::max(1, QByteArray(argv[i]).toInt()));
     if (counts.isEmpty()) counts = {1, 4, 16, 32};
+
+    for (const char *tool : {"espeak-ng", "sox", "paplay", "pacat"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            bench::tableRow(QStringLiteral("application capture"), QStringLiteral("skipped"), {},
+                            QStringLiteral("no %1").arg(QString::fromLatin1(tool)));
+            return 0;
+        }
+    if (!PulseConnection::open()) {
+        bench::tableRow(QStringLiteral("application capture"), QStringLiteral("skipped"), {},
+                        QStringLiteral("no PulseAudio server"));
+        return 0;
+    }
 
     QTemporaryDir dir;
     const QString speech = dir.filePath(QStringLiteral("speech.wav"));

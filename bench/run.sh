@@ -10,6 +10,7 @@ build_dir="${QUILLET_BUILD_DIR:-build}"
 targets=(bench_main_road bench_startup bench_spoken_line quillet quillet-inspectable)
 targets+=(bench_listening_cpu) # CPU while listening on the real audio server, run below
 targets+=(bench_large_answer bench_speech_flood) # long answers' memory; the speech service's flood
+targets+=(bench_application_streams)              # a meeting application's many streams
 
 if [ -z "${QUILLET_BENCH_BUILT:-}" ]; then
     [ -f "$build_dir/build.ninja" ] || cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -58,6 +59,8 @@ run answers bench_large_answer memory
 # Pausing, resuming and ending a meeting after long answers: the window's longest hold and memory.
 run pause bench_large_answer pause
 run flood bench_speech_flood
+# One speaking stream among 1, 4, 16 and 32 of a meeting application's: the speech frames and the CPU.
+run streams bench_application_streams 1 4 16 32
 
 # CPU while listening on the real audio server: the real app's CPU plus the server's extra CPU over
 # playing the same speech with nothing recording. A run moves by about 1 % of a core on a shared machine:
@@ -74,7 +77,7 @@ echo
 echo "Quillet main road, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 {
     printf 'Row\tMeasured\tGoal\tNote\n'
-    for name in latency spoken listening meeting meeting2h startup answers flood; do
+    for name in latency spoken listening meeting meeting2h startup answers flood streams; do
         grep -h '^@row' "$logs/$name.log" | cut -f2-
     done
 } | awk -F'\t' '
