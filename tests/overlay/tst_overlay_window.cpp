@@ -456,7 +456,8 @@ void TestOverlayWindow::miniPillKeepsTopEdge()
     QVERIFY(panel.show());
     QTRY_COMPARE(panel.window().height(), panel.dockHeight() + 200);
     const QPoint topLeft = panel.window().position();
-    const QSize assistant = panel.window().size();
+    QCOMPARE(panel.window().width(), 600);
+    const QSize assistant(680, panel.window().height());
 
     panel.account.settings->setOverlayMiniMode(true);
     panel.controller.applyMiniMode(true, true);
@@ -464,7 +465,7 @@ void TestOverlayWindow::miniPillKeepsTopEdge()
     QVERIFY(framePainted(panel.window()));
     saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-mini"));
 
-    // Leaving the pill (its click) brings back the panel as it was, and its rows measured again keep it.
+    // Leaving the pill (its click) opens the panel at the default width, and its rows measured again keep it.
     panel.account.settings->setOverlayMiniMode(false);
     QTRY_COMPARE(panel.window().geometry(), QRect(topLeft, assistant));
     QVERIFY(placed(panel.window()));
