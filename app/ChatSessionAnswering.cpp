@@ -106,8 +106,12 @@ QCoro::Task<> ChatSession::sendUserMessage(Question question)
     const bool newestAnswer = !revisedSlot || *revisedSlot == m_messages.size() - 1;
     ChatMessage answer{assistantID, ChatMessage::Role::assistant, QString()};
     if (revisedSlot) {
+        // A new try replaces what was said of the one before: its failure under the answer, and its Retry.
+        withdrawErrorsAfter(*revisedSlot);
+        ChatMessage kept = m_messages.at(*revisedSlot);
+        kept.failedRevision.reset();
         // Kept aside until the revision settles: the chat and the record still have it if the revision fails.
-        m_revised.insert(assistantID, {m_messages.at(*revisedSlot), question.revises->kind});
+        m_revised.insert(assistantID, {std::move(kept), question.revises->kind});
         replaceEntry(*revisedSlot, std::move(answer));
     } else {
         m_messages.append(std::move(answer));

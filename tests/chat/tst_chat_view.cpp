@@ -210,6 +210,7 @@ private slots:
     void olderAnswerIsRevisedUnderItsQuestion_data();
     void olderAnswerIsRevisedUnderItsQuestion();
     void failedRevisionKeepsItsExchangeInFocus();
+    void failedRevisionsErrorGoesWithTheNextTry();
     void historyOpensFromTheToolbar();
     void historyListsTheMeetingsPastADamagedProfile();
     void endedMeetingsAreListedAndTheChosenOneDeleted();
@@ -1035,6 +1036,66 @@ void TestChatView::failedRevisionKeepsItsExchangeInFocus()
     QVERIFY(responseText(answerBubbles(overlay).last()).startsWith(QStringLiteral("Error: ")));
     QTRY_COMPARE(earlierLabel(), QStringLiteral("Show 1 earlier message"));
     saveScreenshot(window, QStringLiteral("chat-focus-revision-failed"));
+}
+
+// A revision that failed says so under its answer; the next try of that answer takes the failure away as it
+// starts. Stopped by the watchdog, the try leaves the answer as it was and only the status line speaks.
+void TestChatView::failedRevisionsErrorGoesWithTheNextTry()
+{
+    OverlayFixture overlay;
+    QVERIFY(overlay.showListeningMeeting());
+    QQuickWindow &window = overlay.window();
+    const QString answer = QStringLiteral("React is a library by Meta for views.");
+    overlay.appState.chat().restoreSession(
+        QStringLiteral("session-1"), {{QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("What is React?")},
+                                      {QUuid::createUuid(), ChatMessage::Role::assistant, answer}});
+    const auto shownAnswers = [&] {
+        QStringList texts;
+        for (QQuickItem *bubble : answerBubbles(overlay))
+            texts << responseText(bubble);
+        return texts;
+    };
+    const auto askFromTheMenu = [&](const QString &item) {
+        QTRY_VERIFY(!answerBubbles(overlay).isEmpty());
+        QVERIFY(laidOut(&window));
+        QTest::mouseClick(&window, Qt::RightButton, {}, sceneCentre(answerBubbles(overlay).first()).toPoint());
+        QQuickItem *menuItem = nullptr;
+        QTRY_VERIFY(isShown(menuItem = overlay.item(item)));
+        click(menuItem);
+    };
+    QTRY_COMPARE(shownAnswers(), QStringList{answer});
+
+    for (int i = 0; i < 3; ++i) // the client repeats a 502 once; script enough
+        overlay.account.cloud.script(
+            {.method = "POST", .path = QStringLiteral("/v1/assist"), .status = 500, .body = R"({"error":"down"})"});
+    askFromTheMenu(QStringLiteral("menuLonger"));
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(overlay.account.advanceUntil(
+        [&] { return !overlay.appState.chat().isLoading() && overlay.appState.chat().messageCount() == 3; }));
+    const QString failed = QStringLiteral("Error: Something went wrong while getting your answer. Please try again.");
+    QTRY_COMPARE(shownAnswers(), (QStringList{answer, failed}));
+
+    // Regenerate: while its part streams in, no failure of the try before is shown under it.
+    overlay.account.cloud.clearScripts();
+    const QString part = QStringLiteral("React builds views ");
+    overlay.account.cloud.script(
+        {.method = "POST", .path = QStringLiteral("/v1/assist"), .events = {{delta(part), 20}, {"[DONE]", 600'000}}});
+    askFromTheMenu(QStringLiteral("menuRegenerate"));
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.chat().messages().at(1).text == part; }));
+    QTRY_COMPARE(shownAnswers(), QStringList{part.trimmed()});
+
+    // The watchdog stops it: the answer as it was, nothing under it, and the status line says what happened.
+    QVERIFY(overlay.account.advanceUntil([&] { return !overlay.appState.chat().isLoading(); },
+                                         int(AnswerWatchdog::pollIntervalMs)));
+    QTRY_COMPARE(shownAnswers(), QStringList{answer});
+    QVERIFY(laidOut(&window));
+    QCOMPARE(shownAnswers(), QStringList{answer});
+    QVERIFY(!isShown(findItem(answerBubbles(overlay).first(), QStringLiteral("recoveryRow"))));
+    QQuickItem *status = overlay.item(QStringLiteral("statusLine"));
+    QTRY_VERIFY(isShown(status));
+    QCOMPARE(status->property("text").toString(), QStringLiteral("Revision timed out — your earlier answer is kept."));
+    saveScreenshot(window, QStringLiteral("chat-revision-timed-out-after-a-failure"));
 }
 
 void TestChatView::historyOpensFromTheToolbar()
