@@ -36,6 +36,7 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -202,6 +203,7 @@ private slots:
     void earlierMessagesOfAMeetingKeepNoBubbles();
     void showingMoreOfTheChatMakesOnlyWhatIsInSight();
     void endedMeetingKeepsNoBubblesBehindItsHome();
+    void showEarlierKeepsTheReadingInPlace();
     void listeningKeepsTheLastExchangeInView_data();
     void listeningKeepsTheLastExchangeInView();
     void cutOffAnswerIsRetried();
@@ -596,6 +598,80 @@ void TestChatView::showingMoreOfTheChatMakesOnlyWhatIsInSight()
     saveScreenshot(overlay.window(), QStringLiteral("chat-paused-after-long-answers-top"));
 }
 
+// A long meeting read at the end of its last answer: "Show earlier messages" lists every earlier message
+// above it, and the line the user was reading stays where it was on screen.
+void TestChatView::showEarlierKeepsTheReadingInPlace()
+{
+    OverlayFixture overlay;
+    QVERIFY(overlay.showListeningMeeting());
+    QQuickWindow &window = overlay.window();
+    restoreExchanges(overlay, 16, [](int i) {
+        QStringList paragraphs;
+        for (int p = 1; p <= 12; ++p)
+            paragraphs << QStringLiteral("Answer %1, paragraph %2, explains one more step in a sentence that wraps "
+                                         "across the column.")
+                              .arg(i)
+                              .arg(p);
+        return paragraphs.join(QStringLiteral("\n\n"));
+    });
+    QTRY_COMPARE(listedCount(overlay), 2);
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    const auto paragraphOf = [](QQuickItem *line) {
+        static const QRegularExpression name(QStringLiteral("Answer \\d+, paragraph \\d+,"));
+        return name.match(line->property("text").toString()).captured();
+    };
+    const auto lineInSight = [&](const QString &paragraph) -> std::optional<qreal> {
+        for (QQuickItem *line : inView(overlay, flick, QStringLiteral("proseLine")))
+            if (paragraphOf(line) == paragraph && sceneRect(flick).contains(sceneRect(line)))
+                return sceneRect(line).top();
+        return std::nullopt;
+    };
+    QQuickItem *scrollToLatest = nullptr;
+    QTRY_VERIFY(isShown(scrollToLatest = overlay.item(QStringLiteral("scrollToLatestButton"))));
+    click(scrollToLatest);
+    QTRY_VERIFY(lineInSight(QStringLiteral("Answer 16, paragraph 12,")));
+    // Where the view comes to rest: the scroll's animation and the rows made on its way settle over frames,
+    // and "Scroll to latest" ends with the end of the chat at the bottom of the view.
+    QVariantList last;
+    const auto still = [&] {
+        QVariantList now{flick->property("contentY"), flick->property("contentHeight"), flick->height()};
+        const bool same = now == last;
+        last = now;
+        return same && laidOut(&window);
+    };
+    QQuickItem *column = overlay.item(QStringLiteral("chatColumn"));
+    QTRY_VERIFY(qAbs(column->property("endMarkerBottom").toReal() - flick->height()) <= 1 && still());
+
+    // The reading: the lowest paragraph of the last answer wholly in sight, and where it stands.
+    QString read;
+    for (QQuickItem *line : inView(overlay, flick, QStringLiteral("proseLine")))
+        if (sceneRect(flick).contains(sceneRect(line))) read = paragraphOf(line);
+    QVERIFY2(read.startsWith(QStringLiteral("Answer 16, paragraph")), qPrintable(read));
+    const qreal at = *lineInSight(read);
+
+    QQuickItem *earlier = overlay.item(QStringLiteral("showEarlierButton"));
+    QTRY_VERIFY(isShown(earlier) && sceneRect(flick).contains(sceneRect(earlier)));
+    // The button goes with the click: at the end of the chat the view follows the end up by at most the
+    // room it took.
+    const qreal buttonRoom = earlier->height() + 12;
+    click(earlier);
+    QTRY_COMPARE(listedCount(overlay), 32);
+    const auto stays = [&] {
+        const std::optional<qreal> now = lineInSight(read);
+        const qreal end = flick->property("contentHeight").toReal() - flick->height();
+        const bool atEnd = qAbs(flick->property("contentY").toReal() - end) <= 1;
+        return now && (qAbs(*now - at) <= 1 || (atEnd && *now > at && *now <= at + buttonRoom));
+    };
+    QTRY_VERIFY2(
+        stays(),
+        qPrintable(QStringLiteral("\"%1\" at %2, was %3").arg(read).arg(lineInSight(read).value_or(-1)).arg(at)));
+    // Rows above it made or given up as the view settles leave it where it is.
+    QTRY_VERIFY(still());
+    QVERIFY(stays());
+    QVERIFY(!isShown(overlay.item(QStringLiteral("showEarlierButton"))));
+    saveScreenshot(window, QStringLiteral("chat-show-earlier-keeps-the-reading"));
+}
+
 void TestChatView::listeningKeepsTheLastExchangeInView_data()
 {
     QTest::addColumn<int>("paragraphs");
@@ -893,6 +969,9 @@ void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
     QTRY_COMPARE(answers().size(), 2);
     QQuickItem *older = answers().first();
     QQuickItem *newer = answers().last();
+    // The earlier exchange is listed above the one in sight: the user scrolls up to it.
+    overlay.item(QStringLiteral("chatScroll"))->setProperty("contentY", 0);
+    QTRY_VERIFY(centreReachable(older));
 
     const QString revised = QStringLiteral("A library for views.");
     overlay.account.cloud.script({.method = "POST",
