@@ -1,5 +1,6 @@
 #include "AccountFixture.h"
 #include "AppStateServices.h"
+#include "InspectionServer.h"
 #include "MeetingStart.h"
 #include "QuickItems.h"
 #include "TestEnvironment.h"
@@ -33,6 +34,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -204,6 +206,7 @@ private slots:
     void showingMoreOfTheChatMakesOnlyWhatIsInSight();
     void endedMeetingKeepsNoBubblesBehindItsHome();
     void showEarlierKeepsTheReadingInPlace();
+    void inspectionWheelScrollsTheChat();
     void listeningKeepsTheLastExchangeInView_data();
     void listeningKeepsTheLastExchangeInView();
     void cutOffAnswerIsRetried();
@@ -598,14 +601,12 @@ void TestChatView::showingMoreOfTheChatMakesOnlyWhatIsInSight()
     saveScreenshot(overlay.window(), QStringLiteral("chat-paused-after-long-answers-top"));
 }
 
-// A long meeting read at the end of its last answer: "Show earlier messages" lists every earlier message
-// above it, and the line the user was reading stays where it was on screen.
-void TestChatView::showEarlierKeepsTheReadingInPlace()
+namespace {
+
+// Exchanges whose answers are twelve paragraphs each, "Answer <i>, paragraph <p>, …", far taller than the view.
+void restoreLongExchanges(OverlayFixture &overlay, int count)
 {
-    OverlayFixture overlay;
-    QVERIFY(overlay.showListeningMeeting());
-    QQuickWindow &window = overlay.window();
-    restoreExchanges(overlay, 16, [](int i) {
+    restoreExchanges(overlay, count, [](int i) {
         QStringList paragraphs;
         for (int p = 1; p <= 12; ++p)
             paragraphs << QStringLiteral("Answer %1, paragraph %2, explains one more step in a sentence that wraps "
@@ -614,6 +615,18 @@ void TestChatView::showEarlierKeepsTheReadingInPlace()
                               .arg(p);
         return paragraphs.join(QStringLiteral("\n\n"));
     });
+}
+
+} // namespace
+
+// A long meeting read at the end of its last answer: "Show earlier messages" lists every earlier message
+// above it, and the line the user was reading stays where it was on screen.
+void TestChatView::showEarlierKeepsTheReadingInPlace()
+{
+    OverlayFixture overlay;
+    QVERIFY(overlay.showListeningMeeting());
+    QQuickWindow &window = overlay.window();
+    restoreLongExchanges(overlay, 16);
     QTRY_COMPARE(listedCount(overlay), 2);
     QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
     const auto paragraphOf = [](QQuickItem *line) {
@@ -670,6 +683,42 @@ void TestChatView::showEarlierKeepsTheReadingInPlace()
     QVERIFY(stays());
     QVERIFY(!isShown(overlay.item(QStringLiteral("showEarlierButton"))));
     saveScreenshot(window, QStringLiteral("chat-show-earlier-keeps-the-reading"));
+}
+
+// The inspection socket's "wheel" turns the wheel over the chat as a user would, and says so only when the
+// chat took it; an item it cannot find is an error, not a quiet answer.
+void TestChatView::inspectionWheelScrollsTheChat()
+{
+    OverlayFixture overlay;
+    QVERIFY(overlay.showListeningMeeting());
+    restoreLongExchanges(overlay, 2);
+    QQuickItem *scrollToLatest = nullptr;
+    QTRY_VERIFY(isShown(scrollToLatest = overlay.item(QStringLiteral("scrollToLatestButton"))));
+    click(scrollToLatest);
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    QQuickItem *column = overlay.item(QStringLiteral("chatColumn"));
+    QTRY_VERIFY(qAbs(column->property("endMarkerBottom").toReal() - flick->height()) <= 1);
+    QVERIFY(laidOut(&overlay.window()));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("inspect.sock"));
+    InspectionServer server(path);
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    QTRY_COMPARE(socket.state(), QLocalSocket::ConnectedState);
+    const auto ask = [&](const QByteArray &command) {
+        socket.write(command + '\n');
+        return QTest::qWaitFor([&] { return socket.canReadLine(); }, scaledWaitMs(10000)) ? socket.readLine().trimmed()
+                                                                                          : QByteArray("no answer");
+    };
+    const qreal end = flick->property("contentY").toReal();
+    QCOMPARE(ask("wheel chatScroll 6"), QByteArray("ok"));
+    QTRY_VERIFY(flick->property("contentY").toReal() < end - 100);
+    QVERIFY(!overlay.viewValue("showScrollToBottom").toBool() || isShown(scrollToLatest));
+
+    const QByteArray missing = ask("wheel noSuchItem 2");
+    QVERIFY2(missing.startsWith("error: ") && missing.contains("noSuchItem"), missing.constData());
+    QVERIFY(ask("wheel chatScroll").startsWith("error: "));
 }
 
 void TestChatView::listeningKeepsTheLastExchangeInView_data()
