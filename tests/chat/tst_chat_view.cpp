@@ -223,7 +223,7 @@ private slots:
     void answerKeyWithoutAMeetingOpensTheMeetingsPage();
     void homeShowsTheStatusLine_data();
     void homeShowsTheStatusLine();
-    void consentQuestionIsNotListening();
+    void consentQuestionLeavesTheMeetingUnpaused();
     void consentQuestionLeavesThePanelHeaderInSight();
     void silenceNoticeGoesWhenTheMeetingIsHeard();
     void silenceCountsFromWhenListeningBegan();
@@ -1732,14 +1732,16 @@ public:
 
 } // namespace
 
-void TestChatView::consentQuestionIsNotListening()
+void TestChatView::consentQuestionLeavesTheMeetingUnpaused()
 {
     OverlayFixture overlay;
     QVERIFY(overlay.showMeetingAskingConsent());
     InterviewCoordinator &interviews = overlay.appServices.interviews;
 
-    // Until the consent is given nothing listens, and the panel does not say that it does.
-    QTRY_COMPARE(meetingStateText(overlay), QStringLiteral("Listening paused"));
+    // Until the consent is given nothing listens: the toolbar offers to start it. The meeting is not paused
+    // meanwhile, and its header says so.
+    QTRY_VERIFY(!interviews.paused());
+    QTRY_COMPARE(meetingStateText(overlay), QStringLiteral("Listening"));
     QCOMPARE(overlay.item(QStringLiteral("listenButton"))->property("title").toString(), "Resume listening");
     saveScreenshot(overlay.window(), QStringLiteral("chat-consent-waiting"));
 
