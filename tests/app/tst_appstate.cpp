@@ -986,14 +986,19 @@ void AppStateTest::endedMeetingGivesItsChatBackToItsRecord()
     QCOMPARE(f.state.chat().messageCount(), 0);
     QVERIFY(MessageRenderCache::shared().keys().isEmpty());
 
+    // A question typed after the end: the export holds the meeting's conversation, then that exchange.
+    const QString later = QStringLiteral("And what should I ask them?");
+    f.ask(later);
+    QVERIFY(f.advanceUntil([&] { return f.state.chat().messageCount() == 2 && !f.state.chat().isLoading(); }));
     f.settings->setUseCloudSummaryOnExport(false);
     f.state.exportMeetingNotes(QStringLiteral("markdown"));
     QVERIFY(f.advanceUntil([&] { return f.state.status().startsWith("Export"); }));
     QVERIFY2(f.state.status().startsWith("Exported Markdown notes: "), qPrintable(f.state.status()));
     const QString exported =
         QString::fromUtf8(readFile(f.state.status().mid(QString("Exported Markdown notes: ").size())));
-    QVERIFY(exported.contains(question));
-    QVERIFY(exported.contains(answer));
+    const qsizetype meetingQuestion = exported.indexOf(question);
+    QVERIFY2(meetingQuestion >= 0 && exported.indexOf(answer) > meetingQuestion, qPrintable(exported));
+    QVERIFY2(exported.indexOf(later) > exported.indexOf(answer), qPrintable(exported));
 
     // Resumed, the meeting's chat comes back whole.
     interviews.openSetup(interviews.stoppedInterviewId()); // the toolbar's Resume
