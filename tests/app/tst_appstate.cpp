@@ -1775,7 +1775,8 @@ void AppStateTest::failedEndLineStaysWhateverWritesTheStatus()
                  qPrintable(shown));
     }
     interviews.end();
-    QVERIFY(f.advanceUntil([&] { return !interviews.isActive() && !interviews.transitioning(); }));
+    QVERIFY2(f.advanceUntil([&] { return !interviews.isActive() && !interviews.transitioning(); }),
+             qPrintable(interviews.storageError() + " | " + interviews.warning() + " | " + f.state.status()));
     QCOMPARE(f.state.status(), QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter."));
 }
 
