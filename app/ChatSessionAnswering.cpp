@@ -313,7 +313,7 @@ QCoro::Task<> ChatSession::settleResult(CloudSend send, AssistResult result)
     }
     if (m_streamingAssistantID == id) {
         endStreaming(id);
-        endAssistLoading(QStringLiteral("Ready — Quillet Cloud"));
+        endAssistLoading(std::nullopt, QStringLiteral("Ready — Quillet Cloud"));
         m_questions.finishInFlightQueueAnswer(id);
     }
 }
@@ -498,15 +498,18 @@ void ChatSession::beginAssistLoading()
     startAssistWatchdog();
 }
 
-void ChatSession::endAssistLoading(const std::optional<QString> &readyStatus)
+void ChatSession::endAssistLoading(const std::optional<QString> &outcome, const std::optional<QString> &ready)
 {
     m_watchdog->stop();
     m_assistLoadingStartedAtMs.reset();
     setLoading(false);
     m_stream->clear();
     m_streamingAssistantID.reset();
-    m_app.setStatus(
-        readyStatus.value_or(m_listening.meetingListening() ? QStringLiteral("Listening…") : QStringLiteral("Ready")));
+    if (outcome)
+        m_app.setStatus(*outcome);
+    else
+        m_app.setRestingStatus(
+            ready.value_or(m_listening.meetingListening() ? QStringLiteral("Listening…") : QStringLiteral("Ready")));
 }
 
 void ChatSession::beginStreaming(const QUuid &assistantID)

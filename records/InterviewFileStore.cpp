@@ -161,13 +161,15 @@ std::expected<void, Error> InterviewFileStore::writeSealed(const QByteArray &jso
         const bool created = folder.error().step == PrivateFiles::FolderError::Step::create;
         return std::unexpected(Error::file(created ? u"Interview folder could not be created"_s
                                                    : u"Interview folder could not be made private"_s,
-                                           folder.error().path + u": "_s + folder.error().reason));
+                                           folder.error().path + u": "_s + folder.error().reason, folder.error().code));
     }
     const auto sealed = SealedBox::seal(m_key, json);
     if (!sealed) return std::unexpected(invalidRecord());
     // On disk whole, synced and private before it replaces the old file; a failed write leaves the old one.
-    if (const auto replaced = PrivateFiles::replace(path, *sealed); !replaced)
-        return std::unexpected(Error::file(u"Interview file could not be written"_s, replaced.error()));
+    if (const auto replaced = PrivateFiles::replace(path, *sealed); !replaced) {
+        const int code = errno;
+        return std::unexpected(Error::file(u"Interview file could not be written"_s, replaced.error(), code));
+    }
     return {};
 }
 
@@ -227,9 +229,11 @@ std::expected<void, Error> InterviewFileStore::setJournalAside(const InterviewRe
     const QString journal = journalPath(record.id);
     const QString aside = asidePath(journal);
     if (::rename(QFile::encodeName(journal).constData(), QFile::encodeName(aside).constData()) != 0 ||
-        !PrivateFiles::syncFolder(m_directory))
-        return std::unexpected(
-            Error::file(u"Interview journal could not be set aside"_s, QString::fromLocal8Bit(std::strerror(errno))));
+        !PrivateFiles::syncFolder(m_directory)) {
+        const int code = errno;
+        return std::unexpected(Error::file(u"Interview journal could not be set aside"_s,
+                                           QString::fromLocal8Bit(std::strerror(code)), code));
+    }
     m_mustFold.remove(record.id);
     if (m_cached && m_cached->id == record.id) m_cached.reset();
     m_recoveries.append({record.id, record.ownerID, MeetingPresentation::displayTitle(record), record.updatedAt,

@@ -25,8 +25,9 @@ QString systemError()
 
 InterviewStorageError journalError(const char *what)
 {
+    const int code = errno;
     return InterviewStorageError::file(QStringLiteral("Interview journal could not be ") + QLatin1String(what),
-                                       systemError());
+                                       systemError(), code);
 }
 
 // Reads the whole open file; false on a read error.

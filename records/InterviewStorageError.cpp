@@ -1,5 +1,7 @@
 #include "records/InterviewStorageError.h"
 
+#include <cerrno>
+
 StorageNotice InterviewStorageError::notice() const
 {
     // The key's notices: what is wrong, the step that Recover storage takes (said only beside it), and that
@@ -38,4 +40,21 @@ StorageNotice InterviewStorageError::notice() const
         return detail;
     }
     return detail;
+}
+
+InterviewStorageError::WriteCause InterviewStorageError::writeCause() const
+{
+    if (kind != Kind::fileSystem) return WriteCause::unknown;
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT:
+        return WriteCause::noSpace;
+    case EROFS:
+        return WriteCause::readOnly;
+    case EACCES:
+    case EPERM:
+        return WriteCause::notPermitted;
+    default:
+        return WriteCause::unknown;
+    }
 }

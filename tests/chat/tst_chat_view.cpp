@@ -1,5 +1,6 @@
 #include "AccountFixture.h"
 #include "AppStateServices.h"
+#include "FullDisk.h"
 #include "InspectionServer.h"
 #include "MeetingStart.h"
 #include "QuickItems.h"
@@ -229,7 +230,8 @@ private slots:
     void answerKeyWithoutAMeetingOpensTheMeetingsPage();
     void homeShowsTheStatusLine_data();
     void homeShowsTheStatusLine();
-    void consentQuestionIsNotListening();
+    void consentQuestionLeavesTheMeetingUnpaused();
+    void failedEndStaysOnTheStatusLineAfterAnAnswer();
     void consentQuestionLeavesThePanelHeaderInSight();
     void silenceNoticeGoesWhenTheMeetingIsHeard();
     void silenceCountsFromWhenListeningBegan();
@@ -845,6 +847,35 @@ QString responseText(QQuickItem *bubble)
 }
 
 } // namespace
+
+// An End the full disk refused leaves the meeting open: after a typed question is answered, the status line
+// under the chat still says so.
+void TestChatView::failedEndStaysOnTheStatusLineAfterAnAnswer()
+{
+    OverlayFixture overlay;
+    MeetingStore store;
+    QVERIFY(store.open(overlay));
+    QVERIFY(overlay.showListeningMeeting());
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    QQuickWindow &window = overlay.window();
+    FullDisk disk;
+    interviews.end();
+    QVERIFY(overlay.account.advanceUntil([&] { return !interviews.transitioning(); }));
+    QVERIFY(interviews.isActive());
+    QQuickItem *status = overlay.item(QStringLiteral("statusLine"));
+    QTRY_VERIFY(isShown(status));
+    QCOMPARE(status->property("text").toString(), InterviewCoordinator::endFailedWarning);
+
+    click(overlay.item(QStringLiteral("questionField")));
+    typeText(window, QStringLiteral("What should I say next?"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.appState.chat().messageCount() == 2 && !overlay.appState.chat().isLoading(),
+                             15000);
+    QTRY_VERIFY(isShown(status));
+    QCOMPARE(status->property("text").toString(), InterviewCoordinator::endFailedWarning);
+    QVERIFY(laidOut(&window));
+    saveScreenshot(window, QStringLiteral("chat-failed-end-after-answer"));
+}
 
 void TestChatView::cutOffAnswerIsRetried()
 {
@@ -1921,14 +1952,16 @@ public:
 
 } // namespace
 
-void TestChatView::consentQuestionIsNotListening()
+void TestChatView::consentQuestionLeavesTheMeetingUnpaused()
 {
     OverlayFixture overlay;
     QVERIFY(overlay.showMeetingAskingConsent());
     InterviewCoordinator &interviews = overlay.appServices.interviews;
 
-    // Until the consent is given nothing listens, and the panel does not say that it does.
-    QTRY_COMPARE(meetingStateText(overlay), QStringLiteral("Listening paused"));
+    // Until the consent is given nothing listens: the toolbar offers to start it. The meeting is not paused
+    // meanwhile, and its header says so.
+    QTRY_VERIFY(!interviews.paused());
+    QTRY_COMPARE(meetingStateText(overlay), QStringLiteral("Listening"));
     QCOMPARE(overlay.item(QStringLiteral("listenButton"))->property("title").toString(), "Resume listening");
     saveScreenshot(overlay.window(), QStringLiteral("chat-consent-waiting"));
 

@@ -811,9 +811,13 @@ void SupportTest::replaceOnAFullDisk()
     {
         FullDisk disk(bytesLeft, failingSync);
         const auto replaced = PrivateFiles::replace(path, QByteArray(std::max<qint64>(size, 10), 'n'));
+        const int cause = errno; // kept through the clean-up, for callers that tell the user what to do
         QVERIFY(!replaced);
         QVERIFY(!replaced.error().isEmpty());
-        if (size >= 0) QVERIFY2(replaced.error().contains("No space left"), qPrintable(replaced.error()));
+        if (size >= 0) {
+            QVERIFY2(replaced.error().contains("No space left"), qPrintable(replaced.error()));
+            QCOMPARE(cause, ENOSPC);
+        }
     }
     // The old file is whole and nothing half-written is left beside it.
     if (size >= 0) QCOMPARE(readFile(path), old);
