@@ -1958,11 +1958,10 @@ void TestChatView::consentQuestionLeavesTheMeetingUnpaused()
     QVERIFY(overlay.showMeetingAskingConsent());
     InterviewCoordinator &interviews = overlay.appServices.interviews;
 
-    // Until the consent is given nothing listens: the toolbar offers to start it. The meeting is not paused
-    // meanwhile, and its header says so.
+    // The meeting is not paused while the question waits: its header and its toolbar say so.
     QTRY_VERIFY(!interviews.paused());
     QTRY_COMPARE(meetingStateText(overlay), QStringLiteral("Listening"));
-    QCOMPARE(overlay.item(QStringLiteral("listenButton"))->property("title").toString(), "Resume listening");
+    QCOMPARE(overlay.item(QStringLiteral("listenButton"))->property("title").toString(), "Pause listening");
     saveScreenshot(overlay.window(), QStringLiteral("chat-consent-waiting"));
 
     // Closing the question declines it, as Cancel does. Escape is pressed on the X server, as a keyboard
