@@ -185,6 +185,28 @@ bool click(const QString &objectName)
     return false;
 }
 
+// The text an item (by objectName) shows, as the user reads it: the first such item that is visible, in a
+// window that is; empty when none is.
+QQuickItem *shownItem(QQuickItem *root, const QString &objectName)
+{
+    if (!root->isVisible()) return nullptr;
+    if (root->objectName() == objectName) return root;
+    // The visual tree: items a view makes for its model are not QObject children of the view.
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = shownItem(child, objectName)) return found;
+    return nullptr;
+}
+
+QString shownText(const QString &objectName)
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        auto *quick = qobject_cast<QQuickWindow *>(window);
+        if (!quick || !quick->isVisible()) continue;
+        if (QQuickItem *item = shownItem(quick->contentItem(), objectName)) return item->property("text").toString();
+    }
+    return {};
+}
+
 // Turns the mouse wheel over an item (by objectName) by `steps` notches, as a user would: up for a
 // positive count.
 bool wheel(const QString &objectName, int steps)
@@ -360,6 +382,10 @@ InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
                         socket->write("ok\n");
                     } else if (line == "chat")
                         socket->write(QJsonDocument(chatEntries()).toJson(QJsonDocument::Compact) + '\n');
+                    else if (line.startsWith("text ")) // a JSON list holding the one text
+                        socket->write(QJsonDocument(QJsonArray{shownText(QString::fromUtf8(line.mid(5)))})
+                                          .toJson(QJsonDocument::Compact) +
+                                      '\n');
                     else if (line.startsWith("click "))
                         socket->write(click(QString::fromUtf8(line.mid(6))) ? "ok\n" : "missing\n");
                     else if (line.startsWith("wheel ")) {
