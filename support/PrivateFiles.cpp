@@ -1,6 +1,7 @@
 #include "support/PrivateFiles.h"
 
 #include "support/FileSystemCalls.h"
+#include "support/RegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -133,6 +134,11 @@ std::optional<QByteArray> nameUnnamed(int fd, const QFileInfo &target)
 
 std::expected<void, QString> replace(const QString &path, const QByteArray &data)
 {
+    // The rename would take the name from a folder, pipe, socket or device of the user's: it is named instead.
+    if (const RegularFile::Entry standing = RegularFile::look(path); standing.inTheWay()) {
+        errno = EEXIST; // something else holds the name
+        return std::unexpected(RegularFile::notAFile(QDir::toNativeSeparators(path), standing));
+    }
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
     // The failure as errno says it, with errno kept for the caller whatever the clean-up after it does.

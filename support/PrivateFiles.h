@@ -39,8 +39,9 @@ std::expected<QString, QString> writeUnderFreeName(const QString &folder, const 
 // Replaces the file at `path` with `data`, durably, or leaves the old file as it was and says why. The
 // content goes to a 0600 file beside it first, every write checked, synced and its size verified; only then
 // does it take the final name, and the folder is synced after the rename. An existing file that was wider
-// is replaced by a private one. Once this returns, the file holds `data` even after a power cut. When it
-// fails, errno tells why, as the text does.
+// is replaced by a private one. Once this returns, the file holds `data` even after a power cut. Anything but a
+// regular file (or a link to one) at `path` is left as it is, and named in the reason. When it fails, errno
+// tells why, as the text does.
 std::expected<void, QString> replace(const QString &path, const QByteArray &data);
 
 // Writes `data` in full to `fd` through FileSystemCalls; false with errno set when it could not.

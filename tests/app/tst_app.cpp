@@ -1,5 +1,6 @@
 #include "AppProcess.h"
 #include "FakeSecretStore.h"
+#include "NotAFile.h"
 #include "TestEnvironment.h"
 #include "TestWaits.h"
 
@@ -47,6 +48,8 @@ private slots:
     void unopenedDisplayIsNamed();
 
     void secondCopyForwardsUrlAndExits();
+    void startsPastANamedPipe_data();
+    void startsPastANamedPipe();
     void terminationSignalQuitsCleanly();
     void signsInThroughTheBrowser_data();
     void signsInThroughTheBrowser();
@@ -437,6 +440,47 @@ void AppTest::secondCopyForwardsUrlAndExits()
     // No sign-in is waiting for that link, so the running copy says so.
     QTRY_COMPARE_WITH_TIMEOUT(primary.status(), QStringLiteral("Invalid sign-in callback from browser."), 10000);
     QCOMPARE(primary.process().state(), QProcess::Running);
+}
+
+void AppTest::startsPastANamedPipe_data()
+{
+    QTest::addColumn<QString>("file"); // under the private home's folders: "config/…" or "data/…"
+    QTest::newRow("the settings file") << "config/Quillet/defaults.json";
+    QTest::newRow("the library file") << "data/Quillet/Knowledge/index.json";
+    QTest::newRow("the meeting types' files index") << "data/Quillet/ModeFiles/mode-files-index.json";
+}
+
+// A named pipe where a file read at start belongs held the start for good (its open waits for a writer): the app
+// starts without opening it, reaches its window, and says what it found where the settings file belongs.
+void AppTest::startsPastANamedPipe()
+{
+    QFETCH(QString, file);
+    TestEnvironment environment;
+    const QString path =
+        (file.startsWith("config/") ? environment.configHome() : environment.dataHome()) + file.mid(file.indexOf('/'));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    const auto made = NotAFile::make(QStringLiteral("named pipe"), path);
+    QVERIFY(made);
+    NotAFile::PipeWatch watch(made->pipe);
+    AppProcess app(environment);
+    QVERIFY(app.start());
+    QTRY_VERIFY_WITH_TIMEOUT(windowOf(app, "quillet-welcome").value("visible").toBool(), scaledWaitMs(60000));
+    QCOMPARE(app.status(), AppProcess::signedOutStatus);
+    QVERIFY(!watch.opened());
+    if (file.startsWith("config/")) {
+        const QStringList aside =
+            QDir(QFileInfo(path).path()).entryList({"defaults.json.corrupt-*"}, QDir::AllEntries | QDir::System);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(NotAFile::typeAt(QFileInfo(path).path() + '/' + aside.first()), mode_t(S_IFIFO));
+        QTRY_COMPARE_WITH_TIMEOUT(app.shownText("settingsFileNoticeText"),
+                                  "Settings could not be read: " + path +
+                                      " is a named pipe, not a file. It is kept as " + aside.first() +
+                                      ", and Quillet starts from its defaults.",
+                                  scaledWaitMs(10000));
+        QVERIFY(app.grab("quillet-welcome", screenshotPath(QStringLiteral("app-start-settings-file-a-named-pipe"))));
+    } else {
+        QCOMPARE(NotAFile::typeAt(path), mode_t(S_IFIFO)); // left as it is until the library changes
+    }
 }
 
 void AppTest::terminationSignalQuitsCleanly()

@@ -71,12 +71,13 @@ struct OverlayFixture {
     MainWindowController controller{*account.settings, *account.auth, account.clock};
     OverlayNavigation navigation{controller, *account.settings};
 
-    OverlayFixture()
+    enum class Start { signedIn, signedOut };
+    explicit OverlayFixture(Start start = Start::signedIn)
     {
         controller.setNavigation(&navigation);
         controller.setInterviews(&appServices.interviews, [this] { return appServices.interviews.isActive(); });
         controller.installOverlay(QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Chat/OverlayPanel.qml")), appState);
-        account.signIn();
+        if (start == Start::signedIn) account.signIn();
     }
     QQuickWindow &window() { return *controller.mainWindow(); }
     // Shown, in a meeting that listens (its recording consent given).
@@ -219,6 +220,7 @@ private slots:
     void failedRevisionsErrorGoesWithTheNextTry();
     void historyOpensFromTheToolbar();
     void historyListsTheMeetingsPastADamagedProfile();
+    void historySaysWhyItIsEmptyWhenSignedOut();
     void endedMeetingsAreListedAndTheChosenOneDeleted();
     void meetingNotesShowAsTheyArriveAndExport();
     void exportedNotesOpenInLibreOffice();
@@ -831,6 +833,19 @@ struct MeetingStore {
     QByteArray key = QByteArray(32, 'k');
     InterviewFileStore files{path, key};
 
+    // A meeting of the fixture's account, held an hour ago, with one transcript line.
+    bool saveEndedMeeting(OverlayFixture &overlay)
+    {
+        const QDateTime at = overlay.account.clock.now().addSecs(-3'600);
+        InterviewRecord earlier(overlay.account.account->userID, InterviewSetup(), at);
+        earlier.beginSegment(at);
+        earlier.transcript.append({QStringLiteral("Kept."), at.addSecs(60), 0});
+        earlier.closeSegment(at.addSecs(120));
+        earlier.endedAt = at.addSecs(120);
+        earlier.updatedAt = *earlier.endedAt;
+        return bool(files.save(earlier));
+    }
+
     // The meetings coordinator opens the folder and has read what it holds.
     bool open(OverlayFixture &overlay)
     {
@@ -1273,6 +1288,47 @@ void TestChatView::historyOpensFromTheToolbar()
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
 }
 
+// Signed out by the cloud (its refresh refused), History lists nothing and says why, as it does after the next
+// start, still signed out, with the meetings on disk.
+void TestChatView::historySaysWhyItIsEmptyWhenSignedOut()
+{
+    const QString signedOut = QStringLiteral("Signed out: sign in to see your meetings.");
+    MeetingStore store;
+    const auto emptyText = [](OverlayFixture &overlay) {
+        QQuickItem *empty = overlay.item(QStringLiteral("historyEmpty"));
+        return isShown(empty) ? empty->property("text").toString() : QString();
+    };
+    {
+        OverlayFixture overlay;
+        QVERIFY(store.saveEndedMeeting(overlay));
+        QVERIFY(store.open(overlay));
+        QVERIFY(overlay.show());
+        click(overlay.item(QStringLiteral("historyButton")));
+        QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyRow")).size(), 1);
+        QVERIFY(emptyText(overlay).isEmpty());
+
+        overlay.account.cloud.script({.method = "POST", .path = "/v1/auth/refresh", .status = 401});
+        QVERIFY(!QCoro::waitFor(overlay.account.auth->refresh(QStringLiteral("test"))));
+        QVERIFY(!overlay.account.auth->isAuthenticated());
+        QTRY_COMPARE(emptyText(overlay), signedOut);
+        QVERIFY(overlay.shownItems(QStringLiteral("historyRow")).isEmpty());
+        saveScreenshot(overlay.window(), QStringLiteral("chat-history-signed-out"));
+    }
+
+    // The next start, with no session kept: the same words, the meeting still on disk.
+    OverlayFixture restarted(OverlayFixture::Start::signedOut);
+    QVERIFY(!restarted.account.auth->isAuthenticated());
+    restarted.appServices.interviews.setStoreOpener(
+        [&store] { return std::make_unique<InterviewRepository>(store.path, store.key); });
+    // Signed out, the app brings the welcome window forward and keeps the panel hidden, as after the refusal
+    // above: what the pane says is read all the same.
+    restarted.navigation.show(OverlayNavigation::Destination::History);
+    QTRY_VERIFY(isShown(restarted.item(QStringLiteral("historyPane"))));
+    QTRY_COMPARE(emptyText(restarted), signedOut);
+    QVERIFY(restarted.shownItems(QStringLiteral("historyRow")).isEmpty());
+    QCOMPARE(QDir(store.path).entryList({QStringLiteral("*.interview")}).size(), 1);
+}
+
 // The account's saved setup cannot be read: History lists the meetings all the same, and its notice, which
 // names the file, wraps inside the pane.
 void TestChatView::historyListsTheMeetingsPastADamagedProfile()
@@ -1280,14 +1336,7 @@ void TestChatView::historyListsTheMeetingsPastADamagedProfile()
     OverlayFixture overlay;
     MeetingStore store;
     const QString owner = overlay.account.account->userID;
-    const QDateTime at = overlay.account.clock.now().addSecs(-3'600);
-    InterviewRecord earlier(owner, InterviewSetup(), at);
-    earlier.beginSegment(at);
-    earlier.transcript.append({QStringLiteral("Kept."), at.addSecs(60), 0});
-    earlier.closeSegment(at.addSecs(120));
-    earlier.endedAt = at.addSecs(120);
-    earlier.updatedAt = *earlier.endedAt;
-    QVERIFY(store.files.save(earlier));
+    QVERIFY(store.saveEndedMeeting(overlay));
     QFile damaged(store.files.profilePath(owner));
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write(QByteArray(200, 'x'));

@@ -205,6 +205,19 @@ bool click(const QString &objectName)
     return false;
 }
 
+// The text an item (by objectName) shows, as the user reads it: the first such item that is visible, in a
+// window that is; empty when none is.
+QString shownText(const QString &objectName)
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        auto *quick = qobject_cast<QQuickWindow *>(window);
+        if (!quick || !quick->isVisible()) continue;
+        if (QQuickItem *item = sceneItem(quick->contentItem(), objectName, true))
+            return item->property("text").toString();
+    }
+    return {};
+}
+
 // One notch of the mouse wheel over the centre of a shown item (by objectName), up or down, stamped with the
 // time it is turned; an error that says why when the scene under the item does not take it.
 std::optional<QByteArray> turnNotch(const QString &objectName, bool up, int notch)
@@ -409,6 +422,10 @@ InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
                         socket->write("ok\n");
                     } else if (line == "chat")
                         socket->write(QJsonDocument(chatEntries()).toJson(QJsonDocument::Compact) + '\n');
+                    else if (line.startsWith("text ")) // a JSON list holding the one text
+                        socket->write(QJsonDocument(QJsonArray{shownText(QString::fromUtf8(line.mid(5)))})
+                                          .toJson(QJsonDocument::Compact) +
+                                      '\n');
                     else if (line.startsWith("click "))
                         socket->write(click(QString::fromUtf8(line.mid(6))) ? "ok\n" : "missing\n");
                     else if (line.startsWith("wheel ")) {

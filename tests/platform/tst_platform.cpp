@@ -1,4 +1,5 @@
 #include "FullDisk.h"
+#include "NotAFile.h"
 #include "TestEnvironment.h"
 
 #include "platform/BrowserLauncher.h"
@@ -30,6 +31,8 @@ private slots:
     void userDefaultsUndecodableValueSetAsideAlone();
     void userDefaultsFailedWriteKeepsTheFile();
     void userDefaultsFolderInPlaceOfTheFile();
+    void userDefaultsNotAFileIsSetAside_data();
+    void userDefaultsNotAFileIsSetAside();
     void platformPluginChoice_data();
     void platformPluginChoice();
     void platformDisplays_data();
@@ -293,6 +296,43 @@ void PlatformTest::userDefaultsFolderInPlaceOfTheFile()
     QVERIFY(!defaults.lastWriteSucceeded());
     QCOMPARE(told.count(), 0); // already told
     QVERIFY(QFileInfo(path).isDir());
+}
+
+void PlatformTest::userDefaultsNotAFileIsSetAside_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : NotAFile::kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+// A pipe, socket or device where the settings file belongs is never opened (a pipe's open would wait for good):
+// it is renamed aside, named in the problem, and the settings start from their defaults.
+void PlatformTest::userDefaultsNotAFileIsSetAside()
+{
+    QFETCH(QString, kind);
+    TestEnvironment environment;
+    const QString path = environment.configHome() + "/defaults.json";
+    const auto made = NotAFile::make(kind, path);
+    QVERIFY(made);
+    const mode_t type = NotAFile::typeAt(path);
+    NotAFile::PipeWatch watch(made->pipe);
+
+    UserDefaults defaults(path);
+    QVERIFY(!watch.opened());
+    QVERIFY(defaults.keys().isEmpty());
+    const QStringList aside =
+        QDir(environment.configHome()).entryList({"defaults.json.corrupt-*"}, QDir::AllEntries | QDir::System);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(NotAFile::typeAt(environment.configHome() + '/' + aside.first()), type); // only renamed
+    QCOMPARE(defaults.problem(), "Settings could not be read: " + path + " is " + made->noun +
+                                     ", not a file. It is "
+                                     "kept as " +
+                                     aside.first() + ", and Quillet starts from its defaults.");
+
+    defaults.setValue("key", qint64(1));
+    QVERIFY(defaults.lastWriteSucceeded());
+    QCOMPARE(NotAFile::typeAt(path), mode_t(S_IFREG));
+    QCOMPARE(UserDefaults(path).integerValue("key"), 1);
 }
 
 void PlatformTest::platformPluginChoice_data()
