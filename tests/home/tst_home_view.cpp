@@ -95,6 +95,16 @@ struct HomeOverlay {
         controller.setInterviews(&interviews, [this] { return interviews.isActive(); });
         controller.installOverlay(QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Chat/OverlayPanel.qml")), appState);
     }
+    // The store opens as the app opens it: with the key `keychain` holds for the folder.
+    void openStoreWith(KeychainStorage &keychain)
+    {
+        interviews.setStoreOpener(
+            [this, &keychain]() -> std::expected<std::unique_ptr<InterviewRepository>, InterviewStorageError> {
+                const auto resolved = InterviewStorageKey::production(keychain, storeFolder);
+                if (!resolved) return std::unexpected(resolved.error());
+                return std::make_unique<InterviewRepository>(storeFolder, *resolved);
+            });
+    }
     // A returning user: the profile of an earlier run has the onboarding finished.
     bool onboardedBefore()
     {
@@ -278,6 +288,7 @@ private slots:
     void menuClosesWhenItsViewGoes_data();
     void menuClosesWhenItsViewGoes();
     void recoverStorageWaitsForTheKeyringPrompt();
+    void fileWhereTheFolderBelongsIsToldPerView();
     void failedFinishStopsWaitingAndOffersARetry();
     void resumeOfferNamesOnlyWhatCouldBeRead();
 };
@@ -908,12 +919,7 @@ void HomeViewTest::recoverStorageWaitsForTheKeyringPrompt()
                           overlay.key.toBase64());
     secrets.locked = true;
     secrets.holdUnlock = true;
-    overlay.interviews.setStoreOpener(
-        [&]() -> std::expected<std::unique_ptr<InterviewRepository>, InterviewStorageError> {
-            const auto key = InterviewStorageKey::production(keychain, overlay.storeFolder);
-            if (!key) return std::unexpected(key.error());
-            return std::make_unique<InterviewRepository>(overlay.storeFolder, *key);
-        });
+    overlay.openStoreWith(keychain);
     overlay.interviews.setStorageKeyRecovery([&] { return keychain.recoverInterviewStorageKey(); });
     QVERIFY(overlay.account.signIn());
     QVERIFY(overlay.account.advanceUntil([&] { return !overlay.interviews.storageError().isEmpty(); }));
@@ -933,6 +939,41 @@ void HomeViewTest::recoverStorageWaitsForTheKeyringPrompt()
     secrets.answerUnlock(true);
     QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.loaded(); }));
     QTRY_VERIFY(!overlay.item(QStringLiteral("storageBanner")));
+}
+
+// A file stands where the interview folder belongs. Beside "Recover storage" the banner says to press it once
+// the file is moved away; History, which has no such button, says only to move it away.
+void HomeViewTest::fileWhereTheFolderBelongsIsToldPerView()
+{
+    HomeOverlay overlay;
+    QFile blocker(overlay.storeFolder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    FakeSecretStore secrets;
+    UserDefaults defaults(overlay.folder.filePath(QStringLiteral("keys.json")));
+    KeychainStorage keychain(secrets, defaults);
+    overlay.openStoreWith(keychain);
+    QVERIFY(overlay.account.signIn());
+    QVERIFY(overlay.account.advanceUntil([&] { return !overlay.interviews.storageError().isEmpty(); }));
+    overlay.controller.bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
+    const QString inTheWay = QDir::toNativeSeparators(overlay.storeFolder) +
+                             QStringLiteral(" is a file where a folder belongs; move it away");
+
+    QTRY_VERIFY(overlay.item(QStringLiteral("storageBanner")));
+    QVERIFY(overlay.item(QStringLiteral("recoverStorageButton")));
+    QCOMPARE(overlay.item(QStringLiteral("storageBannerText"))->property("text").toString(),
+             QStringLiteral("Meetings cannot be read or saved: ") + inTheWay +
+                 QStringLiteral(", then choose Recover storage"));
+    overlay.screenshot(QStringLiteral("home-file-where-the-folder-belongs"));
+
+    overlay.navigation.show(OverlayNavigation::Destination::History);
+    QTRY_VERIFY(overlay.item(QStringLiteral("historyError")));
+    QVERIFY(!overlay.item(QStringLiteral("recoverStorageButton")));
+    QCOMPARE(overlay.item(QStringLiteral("historyError"))->property("text").toString(),
+             QStringLiteral("Meetings cannot be read or saved: ") + inTheWay);
+    QTRY_COMPARE(overlay.item(QStringLiteral("overlayWorkspace"))->opacity(), 1.0);
+    overlay.screenshot(QStringLiteral("history-file-where-the-folder-belongs"));
 }
 
 // Finishing the onboarding on a full disk: once the failure is told the page stops waiting (no spinner beside

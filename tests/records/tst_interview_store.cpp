@@ -535,6 +535,11 @@ void InterviewStoreTest::misplacedEntriesAreReported()
     const auto encrypted = InterviewStorageKey::hasEncryptedFiles(interviews);
     QVERIFY(!encrypted);
     QVERIFY2(encrypted.error().description().contains(data), qPrintable(encrypted.error().description()));
+    // The step that needs the Recover storage button is told only beside it.
+    const StorageNotice told = encrypted.error().notice();
+    QVERIFY2(told.withRecovery.endsWith(u"; move it away, then choose Recover storage"_s),
+             qPrintable(told.withRecovery));
+    QVERIFY2(told.withoutRecovery.endsWith(u"; move it away"_s), qPrintable(told.withoutRecovery));
     QVERIFY(!InterviewFileStore(interviews, testKey).save(kept));
 }
 
