@@ -1274,7 +1274,7 @@ void TestChatView::historyOpensFromTheToolbar()
 }
 
 // The account's saved setup cannot be read: History lists the meetings all the same, and its notice, which
-// names the file, wraps inside the pane.
+// names the file briefly, wraps inside the pane.
 void TestChatView::historyListsTheMeetingsPastADamagedProfile()
 {
     OverlayFixture overlay;
@@ -1302,7 +1302,10 @@ void TestChatView::historyListsTheMeetingsPastADamagedProfile()
     QQuickItem *notice = overlay.item(QStringLiteral("historyError"));
     QVERIFY(isShown(notice));
     const QString told = notice->property("text").toString();
-    QVERIFY(told.contains(QFileInfo(store.files.profilePath(owner)).fileName()));
+    // Named by its folder: the 64-character hash of its file name would fill the pane.
+    QVERIFY2(told.contains(QStringLiteral("meeting profile in the \u201CInterviews\u201D folder")) &&
+                 !told.contains(QFileInfo(store.files.profilePath(owner)).fileName()),
+             qPrintable(told));
     // History has no Recover storage button: the notice does not send the user to one. Bytes a sealed box's
     // check refuses may be damage or another key's seal, and it says so.
     QVERIFY2(!told.contains(QStringLiteral("Recover storage")) &&

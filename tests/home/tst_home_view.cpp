@@ -29,6 +29,7 @@
 #include "settings/KeychainStorage.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -276,6 +277,7 @@ private slots:
     void liveTestSaysWhatThisSessionLacks();
     void cardButtonsFollowTheDesktopsMotionSetting();
     void startAskedBeforeOnboardingFollowsIt();
+    void damagedProfileLeavesTheUpcomingMeetingsInSight();
     void resumeAfterADamagedProfileOpensTheMeeting();
     void scheduledMeetingsAreListedEditedAndDeleted();
     void cardFollowsAnInPlaceUpdate();
@@ -485,6 +487,49 @@ void HomeViewTest::startAskedBeforeOnboardingFollowsIt()
     overlay.screenshot(QStringLiteral("home-setup-after-onboarding"));
 }
 
+// A damaged saved setup on the first panel of an account set up on this computer: the notice names the file
+// briefly, so the upcoming meetings stay in sight under it, and gives its full path apart, to be selected or
+// copied whole.
+void HomeViewTest::damagedProfileLeavesTheUpcomingMeetingsInSight()
+{
+    HomeOverlay overlay(OverlayGeometry::defaultChatHeight);
+    overlay.interviews.setSettings(overlay.account.settings.get());
+    overlay.account.settings->setHasCompletedOnboarding(true);
+    InterviewFileStore files(overlay.storeFolder, overlay.key);
+    const QString path = files.profilePath(overlay.account.account->userID);
+    QVERIFY(QDir().mkpath(overlay.storeFolder));
+    QFile damaged(path);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(200, 'x'));
+    damaged.close();
+
+    QVERIFY(overlay.signInAndShow());
+    QTRY_VERIFY(overlay.item(QStringLiteral("storageBanner")));
+    QTRY_VERIFY(overlay.item(QStringLiteral("upcomingMeetingsStrip")));
+    QQuickItem *title = overlay.item(QStringLiteral("upcomingMeetingsTitle"));
+    QVERIFY(title);
+    QCOMPARE(title->property("text").toString(), QStringLiteral("Upcoming meetings"));
+    // The panel makes room for the strip, the toolbar under it staying whole.
+    QTRY_VERIFY2(wholeInSight(title) && wholeInSight(overlay.item(QStringLiteral("noUpcomingMeetings"))) &&
+                     wholeInSight(overlay.item(QStringLiteral("brandLogo"))),
+                 qPrintable(QStringLiteral("the title at %1 of a panel %2 high")
+                                .arg(sceneRect(title).bottom())
+                                .arg(overlay.window().height())));
+    overlay.screenshot(QStringLiteral("home-damaged-profile-first-panel"));
+    const QString notice = overlay.item(QStringLiteral("storageBannerText"))->property("text").toString();
+    QVERIFY2(notice.contains(QStringLiteral("meeting profile in the \u201CInterviews\u201D folder")) &&
+                 !notice.contains(QFileInfo(path).fileName()),
+             qPrintable(notice));
+
+    QQuickItem *field = overlay.item(QStringLiteral("storageBannerFileField"));
+    QVERIFY(field && wholeInSight(field));
+    QCOMPARE(field->property("text").toString(), QDir::toNativeSeparators(path));
+    QVERIFY(field->property("readOnly").toBool() && field->property("selectByMouse").toBool());
+    QGuiApplication::clipboard()->clear();
+    clickInView(overlay, QStringLiteral("storageBannerFileCopy"));
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(path));
+}
+
 // The account's saved setup does not open (damaged, or sealed with another key: the two look alike), so the
 // default setup stands in. The onboarding ran to its end on this computer, so it does not come again: the
 // notice names the file, which stays where it is for Recover storage, and History keeps the meetings. The
@@ -519,10 +564,11 @@ void HomeViewTest::resumeAfterADamagedProfileOpensTheMeeting()
     QVERIFY(overlay.interviews.onboardingComplete());
     QTRY_VERIFY(overlay.item(QStringLiteral("storageBanner")));
     const QString notice = overlay.item(QStringLiteral("storageBannerText"))->property("text").toString();
-    QVERIFY2(notice.contains(QFileInfo(path).fileName()) &&
-                 notice.contains(QStringLiteral("damaged, or sealed with another key")) &&
+    QVERIFY2(notice.contains(QStringLiteral("damaged, or sealed with another key")) &&
                  notice.contains(QStringLiteral("click Recover storage")),
              qPrintable(notice));
+    QCOMPARE(overlay.item(QStringLiteral("storageBannerFileField"))->property("text").toString(),
+             QDir::toNativeSeparators(path));
     QTRY_VERIFY(overlay.item(QStringLiteral("recoverStorageButton")));
     QVERIFY(!overlay.item(QStringLiteral("meetingOnboarding")));
     QCOMPARE(overlay.interviews.interviews().size(), 1);
