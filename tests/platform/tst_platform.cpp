@@ -36,6 +36,8 @@ private slots:
     void platformDisplays();
     void platformArguments_data();
     void platformArguments();
+    void addressToOpenByHand_data();
+    void addressToOpenByHand();
     void noDisplayMessage_data();
     void noDisplayMessage();
     void xwaylandClient_data();
@@ -549,6 +551,37 @@ void PlatformTest::portalOpenResult()
         QCOMPARE(result->error().description(),
                  QStringLiteral("Quillet couldn’t open the page in a browser. Open this address in a browser: ") +
                      page.toString());
+}
+
+void PlatformTest::addressToOpenByHand_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("said"); // empty: no address given
+    QTest::addColumn<QString>("address");
+    const QString page = QStringLiteral("https://quillet.test/auth/mac?challenge=abc-_&state=0F");
+    const QString told = BrowserOpenError{QUrl(page), {}}.description();
+    const QString lead = told.first(told.size() - page.size() - 1);
+    QTest::newRow("a page that did not open") << told << lead << page;
+    QTest::newRow("after the sign-in's own words")
+        << QStringLiteral("No response from browser sign-in. ") + told
+        << QStringLiteral("No response from browser sign-in. ") + lead << page;
+    QTest::newRow("no address") << QStringLiteral("Sign in was cancelled.") << QString() << QString();
+    QTest::newRow("words after the address") << told + QStringLiteral(" Try again.") << QString() << QString();
+    QTest::newRow("nothing after the lead") << lead << QString() << QString();
+}
+
+// A view that shows the address apart, to be copied, tells what comes before it as it stands.
+void PlatformTest::addressToOpenByHand()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, said);
+    QFETCH(QString, address);
+    const auto parted = BrowserOpenError::addressToOpenByHand(text);
+    QCOMPARE(parted.has_value(), !said.isEmpty());
+    if (!parted) return;
+    QCOMPARE(parted->said, said);
+    QCOMPARE(parted->address, address);
+    QVERIFY(parted->said.endsWith(u"Open this address in a browser:"));
 }
 
 QTEST_GUILESS_MAIN(PlatformTest)
