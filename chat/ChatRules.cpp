@@ -5,6 +5,7 @@
 #include "chat/StatusBanner.h"
 #include "chat/ToolbarMenus.h"
 #include "chat/TranscriptPaneRules.h"
+#include "overlay/OverlayNavigation.h"
 #include "overlay/OverlayTheme.h"
 #include "overlay/OverlayUIHelpers.h"
 #include "platform/Clipboard.h"
@@ -90,6 +91,12 @@ bool ChatRules::showsStatusFooter(const QString &status, bool isLoading, bool sh
     if (!noticeLine.isEmpty()) saidElsewhere.append(noticeLine);
     return StatusBannerRules::showsStatusFooter({status, isLoading, showsStandaloneLoadingRow, hasInterruptedQuestion,
                                                  optionalText(lastMessageText), saidElsewhere});
+}
+
+bool ChatRules::showsWorkspaceStatus(int destination, const QString &status)
+{
+    return destination == int(OverlayNavigation::Destination::Meetings) &&
+           StatusBannerRules::showsStatusFooter({.status = status});
 }
 
 QString ChatRules::transcriptSubtitle(bool paused)

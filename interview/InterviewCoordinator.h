@@ -54,6 +54,8 @@ class InterviewCoordinator : public QObject {
     Q_PROPERTY(QString storageError READ storageError NOTIFY storageErrorChanged)
     // The same, as told where no "Recover storage" button is at hand.
     Q_PROPERTY(QString storageErrorWithoutRecovery READ storageErrorWithoutRecovery NOTIFY storageErrorChanged)
+    // The full path of the file the storage error names briefly; empty when it names none.
+    Q_PROPERTY(QString storageErrorFile READ storageErrorFile NOTIFY storageErrorChanged)
     Q_PROPERTY(bool waitingForKeyring READ waitingForKeyring NOTIFY storageErrorChanged)
     Q_PROPERTY(QString downloadNotice READ downloadNotice NOTIFY downloadNoticeChanged)
     Q_PROPERTY(bool showEndConfirmation READ showEndConfirmation WRITE setShowEndConfirmation NOTIFY
@@ -159,6 +161,7 @@ public:
     {
         return m_waitingForKeyring ? keyringWaitMessage : m_storageError.withoutRecovery;
     }
+    QString storageErrorFile() const { return m_waitingForKeyring ? QString() : m_storageError.file; }
     bool waitingForKeyring() const { return m_waitingForKeyring; }
     bool showEndConfirmation() const { return m_showEndConfirmation; }
     void setShowEndConfirmation(bool show);

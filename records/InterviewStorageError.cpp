@@ -37,7 +37,7 @@ StorageNotice InterviewStorageError::notice() const
     case Kind::undecodable:
         return QStringLiteral("Interview file could not be read: its content is not a valid interview.");
     case Kind::fileSystem:
-        return detail;
+        return recoverStep.isEmpty() ? StorageNotice(detail) : StorageNotice(detail + recoverStep, detail);
     }
     return detail;
 }

@@ -20,6 +20,8 @@ struct InterviewStorageError {
     Keyring keyring = Keyring::open;
     // For fileSystem: the system's error number, 0 when it gave none.
     int systemError = 0;
+    // For fileSystem: what to do then with the "Recover storage" button, told only beside it.
+    QString recoverStep;
 
     // What the user is told beside the "Recover storage" button.
     QString description() const { return notice().withRecovery; }

@@ -358,19 +358,35 @@ void AppTest::developmentOptions()
 void AppTest::unopenedDisplayIsNamed_data()
 {
     QTest::addColumn<QString>("qpaPlatform");
-    QTest::addColumn<QString>("x11");  // DISPLAY: unset, "unanswered" (a display no server holds) or "session"
-    QTest::addColumn<bool>("wayland"); // WAYLAND_DISPLAY set, to a socket that is not there
+    QTest::addColumn<QString>("x11");           // DISPLAY: unset, "unanswered" (a display no server holds) or "session"
+    QTest::addColumn<bool>("wayland");          // WAYLAND_DISPLAY set, to a socket that is not there
+    QTest::addColumn<QStringList>("arguments"); // "{display}" stands for a display no server holds
     QTest::addColumn<QString>("named");
     const QString missingX11 = QStringLiteral("the X display \"{display}\" (DISPLAY) could not be opened");
     const QString missingWayland =
         QStringLiteral("the Wayland display \"{runtime}/wayland-quillet\" (WAYLAND_DISPLAY) could not be opened");
     const QString unanswered = QStringLiteral("unanswered");
-    QTest::newRow("an X display that no server answers") << QString() << unanswered << false << missingX11;
-    QTest::newRow("a Wayland display whose socket is missing") << QString() << QString() << true << missingWayland;
+    const QString session = QStringLiteral("session");
+    QTest::newRow("an X display that no server answers")
+        << QString() << unanswered << false << QStringList() << missingX11;
+    QTest::newRow("a Wayland display whose socket is missing")
+        << QString() << QString() << true << QStringList() << missingWayland;
     // In a Wayland session the app opens XWayland's display, and only that one.
-    QTest::newRow("a Wayland session whose XWayland does not answer") << QString() << unanswered << true << missingX11;
+    QTest::newRow("a Wayland session whose XWayland does not answer")
+        << QString() << unanswered << true << QStringList() << missingX11;
     QTest::newRow("Wayland asked for, beside a working X display")
-        << QStringLiteral("wayland") << QStringLiteral("session") << true << missingWayland;
+        << QStringLiteral("wayland") << session << true << QStringList() << missingWayland;
+    // The command line names the plugin and the display as Qt reads them.
+    QTest::newRow("-platform xcb, an X display that no server answers")
+        << QString() << unanswered << false << QStringList{"-platform", "xcb"} << missingX11;
+    QTest::newRow("-platform xcb over the variable")
+        << QStringLiteral("wayland") << unanswered << true << QStringList{"-platform", "xcb"} << missingX11;
+    QTest::newRow("-platform xcb -display, beside a working X display")
+        << QString() << session << false << QStringList{"-platform", "xcb", "-display", "{display}"}
+        << QStringLiteral("the X display \"{display}\" (-display) could not be opened");
+    QTest::newRow("-display, beside a working X display")
+        << QString() << session << false << QStringList{"-display", "{display}"}
+        << QStringLiteral("the X display \"{display}\" (-display) could not be opened");
 }
 
 // Qt's plugin would abort (status 134, "Reinstalling the application may fix this problem"): the app names the
@@ -380,6 +396,7 @@ void AppTest::unopenedDisplayIsNamed()
     QFETCH(QString, qpaPlatform);
     QFETCH(QString, x11);
     QFETCH(bool, wayland);
+    QFETCH(QStringList, arguments);
     QFETCH(QString, named);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (scripts/test.sh provides one)");
     TestEnvironment home;
@@ -401,7 +418,8 @@ void AppTest::unopenedDisplayIsNamed()
     if (wayland) environment.insert("WAYLAND_DISPLAY", "wayland-quillet");
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QUILLET_EXECUTABLE), {});
+    arguments.replaceInStrings(QStringLiteral("{display}"), display);
+    process.start(QStringLiteral(QUILLET_EXECUTABLE), arguments);
     const bool finished = process.waitForFinished(scaledWaitMs(20000));
     if (!finished) process.kill();
     QVERIFY(finished);

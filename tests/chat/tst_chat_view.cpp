@@ -9,6 +9,7 @@
 #include "X11Properties.h"
 
 #include "app/AnswerWatchdog.h"
+#include "app/AppShortcutTarget.h"
 #include "app/AppState.h"
 #include "app/ListeningState.h"
 #include "app/QuestionsState.h"
@@ -229,7 +230,8 @@ private slots:
     void fullMeetingColumnKeepsTheChatReadable();
     void hideHidesAndNoPillIsLeft();
     void meetingAudioBannerOpensThePermissionSetup();
-    void answerKeyWithoutAMeetingOpensTheMeetingsPage();
+    void featureWithoutAMeetingOpensTheMeetingsPage_data();
+    void featureWithoutAMeetingOpensTheMeetingsPage();
     void homeShowsTheStatusLine_data();
     void homeShowsTheStatusLine();
     void consentQuestionLeavesTheMeetingUnpaused();
@@ -1330,7 +1332,7 @@ void TestChatView::historySaysWhyItIsEmptyWhenSignedOut()
 }
 
 // The account's saved setup cannot be read: History lists the meetings all the same, and its notice, which
-// names the file, wraps inside the pane.
+// names the file briefly, wraps inside the pane.
 void TestChatView::historyListsTheMeetingsPastADamagedProfile()
 {
     OverlayFixture overlay;
@@ -1351,7 +1353,10 @@ void TestChatView::historyListsTheMeetingsPastADamagedProfile()
     QQuickItem *notice = overlay.item(QStringLiteral("historyError"));
     QVERIFY(isShown(notice));
     const QString told = notice->property("text").toString();
-    QVERIFY(told.contains(QFileInfo(store.files.profilePath(owner)).fileName()));
+    // Named by its folder: the 64-character hash of its file name would fill the pane.
+    QVERIFY2(told.contains(QStringLiteral("meeting profile in the \u201CInterviews\u201D folder")) &&
+                 !told.contains(QFileInfo(store.files.profilePath(owner)).fileName()),
+             qPrintable(told));
     // History has no Recover storage button: the notice does not send the user to one. Bytes a sealed box's
     // check refuses may be damage or another key's seal, and it says so.
     QVERIFY2(!told.contains(QStringLiteral("Recover storage")) &&
@@ -1917,21 +1922,63 @@ void TestChatView::meetingAudioBannerOpensThePermissionSetup()
     QCOMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
 }
 
-void TestChatView::answerKeyWithoutAMeetingOpensTheMeetingsPage()
+void TestChatView::featureWithoutAMeetingOpensTheMeetingsPage_data()
 {
+    QTest::addColumn<bool>("captureSolve"); // else the answer key
+    QTest::addColumn<bool>("onboarded");
+    QTest::addColumn<QString>("reason");
+    const QString setupFirst = QStringLiteral("Complete the live setup checks before using the tool.");
+    QTest::newRow("the answer key, before the live setup checks") << false << false << setupFirst;
+    QTest::newRow("Capture & Solve, before the live setup checks") << true << false << setupFirst;
+    QTest::newRow("Capture & Solve, set up, without a meeting")
+        << true << true << QStringLiteral("Start an interview from Home first.");
+}
+
+// A feature that needs a meeting, used without one (from the panel or as `quillet --action capture-solve`),
+// opens the meetings page, and the page says why: the panel whose status line the reason went to is out of
+// sight behind it.
+void TestChatView::featureWithoutAMeetingOpensTheMeetingsPage()
+{
+    QFETCH(bool, captureSolve);
+    QFETCH(bool, onboarded);
+    QFETCH(QString, reason);
     OverlayFixture overlay;
     QVERIFY(overlay.show());
     overlay.account.settings->setRecordingConsentAcknowledged(true);
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    QVERIFY(overlay.account.advanceUntil([&] { return interviews.loaded(); }));
+    if (onboarded) {
+        interviews.completeTextOnlySetup();
+        QVERIFY(overlay.account.advanceUntil([&] { return interviews.onboardingComplete(); }));
+    }
     // What the app does when asked for the meetings workspace.
     QObject::connect(&overlay.appState, &AppState::meetingsWorkspaceRequested, &overlay.navigation,
                      [&] { overlay.navigation.show(OverlayNavigation::Destination::Meetings); });
-    overlay.appState.questions().submitDisplayedQuestion();
+    AppShortcutTarget shortcuts(overlay.appState, overlay.controller, overlay.navigation);
+    if (captureSolve)
+        shortcuts.startCaptureSolve();
+    else
+        overlay.appState.questions().submitDisplayedQuestion();
+
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("meetingsPage"))));
-    // A new account is set up first: the page is the home, at the onboarding's live test.
-    QCOMPARE(overlay.appState.status(), QStringLiteral("Complete the live setup checks before using the tool."));
-    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("onboardingLiveTest"))));
-    saveScreenshot(overlay.window(), QStringLiteral("chat-meetings-page"));
+    // A new account is set up first: the page is the home at the onboarding's live test, else its meetings.
+    QTRY_VERIFY(isShown(
+        overlay.item(onboarded ? QStringLiteral("scheduledMeetingsWorkspace") : QStringLiteral("onboardingLiveTest"))));
+    QCOMPARE(overlay.appState.status(), reason);
+    QQuickItem *said = overlay.item(QStringLiteral("workspaceStatusLine"));
+    QTRY_VERIFY(isShown(said));
+    QCOMPARE(said->property("text").toString(), reason);
+    QVERIFY(!said->property("truncated").toBool());
+    const QRectF window(0, 0, overlay.window().width(), overlay.window().height());
+    QTRY_VERIFY(window.contains(sceneRect(said)));
+    QTRY_COMPARE(overlay.item(QStringLiteral("overlayWorkspace"))->opacity(), 1.0);
+    saveScreenshot(overlay.window(), onboarded ? QStringLiteral("chat-meetings-page-without-a-meeting")
+                                               : QStringLiteral("chat-meetings-page"));
+
+    // Back on the assistant, the page's line goes with it.
+    overlay.navigation.back();
+    QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("workspaceStatusLine"))));
 }
 
 void TestChatView::homeShowsTheStatusLine_data()

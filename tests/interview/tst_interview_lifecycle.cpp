@@ -991,17 +991,16 @@ void InterviewLifecycleTest::damagedProfileLeavesTheHistory()
     if (folder) {
         QCOMPARE(aside().size(), 1);
         QVERIFY(!QFileInfo::exists(path));
-        QVERIFY2(notice.contains(aside().first()), qPrintable(notice));
+        QCOMPARE(f.interviews.storageErrorFile(), QDir::toNativeSeparators(f.storeFolder + '/' + aside().first()));
     } else {
         QCOMPARE(aside(), QStringList());
         QCOMPARE(bytes(path), junk);
-        QVERIFY2(notice.contains(QDir::toNativeSeparators(path)) && notice.contains("Recover storage") &&
-                     notice.contains("damaged, or sealed with another key"),
+        QVERIFY2(notice.contains("Recover storage") && notice.contains("damaged, or sealed with another key"),
                  qPrintable(notice));
         const QString elsewhere = f.interviews.storageErrorWithoutRecovery();
-        QVERIFY2(elsewhere.contains(QDir::toNativeSeparators(path)) && !elsewhere.contains("Recover storage") &&
-                     elsewhere.contains("damaged, or sealed with another key"),
+        QVERIFY2(!elsewhere.contains("Recover storage") && elsewhere.contains("damaged, or sealed with another key"),
                  qPrintable(elsewhere));
+        QCOMPARE(f.interviews.storageErrorFile(), QDir::toNativeSeparators(path));
         QVERIFY(f.interviews.profileSealedElsewhere());
     }
 
@@ -1013,7 +1012,8 @@ void InterviewLifecycleTest::damagedProfileLeavesTheHistory()
     if (!folder) {
         QCOMPARE(bytes(f.storeFolder + '/' + aside().first()), junk);
         const QString moved = f.interviews.storageError();
-        QVERIFY2(moved.contains(aside().first()) && !moved.contains("Recover storage"), qPrintable(moved));
+        QVERIFY2(!moved.contains("Recover storage"), qPrintable(moved));
+        QCOMPARE(f.interviews.storageErrorFile(), QDir::toNativeSeparators(f.storeFolder + '/' + aside().first()));
     }
 }
 
@@ -1045,9 +1045,9 @@ void InterviewLifecycleTest::profileOfAnotherKeyWaitsForRecovery()
     QCOMPARE(QDir(f.storeFolder).entryList({"*.corrupt-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
     const QString notice = f.interviews.storageError();
     // A tag that does not verify cannot say whether another key sealed the file or it was damaged.
-    QVERIFY2(notice.contains("Recover storage") && notice.contains(QDir::toNativeSeparators(path)) &&
-                 notice.contains("damaged, or sealed with another key"),
+    QVERIFY2(notice.contains("Recover storage") && notice.contains("damaged, or sealed with another key"),
              qPrintable(notice));
+    QCOMPARE(f.interviews.storageErrorFile(), QDir::toNativeSeparators(path));
     QCOMPARE(f.interviews.profileRole(), QString()); // the default setup meanwhile
 
     f.key = sealedWith; // what the keyring gives now

@@ -543,6 +543,11 @@ void InterviewStoreTest::misplacedEntriesAreReported()
     const auto encrypted = InterviewStorageKey::hasEncryptedFiles(interviews);
     QVERIFY(!encrypted);
     QVERIFY2(encrypted.error().description().contains(data), qPrintable(encrypted.error().description()));
+    // The step that needs the Recover storage button is told only beside it.
+    const StorageNotice told = encrypted.error().notice();
+    QVERIFY2(told.withRecovery.endsWith(u"; move it away, then choose Recover storage"_s),
+             qPrintable(told.withRecovery));
+    QVERIFY2(told.withoutRecovery.endsWith(u"; move it away"_s), qPrintable(told.withoutRecovery));
     QVERIFY(!InterviewFileStore(interviews, testKey).save(kept));
 }
 
@@ -907,8 +912,13 @@ void InterviewStoreTest::damagedProfileIsSetAside()
         QVERIFY(QFileInfo::exists(read.problem->asidePath + u"/inside"_s));
     else
         QCOMPARE(contentOf(read.problem->asidePath), bytes);
-    const QString told = read.problem->description();
-    QVERIFY2(told.contains(read.problem->asidePath) && !told.contains(u"Recover storage"_s), qPrintable(told));
+    // The notice names the file by its folder; its whole path is there to copy.
+    const StorageNotice told = read.problem->notice();
+    QCOMPARE(told.file, QDir::toNativeSeparators(read.problem->asidePath));
+    QVERIFY2(told.withRecovery.contains(u"\u201CInterviews\u201D folder"_s) &&
+                 !told.withRecovery.contains(QFileInfo(path).fileName()) &&
+                 !told.withRecovery.contains(u"Recover storage"_s),
+             qPrintable(told.withRecovery));
 
     // The meetings are all there and nothing speaks of the profile; a new setup is kept beside the old one.
     const auto listing = store.loadAll(alice, false);
@@ -964,12 +974,13 @@ void InterviewStoreTest::profileTheKeyDoesNotOpenStays()
     // Both cases are told alike, as what they may be: damaged, or another key's. Where no Recover storage
     // button is, the notice leaves out the step that needs it.
     const StorageNotice told = read.problem->notice();
-    QVERIFY2(told.withRecovery.contains(path) && told.withRecovery.contains(u"click Recover storage"_s) &&
+    QVERIFY2(told.withRecovery.contains(u"click Recover storage"_s) &&
                  told.withRecovery.contains(u"damaged, or sealed with another key"_s),
              qPrintable(told.withRecovery));
-    QVERIFY2(told.withoutRecovery.contains(path) && !told.withoutRecovery.contains(u"Recover storage"_s) &&
+    QVERIFY2(!told.withoutRecovery.contains(u"Recover storage"_s) &&
                  told.withoutRecovery.contains(u"damaged, or sealed with another key"_s),
              qPrintable(told.withoutRecovery));
+    QCOMPARE(told.file, QDir::toNativeSeparators(path));
     if (content == u"key"_s) QCOMPARE(InterviewFileStore(m_dir, otherKey).readProfile(alice).setup, mine);
 
     InterviewSetup next;
@@ -981,7 +992,8 @@ void InterviewStoreTest::profileTheKeyDoesNotOpenStays()
     QVERIFY(QFileInfo(replaced.asidePath).fileName().startsWith(QFileInfo(path).fileName() + u".corrupt-"_s));
     QCOMPARE(contentOf(replaced.asidePath), bytes);
     const QString moved = replaced.description();
-    QVERIFY2(moved.contains(replaced.asidePath) && !moved.contains(u"Recover storage"_s), qPrintable(moved));
+    QVERIFY2(!moved.contains(u"Recover storage"_s), qPrintable(moved));
+    QCOMPARE(replaced.notice().file, QDir::toNativeSeparators(replaced.asidePath));
     const InterviewFileStore::ProfileRead again = store.readProfile(alice);
     QCOMPARE(again.setup, next);
     QVERIFY(!again.problem);
