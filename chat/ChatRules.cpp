@@ -7,8 +7,6 @@
 #include "chat/TranscriptPaneRules.h"
 #include "overlay/OverlayNavigation.h"
 #include "overlay/OverlayTheme.h"
-#include "overlay/OverlayUIHelpers.h"
-#include "platform/Clipboard.h"
 #include "settings/ModeStore.h"
 
 namespace {
@@ -116,10 +114,6 @@ QString ChatRules::transcriptPendingLine(bool meetingListening, const QString &l
         .value_or(QString());
 }
 
-bool ChatRules::copyToPasteboard(const QString &text)
-{
-    return OverlayUIHelpers::copyToPasteboard(Clipboard::system(), text);
-}
 
 QVariantList ChatRules::modeMenuItems(const QString &activeModeId)
 {

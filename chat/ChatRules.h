@@ -51,6 +51,4 @@ public:
     Q_INVOKABLE static QVariantList modeMenuItems(const QString &activeModeId);
     // The colour of a banner accent or notice tone: "orange", "red", "brandMist", "accentBlue".
     Q_INVOKABLE static QColor accentColor(const QString &accent);
-    // Replaces the clipboard's content with the text, as plain text.
-    Q_INVOKABLE static bool copyToPasteboard(const QString &text);
 };

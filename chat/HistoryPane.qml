@@ -348,7 +348,7 @@ Item {
                 help: pane.detail.copyHelp
                 actionEnabled: pane.detail.hasTranscript
                 accessibleName: "Copy transcript"
-                onClicked: ChatRules.copyToPasteboard(pane.detail.transcript)
+                onClicked: OverlayKit.copyToPasteboard(pane.detail.transcript)
             }
         }
 
