@@ -1,6 +1,7 @@
 #include "knowledge/DocumentTextExtractor.h"
 
 #include "support/PdfText.h"
+#include "support/RegularFile.h"
 #include "support/Text.h"
 
 #include <QFile>
@@ -65,6 +66,12 @@ QString ExtractError::description() const
 
 std::expected<QString, ExtractError> extractText(const QString &path)
 {
+    // Only a regular file is opened: a named pipe would hold the import for good, and a device is never read.
+    if (const RegularFile::Entry entry = RegularFile::look(path); entry.inTheWay())
+        return Failure(
+            ExtractError{ExtractError::Kind::readFailed,
+                         QStringLiteral("The file “%1” couldn’t be opened: %2.")
+                             .arg(QFileInfo(path).fileName(), RegularFile::notAFile(QStringLiteral("it"), entry))});
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension == QLatin1String("pdf")) return readPdf(path);
     if (QStringList{"md", "markdown", "txt", "text"}.contains(extension)) return readPlainText(path);
