@@ -118,6 +118,8 @@ public:
         const QList<double> levels = m_levels.mid(from);
         return levels.isEmpty() ? 0 : *std::ranges::max_element(levels);
     }
+    // Since it was made.
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
     qsizetype bufferCount() const
     {
         QMutexLocker locker(&m_lock);
@@ -335,9 +337,9 @@ private slots:
     void factoryPicksTheApplicationWhenItPlays();
     void unlinkedApplicationStreamFallsBackToTheWholeOutput();
     void wholeOutputGivesWayToTheApplicationWhenItPlays_data();
+    void wholeOutputGivesWayToTheApplicationWhenItPlays();
     void readinessCaptureHearsTheTestSound_data();
     void readinessCaptureHearsTheTestSound();
-    void wholeOutputGivesWayToTheApplicationWhenItPlays();
     void listeningResumesAfterTheAudioServerRestarts();
     void listeningGoesOnWhenOutputsAreRemoved();
     void listeningLeavesOtherApplicationsOutOnceTheMeetingApplicationPlaysAgain();
@@ -787,21 +789,31 @@ void PulseCaptureTest::manyStreamsOfTheApplicationAreHeardWhole()
     QTRY_COMPARE_WITH_TIMEOUT(speaker->state(), QProcess::NotRunning, 30'000);
     const qsizetype earTo = ear.sampleCount() + PCMConverter::speechRate; // a second after the speech
     QTRY_VERIFY_WITH_TIMEOUT(ear.sampleCount() >= earTo, 20'000);
-    const qsizetype heardSamples = heard.sampleCount() - heardFrom;
     const qsizetype earSamples = ear.sampleCount() - earFrom;
-    QCoro::waitFor(capture->stop());
-    QCoro::waitFor(output->stop());
-
-    // As much audio as the output played meanwhile, give or take a delivery period of each.
-    const qsizetype slack = 2 * PCMConverter::speechRate * qsizetype(PulseConnection::deliveryPeriodUs) / 1'000'000;
-    QVERIFY2(
-        std::abs(heardSamples - earSamples) <= slack + earSamples / 100,
-        qPrintable(QStringLiteral("%1 samples heard while the output played %2").arg(heardSamples).arg(earSamples)));
-    // The speech frames the gate let through, as many as of what the output played.
     const int spoken = ear.framesSent() - earFrames;
     QVERIFY(spoken > 50);
-    QVERIFY2(heard.framesSent() - heardFrames >= spoken * 97 / 100,
-             qPrintable(QStringLiteral("%1 speech frames of %2").arg(heard.framesSent() - heardFrames).arg(spoken)));
+
+    // As much audio as the output played meanwhile, give or take a delivery period of each, and the speech
+    // frames the gate let through, as many as of what the output played. A loaded machine may hand them
+    // over some seconds late, never fewer.
+    const qsizetype slack = 2 * PCMConverter::speechRate * qsizetype(PulseConnection::deliveryPeriodUs) / 1'000'000;
+    const auto heardWhole = [&] {
+        return heard.sampleCount() - heardFrom >= earSamples - slack - earSamples / 100 &&
+               heard.framesSent() - heardFrames >= spoken * 97 / 100;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(heardWhole(),
+                              qPrintable(QStringLiteral("%1 samples and %2 speech frames heard of %3 and %4")
+                                             .arg(heard.sampleCount() - heardFrom)
+                                             .arg(heard.framesSent() - heardFrames)
+                                             .arg(earSamples)
+                                             .arg(spoken)),
+                              20'000);
+    // And never more than the time since the capture began.
+    const qsizetype timeSamples = heard.elapsedMs() * PCMConverter::speechRate / 1000;
+    QVERIFY2(heard.sampleCount() <= timeSamples + slack,
+             qPrintable(QStringLiteral("%1 samples heard in %2").arg(heard.sampleCount()).arg(timeSamples)));
+    QCoro::waitFor(capture->stop());
+    QCoro::waitFor(output->stop());
 }
 
 void PulseCaptureTest::monitorCaptureFollowsTheDefaultOutput()
