@@ -765,8 +765,13 @@ void PulseCaptureTest::manyStreamsOfTheApplicationAreHeardWhole()
 {
     if (!serverReachable()) QSKIP(qPrintable(QStringLiteral("No PulseAudio server is reachable: ") + m_serverError));
     constexpr int streams = 32;
+    // In the format meeting clients play: PulseAudio's loss shows only with that much audio to send.
+    PCMBuffer wideSilence{48000, 2, PCMBuffer::SampleType::int16, {}};
+    appendSilence(wideSilence, 120'000);
+    const QString silence = m_dir.filePath(QStringLiteral("wide-silence.wav"));
+    QVERIFY(writeWav(silence, wideSilence));
     for (int i = 1; i < streams; ++i) { // one at a time: a server refuses connections that come all at once
-        play(m_longSilence, speechApp);
+        play(silence, speechApp);
         QTRY_COMPARE_WITH_TIMEOUT(sinkInputCount(speechApp), i, 10'000);
     }
     QProcess *speaker = openStream(speechApp);
