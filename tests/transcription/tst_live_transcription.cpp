@@ -828,7 +828,7 @@ void LiveTranscriptionTest::mixerKeepsTimeWithManyUnevenInputs()
     constexpr int chunk = 1024; // 64 ms at 16 kHz
     constexpr int chunks = 30 * 16'000 / chunk;
     constexpr int speaker = 1;
-    std::mt19937 random(69);
+    std::mt19937 random(7);
     struct Delivery {
         qint64 atMs;
         int input;
