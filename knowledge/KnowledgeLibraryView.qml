@@ -204,6 +204,7 @@ Flickable {
                     height: 18
                 }
                 Caption {
+                    objectName: "importProgressLine"
                     width: implicitWidth
                     anchors.verticalCenter: parent.verticalCenter
                     text: page.store.importing ? page.store.importProgressText : "Indexing…"

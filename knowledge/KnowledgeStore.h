@@ -1,9 +1,12 @@
 #pragma once
 
 #include "knowledge/DocumentTextExtractor.h"
+#include "knowledge/KnowledgeChunkBuilder.h"
+#include "knowledge/KnowledgeChunkFile.h"
 #include "knowledge/KnowledgeIndex.h"
 #include "support/CancelToken.h"
 #include "support/Clock.h"
+#include "support/FreeMemoryRelease.h"
 #include "transcription/STTVocabularySources.h"
 
 #include <QList>
@@ -14,7 +17,9 @@
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <expected>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -29,7 +34,10 @@ class QNetworkAccessManager;
 // saved answers of earlier versions ("saved-answers.json") move into the library file on first load.
 //
 // Text extraction, chunking and embedding run off the main thread; embedding passes run one at a time,
-// and a pass computed before the document set changed is never applied (the mutation generation).
+// and a pass computed before the document set changed is never applied (the mutation generation). A file
+// is read and cut a piece at a time; a large document's chunks go to a chunk file of their own in "files"
+// (KnowledgeChunkFile) rather than into the library, so neither the library's memory nor "index.json"
+// grows with it. Once an import or a pass has let its memory go, the heap's free pages go back.
 class KnowledgeStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -57,9 +65,13 @@ public:
     // Newest import first (equal times keep library order); during an import run new ones come last.
     QList<KnowledgeDocument> documents() const { return m_documents; }
     QList<SavedAnswerOverride> overrides() const { return m_index.overrides; }
-    // Every chunk in library order.
-    QList<KnowledgeChunk> allChunks() const { return m_index.chunks; }
-    int chunkCount() const { return int(m_index.chunks.size()); }
+    // Every chunk in library order, large documents' read from their files: for tests and small libraries.
+    QList<KnowledgeChunk> allChunks() const;
+    // The library's chunks in library order without holding them all: runs of the library's own chunks and
+    // the chunk files of large documents between them.
+    using ChunkSource = KnowledgeChunkFile::Source;
+    QList<ChunkSource> chunkSources() const;
+    int chunkCount() const;
     // What the recognition vocabulary reads when listening starts: the first 120 chunks' texts and titles.
     QList<STTVocabularySources::KnowledgeChunk> vocabularyChunks() const;
     // Chunks exist and some embedding is missing, not 384 values long, or from another rule.
@@ -125,9 +137,24 @@ signals:
     void cloudSyncRequested();
 
 private:
+    struct Prepared;
     struct PreparedFile;
-    static std::expected<PreparedFile, DocumentTextExtractor::ExtractError>
-    prepareFile(const QString &path, const QUuid &documentId, KnowledgeCategory category);
+    struct ImportJob;
+    // Hands the cutter its text; false when it could not be read to its end (`written` turns false once the
+    // chunk file could not be written).
+    using Feed = std::function<bool(KnowledgeChunkBuilder::Cutter &cutter, const bool &written)>;
+    static std::optional<Prepared> cutInto(bool bySections, const QUuid &documentId, const QString &name,
+                                           KnowledgeCategory category, const QString &filesFolder, const Feed &feed);
+    static Prepared prepareText(const QString &text, const QUuid &documentId, const QString &name,
+                                KnowledgeCategory category, const QString &filesFolder);
+    static PreparedFile prepareFile(const QString &path, const QUuid &documentId, KnowledgeCategory category,
+                                    const QString &filesFolder, const ImportJob &job);
+    static std::expected<QString, QString> copyIntoFolder(const QString &path, const QString &folder,
+                                                          const QUuid &documentId);
+    void addPrepared(const QString &name, Prepared &&prepared, KnowledgeCategory category, const QUuid &documentId,
+                     const std::optional<QString> &filePath);
+    void raiseGeneration();
+    bool hasChunks() const;
 
     void load();
     void migrateSavedAnswers();
@@ -137,8 +164,6 @@ private:
     // The chunks' embeddings once the document set has stayed the same for a whole pass; nothing when the
     // store went away meanwhile.
     QCoro::Task<bool> embedCurrentChunks();
-    void addDocument(const QString &name, const QList<KnowledgeChunk> &chunks, KnowledgeCategory category,
-                     const QUuid &documentId, const std::optional<QString> &filePath);
     void publishSorted();
     void publishUnsorted();
     void setLoadError(const QString &error);
@@ -151,6 +176,8 @@ private:
     KnowledgeIndex m_index;
     QList<KnowledgeDocument> m_documents;
     quint64 m_mutationGeneration = 0;
+    // The same, for a pass on the embedding thread to see that its result will not be applied.
+    std::shared_ptr<std::atomic<quint64>> m_sharedGeneration = std::make_shared<std::atomic<quint64>>(0);
     QString m_lastImportMessage;
     bool m_lastImportFailed = false;
     bool m_isIndexing = false;
@@ -162,5 +189,6 @@ private:
     bool m_keepAsCorrupt = false; // the file could not be parsed: move it aside before the next write
     CancelToken m_importToken;
     QThreadPool m_embeddingPool; // one thread: passes never overlap
+    FreeMemoryRelease m_memoryRelease;
     QNetworkAccessManager *m_network = nullptr;
 };

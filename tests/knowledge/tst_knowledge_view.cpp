@@ -1,4 +1,5 @@
 #include "AppStateServices.h"
+#include "ProseText.h"
 #include "QuickItems.h"
 #include "TestEnvironment.h"
 #include "WavFileCapture.h"
@@ -57,6 +58,16 @@ struct LibraryFixture : AccountFixture {
         return QTest::qWaitForWindowExposed(&panel()) && (!focused.isEmpty() || focused.wait(10000));
     }
     QQuickItem *item(const QString &name) { return findItem(panel().contentItem(), name, true); }
+    // Signed in, the overlay shown and its settings workspace open at the knowledge library's page.
+    bool openLibrary()
+    {
+        if (!signIn() || !show()) return false;
+        click(item(QStringLiteral("settingsButton")));
+        if (!QTest::qWaitFor([this] { return item(QStringLiteral("settingsSegment_knowledge")) != nullptr; }))
+            return false;
+        click(item(QStringLiteral("settingsSegment_knowledge")));
+        return QTest::qWaitFor([this] { return item(QStringLiteral("knowledgeLibrary")) != nullptr; });
+    }
     QString text(const QString &name)
     {
         QQuickItem *found = item(name);
@@ -82,6 +93,7 @@ class TestKnowledgeView : public QObject {
 private slots:
     void initTestCase();
     void importSaveAndRemoveFromThePage();
+    void largeFileShowsItsProgressAndTooLargeOneIsRefused();
     void damagedLibraryIsShownOnThePage_data();
     void damagedLibraryIsShownOnThePage();
 };
@@ -94,17 +106,12 @@ void TestKnowledgeView::initTestCase()
 void TestKnowledgeView::importSaveAndRemoveFromThePage()
 {
     LibraryFixture f;
-    QVERIFY(f.signIn());
-    QVERIFY(f.show());
+    QVERIFY(f.openLibrary());
     QTemporaryDir files;
     const QString guide = files.filePath("system-design.md");
     writeFile(guide, "# System design\n\nCaches sit in front of the database and absorb repeated reads.\n\n"
                      "Queues decouple producers from consumers and smooth out bursts of traffic.");
 
-    click(f.item(QStringLiteral("settingsButton")));
-    QTRY_VERIFY(f.item(QStringLiteral("settingsSegment_knowledge")));
-    click(f.item(QStringLiteral("settingsSegment_knowledge")));
-    QTRY_VERIFY(f.item(QStringLiteral("knowledgeLibrary")));
     QCOMPARE(f.text(QStringLiteral("knowledgeCountLine")), QString::fromUtf8("0 document(s) · 0 custom answer(s)"));
     QVERIFY(!f.item(QStringLiteral("clearLibraryButton"))->isEnabled());
     QVERIFY(!f.item(QStringLiteral("downloadImportButton"))->isEnabled());
@@ -167,6 +174,51 @@ void TestKnowledgeView::importSaveAndRemoveFromThePage()
     QVERIFY(f.panel().grabWindow().save(screenshotPath(QStringLiteral("knowledge-library-pack"))));
 }
 
+// A file of many megabytes fills the page's progress bar while it is read, not only between files; one past
+// the limit is refused at once, and the page says which file and what the limit is.
+void TestKnowledgeView::largeFileShowsItsProgressAndTooLargeOneIsRefused()
+{
+    LibraryFixture f;
+    QVERIFY(f.openLibrary());
+    QTemporaryDir files;
+    const QString handbook = files.filePath("handbook.txt");
+    writeFile(handbook, proseText(12 << 20));
+    auto *library = f.item(QStringLiteral("knowledgeLibrary"))->property("library").value<KnowledgeLibraryState *>();
+    QVERIFY(library);
+
+    library->importFiles({QUrl::fromLocalFile(handbook)});
+    QQuickItem *bar = f.item(QStringLiteral("importProgressBar"));
+    QVERIFY(bar);
+    // The bar's fill as drawn: part of its track, while the one file is being read.
+    const auto filled = [bar] {
+        const auto *track = bar->property("contentItem").value<QQuickItem *>();
+        const QList<QQuickItem *> fill = track ? track->childItems() : QList<QQuickItem *>();
+        return bar->isVisible() && !fill.isEmpty() && fill.first()->width() > 0 &&
+               fill.first()->width() < track->width();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(filled(), 30000);
+    QCOMPARE(f.text(QStringLiteral("importProgressLine")), QString::fromUtf8("Reading 1 of 1: handbook.txt…"));
+    scrollTo(f.item(QStringLiteral("knowledgeLibrary")), bar);
+    QVERIFY(f.panel().grabWindow().save(screenshotPath(QStringLiteral("knowledge-library-reading-large-file"))));
+    QTRY_VERIFY_WITH_TIMEOUT(f.text(QStringLiteral("knowledgeStatusLine")).startsWith("Imported 1 file(s)"), 120000);
+    QVERIFY(!bar->isVisible());
+
+    const QString huge = files.filePath("huge.txt");
+    QFile sparse(huge);
+    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(2) << 30));
+    sparse.close();
+    library->importFiles({QUrl::fromLocalFile(huge)});
+    const QString refusal =
+        QString::fromUtf8("huge.txt: The file “huge.txt” is 2.0 GB, larger than the 256 MB Quillet can import.");
+    QTRY_COMPARE(f.text(QStringLiteral("knowledgeStatusLine")), refusal);
+    QQuickItem *status = f.item(QStringLiteral("knowledgeStatusLine"));
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->property("color").value<QColor>(), QColor("#FF9F0A"));
+    scrollTo(f.item(QStringLiteral("knowledgeLibrary")), status);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.panel()));
+    QVERIFY(f.panel().grabWindow().save(screenshotPath(QStringLiteral("knowledge-library-too-large"))));
+}
+
 void TestKnowledgeView::damagedLibraryIsShownOnThePage_data()
 {
     QTest::addColumn<QString>("damage"); // "cut" (index.json cut short) or "file" (a file where the folder belongs)
@@ -189,12 +241,7 @@ void TestKnowledgeView::damagedLibraryIsShownOnThePage()
     KnowledgeStore damaged(folder);
     QVERIFY(!damaged.loadError().isEmpty());
     LibraryFixture f;
-    QVERIFY(f.signIn());
-    QVERIFY(f.show());
-    click(f.item(QStringLiteral("settingsButton")));
-    QTRY_VERIFY(f.item(QStringLiteral("settingsSegment_knowledge")));
-    click(f.item(QStringLiteral("settingsSegment_knowledge")));
-    QTRY_VERIFY(f.item(QStringLiteral("knowledgeLibrary")));
+    QVERIFY(f.openLibrary());
 
     // Where the documents would be, the page says what is wrong, in full and on screen.
     QTRY_VERIFY(f.item(QStringLiteral("libraryLoadError")));
