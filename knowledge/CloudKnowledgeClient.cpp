@@ -5,6 +5,7 @@
 #include "support/JsonCoding.h"
 #include "support/PoolJob.h"
 #include "support/SignalOrDestroyed.h"
+#include "support/WritebackPacer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -125,12 +126,19 @@ std::expected<QString, QString> writeBodyFile(const QString &folder, const QList
     QTemporaryFile file(folder + QStringLiteral("/.sync-XXXXXX.json"));
     file.setAutoRemove(false);
     if (!file.open()) return std::unexpected(file.errorString());
+    // Its writeback paced, as the import's files are: syncs elsewhere never wait behind all of it.
+    WritebackPacer pacer(file.handle());
+    const auto write = [&](const QByteArray &bytes) {
+        if (file.write(bytes) != bytes.size() || !file.flush()) return false;
+        pacer.wrote(bytes.size());
+        return true;
+    };
     bool first = true;
-    bool written = file.write("{\"chunks\":[") >= 0;
+    bool written = write("{\"chunks\":[");
     const auto put = [&](const KnowledgeChunk &chunk) {
-        if (!first) written = written && file.write(",") == 1;
+        if (!first) written = written && write(",");
         first = false;
-        written = written && file.write(QJsonDocument(chunkObject(chunk)).toJson(QJsonDocument::Compact)) >= 0;
+        written = written && write(QJsonDocument(chunkObject(chunk)).toJson(QJsonDocument::Compact));
         return written;
     };
     for (const KnowledgeChunkFile::Source &source : sources) {
@@ -146,9 +154,9 @@ std::expected<QString, QString> writeBodyFile(const QString &folder, const QList
             return std::unexpected(read.error());
         }
     }
-    written = written && file.write("],\"documents\":") >= 0 &&
-              file.write(QJsonDocument(documentArray(documents)).toJson(QJsonDocument::Compact)) >= 0 &&
-              file.write(",\"embed\":true}") >= 0 && file.flush();
+    written = written && write("],\"documents\":") &&
+              write(QJsonDocument(documentArray(documents)).toJson(QJsonDocument::Compact)) &&
+              write(",\"embed\":true}") && file.flush();
     if (!written) {
         const QString error = file.errorString();
         file.remove();

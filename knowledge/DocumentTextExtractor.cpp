@@ -155,6 +155,11 @@ QString ExtractError::description() const
     return message;
 }
 
+bool readsInPieces(const QString &path)
+{
+    return readerFor(path) == Reader::plainText;
+}
+
 std::expected<void, ExtractError> readText(const QString &path, const PieceReader &onPiece,
                                            const ProgressReader &onProgress, qint64 pieceSize)
 {

@@ -13,7 +13,7 @@ namespace DocumentTextExtractor {
 // The largest file read; a larger one is refused before anything of it is read.
 constexpr qint64 maxFileBytes = qint64(256) << 20;
 // How much of a plain-text file is read and handed on at a time.
-constexpr qint64 pieceBytes = qint64(1) << 20;
+constexpr qint64 pieceBytes = qint64(256) << 10;
 
 struct ExtractError {
     enum class Kind { readFailed, unsupportedType, empty, stopped } kind;
@@ -28,6 +28,8 @@ std::expected<QString, ExtractError> extractText(const QString &path);
 // is read `pieceSize` bytes at a time, so only a piece of it is held at once; a PDF's text comes as one piece.
 // `onPiece` returns false to stop reading (the result is then `stopped`); `onProgress` hears the bytes read
 // of the file's size.
+// Whether readText hands the file on in pieces (plain text) rather than whole (a PDF).
+bool readsInPieces(const QString &path);
 using PieceReader = std::function<bool(QStringView piece)>;
 using ProgressReader = std::function<void(qint64 bytesRead, qint64 totalBytes)>;
 std::expected<void, ExtractError> readText(const QString &path, const PieceReader &onPiece,

@@ -153,12 +153,16 @@ void Cutter::add(QStringView piece)
     if (piece.isEmpty()) return;
     // Text from Windows or from PDFs breaks lines with "\r\n"; its paragraphs split like any other's. A
     // "\r" at a piece's end waits to see whether "\n" follows.
-    QString folded;
-    if (m_afterCarriageReturn) folded += QLatin1Char('\r');
-    folded += piece;
-    m_afterCarriageReturn = folded.endsWith(QLatin1Char('\r'));
-    if (m_afterCarriageReturn) folded.chop(1);
-    folded.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QString copy;
+    QStringView folded = piece;
+    if (m_afterCarriageReturn || piece.contains(u'\r')) {
+        if (m_afterCarriageReturn) copy += QLatin1Char('\r');
+        copy += piece;
+        m_afterCarriageReturn = copy.endsWith(QLatin1Char('\r'));
+        if (m_afterCarriageReturn) copy.chop(1);
+        copy.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        folded = copy;
+    }
     if (folded.isEmpty()) return;
     m_anyText = true;
     keepHead(folded);

@@ -69,6 +69,7 @@ bool Writer::open()
         m_error = QStringLiteral("Could not write %1: %2").arg(QFileInfo(m_path).fileName(), systemError());
         return false;
     }
+    m_pacer.emplace(m_fd);
     return true;
 }
 
@@ -79,6 +80,8 @@ bool Writer::flush()
     if (!PrivateFiles::writeAll(m_fd, m_buffer)) {
         m_failed = true;
         m_error = QStringLiteral("Could not write %1: %2").arg(QFileInfo(m_path).fileName(), systemError());
+    } else {
+        m_pacer->wrote(m_buffer.size());
     }
     m_buffer.clear();
     return !m_failed;
@@ -121,6 +124,7 @@ std::expected<void, QString> Writer::commit()
     }
     ::close(m_fd);
     m_fd = -1;
+    m_pacer.reset();
     if (::rename(QFile::encodeName(partPath(m_path)).constData(), QFile::encodeName(m_path).constData()) != 0) {
         const QString error = systemError();
         QFile::remove(partPath(m_path));
@@ -135,6 +139,7 @@ void Writer::abandon()
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
+        m_pacer.reset();
         QFile::remove(partPath(m_path));
     }
     m_buffer.clear();

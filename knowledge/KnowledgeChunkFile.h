@@ -1,6 +1,7 @@
 #pragma once
 
 #include "knowledge/KnowledgeChunk.h"
+#include "support/WritebackPacer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -57,6 +58,7 @@ private:
     QString m_error;
     QByteArray m_buffer;
     qint64 m_count = 0;
+    std::optional<WritebackPacer> m_pacer;
 };
 
 // A document whose chunks hold more than this many UTF-16 units of text (about 1 MB) is a large one.

@@ -10,6 +10,7 @@
 #include "support/PoolJob.h"
 #include "support/PrivateFiles.h"
 #include "support/Text.h"
+#include "support/WritebackPacer.h"
 #include "transcription/STTVocabularyBuilder.h"
 #include "transcription/STTVocabularyNotifications.h"
 
@@ -29,7 +30,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -605,6 +608,20 @@ KnowledgeStore::PreparedFile KnowledgeStore::prepareFile(const QString &path, co
                                                          const ImportJob &job)
 {
     PreparedFile result;
+    if (!DocumentTextExtractor::readsInPieces(path)) {
+        // A PDF's text comes whole from its pages: it is read once and cut from memory.
+        const auto text = DocumentTextExtractor::extractText(path);
+        if (!text || *job.stop) {
+            result.extractFailure =
+                text ? DocumentTextExtractor::ExtractError{DocumentTextExtractor::ExtractError::Kind::stopped, {}}
+                     : text.error();
+            return result;
+        }
+        job.progress(0.5);
+        result.termCount = STTVocabularyBuilder::uniqueTermCount(*text);
+        result.prepared = prepareText(*text, documentId, nameWithoutExtension(path), category, filesFolder);
+        return withCopy(std::move(result), path, filesFolder, documentId);
+    }
     // The text is read twice, a piece at a time: first to see how it is to be cut (its headings and
     // sections) and to count its terms, then to cut it. Neither holds more than a piece of it.
     KnowledgeChunkBuilder::ShapeScan scan(category);
@@ -643,13 +660,18 @@ KnowledgeStore::PreparedFile KnowledgeStore::prepareFile(const QString &path, co
         return result;
     }
     result.prepared = std::move(*prepared);
+    return withCopy(std::move(result), path, filesFolder, documentId);
+}
 
+KnowledgeStore::PreparedFile KnowledgeStore::withCopy(PreparedFile prepared, const QString &path,
+                                                      const QString &filesFolder, const QUuid &documentId)
+{
     const auto copy = copyIntoFolder(path, filesFolder, documentId);
     if (copy)
-        result.copyPath = *copy;
+        prepared.copyPath = *copy;
     else
-        result.copyFailure = copy.error();
-    return result;
+        prepared.copyFailure = copy.error();
+    return prepared;
 }
 
 std::expected<QString, QString> KnowledgeStore::copyIntoFolder(const QString &path, const QString &folder,
@@ -662,8 +684,25 @@ std::expected<QString, QString> KnowledgeStore::copyIntoFolder(const QString &pa
     if (QFileInfo::exists(copy) && !QFile::remove(copy))
         return std::unexpected(QStringLiteral("Could not replace the earlier copy of ") + QFileInfo(path).fileName());
     QFile source(path);
-    if (!source.copy(copy)) return std::unexpected(source.errorString());
-    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!source.open(QIODevice::ReadOnly)) return std::unexpected(source.errorString());
+    // Copied a piece at a time with its writeback paced: a copy of hundreds of megabytes left to the page
+    // cache would hold up every other file's sync, the main thread's among them.
+    const int target = ::open(QFile::encodeName(copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (target < 0)
+        return std::unexpected(QStringLiteral("Could not create the copy of ") + QFileInfo(path).fileName());
+    WritebackPacer pacer(target);
+    QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
+    bool copied = true;
+    for (qint64 got = source.read(buffer.data(), buffer.size()); copied && got != 0;
+         got = source.read(buffer.data(), buffer.size())) {
+        copied = got > 0 && PrivateFiles::writeAll(target, QByteArray::fromRawData(buffer.constData(), got));
+        if (copied) pacer.wrote(got);
+    }
+    ::close(target);
+    if (!copied) {
+        QFile::remove(copy);
+        return std::unexpected(QStringLiteral("Could not copy %1 into the library").arg(QFileInfo(path).fileName()));
+    }
     return QFileInfo(copy).absoluteFilePath();
 }
 

@@ -149,6 +149,9 @@ private:
                                 KnowledgeCategory category, const QString &filesFolder);
     static PreparedFile prepareFile(const QString &path, const QUuid &documentId, KnowledgeCategory category,
                                     const QString &filesFolder, const ImportJob &job);
+    // The file copied into the library's "files" folder, or why it could not be.
+    static PreparedFile withCopy(PreparedFile prepared, const QString &path, const QString &filesFolder,
+                                 const QUuid &documentId);
     static std::expected<QString, QString> copyIntoFolder(const QString &path, const QString &folder,
                                                           const QUuid &documentId);
     void addPrepared(const QString &name, Prepared &&prepared, KnowledgeCategory category, const QUuid &documentId,
