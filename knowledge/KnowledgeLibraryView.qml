@@ -20,6 +20,12 @@ Flickable {
     clip: true
     boundsBehavior: Flickable.StopAtBounds
 
+    // Scrolls just far enough for `item` to be in view.
+    function reveal(item) {
+        const bottom = item.mapToItem(contentItem, 0, item.height).y + 8
+        if (bottom > contentY + height) contentY = bottom - height
+    }
+
     KnowledgeLibraryState {
         id: libraryState
         store: KnowledgeStore
@@ -218,10 +224,24 @@ Flickable {
                 }
             }
             OverlayProgressBar {
+                id: importProgressBar
                 objectName: "importProgressBar"
                 visible: page.store.importing
                 width: parent.width
                 value: page.store.importProgress
+                // An import started from the button above shows its progress: once the bar has its place, the
+                // page scrolls down to it when it would be below the visible part (once per import, so a user
+                // who scrolls away stays there).
+                property bool placing: false
+                onVisibleChanged: placing = visible
+                Connections {
+                    target: importProgressBar.parent
+                    function onPositioningComplete() {
+                        if (!importProgressBar.placing) return
+                        importProgressBar.placing = false
+                        page.reveal(importProgressBar)
+                    }
+                }
             }
             Caption {
                 objectName: "knowledgeCountLine"

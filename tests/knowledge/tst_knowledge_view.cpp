@@ -189,16 +189,18 @@ void TestKnowledgeView::largeFileShowsItsProgressAndTooLargeOneIsRefused()
     library->importFiles({QUrl::fromLocalFile(handbook)});
     QQuickItem *bar = f.item(QStringLiteral("importProgressBar"));
     QVERIFY(bar);
-    // The bar's fill as drawn: part of its track, while the one file is being read.
-    const auto filled = [bar] {
+    // The bar's fill as drawn: part of its track, while the one file is being read, and the bar in the part of
+    // the page the user sees: the page has scrolled down to it by itself.
+    QQuickItem *page = f.item(QStringLiteral("knowledgeLibrary"));
+    const auto filled = [bar, page] {
         const auto *track = bar->property("contentItem").value<QQuickItem *>();
         const QList<QQuickItem *> fill = track ? track->childItems() : QList<QQuickItem *>();
+        const QRectF box = bar->mapRectToItem(page, bar->boundingRect());
         return bar->isVisible() && !fill.isEmpty() && fill.first()->width() > 0 &&
-               fill.first()->width() < track->width();
+               fill.first()->width() < track->width() && box.top() >= 0 && box.bottom() <= page->height();
     };
     QTRY_VERIFY_WITH_TIMEOUT(filled(), 30000);
     QCOMPARE(f.text(QStringLiteral("importProgressLine")), QString::fromUtf8("Reading 1 of 1: handbook.txt…"));
-    scrollTo(f.item(QStringLiteral("knowledgeLibrary")), bar);
     QVERIFY(f.panel().grabWindow().save(screenshotPath(QStringLiteral("knowledge-library-reading-large-file"))));
     QTRY_VERIFY_WITH_TIMEOUT(f.text(QStringLiteral("knowledgeStatusLine")).startsWith("Imported 1 file(s)"), 120000);
     QVERIFY(!bar->isVisible());
