@@ -14,6 +14,7 @@
 #include "knowledge/EmbeddingService.h"
 #include "knowledge/KnowledgeStore.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -25,6 +26,7 @@
 
 #include <cstdio>
 #include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +97,9 @@ void writeProse(const QString &path, qint64 megabytes)
             block.clear();
         }
     }
+    // On the disk before the import starts: the import's own saves do not wait behind this writeback.
+    file.flush();
+    ::fsync(file.handle());
 }
 
 qint64 peakResidentKiB()
@@ -131,8 +136,11 @@ int importOneText(const QString &path, qint64 megabytes)
     timer.start();
     stalls.start();
     store.importURLs({path}, KnowledgeCategory::notes);
-    while (!store.lastImportMessage().startsWith(QStringLiteral("Imported")) && !store.lastImportFailed())
+    double readMs = 0; // until the file was read and cut; the embedding pass and the save follow
+    while (!store.lastImportMessage().startsWith(QStringLiteral("Imported")) && !store.lastImportFailed()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (readMs == 0 && !store.importing()) readMs = double(timer.elapsed());
+    }
     const double importMs = double(timer.elapsed());
     const qint64 peakKiB = peakResidentKiB();
     QElapsedTimer after;
@@ -141,10 +149,16 @@ int importOneText(const QString &path, qint64 megabytes)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double heldMs = stalls.stop();
     const qint64 afterKiB = bench::residentKiB();
+    qint64 onDisk = QFileInfo(dir.filePath(QStringLiteral("Knowledge/index.json"))).size();
+    qint64 copies = 0;
+    for (const QFileInfo &file : QDir(dir.filePath(QStringLiteral("Knowledge/files"))).entryInfoList(QDir::Files))
+        (file.fileName().endsWith(QLatin1String(".txt")) ? copies : onDisk) += file.size();
     std::printf("%s\n", qPrintable(store.lastImportMessage()));
-    std::printf("   base %s, peak %s, 5 s after %s, %d chunks, %.1f s\n", qPrintable(megabytesText(baseKiB)),
-                qPrintable(megabytesText(peakKiB)), qPrintable(megabytesText(afterKiB)), store.chunkCount(),
-                importMs / 1000.0);
+    std::printf("   base %s, peak %s, 5 s after %s, %d chunks, %.1f s (read and cut in %.1f s); library on disk %s "
+                "besides the file's copy (%s)\n",
+                qPrintable(megabytesText(baseKiB)), qPrintable(megabytesText(peakKiB)),
+                qPrintable(megabytesText(afterKiB)), store.chunkCount(), importMs / 1000.0, readMs / 1000.0,
+                qPrintable(megabytesText(onDisk / 1024)), qPrintable(megabytesText(copies / 1024)));
     const double textKiB = double(megabytes) * 1024.0;
     const QString measured = QStringLiteral("peak +%1 (x%2 the text), 5 s after +%3, main thread held %4 ms, %5 s")
                                  .arg(megabytesText(peakKiB - baseKiB))

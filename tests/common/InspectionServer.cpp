@@ -6,6 +6,7 @@
 #include "app/AppState.h"
 #include "app/ChatSession.h"
 #include "interview/InterviewCoordinator.h"
+#include "knowledge/KnowledgeStore.h"
 #include "platform/UpdateController.h"
 #include "platform/X11WindowHints.h"
 #include "settings/SettingsStore.h"
@@ -255,6 +256,8 @@ QJsonObject oneProperty(const QByteArray &name)
         AppState &appState = delegate->appState();
         QList<QObject *> owners = appStateParts(appState);
         owners.prepend(&appState);
+        // The knowledge library's status fields too (lastImportMessage, importing, isIndexing, chunkCount).
+        owners.append(KnowledgeStore::shared());
         for (const QObject *owner : owners)
             if (const int index = owner->metaObject()->indexOfProperty(name.constData()); index >= 0)
                 found.insert(QString::fromLatin1(name),
