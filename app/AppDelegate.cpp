@@ -152,7 +152,8 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
             [this] { m_appState->stopListeningForStealth(); });
     connect(m_appState, &AppState::meetingsWorkspaceRequested, m_navigation,
             [this] { m_navigation->show(OverlayNavigation::Destination::Meetings); });
-    connect(m_modes, &ModeStore::statusLineRequested, m_appState, &AppState::setStatus);
+    // A mode's line says the app is ready for it: nothing under way, so a failed End's line stands in its place.
+    connect(m_modes, &ModeStore::statusLineRequested, m_appState, &AppState::setRestingStatus);
     connect(m_auth, &AuthService::statusRefreshRequested, m_appState, &AppState::refreshStatus);
     connect(&m_appState->chat(), &ChatSession::assistClientSessionIDChanged, m_usage,
             &UsageSessionReporter::sessionChanged);

@@ -41,10 +41,10 @@ AppState::AppState(Services services, QObject *parent)
         if (!m_services.interviews.isActive()) m_memoryRelease.request();
     });
     // A meeting whose End could not be saved stays open: the line says so, until an End succeeds.
-    connect(&m_services.interviews, &InterviewCoordinator::warningChanged, this, [this] {
-        if (m_services.interviews.endFailed() || m_status == InterviewCoordinator::endFailedWarning)
-            setStatus(baseStatus());
-    });
+    for (const auto signal : {&InterviewCoordinator::warningChanged, &InterviewCoordinator::currentChanged})
+        connect(&m_services.interviews, signal, this, [this] {
+            if (m_services.interviews.failedEndWarning() != m_failedEndShown) setRestingStatus(baseStatus());
+        });
     // The start-up task: runs once the launch work in progress has finished.
     QTimer::singleShot(0, this, &AppState::refreshStatus);
 }
@@ -61,8 +61,23 @@ AppState *AppState::shared()
 
 void AppState::setStatus(const QString &status)
 {
-    if (m_status == status) return;
-    m_status = status;
+    showStatus(status, false);
+}
+
+void AppState::setRestingStatus(const QString &status)
+{
+    showStatus(status, true);
+}
+
+void AppState::showStatus(const QString &line, bool resting)
+{
+    m_failedEndShown = m_services.interviews.failedEndWarning();
+    // Every writer comes through here, so no line it writes hides that the meeting is still open.
+    QString shown = line;
+    if (!m_failedEndShown.isEmpty() && line != m_failedEndShown)
+        shown = resting || line.isEmpty() ? m_failedEndShown : line + QStringLiteral(" · ") + m_failedEndShown;
+    if (m_status == shown) return;
+    m_status = shown;
     emit statusChanged();
 }
 
@@ -84,12 +99,16 @@ void AppState::refreshStatus()
         m_chat.setAssistContextOwnerID(owner);
     }
     enforceAppFeatureAccess();
-    setStatus(baseStatus());
+    // A listening meeting's line is its own, warnings included: a refresh (a late sign-in check) words it again
+    // rather than replacing it.
+    if (const std::optional<QString> listening = m_listening.liveStatus())
+        setStatus(*listening);
+    else
+        setRestingStatus(baseStatus());
 }
 
 QString AppState::baseStatus() const
 {
-    if (m_services.interviews.endFailed()) return InterviewCoordinator::endFailedWarning;
     return m_services.auth.isLoggedIn() ? QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter.")
                                         : QStringLiteral("Sign in to Quillet Cloud (Settings → Account).");
 }
@@ -115,7 +134,7 @@ void AppState::restoreInterview(const InterviewRecord &record)
     m_listening.setSessionElapsedSeconds(int(record.elapsed(m_services.clock.now())));
     m_listening.setShowExportPrompt(false);
     m_questions.resetQuestionQueue();
-    setStatus(baseStatus()); // what the line said about the last session does not belong to this one
+    setRestingStatus(baseStatus()); // what the line said about the last session does not belong to this one
 }
 
 void AppState::endedMeetingStored(const QUuid &recordID)

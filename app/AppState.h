@@ -57,9 +57,14 @@ public:
     const CaptureSolveState &captureSolve() const { return m_capture; }
 
     QString status() const override { return m_status; }
+    // A writer's line: what happened, what is under way, what went wrong. While a meeting stays open after its
+    // End failed, the line goes on to say so.
     void setStatus(const QString &status) override;
+    // The line a writer leaves once it has nothing more to say (an answer done, a capture given up): while a
+    // meeting stays open after its End failed, that is said in its place.
+    void setRestingStatus(const QString &status);
     // The account check (a new account, or signing out, starts a new chat session), then the base
-    // status line for the current account.
+    // status line: a listening meeting's own line, else the ready line for the current account.
     void refreshStatus();
     // Starts usage reporting for the chat's session, with listening as it stands now.
     void startUsageReporting();
@@ -138,9 +143,9 @@ private:
     QuestionsState *questionsObject() { return &m_questions; }
     CaptureSolveState *captureSolveObject() { return &m_capture; }
     void forceDisableProtectedState();
-    // The status line with nothing to report: ready, asking to sign in, or that a meeting stays open after its
-    // End failed.
+    // The status line with nothing to report: ready, or asking to sign in.
     QString baseStatus() const;
+    void showStatus(const QString &line, bool resting);
     // The live notes: their hooks, their finishing after listening stops, the export that waits for it.
     void installLiveNotesHooks();
     QCoro::Task<> runLiveNotesFinish(CancelToken token, quint64 serial);
@@ -165,6 +170,7 @@ private:
     ScreenWatchService m_screenWatch;
     std::optional<ScreenContextPackage> m_lastScreenPackage;
     QString m_status;
+    QString m_failedEndShown; // what a failed End said on the line as it was last written
     // Each is given the siblings its flows reach; they are children of this object.
     ChatSession m_chat;
     ListeningState m_listening;

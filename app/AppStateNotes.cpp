@@ -123,14 +123,15 @@ QCoro::Task<> AppState::runNotesExport(MeetingExportFormat format)
     if (const auto &live = m_services.interviews.current(); transcript.isEmpty() && live)
         transcript = live->fullTranscript();
     if (transcript.isEmpty()) transcript = m_listening.liveTranscript();
-    // The chat an ended meeting gave back is read from its record.
+    // The conversation of an ended meeting, whose chat it gave back, is read from its record; what was asked
+    // since follows it.
     QList<ChatMessage> storedChat;
-    if (const std::optional<QUuid> stored = m_storedChatRecord; stored && m_chat.messages().isEmpty()) {
+    if (const std::optional<QUuid> stored = m_storedChatRecord) {
         const std::optional<InterviewRecord> record = co_await m_services.interviews.loadDetails(*stored);
         if (!self) co_return;
-        if (record) storedChat = ChatMessageRecords::chatMessages(record->messages);
+        if (record && m_storedChatRecord == stored) storedChat = ChatMessageRecords::chatMessages(record->messages);
     }
-    const auto chat = [&] { return m_chat.messages().isEmpty() ? storedChat : m_chat.messages(); };
+    const auto chat = [&] { return storedChat + m_chat.messages(); };
 
     std::optional<SummaryResult> summary;
     if (m_services.settings.useCloudAssist() && m_services.settings.useCloudSummaryOnExport() &&

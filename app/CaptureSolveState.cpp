@@ -142,7 +142,7 @@ QCoro::Task<> CaptureSolveState::startCaptureSolveFlow()
     // A click without a drag ends the attempt like Escape: only what the user dragged over leaves the machine.
     if (picked.kind != RegionSelectionResult::Kind::region || !picked.screen) {
         setCaptureSolvePhase(CaptureSolvePhase::Idle);
-        m_app.setStatus(idleStatus());
+        m_app.setRestingStatus(idleStatus());
         co_return;
     }
     m_app.bringOverlayToFront();
@@ -225,7 +225,7 @@ void CaptureSolveState::captureSolveDismiss()
     setCaptureSolvePhase(CaptureSolvePhase::Idle);
     for (const char *prefix : {"Capturing", "Reading", "Found a question", "No question"})
         if (m_app.status().startsWith(QLatin1String(prefix))) {
-            m_app.setStatus(idleStatus());
+            m_app.setRestingStatus(idleStatus());
             break;
         }
 }

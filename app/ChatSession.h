@@ -184,7 +184,9 @@ private:
     void finalizeLedger(const QUuid &assistantID, int outcome, const std::optional<AssistResult> &result);
 
     void beginAssistLoading();
-    void endAssistLoading(const std::optional<QString> &readyStatus);
+    // Leaves the loading state. The line then says `outcome` (a refusal, an error, a cancellation); without one
+    // it comes to rest on `ready`, else on listening or ready.
+    void endAssistLoading(const std::optional<QString> &outcome, const std::optional<QString> &ready = std::nullopt);
     void beginStreaming(const QUuid &assistantID);
     void appendStreamingDelta(const QString &text, const QUuid &assistantID);
     void endStreaming(const QUuid &assistantID);

@@ -106,8 +106,12 @@ QCoro::Task<> ChatSession::sendUserMessage(Question question)
     const bool newestAnswer = !revisedSlot || *revisedSlot == m_messages.size() - 1;
     ChatMessage answer{assistantID, ChatMessage::Role::assistant, QString()};
     if (revisedSlot) {
+        // A new try replaces what was said of the one before: its failure under the answer, and its Retry.
+        withdrawErrorsAfter(*revisedSlot);
+        ChatMessage kept = m_messages.at(*revisedSlot);
+        kept.failedRevision.reset();
         // Kept aside until the revision settles: the chat and the record still have it if the revision fails.
-        m_revised.insert(assistantID, {m_messages.at(*revisedSlot), question.revises->kind});
+        m_revised.insert(assistantID, {std::move(kept), question.revises->kind});
         replaceEntry(*revisedSlot, std::move(answer));
     } else {
         m_messages.append(std::move(answer));
@@ -309,7 +313,7 @@ QCoro::Task<> ChatSession::settleResult(CloudSend send, AssistResult result)
     }
     if (m_streamingAssistantID == id) {
         endStreaming(id);
-        endAssistLoading(QStringLiteral("Ready — Quillet Cloud"));
+        endAssistLoading(std::nullopt, QStringLiteral("Ready — Quillet Cloud"));
         m_questions.finishInFlightQueueAnswer(id);
     }
 }
@@ -494,15 +498,18 @@ void ChatSession::beginAssistLoading()
     startAssistWatchdog();
 }
 
-void ChatSession::endAssistLoading(const std::optional<QString> &readyStatus)
+void ChatSession::endAssistLoading(const std::optional<QString> &outcome, const std::optional<QString> &ready)
 {
     m_watchdog->stop();
     m_assistLoadingStartedAtMs.reset();
     setLoading(false);
     m_stream->clear();
     m_streamingAssistantID.reset();
-    m_app.setStatus(
-        readyStatus.value_or(m_listening.meetingListening() ? QStringLiteral("Listening…") : QStringLiteral("Ready")));
+    if (outcome)
+        m_app.setStatus(*outcome);
+    else
+        m_app.setRestingStatus(
+            ready.value_or(m_listening.meetingListening() ? QStringLiteral("Listening…") : QStringLiteral("Ready")));
 }
 
 void ChatSession::beginStreaming(const QUuid &assistantID)

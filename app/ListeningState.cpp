@@ -107,7 +107,20 @@ void ListeningState::setTranscript(const QString &transcript, const QString &lat
 void ListeningState::reportStartMessage(const QString &message)
 {
     setMeetingStatusMessage(message);
-    m_app.setStatus(message);
+    sayStatus(message);
+}
+
+void ListeningState::sayStatus(const QString &line)
+{
+    m_statusLine = line;
+    m_app.setStatus(line);
+}
+
+std::optional<QString> ListeningState::liveStatus() const
+{
+    if (!m_services.interviews.isActive() || !(m_meetingMode || m_showRecordingConsentAlert) || m_statusLine.isEmpty())
+        return std::nullopt;
+    return m_statusLine;
 }
 
 QCoro::Task<> ListeningState::toggleListenModeFlow()
@@ -393,8 +406,8 @@ bool ListeningState::showListeningStatus()
     const bool heard = m_systemAudioActive;
     const QString human = OverlayUIHelpers::humanMeetingStatus(m_meetingStatusMessage, heard);
     const bool listening = ListeningStatusRules::isListening(m_meetingStatusMessage, human);
-    m_app.setStatus(ListeningStatusRules::statusLine(human, listening && heard, m_services.meeting.heardSource(),
-                                                     listening && !m_services.meeting.gateUsesModel()));
+    sayStatus(ListeningStatusRules::statusLine(human, listening && heard, m_services.meeting.heardSource(),
+                                               listening && !m_services.meeting.gateUsesModel()));
     return listening;
 }
 

@@ -66,6 +66,9 @@ public:
     bool systemAudioActive() const { return m_systemAudioActive; }
     QString meetingStatusMessage() const { return m_meetingStatusMessage; }
     void setMeetingStatusMessage(const QString &message);
+    // The status line a live meeting's listening stands at (its start, what it hears, its warnings) while it
+    // listens or its recording consent waits; nothing otherwise.
+    std::optional<QString> liveStatus() const;
     QString listenEngineLabel() const { return m_listenEngineLabel; }
     MeetingAudioState meetingAudioState() const { return m_meetingAudioState; }
     QString meetingAudioStateName() const;
@@ -144,6 +147,7 @@ private:
     std::optional<QString> serviceRefusal() const;
     void failStart(const QString &message);
     void reportStartMessage(const QString &message);
+    void sayStatus(const QString &line);
     void startSessionTimer();
     void stopSessionTimer();
     void updateModeSuggestion();
@@ -159,6 +163,7 @@ private:
     bool m_meetingListening = false;
     bool m_systemAudioActive = false;
     QString m_meetingStatusMessage;
+    QString m_statusLine; // the last line listening wrote
     QString m_listenEngineLabel;
     MeetingAudioState m_meetingAudioState = MeetingAudioState::notRequested;
     bool m_showMeetingAudioNudge = false;

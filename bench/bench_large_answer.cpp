@@ -57,6 +57,14 @@ int skipped(const QString &reason)
     return 0;
 }
 
+// A step the measurement needs went wrong: said on the error output and in the row, and the run fails.
+int failed(const QString &reason)
+{
+    std::fprintf(stderr, "failed: %s\n", qPrintable(reason));
+    bench::tableRow(what, QStringLiteral("failed"), QString(), reason);
+    return 1;
+}
+
 QByteArray eventLine(const QString &delta)
 {
     return "data: " + QJsonDocument(QJsonObject{{"delta", delta}}).toJson(QJsonDocument::Compact) + "\n\n";
@@ -399,12 +407,17 @@ int measurePause(AppProcess &app, InspectionClient &inspector, AnswerPlayer &pla
     for (int answer = 1; answer <= answers; ++answer) {
         if (!ask(longMarkdownAnswer(answer, characters), QStringLiteral("Question %1: explain the plan.").arg(answer)))
             return skipped(QStringLiteral("answer %1 did not finish").arg(answer));
-        // The reader goes to the end of the answer, then back up a little.
+        // The reader goes to the end of the answer, then back up a little. A reading that does not happen
+        // stops the run: the pause measured after it would not be the one asked for.
         inspector.ask("ping", 60000);
-        app.click(QStringLiteral("scrollToLatestButton"));
+        if (!app.click(QStringLiteral("scrollToLatestButton")))
+            return failed(QStringLiteral("\"Scroll to latest\" could not be pressed after answer %1").arg(answer));
         inspector.ask("ping", 60000);
         QTest::qWait(1000);
-        inspector.ask("wheel chatScroll 6");
+        if (const QByteArray turned = inspector.ask("wheel chatScroll 6", 60000); turned != "ok")
+            return failed(QStringLiteral("the wheel over the chat after answer %1: %2")
+                              .arg(answer)
+                              .arg(turned.isEmpty() ? QStringLiteral("no answer") : QString::fromUtf8(turned)));
         inspector.ask("ping", 60000);
         QTest::qWait(500);
         std::printf("answer %d of %lld characters shown\n", answer, qlonglong(characters));

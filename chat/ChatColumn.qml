@@ -106,6 +106,30 @@ Item {
             flick.contentY += row.height - oldHeight
     }
 
+    // "Show earlier messages" lists every earlier message above the first one listed: the view moves down
+    // with them, so what the user was reading stays where it was on screen (unless the end of the chat, which
+    // the button no longer takes room in, comes into sight). The rows just listed have no height before
+    // (rowResized leaves them alone); they are placed in the next turn, and then the view.
+    function showEarlierMessages() {
+        const anchorRow = firstVisible
+        const anchor = rows.itemAt(anchorRow)
+        const offset = anchor ? chatContent.y + anchor.y - flick.contentY : 0
+        ++placementsDue
+        viewState.showFullChatInMeeting = true
+        Qt.callLater(() => {
+            --placementsDue
+            chatContent.forceLayout()
+            const item = rows.itemAt(anchorRow)
+            if (item) {
+                settlingAtBottom = false
+                settlingRow = -1
+                scrollTo(chatContent.y + item.y - offset, false)
+                keepInBounds()
+            }
+            updateMadeRows()
+        })
+    }
+
     // A revision is asked like its question again: that question goes to the top, its new answer below it.
     function revise(row, messageId, revision) {
         appState.chat.reviseAnswer(messageId, revision)
@@ -349,7 +373,7 @@ Item {
                     color: OverlayTheme.textSecondary
                     font.pixelSize: 11
                 }
-                onClicked: column.viewState.showFullChatInMeeting = true
+                onClicked: column.showEarlierMessages()
             }
 
             LoadingRow {

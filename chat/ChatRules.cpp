@@ -5,9 +5,8 @@
 #include "chat/StatusBanner.h"
 #include "chat/ToolbarMenus.h"
 #include "chat/TranscriptPaneRules.h"
+#include "overlay/OverlayNavigation.h"
 #include "overlay/OverlayTheme.h"
-#include "overlay/OverlayUIHelpers.h"
-#include "platform/Clipboard.h"
 #include "settings/ModeStore.h"
 
 namespace {
@@ -92,6 +91,12 @@ bool ChatRules::showsStatusFooter(const QString &status, bool isLoading, bool sh
                                                  optionalText(lastMessageText), saidElsewhere});
 }
 
+bool ChatRules::showsWorkspaceStatus(int destination, const QString &status)
+{
+    return destination == int(OverlayNavigation::Destination::Meetings) &&
+           StatusBannerRules::showsStatusFooter({.status = status});
+}
+
 QString ChatRules::transcriptSubtitle(bool paused)
 {
     return TranscriptPaneRules::pageSubtitle(paused);
@@ -109,10 +114,6 @@ QString ChatRules::transcriptPendingLine(bool meetingListening, const QString &l
         .value_or(QString());
 }
 
-bool ChatRules::copyToPasteboard(const QString &text)
-{
-    return OverlayUIHelpers::copyToPasteboard(Clipboard::system(), text);
-}
 
 QVariantList ChatRules::modeMenuItems(const QString &activeModeId)
 {

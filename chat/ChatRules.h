@@ -37,6 +37,9 @@ public:
     Q_INVOKABLE static bool showsStatusFooter(const QString &status, bool isLoading, bool showsStandaloneLoadingRow,
                                               bool hasInterruptedQuestion, const QVariant &lastMessageText,
                                               const QStringList &bannerSaid, const QString &noticeLine);
+    // The workspace's status line, by the footer's rule: on its meetings page, where a feature that was refused
+    // for want of a finished setup or a meeting sends the user, who is told there why.
+    Q_INVOKABLE static bool showsWorkspaceStatus(int destination, const QString &status);
 
     // Transcript panes.
     Q_INVOKABLE static QString transcriptSubtitle(bool paused);
@@ -48,6 +51,4 @@ public:
     Q_INVOKABLE static QVariantList modeMenuItems(const QString &activeModeId);
     // The colour of a banner accent or notice tone: "orange", "red", "brandMist", "accentBlue".
     Q_INVOKABLE static QColor accentColor(const QString &accent);
-    // Replaces the clipboard's content with the text, as plain text.
-    Q_INVOKABLE static bool copyToPasteboard(const QString &text);
 };

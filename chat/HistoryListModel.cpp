@@ -106,6 +106,11 @@ void HistoryListModel::update()
     emit detailChanged();
 }
 
+QString HistoryListModel::emptyText() const
+{
+    return HistoryPaneRules::emptyText(nonEmpty(m_userID));
+}
+
 void HistoryListModel::setRows(QList<Row> rows)
 {
     const bool sameMeetings = std::equal(rows.begin(), rows.end(), m_rows.begin(), m_rows.end(),

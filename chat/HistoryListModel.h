@@ -21,6 +21,8 @@ class HistoryListModel : public QAbstractListModel {
     Q_PROPERTY(QString selection MEMBER m_selection NOTIFY inputsChanged)
 
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // What the list says while it has no rows.
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY inputsChanged)
     Q_PROPERTY(HistoryDetail detail READ detail NOTIFY detailChanged)
 public:
     enum Role {
@@ -39,6 +41,7 @@ public:
     explicit HistoryListModel(QObject *parent = nullptr);
 
     int count() const { return int(m_rows.size()); }
+    QString emptyText() const;
     HistoryDetail detail() const { return m_detail; }
 
     int rowCount(const QModelIndex &parent = {}) const override;

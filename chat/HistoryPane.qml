@@ -120,7 +120,9 @@ Item {
             Text {
                 objectName: "historyEmpty"
                 visible: history.count === 0
-                text: "Your saved meetings will appear here"
+                text: history.emptyText
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
                 textFormat: Text.PlainText
                 color: OverlayTheme.textSecondary
                 font.pixelSize: 14
@@ -346,7 +348,7 @@ Item {
                 help: pane.detail.copyHelp
                 actionEnabled: pane.detail.hasTranscript
                 accessibleName: "Copy transcript"
-                onClicked: ChatRules.copyToPasteboard(pane.detail.transcript)
+                onClicked: OverlayKit.copyToPasteboard(pane.detail.transcript)
             }
         }
 

@@ -24,6 +24,12 @@ QList<HistoryRecord> visibleRecords(const QList<HistoryRecord> &records, const s
     return visible;
 }
 
+QString emptyText(const std::optional<QString> &userID)
+{
+    return userID ? QStringLiteral("Your saved meetings will appear here")
+                  : QStringLiteral("Signed out: sign in to see your meetings.");
+}
+
 std::optional<HistoryRecord> openRecord(const QList<HistoryRecord> &records, const std::optional<QString> &selection,
                                         const std::optional<QString> &userID)
 {

@@ -36,6 +36,9 @@ namespace HistoryPaneRules {
 
 // The signed-in account's records, meetings scheduled for later left out, newest first.
 QList<HistoryRecord> visibleRecords(const QList<HistoryRecord> &records, const std::optional<QString> &userID);
+// What the list says while it shows no meeting: signed out, it says why (only the signed-in account's meetings
+// are listed), else where the meetings will be.
+QString emptyText(const std::optional<QString> &userID);
 // The selected record, while it exists and belongs to the signed-in account.
 std::optional<HistoryRecord> openRecord(const QList<HistoryRecord> &records, const std::optional<QString> &selection,
                                         const std::optional<QString> &userID);

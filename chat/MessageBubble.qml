@@ -61,7 +61,7 @@ Item {
         reviseRequested(bubble.messageId, revision)
     }
     function copyResponse() {
-        ChatRules.copyToPasteboard(responseSource.text)
+        OverlayKit.copyToPasteboard(responseSource.text)
     }
 
     objectName: isLatestAnswer ? "latestAnswer" : "messageBubble"

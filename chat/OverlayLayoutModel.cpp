@@ -43,11 +43,10 @@ void OverlayLayoutModel::update()
     out.wantsHomeCompact =
         OverlayLayoutRules::wantsHomeCompact({m_messageCount > 0, out.presentsDashboard, m_meetingMode, out.meetingLive,
                                               out.paused, m_showNotesPanel, out.showsStandaloneLoadingRow});
-    // A meeting that waits for the recording consent is not listening yet, whatever its state.
-    const bool notListening = out.paused || m_recordingConsentPending;
-    out.listenActionLabel = OverlayLayoutRules::listenActionLabel(notListening, out.meetingLive, audioEnabled);
-    out.listenActionSymbol = OverlayLayoutRules::listenActionSymbol(notListening);
-    out.meetingState = OverlayLayoutRules::meetingStateLabel(out.meetingLive, audioEnabled, notListening);
+    // The toolbar and the header follow the meeting: it is not paused while its recording consent is asked.
+    out.listenActionLabel = OverlayLayoutRules::listenActionLabel(out.paused, out.meetingLive, audioEnabled);
+    out.listenActionSymbol = OverlayLayoutRules::listenActionSymbol(out.paused);
+    out.meetingState = OverlayLayoutRules::meetingStateLabel(out.meetingLive, audioEnabled, out.paused);
     out.rows = OverlayLayoutRules::columnRows(
         {out.meetingLive, out.presentsDashboard, m_meetingHomeAvailable, m_overlayCollapsed, m_hasStatusBanner});
     const Outputs before = std::exchange(m_out, std::move(out));

@@ -25,8 +25,6 @@ class OverlayLayoutModel : public QObject {
     Q_PROPERTY(bool meetingHomeAvailable MEMBER m_meetingHomeAvailable NOTIFY inputsChanged)
     Q_PROPERTY(bool overlayCollapsed MEMBER m_overlayCollapsed NOTIFY inputsChanged)
     Q_PROPERTY(bool hasStatusBanner MEMBER m_hasStatusBanner NOTIFY inputsChanged)
-    // The recording consent is being asked: nothing listens until it is given.
-    Q_PROPERTY(bool recordingConsentPending MEMBER m_recordingConsentPending NOTIFY inputsChanged)
 
     // The live meeting as presented.
     Q_PROPERTY(bool meetingLive READ meetingLive NOTIFY meetingChanged)
@@ -114,6 +112,5 @@ private:
     bool m_meetingHomeAvailable = false;
     bool m_overlayCollapsed = false;
     bool m_hasStatusBanner = false;
-    bool m_recordingConsentPending = false;
     Outputs m_out;
 };

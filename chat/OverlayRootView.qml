@@ -124,7 +124,6 @@ Item {
         meetingHomeAvailable: root.meetingHomeAvailable
         overlayCollapsed: SettingsStore.overlayCollapsed
         hasStatusBanner: banner.shown
-        recordingConsentPending: root.appState.listening.showRecordingConsentAlert
     }
 
     StatusBannerModel {

@@ -75,7 +75,19 @@ Rectangle {
                 Accessible.role: Accessible.Graphic
                 Accessible.name: SettingsStore.stealthFromScreenShare ? "Quillet — stealth on" : "Quillet"
             }
-            Item { Layout.fillWidth: true }
+            Text {
+                objectName: "workspaceStatusLine"
+                Layout.fillWidth: true
+                Layout.leftMargin: 6
+                visible: ChatRules.showsWorkspaceStatus(workspace.controller.destination, workspace.appState.status)
+                text: workspace.appState.status
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                color: OverlayTheme.textSecondary
+                font.pixelSize: 11
+            }
         }
     }
 

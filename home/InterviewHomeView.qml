@@ -94,14 +94,25 @@ Rectangle {
                 size: 13
                 color: "orange"
             }
-            Text {
-                objectName: "storageBannerText"
+            ColumnLayout {
                 Layout.fillWidth: true
-                text: model.storageError
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: "orange"
-                font.pixelSize: 13
+                spacing: 6
+                Text {
+                    objectName: "storageBannerText"
+                    Layout.fillWidth: true
+                    text: model.storageError
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: "orange"
+                    font.pixelSize: 13
+                }
+                // The file the notice names briefly, in full, for the user to find or copy.
+                OverlayCopyableText {
+                    objectName: "storageBannerFile"
+                    visible: text.length > 0
+                    Layout.fillWidth: true
+                    text: view.interview.storageErrorFile
+                }
             }
             QuilletButton {
                 objectName: "recoverStorageButton"

@@ -11,8 +11,11 @@ Item {
     required property MeetingHomeModel home
 
     objectName: "upcomingMeetingsStrip"
+    // The least height that keeps it whole, its title and what it lists, under however long a notice of the home.
+    readonly property real leastHeight: column.implicitHeight + 2 * column.anchors.margins
 
     ColumnLayout {
+        id: column
         anchors.fill: parent
         anchors.margins: 20
         spacing: 12
@@ -26,6 +29,7 @@ Item {
                 color: OverlayTheme.textPrimary
             }
             Text {
+                objectName: "upcomingMeetingsTitle"
                 text: "Upcoming meetings"
                 textFormat: Text.PlainText
                 color: OverlayTheme.textPrimary

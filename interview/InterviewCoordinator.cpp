@@ -346,8 +346,8 @@ void InterviewCoordinator::handleSaved(const Record &record, const std::optional
     // A result for another account's record says nothing to this one.
     if (!m_ownerID || record.ownerID != *m_ownerID) return;
     if (error) {
-        m_saveFailures.insert(record.id, u"Meeting could not be saved: "_s + error->notice());
-        setStorageError(m_saveFailures.value(record.id));
+        m_saveFailures.insert(record.id, {u"Meeting could not be saved: "_s + error->notice(), error->writeCause()});
+        setStorageError(m_saveFailures.value(record.id).notice);
         return;
     }
     // Each record reports its own result: another record's failure stays shown until that record is saved.
@@ -358,7 +358,7 @@ void InterviewCoordinator::handleSaved(const Record &record, const std::optional
 void InterviewCoordinator::clearStorageError()
 {
     if (!m_saveFailures.isEmpty()) {
-        setStorageError(*m_saveFailures.constBegin());
+        setStorageError(m_saveFailures.constBegin()->notice);
         return;
     }
     const bool unfinalized = m_finalizeFailure && m_current && m_current->id == m_finalizeFailure->first;
@@ -624,6 +624,27 @@ QCoro::Task<> InterviewCoordinator::pauseForSleep()
     if (environment) environment->sleepHandled();
 }
 
+QString InterviewCoordinator::endFailedWarningFor(InterviewStorageError::WriteCause cause)
+{
+    using Cause = InterviewStorageError::WriteCause;
+    switch (cause) {
+    case Cause::readOnly:
+        return endFailedReadOnlyWarning;
+    case Cause::notPermitted:
+        return endFailedNotPermittedWarning;
+    case Cause::noSpace:
+    case Cause::unknown:
+        break;
+    }
+    // A full disk is the usual cause where the system named none.
+    return endFailedWarning;
+}
+
+QString InterviewCoordinator::failedEndWarning() const
+{
+    return m_current && m_failedEnd && m_failedEnd->first == m_current->id ? m_failedEnd->second : QString();
+}
+
 void InterviewCoordinator::requestEnd()
 {
     if (m_current) setShowEndConfirmation(true);
@@ -655,6 +676,7 @@ QCoro::Task<> InterviewCoordinator::end(bool returnToDashboard)
     if (!self) co_return;
     // This record's own save decides, not what another record's save left shown.
     bool ended = m_current && m_current->id == id && !m_saveFailures.contains(id) && !m_writes.contains(id);
+    InterviewStorageError::WriteCause cause = m_saveFailures.value(id).cause;
     if (ended && m_repository) {
         const std::shared_ptr<InterviewRepository> repository = m_repository;
         const QString owner = m_current->ownerID;
@@ -662,6 +684,7 @@ QCoro::Task<> InterviewCoordinator::end(bool returnToDashboard)
         if (!self) co_return;
         if (!compacted) {
             setFinalizeFailure(id, compacted.error());
+            cause = compacted.error().writeCause();
             ended = false;
         }
     }
@@ -670,10 +693,11 @@ QCoro::Task<> InterviewCoordinator::end(bool returnToDashboard)
         co_return;
     }
     if (!ended) {
-        // The meeting stays open: the user frees space and ends again.
+        // The meeting stays open: the user mends what kept it from the disk and ends again.
         m_current->endedAt.reset();
         upsert(*m_current);
-        setWarning(endFailedWarning);
+        m_failedEnd = {id, endFailedWarningFor(cause)};
+        setWarning(m_failedEnd->second);
         setTransitioning(false);
         co_return;
     }
@@ -686,6 +710,7 @@ QCoro::Task<> InterviewCoordinator::end(bool returnToDashboard)
     if (m_app && m_repository) m_app->endedMeetingStored(record.id);
     m_lastStoppedID = record.id;
     m_finalizeFailure.reset();
+    m_failedEnd.reset();
     clearStorageError();
     setWarning(QString());
     if (m_app) {

@@ -54,6 +54,8 @@ class InterviewCoordinator : public QObject {
     Q_PROPERTY(QString storageError READ storageError NOTIFY storageErrorChanged)
     // The same, as told where no "Recover storage" button is at hand.
     Q_PROPERTY(QString storageErrorWithoutRecovery READ storageErrorWithoutRecovery NOTIFY storageErrorChanged)
+    // The full path of the file the storage error names briefly; empty when it names none.
+    Q_PROPERTY(QString storageErrorFile READ storageErrorFile NOTIFY storageErrorChanged)
     Q_PROPERTY(bool waitingForKeyring READ waitingForKeyring NOTIFY storageErrorChanged)
     Q_PROPERTY(QString downloadNotice READ downloadNotice NOTIFY downloadNoticeChanged)
     Q_PROPERTY(bool showEndConfirmation READ showEndConfirmation WRITE setShowEndConfirmation NOTIFY
@@ -90,6 +92,14 @@ public:
         QStringLiteral("Computer slept — audio paused. Resume audio when ready.");
     static inline const QString endFailedWarning =
         QStringLiteral("Interview remains open because saving failed. Free disk space and retry End.");
+    static inline const QString endFailedReadOnlyWarning =
+        QStringLiteral("Interview remains open because saving failed: the interview folder is read-only. Make it "
+                       "writable and retry End.");
+    static inline const QString endFailedNotPermittedWarning =
+        QStringLiteral("Interview remains open because saving failed: Quillet may not write to the interview folder. "
+                       "Give your account write access to it and retry End.");
+    // What a failed End tells the user to do, for what kept the record from the disk.
+    static QString endFailedWarningFor(InterviewStorageError::WriteCause cause);
     static inline const QString readinessChangedMessage = QStringLiteral(
         "Readiness changed. Check your sign-in, meeting audio access and the interview type, then check again.");
     static inline const QString recoveriesKey = QStringLiteral("dismissedMeetingRecoveries");
@@ -141,8 +151,9 @@ public:
     bool transitioning() const { return m_transitioning; }
     bool isDashboard() const;
     QString warning() const { return m_warning; }
-    // The live meeting stayed open because its End could not be saved, and no End has succeeded since.
-    bool endFailed() const { return m_current && m_warning == endFailedWarning; }
+    // The live meeting stayed open because its End could not be saved, and no End has succeeded since: what
+    // its warning told the user to do, also after a later warning took its place; empty otherwise.
+    QString failedEndWarning() const;
     // While a recovery waits for the keyring's unlock prompt, the banners say so instead of the error.
     // As told beside the "Recover storage" button, and as told anywhere else.
     QString storageError() const { return m_waitingForKeyring ? keyringWaitMessage : m_storageError.withRecovery; }
@@ -150,6 +161,7 @@ public:
     {
         return m_waitingForKeyring ? keyringWaitMessage : m_storageError.withoutRecovery;
     }
+    QString storageErrorFile() const { return m_waitingForKeyring ? QString() : m_storageError.file; }
     bool waitingForKeyring() const { return m_waitingForKeyring; }
     bool showEndConfirmation() const { return m_showEndConfirmation; }
     void setShowEndConfirmation(bool show);
@@ -358,11 +370,17 @@ private:
     // A child, so it goes in QObject's own destruction, after every QPointer to this coordinator reads null:
     // the waits on it that it ends then find their coordinator gone and return.
     InterviewWriteQueue &m_writes;
-    // Records of the owner whose last save failed, with that failure's text.
-    QHash<QUuid, StorageNotice> m_saveFailures;
+    // Records of the owner whose last save failed, with that failure's text and what caused it.
+    struct SaveFailure {
+        StorageNotice notice;
+        InterviewStorageError::WriteCause cause = InterviewStorageError::WriteCause::unknown;
+    };
+    QHash<QUuid, SaveFailure> m_saveFailures;
     // The meeting whose journal could not be folded into a snapshot at its end, and why: kept until an end
     // finalizes it, since the small saves after it may still fit on a disk too full for the snapshot.
     std::optional<std::pair<QUuid, QString>> m_finalizeFailure;
+    // The meeting whose End failed, and the warning that said so: kept until an End succeeds.
+    std::optional<std::pair<QUuid, QString>> m_failedEnd;
     UserDefaults *m_defaults = nullptr;
     SettingsStore *m_settings = nullptr;
     QVariant m_dismissedInMemory; // postponed offers while there are no user defaults

@@ -58,6 +58,8 @@ QCoro::Task<> InterviewWriteQueue::run()
         const InterviewRecord record = *next;
         const auto written = co_await repository->save(record);
         if (!self) co_return;
+        // Only a record's newest copy is kept for another try: one written after a failed copy replaces it.
+        failed.removeIf([&record](const InterviewRecord &earlier) { return earlier.id == record.id; });
         if (!written) {
             qCWarning(lcRecords) << "meeting not saved:" << written.error().description();
             failed.append(record);

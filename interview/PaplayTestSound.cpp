@@ -1,6 +1,7 @@
 #include "interview/PaplayTestSound.h"
 
 #include "support/PrivateFiles.h"
+#include "support/RegularFile.h"
 
 #include <QFile>
 #include <QProcess>
@@ -17,8 +18,7 @@ std::expected<QString, QString> soundFile(const QString &folder)
     if (!resource.open(QIODevice::ReadOnly)) return std::unexpected(failed);
     const QByteArray sound = resource.readAll();
     const QString path = folder + QStringLiteral("/readiness-tone.wav");
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == sound) return path;
+    if (RegularFile::read(path) == sound) return path;
     if (!PrivateFiles::makeFolder(folder)) return std::unexpected(failed);
     if (const auto written = PrivateFiles::replace(path, sound); !written)
         return std::unexpected(failed + QLatin1Char(' ') + written.error());

@@ -1,6 +1,7 @@
 #include "knowledge/DocumentTextExtractor.h"
 
 #include "support/PdfText.h"
+#include "support/RegularFile.h"
 #include "support/Text.h"
 #include "support/Utf8PieceDecoder.h"
 
@@ -163,18 +164,24 @@ bool readsInPieces(const QString &path)
 std::expected<void, ExtractError> readText(const QString &path, const PieceReader &onPiece,
                                            const ProgressReader &onProgress, qint64 pieceSize)
 {
+    const QString name = QFileInfo(path).fileName();
+    // Only a regular file is opened: a named pipe would hold the import for good, and a device is never read.
+    const RegularFile::Entry entry = RegularFile::look(path);
+    if (entry.inTheWay())
+        return Failure(ExtractError{ExtractError::Kind::readFailed,
+                                    QStringLiteral("The file “%1” couldn’t be opened: %2.")
+                                        .arg(name, RegularFile::notAFile(QStringLiteral("it"), entry))});
     const Reader reader = readerFor(path);
     if (reader == Reader::none) return Failure(ExtractError{ExtractError::Kind::unsupportedType, {}});
     // Refused from its size alone, before it is opened.
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > maxFileBytes)
+    if (entry.isRegular() && entry.size > maxFileBytes)
         return Failure(ExtractError{ExtractError::Kind::readFailed,
                                     QStringLiteral("The file “%1” is %2, larger than the %3 Quillet can import.")
-                                        .arg(info.fileName(), sizeText(info.size()), sizeText(maxFileBytes, 0))});
+                                        .arg(name, sizeText(entry.size), sizeText(maxFileBytes, 0))});
     if (reader == Reader::pdf) {
-        if (onProgress) onProgress(0, info.size());
+        if (onProgress) onProgress(0, entry.size);
         auto read = readPdf(path, onPiece);
-        if (read && onProgress) onProgress(info.size(), info.size());
+        if (read && onProgress) onProgress(entry.size, entry.size);
         return read;
     }
     return readPlainText(path, onPiece, onProgress, pieceSize);

@@ -9,6 +9,7 @@
 #include "support/JsonCoding.h"
 #include "support/PoolJob.h"
 #include "support/PrivateFiles.h"
+#include "support/RegularFile.h"
 #include "support/Text.h"
 #include "support/WritebackPacer.h"
 #include "transcription/STTVocabularyBuilder.h"
@@ -294,8 +295,9 @@ void KnowledgeStore::load()
 {
     m_unreadable = false;
     m_keepAsCorrupt = false;
+    m_notAFile.clear();
     QString loadError;
-    QFile file(indexFilePath());
+    const QString indexPath = QDir::toNativeSeparators(indexFilePath());
     if (!PrivateFiles::makeFolder(m_libraryPath) && !QFileInfo(m_libraryPath).isDir()) {
         // Nothing can be read or written there; an empty library would look like a lost one.
         m_unreadable = true;
@@ -306,16 +308,35 @@ void KnowledgeStore::load()
                              : QStringLiteral("The knowledge library folder %1 could not be created, so no "
                                               "documents can be shown or added.")
                                    .arg(QDir::toNativeSeparators(m_libraryPath));
-    } else if (!file.exists()) {
+    } else if (const auto bytes = RegularFile::read(indexFilePath()); !bytes && bytes.error().missing()) {
         migrateSavedAnswers();
         loadError = m_loadError;
-    } else if (!file.open(QIODevice::ReadOnly)) {
+    } else if (!bytes && bytes.error().notAFile()) {
+        const RegularFile::Entry &entry = bytes.error().entry;
+        const QString what = RegularFile::notAFile(indexPath, entry);
+        // A folder may hold anything of the user's and stays; anything else is only ever renamed, as a damaged
+        // file is.
+        if (entry.kind == RegularFile::Kind::folder) {
+            m_unreadable = true;
+            loadError = QStringLiteral("The knowledge library cannot be opened: %1, so no documents are shown. Move "
+                                       "it away, then restart Quillet.")
+                            .arg(what);
+        } else {
+            m_keepAsCorrupt = true;
+            m_notAFile = entry.noun();
+            loadError = QStringLiteral("The knowledge library cannot be opened: %1, so no documents are shown. "
+                                       "Nothing has been changed: it is kept as %2 when the library next changes, "
+                                       "and your imported files stay in %3.")
+                            .arg(what, QFileInfo(corruptPath(indexFilePath())).fileName(),
+                                 QDir::toNativeSeparators(filesFolderPath()));
+        }
+    } else if (!bytes) {
         m_unreadable = true;
         loadError = QStringLiteral("The knowledge library could not be read (%1), so no documents are shown. "
                                    "Quillet leaves %2 as it is and saves no change to the library until it can "
                                    "be read.")
-                        .arg(file.errorString(), QDir::toNativeSeparators(indexFilePath()));
-    } else if (auto decoded = KnowledgeLibraryFile::decode(file.readAll()); !decoded) {
+                        .arg(bytes.error().description(), indexPath);
+    } else if (auto decoded = KnowledgeLibraryFile::decode(*bytes); !decoded) {
         m_keepAsCorrupt = true;
         loadError = QStringLiteral("The knowledge library file is damaged (%1), so no documents are shown. Nothing "
                                    "has been changed: the file is kept as %2 when the library next changes, and "
@@ -336,14 +357,13 @@ void KnowledgeStore::load()
 void KnowledgeStore::migrateSavedAnswers()
 {
     const QString oldPath = m_libraryPath + QLatin1Char('/') + savedAnswersFileName;
-    QFile old(oldPath);
-    if (!old.exists()) return;
-    if (!old.open(QIODevice::ReadOnly)) {
-        m_loadError = QStringLiteral("Saved answers could not be read: ") + old.errorString();
+    const auto bytes = RegularFile::read(oldPath);
+    if (!bytes && bytes.error().missing()) return;
+    if (!bytes) {
+        m_loadError = QStringLiteral("Saved answers could not be read: ") + bytes.error().description();
         return;
     }
-    const auto overrides = parseSavedAnswers(old.readAll());
-    old.close();
+    const auto overrides = parseSavedAnswers(*bytes);
     if (!overrides) {
         // Left where it is, untouched: nothing of it is lost, and nothing replaces it.
         m_loadError = QStringLiteral("Saved answers file is damaged (") + overrides.error() + QLatin1Char(')');
@@ -368,13 +388,19 @@ std::optional<QString> KnowledgeStore::save()
         if (!bytes) return bytes.error();
         if (m_keepAsCorrupt && QFileInfo::exists(indexFilePath())) {
             const QString aside = corruptPath(indexFilePath());
-            if (!QFile::rename(indexFilePath(), aside))
+            if (!RegularFile::setAside(indexFilePath(), aside))
                 return QStringLiteral("Could not keep the damaged file as ") + aside;
-            setLoadError(QStringLiteral("The damaged knowledge library file is kept as %1, and the library starts "
-                                        "anew. Your earlier imported files are still in %2.")
-                             .arg(QFileInfo(aside).fileName(), QDir::toNativeSeparators(filesFolderPath())));
+            const QString keptAs = QFileInfo(aside).fileName();
+            const QString kept = m_notAFile.isEmpty()
+                                     ? QStringLiteral("The damaged knowledge library file is kept as %1").arg(keptAs)
+                                     : QStringLiteral("The knowledge library file was %1, not a file: it is kept as %2")
+                                           .arg(m_notAFile, keptAs);
+            setLoadError(kept +
+                         QStringLiteral(", and the library starts anew. Your earlier imported files are still in %1.")
+                             .arg(QDir::toNativeSeparators(filesFolderPath())));
         }
         m_keepAsCorrupt = false;
+        m_notAFile.clear();
         if (const auto replaced = PrivateFiles::replace(indexFilePath(), *bytes); !replaced) return replaced.error();
         return std::nullopt;
     }();

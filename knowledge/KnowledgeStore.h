@@ -190,6 +190,7 @@ private:
     QString m_loadError;
     bool m_unreadable = false;    // the file exists but could not be read: never write over it
     bool m_keepAsCorrupt = false; // the file could not be parsed: move it aside before the next write
+    QString m_notAFile;           // what stood there instead of a file ("a named pipe"), moved aside the same way
     CancelToken m_importToken;
     QThreadPool m_embeddingPool; // one thread: passes never overlap
     FreeMemoryRelease m_memoryRelease;

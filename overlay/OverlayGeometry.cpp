@@ -99,12 +99,12 @@ bool dockHeightDiffers(qreal current, qreal next)
 std::optional<qreal> widthToRememberEnteringMini(qreal currentWidth, bool rememberWidth)
 {
     if (!rememberWidth || currentWidth <= minimumAssistantWidth) return std::nullopt;
-    return currentWidth;
+    return std::max(currentWidth, defaultWidth);
 }
 
 qreal widthLeavingMini(qreal savedWidth)
 {
-    return std::max(savedWidth, minimumAssistantWidth);
+    return std::max(savedWidth, defaultWidth);
 }
 
 std::optional<qreal> chatHeightFromWindow(qreal windowHeight, qreal dockHeight)

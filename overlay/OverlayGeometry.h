@@ -58,8 +58,9 @@ bool isAcceptableChatRoom(qreal height);
 // Changes of a point or less are measurement noise.
 bool dockHeightDiffers(qreal current, qreal next);
 
-// The width remembered when the panel shrinks to the mini pill, if any, and the width it comes back at: a
-// round trip through the pill gives back the panel as it was, never a wider one.
+// The width remembered when the panel shrinks to the mini pill, if any, and the width it comes back at:
+// the pill opens into a panel at least as wide as the default one, whatever the collapsed and full layouts
+// allow (600).
 std::optional<qreal> widthToRememberEnteringMini(qreal currentWidth, bool rememberWidth);
 qreal widthLeavingMini(qreal savedWidth);
 // The chat height the user gave the window by resizing it, if it counts as one.

@@ -9,6 +9,7 @@
 #include "overlay/OverlayTheme.h"
 #include "overlay/OverlayUIHelpers.h"
 #include "overlay/QuilletButtonStyle.h"
+#include "platform/Clipboard.h"
 
 #include <QVariantMap>
 
@@ -141,4 +142,9 @@ QString OverlayKit::humanMeetingStatus(const QString &raw, bool systemAudioActiv
 QString OverlayKit::listenBadge(bool systemAudioActive)
 {
     return OverlayUIHelpers::listenBadge(systemAudioActive);
+}
+
+bool OverlayKit::copyToPasteboard(const QString &text)
+{
+    return OverlayUIHelpers::copyToPasteboard(Clipboard::system(), text);
 }

@@ -69,4 +69,7 @@ public:
     // Meeting status texts: the listening pipeline's raw status for the status line, and the listen badge.
     Q_INVOKABLE static QString humanMeetingStatus(const QString &raw, bool systemAudioActive);
     Q_INVOKABLE static QString listenBadge(bool systemAudioActive);
+
+    // Replaces the system clipboard's content with the text, as plain text; false when it did not take it.
+    Q_INVOKABLE static bool copyToPasteboard(const QString &text);
 };

@@ -124,6 +124,14 @@ Window {
                 font.pixelSize: 13
                 Accessible.name: welcome.state.messageAccessibleName
             }
+            Item { width: 1; height: 8; visible: pageAddress.visible }
+            OverlayCopyableText {
+                id: pageAddress
+                objectName: "pageAddress"
+                width: parent.width
+                visible: welcome.state.address.length > 0
+                text: welcome.state.address
+            }
             Item { width: 1; height: 16; visible: unlockButton.visible }
             QuilletButton {
                 id: unlockButton

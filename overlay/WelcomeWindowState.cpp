@@ -17,12 +17,25 @@ WelcomeWindowState::WelcomeWindowState(AuthService &auth, BrowserLauncher &brows
         });
 }
 
-QString WelcomeWindowState::message() const
+QString WelcomeWindowState::wholeMessage() const
 {
     if (m_auth.keyringLocked()) return keyringLockedMessage;
     if (!m_linkProblem.isEmpty()) return m_linkProblem;
     if (const auto error = m_auth.lastError(); error && !error->isEmpty()) return *error;
     return m_auth.sessionEndedMessage().value_or(QString());
+}
+
+QString WelcomeWindowState::message() const
+{
+    const QString text = wholeMessage();
+    const auto byHand = BrowserOpenError::addressToOpenByHand(text);
+    return byHand ? byHand->said : text;
+}
+
+QString WelcomeWindowState::address() const
+{
+    const auto byHand = BrowserOpenError::addressToOpenByHand(wholeMessage());
+    return byHand ? byHand->address : QString();
 }
 
 QString WelcomeWindowState::messageAccessibleName() const

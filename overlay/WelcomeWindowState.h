@@ -16,6 +16,7 @@ class WelcomeWindowState : public QObject {
     QML_UNCREATABLE("made by the welcome window controller")
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(QString messageAccessibleName READ messageAccessibleName NOTIFY changed)
+    Q_PROPERTY(QString address READ address NOTIFY changed)
     Q_PROPERTY(bool offersUnlock READ offersUnlock NOTIFY changed)
     Q_PROPERTY(bool unlocking READ unlocking NOTIFY changed)
     Q_PROPERTY(QString unlockLabel READ unlockLabel NOTIFY changed)
@@ -31,10 +32,13 @@ public:
 
     // The locked keyring first (the one thing the user can mend here), then a link that opened no page, then
     // the last failure, then the cloud's reason for ending the session. A link's problem gives way once the
-    // sign-in has news of its own.
+    // sign-in has news of its own. A page that did not open is told up to its address, which `address` gives
+    // apart, to be selected and copied.
     QString message() const;
     // The message as a screen reader names it: a page that did not open is no sign-in error.
     QString messageAccessibleName() const;
+    // The address of a page that did not open, for the user to open by hand; empty when there is none.
+    QString address() const;
     bool offersUnlock() const;
     bool unlocking() const;
     QString unlockLabel() const { return unlocking() ? waitingText : unlockText; }
@@ -45,6 +49,9 @@ signals:
     void changed();
 
 private:
+    // The whole text of what there is to say, the address included.
+    QString wholeMessage() const;
+
     AuthService &m_auth;
     BrowserLauncher &m_browser;
     QString m_siteUrl;

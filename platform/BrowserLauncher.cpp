@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QProcess>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -34,12 +35,27 @@ BrowserOpened onceFor(QObject *context, BrowserOpened done)
     };
 }
 
+const QString openByHand =
+    QStringLiteral("Quillet couldn’t open the page in a browser. Open this address in a browser:");
+
 } // namespace
 
 QString BrowserOpenError::description() const
 {
-    return QStringLiteral("Quillet couldn’t open the page in a browser. Open this address in a browser: ") +
-           url.toString();
+    return openByHand + u' ' + url.toString();
+}
+
+std::optional<BrowserOpenError::ByHand> BrowserOpenError::addressToOpenByHand(const QString &text)
+{
+    const qsizetype at = text.lastIndexOf(openByHand);
+    if (at < 0) return std::nullopt;
+    const qsizetype said = at + openByHand.size();
+    const QString rest = text.sliced(said);
+    // One space, then the address to the end: an address holds no white space.
+    if (rest.size() < 2 || rest.front() != u' ' ||
+        std::ranges::any_of(rest.sliced(1), [](QChar c) { return c.isSpace(); }))
+        return std::nullopt;
+    return ByHand{text.first(said), rest.sliced(1)};
 }
 
 std::optional<BrowserOpenResult> portalOpenResult(const QUrl &url, const PortalRequest::Outcome &outcome)

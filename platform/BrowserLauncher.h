@@ -16,7 +16,16 @@ class Clock;
 struct BrowserOpenError {
     QUrl url;
     QString reason; // the desktop's own words, for the log
+    // Says the page did not open and ends with its address.
     QString description() const;
+
+    // A text that ends with the address a description gives, parted into what it says up to the address and the
+    // address itself, for a view that shows the address where it can be copied; none when it gives none.
+    struct ByHand {
+        QString said;
+        QString address;
+    };
+    static std::optional<ByHand> addressToOpenByHand(const QString &text);
 };
 // What became of a page short of a failure: the user may dismiss the desktop's app chooser, which is their own
 // choice and nothing to report as a fault.

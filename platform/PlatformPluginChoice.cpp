@@ -14,6 +14,15 @@ bool isOption(const char *argument, const char *name)
     return std::strcmp(argument, name) == 0 || (argument[0] == '-' && std::strcmp(argument + 1, name) == 0);
 }
 
+// The value of the last `name` option that has one after it.
+std::optional<QByteArray> optionValue(int argc, char *argv[], const char *name)
+{
+    std::optional<QByteArray> value;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (argv[i] && isOption(argv[i], name)) value = QByteArray(argv[++i]);
+    return value;
+}
+
 // Where the Wayland client library looks for a display's socket: an absolute name as it stands, else in the
 // runtime folder; without one it finds none.
 QByteArray waylandSocket(const Environment &environment)
@@ -25,7 +34,8 @@ QByteArray waylandSocket(const Environment &environment)
 
 QByteArray named(const Display &display)
 {
-    if (display.kind == Display::Kind::x11) return "the X display \"" + display.address + "\" (DISPLAY)";
+    if (display.kind == Display::Kind::x11)
+        return "the X display \"" + display.address + "\" " + (display.fromArgument ? "(-display)" : "(DISPLAY)");
     const QByteArray where = display.address.startsWith('/') ? QByteArray("(WAYLAND_DISPLAY)")
                                                              : QByteArray("(WAYLAND_DISPLAY, with no XDG_RUNTIME_DIR)");
     return "the Wayland display \"" + display.address + "\" " + where;
@@ -37,10 +47,8 @@ Environment Environment::fromProcess(int argc, char *argv[])
 {
     Environment environment{qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY")};
     environment.runtimeDir = qgetenv("XDG_RUNTIME_DIR");
-    for (int i = 1; i < argc; ++i) {
-        if (isOption(argv[i], "-platform")) environment.platformArgument = true;
-        if (isOption(argv[i], "-display")) environment.displayArgument = true;
-    }
+    environment.platformArgument = optionValue(argc, argv, "-platform");
+    environment.displayArgument = optionValue(argc, argv, "-display");
     return environment;
 }
 
@@ -53,15 +61,18 @@ std::optional<QByteArray> forced(const Environment &environment)
 
 std::optional<QList<Display>> displays(const Environment &environment)
 {
-    if (environment.platformArgument || environment.displayArgument) return std::nullopt;
     // Qt tries each plugin of a ';'-separated list in turn; none named means its own pick, Wayland or X11.
-    const QByteArray chosen = forced(environment).value_or(environment.qpaPlatform);
+    const QByteArray chosen =
+        environment.platformArgument.value_or(forced(environment).value_or(environment.qpaPlatform));
     const QByteArrayList plugins = chosen.isEmpty() ? QByteArrayList{"wayland", "xcb"} : chosen.split(';');
     QList<Display> found;
     for (const QByteArray &plugin : plugins) {
         const QByteArray name = plugin.split(':').constFirst().trimmed(); // without its options ("xcb:nograb")
         if (name == "xcb") {
-            if (!environment.x11Display.isEmpty()) found.append({Display::Kind::x11, environment.x11Display});
+            if (environment.displayArgument)
+                found.append({Display::Kind::x11, *environment.displayArgument, true});
+            else if (!environment.x11Display.isEmpty())
+                found.append({Display::Kind::x11, environment.x11Display});
         } else if (name.startsWith("wayland")) {
             if (!environment.waylandDisplay.isEmpty())
                 found.append({Display::Kind::wayland, waylandSocket(environment)});

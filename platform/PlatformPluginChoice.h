@@ -12,20 +12,25 @@
 namespace PlatformPluginChoice {
 
 struct Environment {
-    QByteArray qpaPlatform;        // QT_QPA_PLATFORM
-    QByteArray waylandDisplay;     // WAYLAND_DISPLAY
-    QByteArray x11Display;         // DISPLAY
-    bool platformArgument = false; // -platform given on the command line
-    bool displayArgument = false;  // -display given on the command line, which Qt's X11 plugin opens
-    QByteArray runtimeDir;         // XDG_RUNTIME_DIR, where a Wayland display's socket is
+    QByteArray qpaPlatform;    // QT_QPA_PLATFORM
+    QByteArray waylandDisplay; // WAYLAND_DISPLAY
+    QByteArray x11Display;     // DISPLAY
+    // -platform on the command line, which Qt takes in QT_QPA_PLATFORM's place.
+    std::optional<QByteArray> platformArgument;
+    // -display on the command line, the X display Qt's X11 plugin opens in DISPLAY's place.
+    std::optional<QByteArray> displayArgument;
+    QByteArray runtimeDir; // XDG_RUNTIME_DIR, where a Wayland display's socket is
 
+    // Read as Qt reads them: each option takes the argument after it, the last one given stands, and "--"
+    // counts as "-".
     static Environment fromProcess(int argc, char *argv[]);
 };
 
 // A display that one of the plugins would open.
 struct Display {
     enum class Kind { x11, wayland } kind;
-    QByteArray address; // an X display name, or the path of a Wayland display's socket
+    QByteArray address;        // an X display name, or the path of a Wayland display's socket
+    bool fromArgument = false; // named by -display rather than by the environment
     bool operator==(const Display &) const = default;
 };
 
@@ -34,7 +39,7 @@ std::optional<QByteArray> forced(const Environment &environment);
 
 // The displays of the plugins Qt will try (after `forced`), in turn: Qt aborts making the application when it
 // can open none of them, so the app makes sure of one first. Empty when none is set; nothing when a plugin
-// needs no display (offscreen, vnc…) or the command line names the plugin or the display: those are Qt's to judge.
+// needs no display (offscreen, vnc…), which is Qt's to judge.
 std::optional<QList<Display>> displays(const Environment &environment);
 
 // The line the app prints before it leaves, when none of `unopened` could be opened (or none is set).

@@ -4,6 +4,7 @@
 #include "platform/UserDefaultsRecovery.h"
 #include "support/Logging.h"
 #include "support/PrivateFiles.h"
+#include "support/RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -144,10 +145,11 @@ QString damagedFileNotice(const QString &asideName, int readBack, const QStringL
            kept;
 }
 
-QString folderInTheWay(const QString &filePath)
+// Something that is not a file (a folder, a named pipe, a device...) where the settings file belongs, and stays.
+QString inTheWay(const QString &filePath, const RegularFile::Entry &entry)
 {
-    return QStringLiteral("Settings cannot be saved: %1 is a folder. Move it away, then restart Quillet.")
-        .arg(QDir::toNativeSeparators(filePath));
+    return QStringLiteral("Settings cannot be saved: %1. Move it away, then restart Quillet.")
+        .arg(RegularFile::notAFile(QDir::toNativeSeparators(filePath), entry));
 }
 
 QVariant normalized(const QVariant &value)
@@ -300,23 +302,20 @@ void UserDefaults::remove(const QString &key)
 
 void UserDefaults::load()
 {
-    const QFileInfo info(m_filePath);
-    if (info.isDir()) {
-        qCWarning(lcSettings) << "the user defaults path is a folder:" << m_filePath;
-        setProblem(folderInTheWay(m_filePath), false);
+    const auto read = RegularFile::read(m_filePath);
+    if (!read && read.error().missing()) return;
+    if (!read && read.error().notAFile()) {
+        setAsideNotAFile(read.error().entry);
         return;
     }
-    QFile file(m_filePath);
-    if (!file.exists()) return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcSettings) << "cannot read the user defaults:" << file.errorString();
+    if (!read) {
+        qCWarning(lcSettings) << "cannot read the user defaults:" << read.error().description();
         setProblem(QStringLiteral("Settings could not be read (%1): Quillet uses its defaults for now.")
-                       .arg(file.errorString()),
+                       .arg(read.error().description()),
                    false);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
+    const QByteArray &bytes = *read;
 
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -351,6 +350,25 @@ void UserDefaults::load()
                false);
     // Kept aside, they leave the settings file at once, so the next start has nothing more to say.
     if (aside) save();
+}
+
+void UserDefaults::setAsideNotAFile(const RegularFile::Entry &entry)
+{
+    qCWarning(lcSettings).noquote() << "the user defaults path is" << entry.noun() << m_filePath;
+    // A folder may hold anything of the user's and stays where it is; anything else is only renamed, never
+    // opened, so the settings start from their defaults and the next change writes a file in its place.
+    if (entry.kind != RegularFile::Kind::folder) {
+        const QString aside = asidePath(m_filePath);
+        if (RegularFile::setAside(m_filePath, aside)) {
+            setProblem(QStringLiteral("Settings could not be read: %1. It is kept as %2, and Quillet starts from "
+                                      "its defaults.")
+                           .arg(RegularFile::notAFile(QDir::toNativeSeparators(m_filePath), entry),
+                                QFileInfo(aside).fileName()),
+                       false);
+            return;
+        }
+    }
+    setProblem(inTheWay(m_filePath, entry), false);
 }
 
 void UserDefaults::recoverDamaged(const QByteArray &bytes)
@@ -402,8 +420,9 @@ void UserDefaults::save()
         return;
     }
     qCWarning(lcSettings) << "cannot write the user defaults:" << written.error();
-    setProblem(QFileInfo(m_filePath).isDir()
-                   ? folderInTheWay(m_filePath)
+    const RegularFile::Entry standing = RegularFile::look(m_filePath);
+    setProblem(standing.inTheWay()
+                   ? inTheWay(m_filePath, standing)
                    : QStringLiteral("Settings could not be saved (%1). Changes last until Quillet quits.")
                          .arg(written.error()),
                true);

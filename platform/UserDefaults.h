@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/RegularFile.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QVariant>
@@ -10,10 +12,12 @@
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
-    // Loads `filePath`. A file that cannot be parsed is kept aside whole under a ".corrupt-<time>" name,
-    // and every value that can still be read from it loads (and is written back at once); the problem
-    // says which settings were lost. A value that cannot be decoded (a type a newer version writes, say)
-    // is kept aside alone in such a file, and every other value loads.
+    // Loads `filePath`. Something other than a file there (a named pipe, a device...) is never opened: it is
+    // renamed aside and the settings start from their defaults; a folder stays where it is. Either is named in
+    // the problem. A file that cannot be parsed is kept aside whole under a ".corrupt-<time>" name, and every
+    // value that can still be read from it loads (and is written back at once); the problem says which
+    // settings were lost. A value that cannot be decoded (a type a newer version writes, say) is kept aside
+    // alone in such a file, and every other value loads.
     explicit UserDefaults(QString filePath, QObject *parent = nullptr);
 
     static QString defaultFilePath();
@@ -56,6 +60,8 @@ signals:
 
 private:
     void load();
+    // Something other than a regular file stands where the file belongs: set aside when that is safe, and told.
+    void setAsideNotAFile(const RegularFile::Entry &entry);
     void recoverDamaged(const QByteArray &bytes);
     void save();
     void setProblem(const QString &problem, bool fromWrite);

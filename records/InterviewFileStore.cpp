@@ -9,6 +9,7 @@
 #include "support/JsonCoding.h"
 #include "support/Logging.h"
 #include "support/PrivateFiles.h"
+#include "support/RegularFile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -55,6 +56,13 @@ std::expected<QJsonObject, Error> parseObject(const QByteArray &json)
 
 using HistoryIndex = InterviewHistoryIndex;
 
+// Removes an index that can no longer be trusted; the next listing scans. Something other than a file in its
+// place (a folder, a named pipe...) is the user's, and stays: the listing names it.
+void removeIndex(const QString &indexPath)
+{
+    if (!RegularFile::look(indexPath).inTheWay()) QFile::remove(indexPath);
+}
+
 void markOutdated(const QString &indexPath)
 {
     // The listing trusts an index no record file is newer than, but file times advance in clock ticks of
@@ -64,7 +72,7 @@ void markOutdated(const QString &indexPath)
     // it was. The index's content stays, for updateIndex to extend.
     const QByteArray path = QFile::encodeName(indexPath);
     const struct timespec epoch[2] = {{0, UTIME_OMIT}, {0, 0}};
-    if (::utimensat(AT_FDCWD, path.constData(), epoch, 0) != 0 && errno != ENOENT) QFile::remove(indexPath);
+    if (::utimensat(AT_FDCWD, path.constData(), epoch, 0) != 0 && errno != ENOENT) removeIndex(indexPath);
 }
 
 // A free name beside `path` for a damaged file kept for the user: "<name>.corrupt-<UTC time>[-n]". The new
@@ -82,8 +90,7 @@ QString asidePath(const QString &path)
 std::expected<QString, QString> moveAside(const QString &path, const QString &directory)
 {
     const QString aside = asidePath(path);
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
-        return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+    if (const auto moved = RegularFile::setAside(path, aside); !moved) return std::unexpected(moved.error());
     PrivateFiles::syncFolder(directory);
     return aside;
 }
@@ -145,10 +152,9 @@ QString InterviewFileStore::profilePath(const QString &ownerID) const
 
 std::expected<QByteArray, Error> InterviewFileStore::readSealed(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(Error::file(u"Interview file could not be read"_s, file.errorString()));
-    const auto opened = SealedBox::open(m_key, file.readAll());
+    const auto bytes = RegularFile::read(path);
+    if (!bytes) return std::unexpected(Error::file(u"Interview file could not be read"_s, bytes.error().description()));
+    const auto opened = SealedBox::open(m_key, *bytes);
     if (!opened) return std::unexpected(Error{Error::Kind::unreadable, {}});
     return *opened;
 }
@@ -161,13 +167,15 @@ std::expected<void, Error> InterviewFileStore::writeSealed(const QByteArray &jso
         const bool created = folder.error().step == PrivateFiles::FolderError::Step::create;
         return std::unexpected(Error::file(created ? u"Interview folder could not be created"_s
                                                    : u"Interview folder could not be made private"_s,
-                                           folder.error().path + u": "_s + folder.error().reason));
+                                           folder.error().path + u": "_s + folder.error().reason, folder.error().code));
     }
     const auto sealed = SealedBox::seal(m_key, json);
     if (!sealed) return std::unexpected(invalidRecord());
     // On disk whole, synced and private before it replaces the old file; a failed write leaves the old one.
-    if (const auto replaced = PrivateFiles::replace(path, *sealed); !replaced)
-        return std::unexpected(Error::file(u"Interview file could not be written"_s, replaced.error()));
+    if (const auto replaced = PrivateFiles::replace(path, *sealed); !replaced) {
+        const int code = errno;
+        return std::unexpected(Error::file(u"Interview file could not be written"_s, replaced.error(), code));
+    }
     return {};
 }
 
@@ -185,10 +193,11 @@ std::expected<InterviewRecord, Error> InterviewFileStore::loadRecord(const QUuid
     std::optional<InterviewRecord> record = InterviewRecord::fromJson(*object);
     if (!record) return std::unexpected(Error{Error::Kind::undecodable, {}});
     if (record->id != id) return std::unexpected(invalidRecord());
-    const QFileInfo journal(journalPath(id));
-    if (journal.exists() && !journal.isFile()) {
-        // A folder where the journal belongs holds no frame: the snapshot is what can be read.
-        if (auto kept = setJournalAside(*record, false, std::nullopt); !kept) return std::unexpected(kept.error());
+    const RegularFile::Entry journal = RegularFile::look(journalPath(id));
+    if (journal.inTheWay()) {
+        // A folder, pipe or device where the journal belongs holds no frame: the snapshot is what can be read.
+        if (auto kept = setJournalAside(*record, false, std::nullopt, journal.noun()); !kept)
+            return std::unexpected(kept.error());
     } else if (journal.exists()) {
         const auto frames = InterviewJournal::read(journalPath(id));
         if (!frames) return std::unexpected(frames.error());
@@ -208,7 +217,7 @@ std::expected<InterviewRecord, Error> InterviewFileStore::loadRecord(const QUuid
             applied = true;
         }
         if (damagedAt) {
-            if (auto kept = setJournalAside(*record, applied, frames->fileLength - *damagedAt); !kept)
+            if (auto kept = setJournalAside(*record, applied, frames->fileLength - *damagedAt, {}); !kept)
                 return std::unexpected(kept.error());
         }
     }
@@ -217,7 +226,7 @@ std::expected<InterviewRecord, Error> InterviewFileStore::loadRecord(const QUuid
 }
 
 std::expected<void, Error> InterviewFileStore::setJournalAside(const InterviewRecord &record, bool framesApplied,
-                                                               std::optional<qint64> lostBytes)
+                                                               std::optional<qint64> lostBytes, const QString &notAFile)
 {
     // The snapshot takes the good frames first: until the journal is gone, its frames are not newer than
     // the snapshot and replay skips them, so a crash in between repeats this and loses nothing.
@@ -226,14 +235,19 @@ std::expected<void, Error> InterviewFileStore::setJournalAside(const InterviewRe
         if (auto written = writeSnapshot(record); !written) return std::unexpected(written.error());
     const QString journal = journalPath(record.id);
     const QString aside = asidePath(journal);
-    if (::rename(QFile::encodeName(journal).constData(), QFile::encodeName(aside).constData()) != 0 ||
-        !PrivateFiles::syncFolder(m_directory))
-        return std::unexpected(
-            Error::file(u"Interview journal could not be set aside"_s, QString::fromLocal8Bit(std::strerror(errno))));
+    if (const auto moved = RegularFile::setAside(journal, aside); !moved) {
+        const int code = errno;
+        return std::unexpected(Error::file(u"Interview journal could not be set aside"_s, moved.error(), code));
+    }
+    if (!PrivateFiles::syncFolder(m_directory)) {
+        const int code = errno;
+        return std::unexpected(Error::file(u"Interview journal could not be set aside"_s,
+                                           QString::fromLocal8Bit(std::strerror(code)), code));
+    }
     m_mustFold.remove(record.id);
     if (m_cached && m_cached->id == record.id) m_cached.reset();
     m_recoveries.append({record.id, record.ownerID, MeetingPresentation::displayTitle(record), record.updatedAt,
-                         lostBytes, QFileInfo(aside).fileName()});
+                         lostBytes, QFileInfo(aside).fileName(), notAFile});
     return {};
 }
 
@@ -295,7 +309,7 @@ std::optional<Error> InterviewFileStore::updateIndex(const InterviewRecord &reco
     const auto written = writeSealed(encoded(index->toJson()), indexPath(record.ownerID));
     if (written) return std::nullopt;
     // An index left behind would list the record as it was; without one the next listing scans.
-    QFile::remove(indexPath(record.ownerID));
+    removeIndex(indexPath(record.ownerID));
     return written.error();
 }
 
@@ -336,6 +350,7 @@ std::expected<InterviewFileStore::Listing, Error> InterviewFileStore::loadAll(co
                                                QDir::toNativeSeparators(*inTheWay) +
                                                    u" is a file where a folder belongs; move it away to see them"_s));
         listing.unreadableCount = m_unreadableCount;
+        listing.unreadableFiles = m_unreadableFiles;
         return listing;
     }
     const QFileInfoList entries =
@@ -344,7 +359,8 @@ std::expected<InterviewFileStore::Listing, Error> InterviewFileStore::loadAll(co
     for (const QFileInfo &entry : entries) {
         if (!isStoreFile(entry.fileName())) continue;
         if (entry.suffix() == snapshotExtension) stems.insert(entry.completeBaseName());
-        if (entry.isDir()) listing.misplaced.append(entry.fileName());
+        if (const RegularFile::Entry standing = RegularFile::look(entry.filePath()); standing.inTheWay())
+            listing.misplaced.append({entry.fileName(), standing});
     }
     const auto takeRecoveries = [this, &ownerID, &listing] {
         for (qsizetype i = 0; i < m_recoveries.size();)
@@ -362,6 +378,8 @@ std::expected<InterviewFileStore::Listing, Error> InterviewFileStore::loadAll(co
         const QDateTime indexDate = indexInfo.lastModified();
         const bool current =
             index && indexDate.isValid() && index->fileIDs == stems &&
+            // An index of an earlier version counts unreadable files without naming them: a scan names them.
+            (index->unreadableFiles || index->unreadableCount == 0) &&
             // A file stamped in the index's own clock tick may have been written after it: file times are
             // coarse (a few ms), so only a strictly older file is known to be in the index.
             std::none_of(entries.begin(), entries.end(), [&indexDate](const QFileInfo &entry) {
@@ -370,42 +388,49 @@ std::expected<InterviewFileStore::Listing, Error> InterviewFileStore::loadAll(co
             });
         if (current) {
             m_unreadableCount = int(index->unreadableCount);
+            m_unreadableFiles = index->unreadableFiles.value_or(QStringList());
             listing.records = index->records;
             listing.unreadableCount = m_unreadableCount;
+            listing.unreadableFiles = m_unreadableFiles;
             sortNewestFirst(listing.records);
             takeRecoveries();
             return listing;
         }
     }
 
-    int unreadable = 0;
+    QStringList unreadable;
     for (const QFileInfo &entry : entries) {
         if (entry.suffix() != snapshotExtension) continue;
         const auto id = JsonCoding::uuidFromText(entry.completeBaseName());
-        if (!id || !entry.isFile()) {
-            ++unreadable;
+        if (!id) {
+            unreadable.append(entry.fileName());
             continue;
         }
+        // Read only as a regular file: anything else in its place fails here, without blocking.
         const auto record = loadRecord(*id);
         if (!record) {
-            ++unreadable;
+            unreadable.append(entry.fileName());
             continue;
         }
         if (record->ownerID != ownerID) continue;
         listing.records.append(includeDetails ? *record : record->metadata());
     }
-    m_unreadableCount = unreadable;
-    listing.unreadableCount = unreadable;
+    m_unreadableCount = int(unreadable.size());
+    m_unreadableFiles = unreadable;
+    listing.unreadableCount = m_unreadableCount;
+    listing.unreadableFiles = unreadable;
     if (!includeDetails) {
-        const HistoryIndex index{listing.records, stems, unreadable};
+        const HistoryIndex index{listing.records, stems, unreadable.size(), unreadable};
         if (auto written = writeSealed(encoded(index.toJson()), indexPath(ownerID)); !written) {
             // The records read are still listed; the index problem is reported beside them.
-            QFile::remove(indexPath(ownerID));
+            removeIndex(indexPath(ownerID));
             listing.indexError = written.error();
         }
     }
-    // A journal's folder the scan has just set aside is told as such, not as a folder left in the way.
-    listing.misplaced.removeIf([this](const QString &name) { return !QFileInfo(m_directory + u'/' + name).isDir(); });
+    // A journal the scan has just set aside is told as such, not as something left in the way.
+    listing.misplaced.removeIf([this](const Listing::Misplaced &entry) {
+        return !RegularFile::look(m_directory + u'/' + entry.name).inTheWay();
+    });
     sortNewestFirst(listing.records);
     takeRecoveries();
     return listing;
@@ -414,14 +439,24 @@ std::expected<InterviewFileStore::Listing, Error> InterviewFileStore::loadAll(co
 QString InterviewFileStore::Listing::notice() const
 {
     QStringList sentences;
-    if (unreadableCount > 0)
-        sentences.append(
-            QString::number(unreadableCount) +
-            u" interview file(s) could not be read. They remain on disk; other interviews are available."_s);
-    for (const QString &name : misplaced)
-        sentences.append(
-            u"\u201C"_s + name +
-            u"\u201D in the interview folder is a folder, not an interview file: nothing in it is read."_s);
+    if (unreadableCount > 0) {
+        // Named, a few of them at most, so that the user can find them.
+        QStringList named;
+        for (const QString &name : unreadableFiles.mid(0, 3))
+            named.append(u"\u201C"_s + name + u"\u201D"_s);
+        if (unreadableFiles.size() > 3) named.append(QString::number(unreadableFiles.size() - 3) + u" more"_s);
+        const QString which = named.isEmpty()     ? QString()
+                              : named.size() == 1 ? u": "_s + named.first() + u" in the interview folder"_s
+                                                  : u": "_s + named.mid(0, named.size() - 1).join(u", "_s) +
+                                                        u" and "_s + named.last() + u" in the interview folder"_s;
+        sentences.append(QString::number(unreadableCount) + u" interview file(s) could not be read"_s + which +
+                         u". They remain on disk; other interviews are available."_s);
+    }
+    for (const Misplaced &entry : misplaced)
+        sentences.append(u"\u201C"_s + entry.name + u"\u201D in the interview folder is "_s + entry.standing.noun() +
+                         (entry.standing.kind == RegularFile::Kind::folder
+                              ? u", not an interview file: nothing in it is read."_s
+                              : u", not an interview file, and is not read."_s));
     for (const InterviewJournalRecovery &recovery : recovered)
         sentences.append(recovery.description());
     return sentences.join(u' ');
@@ -443,7 +478,7 @@ std::expected<void, Error> InterviewFileStore::remove(const QUuid &id, const QSt
     m_recoveries.removeIf([&id](const InterviewJournalRecovery &recovery) { return recovery.id == id; });
     if (m_cached && m_cached->id == id) m_cached.reset();
     m_mustFold.remove(id);
-    QFile::remove(indexPath(ownerID));
+    removeIndex(indexPath(ownerID));
     return {};
 }
 
@@ -476,31 +511,27 @@ InterviewFileStore::ProfileRead InterviewFileStore::readProfile(const QString &o
 {
     using Outcome = InterviewProfileProblem::Outcome;
     const QString path = profilePath(ownerID);
-    const QFileInfo info(path);
-    if (!info.exists()) return {InterviewSetup(), std::nullopt};
+    const auto sealed = RegularFile::read(path);
+    if (!sealed && sealed.error().missing()) return {InterviewSetup(), std::nullopt};
     InterviewProfileProblem problem{Outcome::setAside, path, {}, {}};
     // Only what no key could make a profile of is damaged: not a file, shorter than a sealed box, or opened and
     // not a setup. A tag that does not verify says no more than that this key did not seal these bytes; another
     // key may have (the keyring's key lost and found again).
-    if (info.isFile()) {
-        QFile file(path);
-        const QByteArray sealed = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        if (file.error() != QFileDevice::NoError) {
-            problem.outcome = Outcome::notRead;
-            problem.problem = file.errorString();
-            qCWarning(lcRecords).noquote() << "profile not read, left as it is:" << problem.problem;
+    if (!sealed && !sealed.error().notAFile()) {
+        problem.outcome = Outcome::notRead;
+        problem.problem = sealed.error().description();
+        qCWarning(lcRecords).noquote() << "profile not read, left as it is:" << problem.problem;
+        return {InterviewSetup(), problem};
+    }
+    if (sealed && sealed->size() >= SealedBox::overhead) {
+        const auto opened = SealedBox::open(m_key, *sealed);
+        if (!opened) {
+            problem.outcome = Outcome::keptSealed;
+            qCWarning(lcRecords) << "profile does not open with the store's key, left as it is";
             return {InterviewSetup(), problem};
         }
-        if (sealed.size() >= SealedBox::overhead) {
-            const auto opened = SealedBox::open(m_key, sealed);
-            if (!opened) {
-                problem.outcome = Outcome::keptSealed;
-                qCWarning(lcRecords) << "profile does not open with the store's key, left as it is";
-                return {InterviewSetup(), problem};
-            }
-            const auto setup = profileFromJson(*opened);
-            if (setup) return {*setup, std::nullopt};
-        }
+        const auto setup = profileFromJson(*opened);
+        if (setup) return {*setup, std::nullopt};
     }
     qCWarning(lcRecords) << "profile damaged, set aside";
     if (const auto aside = moveAside(path, m_directory)) {

@@ -4,6 +4,7 @@
 #include "records/InterviewProfileProblem.h"
 #include "records/InterviewRecord.h"
 #include "records/InterviewStorageError.h"
+#include "support/RegularFile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -29,10 +30,17 @@ public:
         std::optional<Error> indexError;
     };
     struct Listing {
+        // Something other than a file (a folder, a named pipe...) named like one of the store's files.
+        struct Misplaced {
+            QString name;
+            RegularFile::Entry standing;
+        };
+
         QList<InterviewRecord> records; // newest first
         int unreadableCount = 0;
-        // Folders named like the store's files; one named like a snapshot is counted as unreadable.
-        QStringList misplaced;
+        QStringList unreadableFiles; // their names, when known
+        // Entries named like the store's files that are not files; one named like a snapshot is unreadable too.
+        QList<Misplaced> misplaced;
         // The owner's records whose damaged journals were set aside since the last listing.
         QList<InterviewJournalRecovery> recovered;
         std::optional<Error> indexError; // the listing could not write its index
@@ -81,9 +89,9 @@ private:
     std::expected<InterviewRecord, Error> loadRecord(const QUuid &id);
     // Keeps `record` (the snapshot and the journal's frames before the damage) as the record's snapshot and
     // moves the journal aside, so that the record opens and takes checkpoints again. `lostBytes` is the
-    // journal's length from the damage on; none for a journal that is not a file (a folder).
+    // journal's length from the damage on; none for a journal that is not a file, which `notAFile` then names.
     std::expected<void, Error> setJournalAside(const InterviewRecord &record, bool framesApplied,
-                                               std::optional<qint64> lostBytes);
+                                               std::optional<qint64> lostBytes, const QString &notAFile);
     std::optional<Error> updateIndex(const InterviewRecord &record);
     std::expected<QByteArray, Error> readSealed(const QString &path);
     std::expected<void, Error> writeSealed(const QByteArray &json, const QString &path);
@@ -92,6 +100,7 @@ private:
     QString m_directory;
     QByteArray m_key;
     int m_unreadableCount = 0;
+    QStringList m_unreadableFiles;
     // The version the files hold after the last save or owner-checked load: the base of the next patch.
     std::optional<InterviewRecord> m_cached;
     // Records whose journal may end in a frame the cached base does not know: their next save folds.

@@ -9,9 +9,11 @@ QJsonObject InterviewHistoryIndex::toJson() const
 {
     QStringList ids(fileIDs.begin(), fileIDs.end());
     ids.sort();
-    return {{"records"_L1, RecordJson::array(records)},
-            {"fileIDs"_L1, QJsonArray::fromStringList(ids)},
-            {"unreadableCount"_L1, double(unreadableCount)}};
+    QJsonObject object{{"records"_L1, RecordJson::array(records)},
+                       {"fileIDs"_L1, QJsonArray::fromStringList(ids)},
+                       {"unreadableCount"_L1, double(unreadableCount)}};
+    if (unreadableFiles) object.insert("unreadableFiles"_L1, QJsonArray::fromStringList(*unreadableFiles));
+    return object;
 }
 
 std::optional<InterviewHistoryIndex> InterviewHistoryIndex::fromJson(const QJsonObject &object)
@@ -24,5 +26,10 @@ std::optional<InterviewHistoryIndex> InterviewHistoryIndex::fromJson(const QJson
     if (!read.ok() || !records || !ids) return std::nullopt;
     index.records = *records;
     index.fileIDs = QSet<QString>(ids->begin(), ids->end());
+    if (object.contains("unreadableFiles"_L1)) {
+        const auto names = JsonCoding::stringArray(object.value("unreadableFiles"_L1));
+        if (!names) return std::nullopt;
+        index.unreadableFiles = *names;
+    }
     return index;
 }

@@ -2,6 +2,7 @@
 
 #include "support/FileSystemCalls.h"
 #include "support/PrivateFiles.h"
+#include "support/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,8 +26,9 @@ QString systemError()
 
 InterviewStorageError journalError(const char *what)
 {
+    const int code = errno;
     return InterviewStorageError::file(QStringLiteral("Interview journal could not be ") + QLatin1String(what),
-                                       systemError());
+                                       systemError(), code);
 }
 
 // Reads the whole open file; false on a read error.
@@ -75,17 +77,18 @@ Frames parse(const QByteArray &data)
 
 std::expected<Frames, InterviewStorageError> read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(
-            InterviewStorageError::file(QStringLiteral("Interview journal could not be read"), file.errorString()));
-    const qint64 size = file.size();
+    const QString failed = QStringLiteral("Interview journal could not be read");
+    const auto file = RegularFile::open(path);
+    if (!file) return std::unexpected(InterviewStorageError::file(failed, file.error().description()));
+    const qint64 size = file->size();
     // Beyond the limit nothing is read: memory stays bounded, and what lies there counts as damage.
-    const QByteArray data = file.read(std::min(size, maxFileLength));
-    if (data.size() != std::min(size, maxFileLength))
+    const auto data = file->readAll(std::min(size, maxFileLength));
+    if (!data)
         return std::unexpected(
-            InterviewStorageError::file(QStringLiteral("Interview journal could not be read"), file.errorString()));
-    Frames frames = parse(data);
+            InterviewStorageError::file(failed, QString::fromLocal8Bit(std::strerror(data.error()))));
+    if (data->size() != std::min(size, maxFileLength))
+        return std::unexpected(InterviewStorageError::file(failed, QString::fromLocal8Bit(std::strerror(EIO))));
+    Frames frames = parse(*data);
     frames.fileLength = size;
     if (size > maxFileLength && !frames.damagedAt) frames.damagedAt = frames.validLength;
     return frames;
@@ -97,10 +100,14 @@ std::expected<void, AppendFailure> append(const QString &path, const QByteArray 
     if (body.isEmpty() || quint64(body.size()) > maxFrameLength)
         return std::unexpected(AppendFailure{{InterviewStorageError::Kind::invalidRecord, {}}});
     FileDescriptor file;
-    const QByteArray nativePath = QFile::encodeName(path);
-    file.fd = ::open(nativePath.constData(), O_RDWR | O_CLOEXEC);
-    const bool created = file.fd < 0 && errno == ENOENT;
-    if (created) file.fd = ::open(nativePath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // An existing journal is opened only as a regular file: nothing is ever appended to a pipe or a device.
+    auto opened = RegularFile::open(path, RegularFile::Links::follow, O_RDWR);
+    const bool created = !opened && opened.error().missing();
+    if (!opened && !created)
+        return std::unexpected(AppendFailure{InterviewStorageError::file(
+            QStringLiteral("Interview journal could not be opened"), opened.error().description())});
+    file.fd = created ? ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
+                      : opened->release();
     if (file.fd < 0) return std::unexpected(AppendFailure{journalError("opened")});
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return std::unexpected(AppendFailure{journalError("read")});

@@ -5,38 +5,49 @@
 
 StorageNotice InterviewProfileProblem::notice() const
 {
+    // The profile is named by its folder: its own name is a 64-character hash, which the notice's file gives in
+    // full, with the whole path, for the user to copy.
+    const QString folder = QFileInfo(path).dir().dirName();
+    const QString profile = QStringLiteral("Your meeting profile in the \u201C%1\u201D folder").arg(folder);
+    const QString aside = QDir::toNativeSeparators(asidePath);
+    const QString own = QDir::toNativeSeparators(path);
+    const QString unaffected = QStringLiteral(" Your meetings are not affected.");
     switch (outcome) {
-    case Outcome::setAside:
-        return QStringLiteral("Your saved meeting setup could not be read, so the default setup is used. The damaged "
-                              "file was moved to \u201C%1\u201D. Your meetings are not affected.")
-            .arg(QDir::toNativeSeparators(asidePath));
-    case Outcome::notMoved:
-        return QStringLiteral(
-                   "Your saved meeting setup \u201C%1\u201D could not be read, so the default setup is used; "
-                   "it could not be moved aside (%2), and saving a setup will replace it. Your meetings "
-                   "are not affected.")
-            .arg(QFileInfo(path).fileName(), problem);
+    case Outcome::setAside: {
+        const QString text = profile +
+                             QStringLiteral(" could not be read, so the default setup is used; the damaged file was "
+                                            "moved aside there, under another name.") +
+                             unaffected;
+        return {text, text, aside};
+    }
+    case Outcome::notMoved: {
+        const QString text = profile +
+                             QStringLiteral(" could not be read, so the default setup is used; it could not be moved "
+                                            "aside (%1), and saving a setup will replace it.")
+                                 .arg(problem) +
+                             unaffected;
+        return {text, text, own};
+    }
     case Outcome::keptSealed: {
         // A tag that does not verify cannot tell another key's seal from damage: the notice names both.
-        const QString kept =
-            QStringLiteral("Your saved meeting setup \u201C%1\u201D does not open with the interview key Quillet has "
-                           "now: it is damaged, or sealed with another key. The default setup is used meanwhile and "
-                           "your meetings are not affected.")
-                .arg(QDir::toNativeSeparators(path));
-        return {kept + QStringLiteral(" If your keyring holds the key it was sealed with, click Recover storage; the "
-                                      "file is kept, and moved aside when a new setup is saved."),
-                kept + QStringLiteral(" The file is kept, and moved aside when a new setup is saved.")};
+        const QString kept = profile + QStringLiteral(" does not open with Quillet’s interview key now: it is "
+                                                      "damaged, or sealed with another key. The default setup stands "
+                                                      "in meanwhile; your meetings are not affected.");
+        return {kept + QStringLiteral(" If your keyring holds that key, click Recover storage; the file is kept "
+                                      "until a new setup is saved, then moved aside."),
+                kept + QStringLiteral(" The file is kept until a new setup is saved, then moved aside."), own};
     }
-    case Outcome::sealedSetAside:
-        return QStringLiteral("Your earlier meeting setup, which did not open with the interview key Quillet has now, "
-                              "was moved to \u201C%1\u201D before the new one was saved. Your meetings are not "
-                              "affected.")
-            .arg(QDir::toNativeSeparators(asidePath));
+    case Outcome::sealedSetAside: {
+        const QString text =
+            QStringLiteral("Your earlier meeting profile, which did not open with Quillet’s interview key, was moved "
+                           "aside in the \u201C%1\u201D folder, under another name, before the new one was saved.")
+                .arg(QFileInfo(asidePath).dir().dirName()) +
+            unaffected;
+        return {text, text, aside};
+    }
     case Outcome::notRead: {
-        const QString kept = QStringLiteral("Your saved meeting setup \u201C%1\u201D could not be read (%2). It is "
-                                            "kept as it is")
-                                 .arg(QDir::toNativeSeparators(path), problem);
-        return {kept + QStringLiteral("; once it can be read, click Recover storage."), kept + u'.'};
+        const QString kept = profile + QStringLiteral(" could not be read (%1). It is kept as it is").arg(problem);
+        return {kept + QStringLiteral("; once it can be read, click Recover storage."), kept + u'.', own};
     }
     }
     return {};

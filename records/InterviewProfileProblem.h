@@ -25,7 +25,8 @@ struct InterviewProfileProblem {
 
     // The default setup stands in for it and the account's meetings load.
     bool usesDefault() const { return outcome != Outcome::notRead; }
-    // What the user is told: what happened to their saved setup, and what can be done about it.
+    // What the user is told: what happened to their saved setup, and what can be done about it. The texts name the
+    // file briefly; its full path is the notice's file.
     StorageNotice notice() const;
     QString description() const { return notice().withRecovery; }
 };

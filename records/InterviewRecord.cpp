@@ -1,6 +1,7 @@
 #include "records/InterviewRecord.h"
 
 #include "records/ContextNoteText.h"
+#include "records/MeetingTimeLabels.h"
 #include "records/RecordJson.h"
 #include "support/Text.h"
 
@@ -205,9 +206,7 @@ QString timeWithSeconds(const QLocale &locale, const QDateTime &at)
 
 QString InterviewRecord::markdown(const QLocale &locale) const
 {
-    const auto dateText = [&locale](const QDateTime &date) {
-        return locale.toString(date.toLocalTime(), QLocale::ShortFormat);
-    };
+    const auto dateText = [&locale](const QDateTime &date) { return MeetingTimeLabels::numericDateTime(date, locale); };
     QString text = "# "_L1 + title() + "\n\n"_L1 + dateText(createdAt) + "\n\n"_L1 +
                    "System audio only. Your spoken answers were not recorded.\n\n"_L1 + "## Full transcript\n\n"_L1;
     for (qsizetype index = 0; index < segments.size(); ++index) {

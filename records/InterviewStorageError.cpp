@@ -1,5 +1,7 @@
 #include "records/InterviewStorageError.h"
 
+#include <cerrno>
+
 StorageNotice InterviewStorageError::notice() const
 {
     // The key's notices: what is wrong, the step that Recover storage takes (said only beside it), and that
@@ -35,7 +37,24 @@ StorageNotice InterviewStorageError::notice() const
     case Kind::undecodable:
         return QStringLiteral("Interview file could not be read: its content is not a valid interview.");
     case Kind::fileSystem:
-        return detail;
+        return recoverStep.isEmpty() ? StorageNotice(detail) : StorageNotice(detail + recoverStep, detail);
     }
     return detail;
+}
+
+InterviewStorageError::WriteCause InterviewStorageError::writeCause() const
+{
+    if (kind != Kind::fileSystem) return WriteCause::unknown;
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT:
+        return WriteCause::noSpace;
+    case EROFS:
+        return WriteCause::readOnly;
+    case EACCES:
+    case EPERM:
+        return WriteCause::notPermitted;
+    default:
+        return WriteCause::unknown;
+    }
 }

@@ -18,12 +18,19 @@ struct InterviewStorageError {
     Kind kind = Kind::invalidRecord;
     QString detail;
     Keyring keyring = Keyring::open;
+    // For fileSystem: the system's error number, 0 when it gave none.
+    int systemError = 0;
+    // For fileSystem: what to do then with the "Recover storage" button, told only beside it.
+    QString recoverStep;
 
     // What the user is told beside the "Recover storage" button.
     QString description() const { return notice().withRecovery; }
     StorageNotice notice() const;
-    static InterviewStorageError file(const QString &what, const QString &reason)
+    static InterviewStorageError file(const QString &what, const QString &reason, int systemError = 0)
     {
-        return {Kind::fileSystem, what + QStringLiteral(": ") + reason};
+        return {Kind::fileSystem, what + QStringLiteral(": ") + reason, Keyring::open, systemError};
     }
+    // What kept a file from being written, as far as the system said: each asks the user for another step.
+    enum class WriteCause { unknown, noSpace, readOnly, notPermitted };
+    WriteCause writeCause() const;
 };

@@ -40,11 +40,13 @@ std::expected<QByteArray, InterviewStorageError> resolve(const std::optional<QSt
 std::expected<bool, InterviewStorageError> hasEncryptedFiles(const QString &directory)
 {
     const QFileInfo folder(directory);
-    if (const auto inTheWay = PrivateFiles::fileInTheWay(directory))
-        return std::unexpected(InterviewStorageError::file(
-            QStringLiteral("Meetings cannot be read or saved"),
-            QDir::toNativeSeparators(*inTheWay) + QStringLiteral(" is a file where a folder belongs; move it away, "
-                                                                 "then choose Recover storage")));
+    if (const auto inTheWay = PrivateFiles::fileInTheWay(directory)) {
+        auto error = InterviewStorageError::file(QStringLiteral("Meetings cannot be read or saved"),
+                                                 QDir::toNativeSeparators(*inTheWay) +
+                                                     QStringLiteral(" is a file where a folder belongs; move it away"));
+        error.recoverStep = QStringLiteral(", then choose Recover storage");
+        return std::unexpected(error);
+    }
     if (!folder.exists()) return false;
     QDir dir(directory);
     if (!folder.isDir() || !dir.isReadable())

@@ -1,5 +1,6 @@
 #include "records/MeetingNotesExporter.h"
 
+#include "records/MeetingTimeLabels.h"
 #include "settings/SettingValues.h"
 #include "support/PrivateFiles.h"
 
@@ -59,7 +60,7 @@ QString escapeHTML(const QString &text)
 
 QString exportTime(const QDateTime &exportedAt)
 {
-    return QLocale().toString(exportedAt.toLocalTime(), QLocale::ShortFormat);
+    return MeetingTimeLabels::numericDateTime(exportedAt);
 }
 
 // A question's own note is not shown: only answers carry one in the documents.

@@ -7,6 +7,7 @@
 
 #include <unicode/ucal.h>
 #include <unicode/udat.h>
+#include <unicode/udatpg.h>
 #include <unicode/uenum.h>
 
 #include <algorithm>
@@ -73,6 +74,38 @@ QString dateLabel(const QDateTime &date, const QString &timeZoneID)
     if (format) udat_close(format);
     if (text.isEmpty()) text = QLocale().toString(date.toTimeZone(zone), QLocale::ShortFormat);
     return text + u" \u00B7 "_s + offset(zone, date);
+}
+
+QString numericDateTime(const QDateTime &date, const QLocale &locale)
+{
+    // The locale's own order and separators for a numeric year, month and day and its hours and minutes, as
+    // its pattern generator builds them: Qt's short formats are not numeric in every locale (not in "C").
+    const QByteArray name = locale.name().toUtf8();
+    const QString zoneID = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    const QString skeleton = u"yMdjmm"_s;
+    UErrorCode status = U_ZERO_ERROR;
+    QString text;
+    UDateTimePatternGenerator *generator = udatpg_open(name.constData(), &status);
+    UChar pattern[128];
+    const int32_t patternLength =
+        U_SUCCESS(status) ? udatpg_getBestPattern(generator, reinterpret_cast<const UChar *>(skeleton.utf16()),
+                                                  int32_t(skeleton.size()), pattern, 128, &status)
+                          : 0;
+    if (generator) udatpg_close(generator);
+    UDateFormat *format =
+        U_SUCCESS(status) && patternLength < 128
+            ? udat_open(UDAT_PATTERN, UDAT_PATTERN, name.constData(),
+                        zoneID.isEmpty() ? nullptr : reinterpret_cast<const UChar *>(zoneID.utf16()),
+                        zoneID.isEmpty() ? -1 : int32_t(zoneID.size()), pattern, patternLength, &status)
+            : nullptr;
+    if (format && U_SUCCESS(status)) {
+        UChar buffer[256];
+        const int32_t length = udat_format(format, UDate(date.toMSecsSinceEpoch()), buffer, 256, nullptr, &status);
+        if (U_SUCCESS(status)) text = QString(reinterpret_cast<const QChar *>(buffer), std::min(length, 256));
+    }
+    if (format) udat_close(format);
+    if (text.isEmpty()) text = locale.toString(date.toLocalTime(), QLocale::ShortFormat);
+    return text;
 }
 
 QString canonicalZone(const QString &identifier)

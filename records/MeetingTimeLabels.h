@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
@@ -15,6 +16,10 @@ QString offset(const QTimeZone &zone, const QDateTime &date);
 // Medium date and short time in the user's locale, in the named zone (the system's when the id names none),
 // then " · " and the offset.
 QString dateLabel(const QDateTime &date, const QString &timeZoneID);
+
+// The locale's numeric date and short time of `date` in the system's zone, as exported documents date
+// themselves: "12/25/2026, 10:03 PM" in US English, "25.12.2026, 22:03" in German.
+QString numericDateTime(const QDateTime &date, const QLocale &locale = QLocale());
 
 // A legacy zone name's current name; any other id unchanged.
 QString canonicalZone(const QString &identifier);

@@ -6,15 +6,17 @@ StorageNotice StorageNotice::joined(const QList<StorageNotice> &notices)
 {
     QStringList with;
     QStringList without;
+    QString file;
     for (const StorageNotice &notice : notices) {
         if (notice.isEmpty()) continue;
         with.append(notice.withRecovery);
         without.append(notice.withoutRecovery);
+        if (file.isEmpty()) file = notice.file;
     }
-    return {with.join(u' '), without.join(u' ')};
+    return {with.join(u' '), without.join(u' '), file};
 }
 
 StorageNotice operator+(const QString &prefix, const StorageNotice &notice)
 {
-    return {prefix + notice.withRecovery, prefix + notice.withoutRecovery};
+    return {prefix + notice.withRecovery, prefix + notice.withoutRecovery, notice.file};
 }

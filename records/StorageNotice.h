@@ -8,6 +8,8 @@
 struct StorageNotice {
     QString withRecovery;
     QString withoutRecovery;
+    // The file the notice is about, in full, for the user to copy: the texts name it briefly.
+    QString file;
 
     StorageNotice() = default;
     // Most notices name no button and read the same everywhere.
@@ -16,14 +18,15 @@ struct StorageNotice {
         , withoutRecovery(text)
     {
     }
-    StorageNotice(QString with, QString without)
+    StorageNotice(QString with, QString without, QString file = {})
         : withRecovery(std::move(with))
         , withoutRecovery(std::move(without))
+        , file(std::move(file))
     {
     }
 
     bool isEmpty() const { return withRecovery.isEmpty(); }
-    // The notices one after the other, apart by a space; empty ones left out.
+    // The notices one after the other, apart by a space; empty ones left out. The file is the first one named.
     static StorageNotice joined(const QList<StorageNotice> &notices);
     bool operator==(const StorageNotice &) const = default;
 };

@@ -2,8 +2,8 @@
 
 #include "platform/AppPaths.h"
 #include "support/JsonCoding.h"
+#include "support/RegularFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,8 +26,9 @@ ModeFileStore::ModeFileStore(QString libraryFolder, QObject *parent)
     : QObject(parent)
     , m_libraryFolder(std::move(libraryFolder))
 {
-    QFile index(m_libraryFolder + QStringLiteral("/mode-files-index.json"));
-    if (index.open(QIODevice::ReadOnly)) m_filesByMode = decodeIndex(index.readAll()).value_or(m_filesByMode);
+    // Read only as a regular file: anything else there is left alone, and no mode has files.
+    if (const auto index = RegularFile::read(m_libraryFolder + QStringLiteral("/mode-files-index.json")))
+        m_filesByMode = decodeIndex(*index).value_or(m_filesByMode);
     if (!sharedStore) sharedStore = this;
 }
 

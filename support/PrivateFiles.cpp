@@ -1,6 +1,7 @@
 #include "support/PrivateFiles.h"
 
 #include "support/FileSystemCalls.h"
+#include "support/RegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,11 +43,14 @@ std::expected<void, FolderError> makeFolderOrSayWhy(const QString &path, Narrow 
         if (calls.mkdir(QFile::encodeName(*each).constData(), 0700) == 0) continue;
         // A file where the folder belongs answers "exists": say what is wrong with it instead.
         if (errno == EEXIST && !QFileInfo(*each).isDir()) errno = ENOTDIR;
-        if (errno != EEXIST) return std::unexpected(FolderError{FolderError::Step::create, *each, systemError()});
+        if (const int code = errno; code != EEXIST)
+            return std::unexpected(FolderError{FolderError::Step::create, *each, systemError(), code});
     }
     for (const QString &each : narrowed)
-        if (calls.chmod(QFile::encodeName(each).constData(), 0700) != 0)
-            return std::unexpected(FolderError{FolderError::Step::narrow, each, systemError()});
+        if (calls.chmod(QFile::encodeName(each).constData(), 0700) != 0) {
+            const int code = errno;
+            return std::unexpected(FolderError{FolderError::Step::narrow, each, systemError(), code});
+        }
     return {};
 }
 
@@ -130,8 +134,20 @@ std::optional<QByteArray> nameUnnamed(int fd, const QFileInfo &target)
 
 std::expected<void, QString> replace(const QString &path, const QByteArray &data)
 {
+    // The rename would take the name from a folder, pipe, socket or device of the user's: it is named instead.
+    if (const RegularFile::Entry standing = RegularFile::look(path); standing.inTheWay()) {
+        errno = EEXIST; // something else holds the name
+        return std::unexpected(RegularFile::notAFile(QDir::toNativeSeparators(path), standing));
+    }
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
+    // The failure as errno says it, with errno kept for the caller whatever the clean-up after it does.
+    const auto failed = [](int code, const auto &cleanUp) -> std::expected<void, QString> {
+        cleanUp();
+        errno = code;
+        return std::unexpected(QString::fromLocal8Bit(std::strerror(code)));
+    };
+    const auto nothing = [] {};
     // Writes into `fd` and closes it; errno tells why when it fails.
     const auto writeAndClose = [&data](int fd) {
         bool written = writeWhole(fd, data);
@@ -146,11 +162,7 @@ std::expected<void, QString> replace(const QString &path, const QByteArray &data
     // Both kinds of file are 0600 whatever the umask: private from their first byte.
     std::optional<QByteArray> temporary;
     if (const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); fd >= 0) {
-        if (!writeWhole(fd, data)) {
-            const auto why = std::unexpected(systemError());
-            ::close(fd);
-            return why;
-        }
+        if (!writeWhole(fd, data)) return failed(errno, [fd] { ::close(fd); });
         temporary = nameUnnamed(fd, target);
         ::close(fd); // synced and checked already; the name, if any, holds the whole file
     }
@@ -159,20 +171,13 @@ std::expected<void, QString> replace(const QString &path, const QByteArray &data
         QByteArray named =
             QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
         const int fd = ::mkostemp(named.data(), O_CLOEXEC);
-        if (fd < 0) return std::unexpected(systemError());
-        if (!writeAndClose(fd)) {
-            const auto why = std::unexpected(systemError());
-            ::unlink(named.constData());
-            return why;
-        }
+        if (fd < 0) return failed(errno, nothing);
+        if (!writeAndClose(fd)) return failed(errno, [&named] { ::unlink(named.constData()); });
         temporary = named;
     }
-    if (::rename(temporary->constData(), QFile::encodeName(path).constData()) != 0) {
-        const auto why = std::unexpected(systemError());
-        ::unlink(temporary->constData());
-        return why;
-    }
-    if (!syncFolder(folder)) return std::unexpected(systemError());
+    if (::rename(temporary->constData(), QFile::encodeName(path).constData()) != 0)
+        return failed(errno, [&temporary] { ::unlink(temporary->constData()); });
+    if (!syncFolder(folder)) return failed(errno, nothing);
     return {};
 }
 

@@ -12,11 +12,12 @@ namespace PrivateFiles {
 
 enum class Narrow { createdAndTarget, createdOnly };
 // Why a folder could not be made or made private: the step, the folder it failed on (the one asked for or a
-// missing parent) and the system's words.
+// missing parent), the system's words and its error number.
 struct FolderError {
     enum class Step { create, narrow } step;
     QString path;
     QString reason;
+    int code = 0;
 };
 // Creates `path` with any missing parents; the folders created become 0700, and so does `path` itself
 // unless `narrow` is createdOnly (a folder of the user's own, such as Downloads, keeps its mode).
@@ -38,7 +39,9 @@ std::expected<QString, QString> writeUnderFreeName(const QString &folder, const 
 // Replaces the file at `path` with `data`, durably, or leaves the old file as it was and says why. The
 // content goes to a 0600 file beside it first, every write checked, synced and its size verified; only then
 // does it take the final name, and the folder is synced after the rename. An existing file that was wider
-// is replaced by a private one. Once this returns, the file holds `data` even after a power cut.
+// is replaced by a private one. Once this returns, the file holds `data` even after a power cut. Anything but a
+// regular file (or a link to one) at `path` is left as it is, and named in the reason. When it fails, errno
+// tells why, as the text does.
 std::expected<void, QString> replace(const QString &path, const QByteArray &data);
 
 // Writes `data` in full to `fd` through FileSystemCalls; false with errno set when it could not.

@@ -1,8 +1,8 @@
 #include "transcription/ModeFileTextReader.h"
 
 #include "support/PdfText.h"
+#include "support/RegularFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPromise>
@@ -22,15 +22,16 @@ std::optional<QString> pdfText(const QString &path)
 
 std::optional<QString> plainText(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return QString::fromUtf8(file.readAll());
+    const auto bytes = RegularFile::read(path);
+    if (!bytes) return std::nullopt;
+    return QString::fromUtf8(*bytes);
 }
 
 std::optional<QString> fileText(const QString &path)
 {
+    // A named pipe or a device attached to a mode is never opened.
+    if (!RegularFile::look(path).isRegular()) return std::nullopt;
     const QFileInfo info(path);
-    if (!info.isFile()) return std::nullopt;
     const QString suffix = info.suffix().toLower();
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
     std::optional<QString> text;

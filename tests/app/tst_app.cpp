@@ -1,5 +1,6 @@
 #include "AppProcess.h"
 #include "FakeSecretStore.h"
+#include "NotAFile.h"
 #include "TestEnvironment.h"
 #include "TestWaits.h"
 
@@ -47,6 +48,8 @@ private slots:
     void unopenedDisplayIsNamed();
 
     void secondCopyForwardsUrlAndExits();
+    void startsPastANamedPipe_data();
+    void startsPastANamedPipe();
     void terminationSignalQuitsCleanly();
     void signsInThroughTheBrowser_data();
     void signsInThroughTheBrowser();
@@ -355,19 +358,35 @@ void AppTest::developmentOptions()
 void AppTest::unopenedDisplayIsNamed_data()
 {
     QTest::addColumn<QString>("qpaPlatform");
-    QTest::addColumn<QString>("x11");  // DISPLAY: unset, "unanswered" (a display no server holds) or "session"
-    QTest::addColumn<bool>("wayland"); // WAYLAND_DISPLAY set, to a socket that is not there
+    QTest::addColumn<QString>("x11");           // DISPLAY: unset, "unanswered" (a display no server holds) or "session"
+    QTest::addColumn<bool>("wayland");          // WAYLAND_DISPLAY set, to a socket that is not there
+    QTest::addColumn<QStringList>("arguments"); // "{display}" stands for a display no server holds
     QTest::addColumn<QString>("named");
     const QString missingX11 = QStringLiteral("the X display \"{display}\" (DISPLAY) could not be opened");
     const QString missingWayland =
         QStringLiteral("the Wayland display \"{runtime}/wayland-quillet\" (WAYLAND_DISPLAY) could not be opened");
     const QString unanswered = QStringLiteral("unanswered");
-    QTest::newRow("an X display that no server answers") << QString() << unanswered << false << missingX11;
-    QTest::newRow("a Wayland display whose socket is missing") << QString() << QString() << true << missingWayland;
+    const QString session = QStringLiteral("session");
+    QTest::newRow("an X display that no server answers")
+        << QString() << unanswered << false << QStringList() << missingX11;
+    QTest::newRow("a Wayland display whose socket is missing")
+        << QString() << QString() << true << QStringList() << missingWayland;
     // In a Wayland session the app opens XWayland's display, and only that one.
-    QTest::newRow("a Wayland session whose XWayland does not answer") << QString() << unanswered << true << missingX11;
+    QTest::newRow("a Wayland session whose XWayland does not answer")
+        << QString() << unanswered << true << QStringList() << missingX11;
     QTest::newRow("Wayland asked for, beside a working X display")
-        << QStringLiteral("wayland") << QStringLiteral("session") << true << missingWayland;
+        << QStringLiteral("wayland") << session << true << QStringList() << missingWayland;
+    // The command line names the plugin and the display as Qt reads them.
+    QTest::newRow("-platform xcb, an X display that no server answers")
+        << QString() << unanswered << false << QStringList{"-platform", "xcb"} << missingX11;
+    QTest::newRow("-platform xcb over the variable")
+        << QStringLiteral("wayland") << unanswered << true << QStringList{"-platform", "xcb"} << missingX11;
+    QTest::newRow("-platform xcb -display, beside a working X display")
+        << QString() << session << false << QStringList{"-platform", "xcb", "-display", "{display}"}
+        << QStringLiteral("the X display \"{display}\" (-display) could not be opened");
+    QTest::newRow("-display, beside a working X display")
+        << QString() << session << false << QStringList{"-display", "{display}"}
+        << QStringLiteral("the X display \"{display}\" (-display) could not be opened");
 }
 
 // Qt's plugin would abort (status 134, "Reinstalling the application may fix this problem"): the app names the
@@ -377,6 +396,7 @@ void AppTest::unopenedDisplayIsNamed()
     QFETCH(QString, qpaPlatform);
     QFETCH(QString, x11);
     QFETCH(bool, wayland);
+    QFETCH(QStringList, arguments);
     QFETCH(QString, named);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (scripts/test.sh provides one)");
     TestEnvironment home;
@@ -398,7 +418,8 @@ void AppTest::unopenedDisplayIsNamed()
     if (wayland) environment.insert("WAYLAND_DISPLAY", "wayland-quillet");
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QUILLET_EXECUTABLE), {});
+    arguments.replaceInStrings(QStringLiteral("{display}"), display);
+    process.start(QStringLiteral(QUILLET_EXECUTABLE), arguments);
     const bool finished = process.waitForFinished(scaledWaitMs(20000));
     if (!finished) process.kill();
     QVERIFY(finished);
@@ -437,6 +458,47 @@ void AppTest::secondCopyForwardsUrlAndExits()
     // No sign-in is waiting for that link, so the running copy says so.
     QTRY_COMPARE_WITH_TIMEOUT(primary.status(), QStringLiteral("Invalid sign-in callback from browser."), 10000);
     QCOMPARE(primary.process().state(), QProcess::Running);
+}
+
+void AppTest::startsPastANamedPipe_data()
+{
+    QTest::addColumn<QString>("file"); // under the private home's folders: "config/…" or "data/…"
+    QTest::newRow("the settings file") << "config/Quillet/defaults.json";
+    QTest::newRow("the library file") << "data/Quillet/Knowledge/index.json";
+    QTest::newRow("the meeting types' files index") << "data/Quillet/ModeFiles/mode-files-index.json";
+}
+
+// A named pipe where a file read at start belongs held the start for good (its open waits for a writer): the app
+// starts without opening it, reaches its window, and says what it found where the settings file belongs.
+void AppTest::startsPastANamedPipe()
+{
+    QFETCH(QString, file);
+    TestEnvironment environment;
+    const QString path =
+        (file.startsWith("config/") ? environment.configHome() : environment.dataHome()) + file.mid(file.indexOf('/'));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    const auto made = NotAFile::make(QStringLiteral("named pipe"), path);
+    QVERIFY(made);
+    NotAFile::PipeWatch watch(made->pipe);
+    AppProcess app(environment);
+    QVERIFY(app.start());
+    QTRY_VERIFY_WITH_TIMEOUT(windowOf(app, "quillet-welcome").value("visible").toBool(), scaledWaitMs(60000));
+    QCOMPARE(app.status(), AppProcess::signedOutStatus);
+    QVERIFY(!watch.opened());
+    if (file.startsWith("config/")) {
+        const QStringList aside =
+            QDir(QFileInfo(path).path()).entryList({"defaults.json.corrupt-*"}, QDir::AllEntries | QDir::System);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(NotAFile::typeAt(QFileInfo(path).path() + '/' + aside.first()), mode_t(S_IFIFO));
+        QTRY_COMPARE_WITH_TIMEOUT(app.shownText("settingsFileNoticeText"),
+                                  "Settings could not be read: " + path +
+                                      " is a named pipe, not a file. It is kept as " + aside.first() +
+                                      ", and Quillet starts from its defaults.",
+                                  scaledWaitMs(10000));
+        QVERIFY(app.grab("quillet-welcome", screenshotPath(QStringLiteral("app-start-settings-file-a-named-pipe"))));
+    } else {
+        QCOMPARE(NotAFile::typeAt(path), mode_t(S_IFIFO)); // left as it is until the library changes
+    }
 }
 
 void AppTest::terminationSignalQuitsCleanly()

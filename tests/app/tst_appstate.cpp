@@ -3,6 +3,7 @@
 #include "FullDisk.h"
 #include "HostileSpeechServer.h"
 #include "MeetingStart.h"
+#include "RefusedFolders.h"
 #include "WavFileCapture.h"
 
 #include "account/UsageSessionReporter.h"
@@ -178,7 +179,8 @@ private slots:
     void meetingsAreKeptInTheStore();
     void decliningConsentPausesTheMeeting();
     void newMeetingStartsWithAFreshStatusLine();
-    void failedEndLeavesTheStatusLineSayingSo();
+    void refreshKeepsAListeningMeetingsLine_data();
+    void refreshKeepsAListeningMeetingsLine();
     void signOutRightAfterAnAnswerKeepsIt();
     void endedMeetingGivesItsChatBackToItsRecord();
     void sessionEndedByTheCloudKeepsTheMeetingForRecovery();
@@ -196,6 +198,8 @@ private slots:
     void stoppingListeningCancelsTheAnswer();
     void captureSolve_data();
     void captureSolve();
+    void failedEndLineStaysWhateverWritesTheStatus_data();
+    void failedEndLineStaysWhateverWritesTheStatus();
     void captureDismissedWhileReading();
     void screenContextSwitch_data();
     void screenContextSwitch();
@@ -982,14 +986,19 @@ void AppStateTest::endedMeetingGivesItsChatBackToItsRecord()
     QCOMPARE(f.state.chat().messageCount(), 0);
     QVERIFY(MessageRenderCache::shared().keys().isEmpty());
 
+    // A question typed after the end: the export holds the meeting's conversation, then that exchange.
+    const QString later = QStringLiteral("And what should I ask them?");
+    f.ask(later);
+    QVERIFY(f.advanceUntil([&] { return f.state.chat().messageCount() == 2 && !f.state.chat().isLoading(); }));
     f.settings->setUseCloudSummaryOnExport(false);
     f.state.exportMeetingNotes(QStringLiteral("markdown"));
     QVERIFY(f.advanceUntil([&] { return f.state.status().startsWith("Export"); }));
     QVERIFY2(f.state.status().startsWith("Exported Markdown notes: "), qPrintable(f.state.status()));
     const QString exported =
         QString::fromUtf8(readFile(f.state.status().mid(QString("Exported Markdown notes: ").size())));
-    QVERIFY(exported.contains(question));
-    QVERIFY(exported.contains(answer));
+    const qsizetype meetingQuestion = exported.indexOf(question);
+    QVERIFY2(meetingQuestion >= 0 && exported.indexOf(answer) > meetingQuestion, qPrintable(exported));
+    QVERIFY2(exported.indexOf(later) > exported.indexOf(answer), qPrintable(exported));
 
     // Resumed, the meeting's chat comes back whole.
     interviews.openSetup(interviews.stoppedInterviewId()); // the toolbar's Resume
@@ -1055,29 +1064,6 @@ void AppStateTest::decliningConsentPausesTheMeeting()
     QVERIFY(!interviews.silenceWarning());
 }
 
-// An End on a full disk leaves the meeting open: the status line says so, not that the app is ready, also
-// when it is worded again; once an End succeeds it is ready again.
-void AppStateTest::failedEndLeavesTheStatusLineSayingSo()
-{
-    StoredMeetingFixture f;
-    InterviewCoordinator &interviews = f.interviews;
-    QVERIFY(f.signInReady());
-    QVERIFY(startMeetingThroughSetup(interviews, f));
-    QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingListening(); }));
-    {
-        FullDisk disk;
-        interviews.end();
-        QVERIFY(f.advanceUntil([&] { return !interviews.transitioning(); }));
-        QVERIFY(interviews.isActive());
-        QCOMPARE(f.state.status(), InterviewCoordinator::endFailedWarning);
-        f.state.refreshStatus(); // as a sign-in check or a new account state words it again
-        QCOMPARE(f.state.status(), InterviewCoordinator::endFailedWarning);
-    }
-    interviews.end();
-    QVERIFY(f.advanceUntil([&] { return !interviews.isActive() && !interviews.transitioning(); }));
-    QVERIFY2(f.state.status().startsWith("Ready"), qPrintable(f.state.status()));
-}
-
 // What the status line said about the last session (here its export) is not left standing in the next one.
 void AppStateTest::newMeetingStartsWithAFreshStatusLine()
 {
@@ -1089,6 +1075,64 @@ void AppStateTest::newMeetingStartsWithAFreshStatusLine()
     QVERIFY(f.advanceUntil([&] { return !interviews.isActive() && !interviews.transitioning(); }));
     f.state.setStatus(QStringLiteral("Exported Markdown notes: /home/user/Downloads/meeting.md"));
     QVERIFY(startMeetingThroughSetup(interviews, f, false));
+    QCOMPARE(f.state.status(), QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter."));
+}
+
+void AppStateTest::refreshKeepsAListeningMeetingsLine_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("hearing the meeting") << "hearing"
+                                         << "Hearing the meeting";
+    QTest::newRow("speech service away") << "reconnecting"
+                                         << "Reconnecting speech…";
+    QTest::newRow("consent question waits") << "consent"
+                                            << "Confirm recording consent to start listening.";
+}
+
+// A sign-in check that ends while a meeting listens words the line again: it never puts the ready line over
+// what listening says, a warning included.
+void AppStateTest::refreshKeepsAListeningMeetingsLine()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, line);
+    ListeningFixture f;
+    QVERIFY(f.signInReady());
+    QObject::connect(f.auth.get(), &AuthService::statusRefreshRequested, &f.state, &AppState::refreshStatus);
+    std::optional<HostileSpeechServer> hostile;
+    if (situation == u"reconnecting") {
+        hostile.emplace(HostileSpeechServer::Behaviour::silentUpgrade);
+        f.settings->setCloudBaseURL(hostile->baseUrl());
+    }
+    if (situation == u"consent") f.settings->setRecordingConsentAcknowledged(false);
+    QVERIFY(startMeetingThroughSetup(f.appServices.interviews, f));
+    if (hostile) {
+        QTRY_COMPARE(hostile->upgrades(), 1);
+        f.clock.advance(CloudSTTSession::upgradeTimeoutMs);
+        f.settings->setCloudBaseURL(f.cloud.baseUrl()); // the account's own calls reach the cloud again
+    }
+    QTRY_COMPARE(f.state.status(), line);
+
+    // The launch's account check, as the sign-in's late device registration ends it.
+    bool synced = false;
+    [](AuthService &auth, bool &synced) -> QCoro::Task<> {
+        co_await auth.syncOnLaunch();
+        synced = true;
+    }(*f.auth, synced);
+    QVERIFY(f.advanceUntil([&] { return synced; }));
+    QCOMPARE(f.state.status(), line);
+    // The browser's sign-in link: its result, then the refresh after it.
+    f.state.setStatus(QStringLiteral("Signed in successfully."));
+    f.state.refreshStatus();
+    QCOMPARE(f.state.status(), line);
+
+    // Once listening stops, the ready line is the base again.
+    if (situation == u"consent")
+        f.state.listening().cancelRecordingConsent();
+    else
+        f.state.listening().toggleListenMode();
+    QVERIFY(f.advanceUntil([&] { return f.appServices.interviews.paused(); }));
+    f.state.refreshStatus();
     QCOMPARE(f.state.status(), QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter."));
 }
 
@@ -1656,6 +1700,84 @@ void AppStateTest::captureSolve()
     f.ask("And a typed follow-up?");
     QVERIFY(f.advanceUntil([&] { return !f.state.chat().isLoading(); }));
     QVERIFY(!f.state.captureSolve().lastAssistViewedScreen()); // that answer did not look at the screen
+}
+
+void AppStateTest::failedEndLineStaysWhateverWritesTheStatus_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("line"); // what the End left on the line, and what it says after the writer
+    QTest::addColumn<QString>("after");
+    const QString full = InterviewCoordinator::endFailedWarning;
+    QTest::newRow("full disk, a typed answer") << "full"
+                                               << "answer" << full << full;
+    QTest::newRow("full disk, Capture & Solve given up") << "full"
+                                                         << "capture" << full << full;
+    QTest::newRow("full disk, a refresh") << "full"
+                                          << "refresh" << full << full;
+    QTest::newRow("full disk, an export") << "full"
+                                          << "export" << full << "Exported Markdown notes: * · " + full;
+    QTest::newRow("read-only folder, a typed answer")
+        << "read-only"
+        << "answer" << InterviewCoordinator::endFailedReadOnlyWarning << InterviewCoordinator::endFailedReadOnlyWarning;
+    QTest::newRow("folder not writable, a typed answer")
+        << "not writable"
+        << "answer" << InterviewCoordinator::endFailedNotPermittedWarning
+        << InterviewCoordinator::endFailedNotPermittedWarning;
+}
+
+// An End that could not be saved leaves the meeting open, and the status line says so, with the step its cause
+// asks for, whatever writes the line after it, until an End succeeds.
+void AppStateTest::failedEndLineStaysWhateverWritesTheStatus()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, writer);
+    QFETCH(QString, line);
+    QFETCH(QString, after);
+    StoredMeetingFixture f;
+    InterviewCoordinator &interviews = f.interviews;
+    ScriptedScreen screen;
+    screen.picked = RegionSelectionResult::Kind::cancelled;
+    screen.install(f.appServices.screen);
+    QVERIFY(f.signInReady());
+    QVERIFY(startMeetingThroughSetup(interviews, f));
+    QVERIFY(f.advanceUntil([&] { return f.state.listening().meetingListening(); }));
+    interviews.ingest(QStringLiteral("Tell me about your last project.")); // something to export
+    {
+        std::optional<FullDisk> disk;
+        std::optional<RefusedFolders> refused;
+        if (fault == u"full") disk.emplace();
+        if (fault == u"read-only") refused.emplace(0, EROFS);
+        if (fault == u"not writable") refused.emplace(0, EACCES);
+        interviews.end();
+        QVERIFY(f.advanceUntil([&] { return !interviews.transitioning(); }));
+        QVERIFY(interviews.isActive());
+        QCOMPARE(f.state.status(), line);
+
+        if (writer == u"answer") {
+            f.ask(QStringLiteral("What should I say next?"));
+            QVERIFY(f.advanceUntil([&] { return f.state.chat().messageCount() == 2 && !f.state.chat().isLoading(); }));
+        } else if (writer == u"capture") {
+            f.state.captureSolve().startCaptureSolve();
+            QVERIFY(f.advanceUntil([&] {
+                return f.state.captureSolve().captureSolvePhase() == CaptureSolveState::CaptureSolvePhase::Idle;
+            }));
+        } else if (writer == u"refresh") {
+            f.state.refreshStatus(); // as a sign-in check or a new account state words it again
+        } else {
+            f.state.exportMeetingNotes(QStringLiteral("markdown")); // the record, saved to Downloads
+            QVERIFY(f.advanceUntil([&] { return f.state.status().startsWith("Exported"); }));
+        }
+        // "*" stands for the file's path.
+        const QString head = after.section(u'*', 0, 0), tail = after.section(u'*', 1);
+        const QString shown = f.state.status();
+        QVERIFY2(after.contains(u'*') ? shown.startsWith(head) && shown.endsWith(tail) : shown == after,
+                 qPrintable(shown));
+    }
+    interviews.end();
+    QVERIFY2(f.advanceUntil([&] { return !interviews.isActive() && !interviews.transitioning(); }),
+             qPrintable(interviews.storageError() + " | " + interviews.warning() + " | " + f.state.status()));
+    QCOMPARE(f.state.status(), QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter."));
 }
 
 void AppStateTest::captureDismissedWhileReading()

@@ -1,5 +1,7 @@
 #include "AccountFixture.h"
 #include "AppStateServices.h"
+#include "FullDisk.h"
+#include "InspectionServer.h"
 #include "MeetingStart.h"
 #include "QuickItems.h"
 #include "TestEnvironment.h"
@@ -7,6 +9,7 @@
 #include "X11Properties.h"
 
 #include "app/AnswerWatchdog.h"
+#include "app/AppShortcutTarget.h"
 #include "app/AppState.h"
 #include "app/ListeningState.h"
 #include "app/QuestionsState.h"
@@ -33,9 +36,11 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -67,12 +72,13 @@ struct OverlayFixture {
     MainWindowController controller{*account.settings, *account.auth, account.clock};
     OverlayNavigation navigation{controller, *account.settings};
 
-    OverlayFixture()
+    enum class Start { signedIn, signedOut };
+    explicit OverlayFixture(Start start = Start::signedIn)
     {
         controller.setNavigation(&navigation);
         controller.setInterviews(&appServices.interviews, [this] { return appServices.interviews.isActive(); });
         controller.installOverlay(QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Chat/OverlayPanel.qml")), appState);
-        account.signIn();
+        if (start == Start::signedIn) account.signIn();
     }
     QQuickWindow &window() { return *controller.mainWindow(); }
     // Shown, in a meeting that listens (its recording consent given).
@@ -202,6 +208,8 @@ private slots:
     void earlierMessagesOfAMeetingKeepNoBubbles();
     void showingMoreOfTheChatMakesOnlyWhatIsInSight();
     void endedMeetingKeepsNoBubblesBehindItsHome();
+    void showEarlierKeepsTheReadingInPlace();
+    void inspectionWheelScrollsTheChat();
     void listeningKeepsTheLastExchangeInView_data();
     void listeningKeepsTheLastExchangeInView();
     void cutOffAnswerIsRetried();
@@ -210,8 +218,10 @@ private slots:
     void olderAnswerIsRevisedUnderItsQuestion_data();
     void olderAnswerIsRevisedUnderItsQuestion();
     void failedRevisionKeepsItsExchangeInFocus();
+    void failedRevisionsErrorGoesWithTheNextTry();
     void historyOpensFromTheToolbar();
     void historyListsTheMeetingsPastADamagedProfile();
+    void historySaysWhyItIsEmptyWhenSignedOut();
     void endedMeetingsAreListedAndTheChosenOneDeleted();
     void meetingNotesShowAsTheyArriveAndExport();
     void exportedNotesOpenInLibreOffice();
@@ -220,10 +230,12 @@ private slots:
     void fullMeetingColumnKeepsTheChatReadable();
     void hideHidesAndNoPillIsLeft();
     void meetingAudioBannerOpensThePermissionSetup();
-    void answerKeyWithoutAMeetingOpensTheMeetingsPage();
+    void featureWithoutAMeetingOpensTheMeetingsPage_data();
+    void featureWithoutAMeetingOpensTheMeetingsPage();
     void homeShowsTheStatusLine_data();
     void homeShowsTheStatusLine();
-    void consentQuestionIsNotListening();
+    void consentQuestionLeavesTheMeetingUnpaused();
+    void failedEndStaysOnTheStatusLineAfterAnAnswer();
     void consentQuestionLeavesThePanelHeaderInSight();
     void silenceNoticeGoesWhenTheMeetingIsHeard();
     void silenceCountsFromWhenListeningBegan();
@@ -595,6 +607,126 @@ void TestChatView::showingMoreOfTheChatMakesOnlyWhatIsInSight()
     saveScreenshot(overlay.window(), QStringLiteral("chat-paused-after-long-answers-top"));
 }
 
+namespace {
+
+// Exchanges whose answers are twelve paragraphs each, "Answer <i>, paragraph <p>, …", far taller than the view.
+void restoreLongExchanges(OverlayFixture &overlay, int count)
+{
+    restoreExchanges(overlay, count, [](int i) {
+        QStringList paragraphs;
+        for (int p = 1; p <= 12; ++p)
+            paragraphs << QStringLiteral("Answer %1, paragraph %2, explains one more step in a sentence that wraps "
+                                         "across the column.")
+                              .arg(i)
+                              .arg(p);
+        return paragraphs.join(QStringLiteral("\n\n"));
+    });
+}
+
+} // namespace
+
+// A long meeting read at the end of its last answer: "Show earlier messages" lists every earlier message
+// above it, and the line the user was reading stays where it was on screen.
+void TestChatView::showEarlierKeepsTheReadingInPlace()
+{
+    OverlayFixture overlay;
+    QVERIFY(overlay.showListeningMeeting());
+    QQuickWindow &window = overlay.window();
+    restoreLongExchanges(overlay, 16);
+    QTRY_COMPARE(listedCount(overlay), 2);
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    const auto paragraphOf = [](QQuickItem *line) {
+        static const QRegularExpression name(QStringLiteral("Answer \\d+, paragraph \\d+,"));
+        return name.match(line->property("text").toString()).captured();
+    };
+    const auto lineInSight = [&](const QString &paragraph) -> std::optional<qreal> {
+        for (QQuickItem *line : inView(overlay, flick, QStringLiteral("proseLine")))
+            if (paragraphOf(line) == paragraph && sceneRect(flick).contains(sceneRect(line)))
+                return sceneRect(line).top();
+        return std::nullopt;
+    };
+    QQuickItem *scrollToLatest = nullptr;
+    QTRY_VERIFY(isShown(scrollToLatest = overlay.item(QStringLiteral("scrollToLatestButton"))));
+    click(scrollToLatest);
+    QTRY_VERIFY(lineInSight(QStringLiteral("Answer 16, paragraph 12,")));
+    // Where the view comes to rest: the scroll's animation and the rows made on its way settle over frames,
+    // and "Scroll to latest" ends with the end of the chat at the bottom of the view.
+    QVariantList last;
+    const auto still = [&] {
+        QVariantList now{flick->property("contentY"), flick->property("contentHeight"), flick->height()};
+        const bool same = now == last;
+        last = now;
+        return same && laidOut(&window);
+    };
+    QQuickItem *column = overlay.item(QStringLiteral("chatColumn"));
+    QTRY_VERIFY(qAbs(column->property("endMarkerBottom").toReal() - flick->height()) <= 1 && still());
+
+    // The reading: the lowest paragraph of the last answer wholly in sight, and where it stands.
+    QString read;
+    for (QQuickItem *line : inView(overlay, flick, QStringLiteral("proseLine")))
+        if (sceneRect(flick).contains(sceneRect(line))) read = paragraphOf(line);
+    QVERIFY2(read.startsWith(QStringLiteral("Answer 16, paragraph")), qPrintable(read));
+    const qreal at = *lineInSight(read);
+
+    QQuickItem *earlier = overlay.item(QStringLiteral("showEarlierButton"));
+    QTRY_VERIFY(isShown(earlier) && sceneRect(flick).contains(sceneRect(earlier)));
+    // The button goes with the click: at the end of the chat the view follows the end up by at most the
+    // room it took.
+    const qreal buttonRoom = earlier->height() + 12;
+    click(earlier);
+    QTRY_COMPARE(listedCount(overlay), 32);
+    const auto stays = [&] {
+        const std::optional<qreal> now = lineInSight(read);
+        const qreal end = flick->property("contentHeight").toReal() - flick->height();
+        const bool atEnd = qAbs(flick->property("contentY").toReal() - end) <= 1;
+        return now && (qAbs(*now - at) <= 1 || (atEnd && *now > at && *now <= at + buttonRoom));
+    };
+    QTRY_VERIFY2(
+        stays(),
+        qPrintable(QStringLiteral("\"%1\" at %2, was %3").arg(read).arg(lineInSight(read).value_or(-1)).arg(at)));
+    // Rows above it made or given up as the view settles leave it where it is.
+    QTRY_VERIFY(still());
+    QVERIFY(stays());
+    QVERIFY(!isShown(overlay.item(QStringLiteral("showEarlierButton"))));
+    saveScreenshot(window, QStringLiteral("chat-show-earlier-keeps-the-reading"));
+}
+
+// The inspection socket's "wheel" turns the wheel over the chat as a user would, and says so only when the
+// chat took it; an item it cannot find is an error, not a quiet answer.
+void TestChatView::inspectionWheelScrollsTheChat()
+{
+    OverlayFixture overlay;
+    QVERIFY(overlay.showListeningMeeting());
+    restoreLongExchanges(overlay, 2);
+    QQuickItem *scrollToLatest = nullptr;
+    QTRY_VERIFY(isShown(scrollToLatest = overlay.item(QStringLiteral("scrollToLatestButton"))));
+    click(scrollToLatest);
+    QQuickItem *flick = overlay.item(QStringLiteral("chatScroll"));
+    QQuickItem *column = overlay.item(QStringLiteral("chatColumn"));
+    QTRY_VERIFY(qAbs(column->property("endMarkerBottom").toReal() - flick->height()) <= 1);
+    QVERIFY(laidOut(&overlay.window()));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("inspect.sock"));
+    InspectionServer server(path);
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    QTRY_COMPARE(socket.state(), QLocalSocket::ConnectedState);
+    const auto ask = [&](const QByteArray &command) {
+        socket.write(command + '\n');
+        return QTest::qWaitFor([&] { return socket.canReadLine(); }, scaledWaitMs(10000)) ? socket.readLine().trimmed()
+                                                                                          : QByteArray("no answer");
+    };
+    const qreal end = flick->property("contentY").toReal();
+    QCOMPARE(ask("wheel chatScroll 6"), QByteArray("ok"));
+    QTRY_VERIFY(flick->property("contentY").toReal() < end - 100);
+    QVERIFY(!overlay.viewValue("showScrollToBottom").toBool() || isShown(scrollToLatest));
+
+    const QByteArray missing = ask("wheel noSuchItem 2");
+    QVERIFY2(missing.startsWith("error: ") && missing.contains("noSuchItem"), missing.constData());
+    QVERIFY(ask("wheel chatScroll").startsWith("error: "));
+}
+
 void TestChatView::listeningKeepsTheLastExchangeInView_data()
 {
     QTest::addColumn<int>("paragraphs");
@@ -703,6 +835,19 @@ struct MeetingStore {
     QByteArray key = QByteArray(32, 'k');
     InterviewFileStore files{path, key};
 
+    // A meeting of the fixture's account, held an hour ago, with one transcript line.
+    bool saveEndedMeeting(OverlayFixture &overlay)
+    {
+        const QDateTime at = overlay.account.clock.now().addSecs(-3'600);
+        InterviewRecord earlier(overlay.account.account->userID, InterviewSetup(), at);
+        earlier.beginSegment(at);
+        earlier.transcript.append({QStringLiteral("Kept."), at.addSecs(60), 0});
+        earlier.closeSegment(at.addSecs(120));
+        earlier.endedAt = at.addSecs(120);
+        earlier.updatedAt = *earlier.endedAt;
+        return bool(files.save(earlier));
+    }
+
     // The meetings coordinator opens the folder and has read what it holds.
     bool open(OverlayFixture &overlay)
     {
@@ -719,6 +864,35 @@ QString responseText(QQuickItem *bubble)
 }
 
 } // namespace
+
+// An End the full disk refused leaves the meeting open: after a typed question is answered, the status line
+// under the chat still says so.
+void TestChatView::failedEndStaysOnTheStatusLineAfterAnAnswer()
+{
+    OverlayFixture overlay;
+    MeetingStore store;
+    QVERIFY(store.open(overlay));
+    QVERIFY(overlay.showListeningMeeting());
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    QQuickWindow &window = overlay.window();
+    FullDisk disk;
+    interviews.end();
+    QVERIFY(overlay.account.advanceUntil([&] { return !interviews.transitioning(); }));
+    QVERIFY(interviews.isActive());
+    QQuickItem *status = overlay.item(QStringLiteral("statusLine"));
+    QTRY_VERIFY(isShown(status));
+    QCOMPARE(status->property("text").toString(), InterviewCoordinator::endFailedWarning);
+
+    click(overlay.item(QStringLiteral("questionField")));
+    typeText(window, QStringLiteral("What should I say next?"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.appState.chat().messageCount() == 2 && !overlay.appState.chat().isLoading(),
+                             15000);
+    QTRY_VERIFY(isShown(status));
+    QCOMPARE(status->property("text").toString(), InterviewCoordinator::endFailedWarning);
+    QVERIFY(laidOut(&window));
+    saveScreenshot(window, QStringLiteral("chat-failed-end-after-answer"));
+}
 
 void TestChatView::cutOffAnswerIsRetried()
 {
@@ -892,6 +1066,9 @@ void TestChatView::olderAnswerIsRevisedUnderItsQuestion()
     QTRY_COMPARE(answers().size(), 2);
     QQuickItem *older = answers().first();
     QQuickItem *newer = answers().last();
+    // The earlier exchange is listed above the one in sight: the user scrolls up to it.
+    overlay.item(QStringLiteral("chatScroll"))->setProperty("contentY", 0);
+    QTRY_VERIFY(centreReachable(older));
 
     const QString revised = QStringLiteral("A library for views.");
     overlay.account.cloud.script({.method = "POST",
@@ -1037,6 +1214,66 @@ void TestChatView::failedRevisionKeepsItsExchangeInFocus()
     saveScreenshot(window, QStringLiteral("chat-focus-revision-failed"));
 }
 
+// A revision that failed says so under its answer; the next try of that answer takes the failure away as it
+// starts. Stopped by the watchdog, the try leaves the answer as it was and only the status line speaks.
+void TestChatView::failedRevisionsErrorGoesWithTheNextTry()
+{
+    OverlayFixture overlay;
+    QVERIFY(overlay.showListeningMeeting());
+    QQuickWindow &window = overlay.window();
+    const QString answer = QStringLiteral("React is a library by Meta for views.");
+    overlay.appState.chat().restoreSession(
+        QStringLiteral("session-1"), {{QUuid::createUuid(), ChatMessage::Role::user, QStringLiteral("What is React?")},
+                                      {QUuid::createUuid(), ChatMessage::Role::assistant, answer}});
+    const auto shownAnswers = [&] {
+        QStringList texts;
+        for (QQuickItem *bubble : answerBubbles(overlay))
+            texts << responseText(bubble);
+        return texts;
+    };
+    const auto askFromTheMenu = [&](const QString &item) {
+        QTRY_VERIFY(!answerBubbles(overlay).isEmpty());
+        QVERIFY(laidOut(&window));
+        QTest::mouseClick(&window, Qt::RightButton, {}, sceneCentre(answerBubbles(overlay).first()).toPoint());
+        QQuickItem *menuItem = nullptr;
+        QTRY_VERIFY(isShown(menuItem = overlay.item(item)));
+        click(menuItem);
+    };
+    QTRY_COMPARE(shownAnswers(), QStringList{answer});
+
+    for (int i = 0; i < 3; ++i) // the client repeats a 502 once; script enough
+        overlay.account.cloud.script(
+            {.method = "POST", .path = QStringLiteral("/v1/assist"), .status = 500, .body = R"({"error":"down"})"});
+    askFromTheMenu(QStringLiteral("menuLonger"));
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(overlay.account.advanceUntil(
+        [&] { return !overlay.appState.chat().isLoading() && overlay.appState.chat().messageCount() == 3; }));
+    const QString failed = QStringLiteral("Error: Something went wrong while getting your answer. Please try again.");
+    QTRY_COMPARE(shownAnswers(), (QStringList{answer, failed}));
+
+    // Regenerate: while its part streams in, no failure of the try before is shown under it.
+    overlay.account.cloud.clearScripts();
+    const QString part = QStringLiteral("React builds views ");
+    overlay.account.cloud.script(
+        {.method = "POST", .path = QStringLiteral("/v1/assist"), .events = {{delta(part), 20}, {"[DONE]", 600'000}}});
+    askFromTheMenu(QStringLiteral("menuRegenerate"));
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(overlay.account.advanceUntil([&] { return overlay.appState.chat().messages().at(1).text == part; }));
+    QTRY_COMPARE(shownAnswers(), QStringList{part.trimmed()});
+
+    // The watchdog stops it: the answer as it was, nothing under it, and the status line says what happened.
+    QVERIFY(overlay.account.advanceUntil([&] { return !overlay.appState.chat().isLoading(); },
+                                         int(AnswerWatchdog::pollIntervalMs)));
+    QTRY_COMPARE(shownAnswers(), QStringList{answer});
+    QVERIFY(laidOut(&window));
+    QCOMPARE(shownAnswers(), QStringList{answer});
+    QVERIFY(!isShown(findItem(answerBubbles(overlay).first(), QStringLiteral("recoveryRow"))));
+    QQuickItem *status = overlay.item(QStringLiteral("statusLine"));
+    QTRY_VERIFY(isShown(status));
+    QCOMPARE(status->property("text").toString(), QStringLiteral("Revision timed out — your earlier answer is kept."));
+    saveScreenshot(window, QStringLiteral("chat-revision-timed-out-after-a-failure"));
+}
+
 void TestChatView::historyOpensFromTheToolbar()
 {
     OverlayFixture overlay;
@@ -1053,21 +1290,55 @@ void TestChatView::historyOpensFromTheToolbar()
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
 }
 
+// Signed out by the cloud (its refresh refused), History lists nothing and says why, as it does after the next
+// start, still signed out, with the meetings on disk.
+void TestChatView::historySaysWhyItIsEmptyWhenSignedOut()
+{
+    const QString signedOut = QStringLiteral("Signed out: sign in to see your meetings.");
+    MeetingStore store;
+    const auto emptyText = [](OverlayFixture &overlay) {
+        QQuickItem *empty = overlay.item(QStringLiteral("historyEmpty"));
+        return isShown(empty) ? empty->property("text").toString() : QString();
+    };
+    {
+        OverlayFixture overlay;
+        QVERIFY(store.saveEndedMeeting(overlay));
+        QVERIFY(store.open(overlay));
+        QVERIFY(overlay.show());
+        click(overlay.item(QStringLiteral("historyButton")));
+        QTRY_COMPARE(overlay.shownItems(QStringLiteral("historyRow")).size(), 1);
+        QVERIFY(emptyText(overlay).isEmpty());
+
+        overlay.account.cloud.script({.method = "POST", .path = "/v1/auth/refresh", .status = 401});
+        QVERIFY(!QCoro::waitFor(overlay.account.auth->refresh(QStringLiteral("test"))));
+        QVERIFY(!overlay.account.auth->isAuthenticated());
+        QTRY_COMPARE(emptyText(overlay), signedOut);
+        QVERIFY(overlay.shownItems(QStringLiteral("historyRow")).isEmpty());
+        saveScreenshot(overlay.window(), QStringLiteral("chat-history-signed-out"));
+    }
+
+    // The next start, with no session kept: the same words, the meeting still on disk.
+    OverlayFixture restarted(OverlayFixture::Start::signedOut);
+    QVERIFY(!restarted.account.auth->isAuthenticated());
+    restarted.appServices.interviews.setStoreOpener(
+        [&store] { return std::make_unique<InterviewRepository>(store.path, store.key); });
+    // Signed out, the app brings the welcome window forward and keeps the panel hidden, as after the refusal
+    // above: what the pane says is read all the same.
+    restarted.navigation.show(OverlayNavigation::Destination::History);
+    QTRY_VERIFY(isShown(restarted.item(QStringLiteral("historyPane"))));
+    QTRY_COMPARE(emptyText(restarted), signedOut);
+    QVERIFY(restarted.shownItems(QStringLiteral("historyRow")).isEmpty());
+    QCOMPARE(QDir(store.path).entryList({QStringLiteral("*.interview")}).size(), 1);
+}
+
 // The account's saved setup cannot be read: History lists the meetings all the same, and its notice, which
-// names the file, wraps inside the pane.
+// names the file briefly, wraps inside the pane.
 void TestChatView::historyListsTheMeetingsPastADamagedProfile()
 {
     OverlayFixture overlay;
     MeetingStore store;
     const QString owner = overlay.account.account->userID;
-    const QDateTime at = overlay.account.clock.now().addSecs(-3'600);
-    InterviewRecord earlier(owner, InterviewSetup(), at);
-    earlier.beginSegment(at);
-    earlier.transcript.append({QStringLiteral("Kept."), at.addSecs(60), 0});
-    earlier.closeSegment(at.addSecs(120));
-    earlier.endedAt = at.addSecs(120);
-    earlier.updatedAt = *earlier.endedAt;
-    QVERIFY(store.files.save(earlier));
+    QVERIFY(store.saveEndedMeeting(overlay));
     QFile damaged(store.files.profilePath(owner));
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write(QByteArray(200, 'x'));
@@ -1082,7 +1353,10 @@ void TestChatView::historyListsTheMeetingsPastADamagedProfile()
     QQuickItem *notice = overlay.item(QStringLiteral("historyError"));
     QVERIFY(isShown(notice));
     const QString told = notice->property("text").toString();
-    QVERIFY(told.contains(QFileInfo(store.files.profilePath(owner)).fileName()));
+    // Named by its folder: the 64-character hash of its file name would fill the pane.
+    QVERIFY2(told.contains(QStringLiteral("meeting profile in the \u201CInterviews\u201D folder")) &&
+                 !told.contains(QFileInfo(store.files.profilePath(owner)).fileName()),
+             qPrintable(told));
     // History has no Recover storage button: the notice does not send the user to one. Bytes a sealed box's
     // check refuses may be damage or another key's seal, and it says so.
     QVERIFY2(!told.contains(QStringLiteral("Recover storage")) &&
@@ -1648,21 +1922,63 @@ void TestChatView::meetingAudioBannerOpensThePermissionSetup()
     QCOMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Assistant);
 }
 
-void TestChatView::answerKeyWithoutAMeetingOpensTheMeetingsPage()
+void TestChatView::featureWithoutAMeetingOpensTheMeetingsPage_data()
 {
+    QTest::addColumn<bool>("captureSolve"); // else the answer key
+    QTest::addColumn<bool>("onboarded");
+    QTest::addColumn<QString>("reason");
+    const QString setupFirst = QStringLiteral("Complete the live setup checks before using the tool.");
+    QTest::newRow("the answer key, before the live setup checks") << false << false << setupFirst;
+    QTest::newRow("Capture & Solve, before the live setup checks") << true << false << setupFirst;
+    QTest::newRow("Capture & Solve, set up, without a meeting")
+        << true << true << QStringLiteral("Start an interview from Home first.");
+}
+
+// A feature that needs a meeting, used without one (from the panel or as `quillet --action capture-solve`),
+// opens the meetings page, and the page says why: the panel whose status line the reason went to is out of
+// sight behind it.
+void TestChatView::featureWithoutAMeetingOpensTheMeetingsPage()
+{
+    QFETCH(bool, captureSolve);
+    QFETCH(bool, onboarded);
+    QFETCH(QString, reason);
     OverlayFixture overlay;
     QVERIFY(overlay.show());
     overlay.account.settings->setRecordingConsentAcknowledged(true);
+    InterviewCoordinator &interviews = overlay.appServices.interviews;
+    QVERIFY(overlay.account.advanceUntil([&] { return interviews.loaded(); }));
+    if (onboarded) {
+        interviews.completeTextOnlySetup();
+        QVERIFY(overlay.account.advanceUntil([&] { return interviews.onboardingComplete(); }));
+    }
     // What the app does when asked for the meetings workspace.
     QObject::connect(&overlay.appState, &AppState::meetingsWorkspaceRequested, &overlay.navigation,
                      [&] { overlay.navigation.show(OverlayNavigation::Destination::Meetings); });
-    overlay.appState.questions().submitDisplayedQuestion();
+    AppShortcutTarget shortcuts(overlay.appState, overlay.controller, overlay.navigation);
+    if (captureSolve)
+        shortcuts.startCaptureSolve();
+    else
+        overlay.appState.questions().submitDisplayedQuestion();
+
     QTRY_COMPARE(overlay.navigation.destination(), OverlayNavigation::Destination::Meetings);
     QTRY_VERIFY(isShown(overlay.item(QStringLiteral("meetingsPage"))));
-    // A new account is set up first: the page is the home, at the onboarding's live test.
-    QCOMPARE(overlay.appState.status(), QStringLiteral("Complete the live setup checks before using the tool."));
-    QTRY_VERIFY(isShown(overlay.item(QStringLiteral("onboardingLiveTest"))));
-    saveScreenshot(overlay.window(), QStringLiteral("chat-meetings-page"));
+    // A new account is set up first: the page is the home at the onboarding's live test, else its meetings.
+    QTRY_VERIFY(isShown(
+        overlay.item(onboarded ? QStringLiteral("scheduledMeetingsWorkspace") : QStringLiteral("onboardingLiveTest"))));
+    QCOMPARE(overlay.appState.status(), reason);
+    QQuickItem *said = overlay.item(QStringLiteral("workspaceStatusLine"));
+    QTRY_VERIFY(isShown(said));
+    QCOMPARE(said->property("text").toString(), reason);
+    QVERIFY(!said->property("truncated").toBool());
+    const QRectF window(0, 0, overlay.window().width(), overlay.window().height());
+    QTRY_VERIFY(window.contains(sceneRect(said)));
+    QTRY_COMPARE(overlay.item(QStringLiteral("overlayWorkspace"))->opacity(), 1.0);
+    saveScreenshot(overlay.window(), onboarded ? QStringLiteral("chat-meetings-page-without-a-meeting")
+                                               : QStringLiteral("chat-meetings-page"));
+
+    // Back on the assistant, the page's line goes with it.
+    overlay.navigation.back();
+    QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("workspaceStatusLine"))));
 }
 
 void TestChatView::homeShowsTheStatusLine_data()
@@ -1732,15 +2048,16 @@ public:
 
 } // namespace
 
-void TestChatView::consentQuestionIsNotListening()
+void TestChatView::consentQuestionLeavesTheMeetingUnpaused()
 {
     OverlayFixture overlay;
     QVERIFY(overlay.showMeetingAskingConsent());
     InterviewCoordinator &interviews = overlay.appServices.interviews;
 
-    // Until the consent is given nothing listens, and the panel does not say that it does.
-    QTRY_COMPARE(meetingStateText(overlay), QStringLiteral("Listening paused"));
-    QCOMPARE(overlay.item(QStringLiteral("listenButton"))->property("title").toString(), "Resume listening");
+    // The meeting is not paused while the question waits: its header and its toolbar say so.
+    QTRY_VERIFY(!interviews.paused());
+    QTRY_COMPARE(meetingStateText(overlay), QStringLiteral("Listening"));
+    QCOMPARE(overlay.item(QStringLiteral("listenButton"))->property("title").toString(), "Pause listening");
     saveScreenshot(overlay.window(), QStringLiteral("chat-consent-waiting"));
 
     // Closing the question declines it, as Cancel does. Escape is pressed on the X server, as a keyboard

@@ -7,6 +7,7 @@
 #include "settings/KeychainStorage.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QTest>
@@ -100,6 +101,11 @@ QJsonObject AppProcess::state() const
 bool AppProcess::click(const QString &objectName) const
 {
     return ask(m_inspectSocket, "click " + objectName.toUtf8()).startsWith("ok");
+}
+
+QString AppProcess::shownText(const QString &objectName) const
+{
+    return QJsonDocument::fromJson(ask(m_inspectSocket, "text " + objectName.toUtf8())).array().at(0).toString();
 }
 
 bool AppProcess::type(const QString &objectName, const QString &text) const

@@ -33,6 +33,8 @@ public:
     QJsonObject state() const;
     QString status() const { return state().value("appState").toObject().value("status").toString(); }
     bool click(const QString &objectName) const;
+    // The text of the shown item named `objectName`, as the user reads it; empty while none shows.
+    QString shownText(const QString &objectName) const;
     bool type(const QString &objectName, const QString &text) const;
     // Calls a no-argument operation of the central state, as a menu command would.
     bool invoke(const QByteArray &method) const;

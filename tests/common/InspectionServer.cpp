@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -138,33 +139,94 @@ QJsonObject snapshot()
     return state;
 }
 
+// The object of that name in any window: the window itself, one of its QObject children, or an item of its
+// scene (those a Loader or a Repeater makes are no QObject children of the window), shown ones first.
+QQuickItem *sceneItem(QQuickItem *root, const QString &objectName, bool shownOnly)
+{
+    if (root->objectName() == objectName && (!shownOnly || root->isVisible())) return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = sceneItem(child, objectName, shownOnly)) return found;
+    return nullptr;
+}
+
+QObject *named(QWindow *window, const QString &objectName)
+{
+    if (window->objectName() == objectName) return window;
+    if (QObject *child = window->findChild<QObject *>(objectName)) return child;
+    auto *quick = qobject_cast<QQuickWindow *>(window);
+    if (!quick) return nullptr;
+    if (QQuickItem *shown = sceneItem(quick->contentItem(), objectName, true)) return shown;
+    return sceneItem(quick->contentItem(), objectName, false);
+}
+
 // Presses a button of any window by its objectName, as a user's click would.
 bool click(const QString &objectName)
 {
-    for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        QObject *button = window->objectName() == objectName ? window : window->findChild<QObject *>(objectName);
-        if (button && QMetaObject::invokeMethod(button, "clicked")) return true;
-    }
+    for (QWindow *window : QGuiApplication::topLevelWindows())
+        if (QObject *button = named(window, objectName); button && QMetaObject::invokeMethod(button, "clicked"))
+            return true;
     return false;
 }
 
-// Turns the mouse wheel over an item (by objectName) by `steps` notches, as a user would: up for a
-// positive count.
-bool wheel(const QString &objectName, int steps)
+// The text an item (by objectName) shows, as the user reads it: the first such item that is visible, in a
+// window that is; empty when none is.
+QString shownText(const QString &objectName)
 {
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
         auto *quick = qobject_cast<QQuickWindow *>(window);
-        auto *item = quick ? quick->contentItem()->findChild<QQuickItem *>(objectName) : nullptr;
-        if (!item) continue;
-        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        for (int step = 0; step < std::abs(steps); ++step) {
-            QWheelEvent event(at, quick->mapToGlobal(at), QPoint(), QPoint(0, steps > 0 ? 120 : -120), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent(quick, &event);
-        }
-        return true;
+        if (!quick || !quick->isVisible()) continue;
+        if (QQuickItem *item = sceneItem(quick->contentItem(), objectName, true))
+            return item->property("text").toString();
     }
-    return false;
+    return {};
+}
+
+// One notch of the mouse wheel over the centre of a shown item (by objectName), up or down, stamped with the
+// time it is turned; an error that says why when the scene under the item does not take it.
+std::optional<QByteArray> turnNotch(const QString &objectName, bool up, int notch)
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        auto *item = qobject_cast<QQuickItem *>(named(window, objectName));
+        auto *quick = qobject_cast<QQuickWindow *>(window);
+        if (!item || !quick) continue;
+        if (!window->isVisible() || !item->isVisible() || item->width() <= 0 || item->height() <= 0)
+            return "error: " + objectName.toUtf8() + " is not shown\n";
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QWheelEvent event(at, quick->mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        // A view takes a notch stamped with the time of the one before as the same notch again.
+        QElapsedTimer now;
+        now.start();
+        event.setTimestamp(ulong(now.msecsSinceReference()));
+        event.setAccepted(false);
+        QCoreApplication::sendEvent(quick, &event);
+        if (!event.isAccepted())
+            return "error: notch " + QByteArray::number(notch + 1) + " over " + objectName.toUtf8() +
+                   " was not taken\n";
+        return std::nullopt;
+    }
+    return "error: no item named " + objectName.toUtf8() + "\n";
+}
+
+// Turns the mouse wheel over a shown item by `steps` notches, up for a positive count, one notch every 50 ms
+// as a hand turns it, and then answers "ok"; or, at the first notch that cannot be turned, the error.
+void turnWheel(QPointer<QLocalSocket> socket, const QString &objectName, int steps, int done = 0)
+{
+    if (!socket) return;
+    if (steps == 0) {
+        socket->write("error: no notches to turn\n");
+        return;
+    }
+    if (const std::optional<QByteArray> error = turnNotch(objectName, steps > 0, done)) {
+        socket->write(*error);
+        return;
+    }
+    if (done + 1 == std::abs(steps)) {
+        socket->write("ok\n");
+        return;
+    }
+    QTimer::singleShot(50, socket,
+                       [socket, objectName, steps, done] { turnWheel(socket, objectName, steps, done + 1); });
 }
 
 // Types a line into a text field by its objectName and presses Return, as a user would.
@@ -325,14 +387,19 @@ InspectionServer::InspectionServer(const QString &socketPath, QObject *parent)
                         socket->write("ok\n");
                     } else if (line == "chat")
                         socket->write(QJsonDocument(chatEntries()).toJson(QJsonDocument::Compact) + '\n');
+                    else if (line.startsWith("text ")) // a JSON list holding the one text
+                        socket->write(QJsonDocument(QJsonArray{shownText(QString::fromUtf8(line.mid(5)))})
+                                          .toJson(QJsonDocument::Compact) +
+                                      '\n');
                     else if (line.startsWith("click "))
                         socket->write(click(QString::fromUtf8(line.mid(6))) ? "ok\n" : "missing\n");
                     else if (line.startsWith("wheel ")) {
                         // "wheel <objectName> <steps>"
                         const QList<QByteArray> parts = line.mid(6).split(' ');
-                        socket->write(parts.size() == 2 && wheel(QString::fromUtf8(parts.at(0)), parts.at(1).toInt())
-                                          ? "ok\n"
-                                          : "missing\n");
+                        if (parts.size() == 2)
+                            turnWheel(socket, QString::fromUtf8(parts.at(0)), parts.at(1).toInt());
+                        else
+                            socket->write("error: wheel <objectName> <steps>\n");
                     } else if (line.startsWith("type ")) {
                         // "type <objectName> <text>"
                         const QString rest = QString::fromUtf8(line.mid(5));

@@ -29,6 +29,7 @@
 #include "settings/KeychainStorage.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -94,6 +95,16 @@ struct HomeOverlay {
         controller.setNavigation(&navigation);
         controller.setInterviews(&interviews, [this] { return interviews.isActive(); });
         controller.installOverlay(QUrl(QStringLiteral("qrc:/qt/qml/Quillet/Chat/OverlayPanel.qml")), appState);
+    }
+    // The store opens as the app opens it: with the key `keychain` holds for the folder.
+    void openStoreWith(KeychainStorage &keychain)
+    {
+        interviews.setStoreOpener(
+            [this, &keychain]() -> std::expected<std::unique_ptr<InterviewRepository>, InterviewStorageError> {
+                const auto resolved = InterviewStorageKey::production(keychain, storeFolder);
+                if (!resolved) return std::unexpected(resolved.error());
+                return std::make_unique<InterviewRepository>(storeFolder, *resolved);
+            });
     }
     // A returning user: the profile of an earlier run has the onboarding finished.
     bool onboardedBefore()
@@ -266,6 +277,7 @@ private slots:
     void liveTestSaysWhatThisSessionLacks();
     void cardButtonsFollowTheDesktopsMotionSetting();
     void startAskedBeforeOnboardingFollowsIt();
+    void damagedProfileLeavesTheUpcomingMeetingsInSight();
     void resumeAfterADamagedProfileOpensTheMeeting();
     void scheduledMeetingsAreListedEditedAndDeleted();
     void cardFollowsAnInPlaceUpdate();
@@ -278,6 +290,7 @@ private slots:
     void menuClosesWhenItsViewGoes_data();
     void menuClosesWhenItsViewGoes();
     void recoverStorageWaitsForTheKeyringPrompt();
+    void fileWhereTheFolderBelongsIsToldPerView();
     void failedFinishStopsWaitingAndOffersARetry();
     void resumeOfferNamesOnlyWhatCouldBeRead();
 };
@@ -474,6 +487,49 @@ void HomeViewTest::startAskedBeforeOnboardingFollowsIt()
     overlay.screenshot(QStringLiteral("home-setup-after-onboarding"));
 }
 
+// A damaged saved setup on the first panel of an account set up on this computer: the notice names the file
+// briefly, so the upcoming meetings stay in sight under it, and gives its full path apart, to be selected or
+// copied whole.
+void HomeViewTest::damagedProfileLeavesTheUpcomingMeetingsInSight()
+{
+    HomeOverlay overlay(OverlayGeometry::defaultChatHeight);
+    overlay.interviews.setSettings(overlay.account.settings.get());
+    overlay.account.settings->setHasCompletedOnboarding(true);
+    InterviewFileStore files(overlay.storeFolder, overlay.key);
+    const QString path = files.profilePath(overlay.account.account->userID);
+    QVERIFY(QDir().mkpath(overlay.storeFolder));
+    QFile damaged(path);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(200, 'x'));
+    damaged.close();
+
+    QVERIFY(overlay.signInAndShow());
+    QTRY_VERIFY(overlay.item(QStringLiteral("storageBanner")));
+    QTRY_VERIFY(overlay.item(QStringLiteral("upcomingMeetingsStrip")));
+    QQuickItem *title = overlay.item(QStringLiteral("upcomingMeetingsTitle"));
+    QVERIFY(title);
+    QCOMPARE(title->property("text").toString(), QStringLiteral("Upcoming meetings"));
+    // The panel makes room for the strip, the toolbar under it staying whole.
+    QTRY_VERIFY2(wholeInSight(title) && wholeInSight(overlay.item(QStringLiteral("noUpcomingMeetings"))) &&
+                     wholeInSight(overlay.item(QStringLiteral("brandLogo"))),
+                 qPrintable(QStringLiteral("the title at %1 of a panel %2 high")
+                                .arg(sceneRect(title).bottom())
+                                .arg(overlay.window().height())));
+    overlay.screenshot(QStringLiteral("home-damaged-profile-first-panel"));
+    const QString notice = overlay.item(QStringLiteral("storageBannerText"))->property("text").toString();
+    QVERIFY2(notice.contains(QStringLiteral("meeting profile in the \u201CInterviews\u201D folder")) &&
+                 !notice.contains(QFileInfo(path).fileName()),
+             qPrintable(notice));
+
+    QQuickItem *field = overlay.item(QStringLiteral("storageBannerFileField"));
+    QVERIFY(field && wholeInSight(field));
+    QCOMPARE(field->property("text").toString(), QDir::toNativeSeparators(path));
+    QVERIFY(field->property("readOnly").toBool() && field->property("selectByMouse").toBool());
+    QGuiApplication::clipboard()->clear();
+    clickInView(overlay, QStringLiteral("storageBannerFileCopy"));
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(path));
+}
+
 // The account's saved setup does not open (damaged, or sealed with another key: the two look alike), so the
 // default setup stands in. The onboarding ran to its end on this computer, so it does not come again: the
 // notice names the file, which stays where it is for Recover storage, and History keeps the meetings. The
@@ -508,10 +564,11 @@ void HomeViewTest::resumeAfterADamagedProfileOpensTheMeeting()
     QVERIFY(overlay.interviews.onboardingComplete());
     QTRY_VERIFY(overlay.item(QStringLiteral("storageBanner")));
     const QString notice = overlay.item(QStringLiteral("storageBannerText"))->property("text").toString();
-    QVERIFY2(notice.contains(QFileInfo(path).fileName()) &&
-                 notice.contains(QStringLiteral("damaged, or sealed with another key")) &&
+    QVERIFY2(notice.contains(QStringLiteral("damaged, or sealed with another key")) &&
                  notice.contains(QStringLiteral("click Recover storage")),
              qPrintable(notice));
+    QCOMPARE(overlay.item(QStringLiteral("storageBannerFileField"))->property("text").toString(),
+             QDir::toNativeSeparators(path));
     QTRY_VERIFY(overlay.item(QStringLiteral("recoverStorageButton")));
     QVERIFY(!overlay.item(QStringLiteral("meetingOnboarding")));
     QCOMPARE(overlay.interviews.interviews().size(), 1);
@@ -908,12 +965,7 @@ void HomeViewTest::recoverStorageWaitsForTheKeyringPrompt()
                           overlay.key.toBase64());
     secrets.locked = true;
     secrets.holdUnlock = true;
-    overlay.interviews.setStoreOpener(
-        [&]() -> std::expected<std::unique_ptr<InterviewRepository>, InterviewStorageError> {
-            const auto key = InterviewStorageKey::production(keychain, overlay.storeFolder);
-            if (!key) return std::unexpected(key.error());
-            return std::make_unique<InterviewRepository>(overlay.storeFolder, *key);
-        });
+    overlay.openStoreWith(keychain);
     overlay.interviews.setStorageKeyRecovery([&] { return keychain.recoverInterviewStorageKey(); });
     QVERIFY(overlay.account.signIn());
     QVERIFY(overlay.account.advanceUntil([&] { return !overlay.interviews.storageError().isEmpty(); }));
@@ -933,6 +985,41 @@ void HomeViewTest::recoverStorageWaitsForTheKeyringPrompt()
     secrets.answerUnlock(true);
     QVERIFY(overlay.account.advanceUntil([&] { return overlay.interviews.loaded(); }));
     QTRY_VERIFY(!overlay.item(QStringLiteral("storageBanner")));
+}
+
+// A file stands where the interview folder belongs. Beside "Recover storage" the banner says to press it once
+// the file is moved away; History, which has no such button, says only to move it away.
+void HomeViewTest::fileWhereTheFolderBelongsIsToldPerView()
+{
+    HomeOverlay overlay;
+    QFile blocker(overlay.storeFolder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    FakeSecretStore secrets;
+    UserDefaults defaults(overlay.folder.filePath(QStringLiteral("keys.json")));
+    KeychainStorage keychain(secrets, defaults);
+    overlay.openStoreWith(keychain);
+    QVERIFY(overlay.account.signIn());
+    QVERIFY(overlay.account.advanceUntil([&] { return !overlay.interviews.storageError().isEmpty(); }));
+    overlay.controller.bringToFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay.window()));
+    const QString inTheWay = QDir::toNativeSeparators(overlay.storeFolder) +
+                             QStringLiteral(" is a file where a folder belongs; move it away");
+
+    QTRY_VERIFY(overlay.item(QStringLiteral("storageBanner")));
+    QVERIFY(overlay.item(QStringLiteral("recoverStorageButton")));
+    QCOMPARE(overlay.item(QStringLiteral("storageBannerText"))->property("text").toString(),
+             QStringLiteral("Meetings cannot be read or saved: ") + inTheWay +
+                 QStringLiteral(", then choose Recover storage"));
+    overlay.screenshot(QStringLiteral("home-file-where-the-folder-belongs"));
+
+    overlay.navigation.show(OverlayNavigation::Destination::History);
+    QTRY_VERIFY(overlay.item(QStringLiteral("historyError")));
+    QVERIFY(!overlay.item(QStringLiteral("recoverStorageButton")));
+    QCOMPARE(overlay.item(QStringLiteral("historyError"))->property("text").toString(),
+             QStringLiteral("Meetings cannot be read or saved: ") + inTheWay);
+    QTRY_COMPARE(overlay.item(QStringLiteral("overlayWorkspace"))->opacity(), 1.0);
+    overlay.screenshot(QStringLiteral("history-file-where-the-folder-belongs"));
 }
 
 // Finishing the onboarding on a full disk: once the failure is told the page stops waiting (no spinner beside

@@ -10,6 +10,11 @@
 #include <QFile>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
+#include <thread>
+#include <unistd.h>
+
 // A meeting from its setup to its end on fakes of the central state and the desktop, over a real store,
 // on a virtual clock.
 class InterviewLifecycleTest : public QObject {
@@ -31,6 +36,7 @@ private slots:
     void eachSaveReportsItsOwnResult();
     void failedEndKeepsTheMeetingOpen();
     void fullDiskStaysNamedUntilTheEndSucceeds();
+    void failedSaveNeverReturnsOverANewerOne();
     void flushWaitingForTheStoreReturnsWhenTheCoordinatorGoes();
     void accountSwitchWhileLive();
     void failedEndHoldsUpTheAccountSwitch();
@@ -499,6 +505,63 @@ void InterviewLifecycleTest::fullDiskStaysNamedUntilTheEndSucceeds()
     QVERIFY(f.files().load(id, "user-1")->endedAt.has_value());
 }
 
+namespace {
+
+// A disk whose first sync waits until the test lets it go and then fails, as a full disk does; the syncs after it
+// pass. A save held in it is still running when the test queues the next one.
+class HeldFailingSync {
+public:
+    HeldFailingSync()
+    {
+        s_syncs = 0;
+        s_released = false;
+    }
+    ~HeldFailingSync() { release(); }
+    void release() { s_released = true; }
+
+private:
+    static int fsync(int fd)
+    {
+        if (s_syncs.fetch_add(1) > 0) return ::fsync(fd);
+        while (!s_released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        errno = ENOSPC;
+        return -1;
+    }
+
+    static inline std::atomic<int> s_syncs;
+    static inline std::atomic<bool> s_released;
+    const FileSystemCalls::Calls m_calls{::write, fsync, ::link};
+    const FileSystemCalls::Override m_override{m_calls};
+};
+
+} // namespace
+
+// A save that fails while a newer copy of the record waits (here the End's): once the newer one is written, the
+// older one is not tried again. It would hold the End back, and then put the record back as it was before.
+void InterviewLifecycleTest::failedSaveNeverReturnsOverANewerOne()
+{
+    MeetingFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(f.startMeeting(false));
+    const QUuid id = f.interviews.current()->id;
+    {
+        HeldFailingSync disk;
+        f.interviews.ingest(QStringLiteral("First line."));
+        f.interviews.checkpoint(); // its save waits in the sync that fails
+        f.interviews.end();        // the End's saves are queued while that one runs
+        disk.release();
+        QVERIFY(f.settle([&] { return !f.interviews.isActive() && !f.interviews.transitioning(); }));
+    }
+    QVERIFY(f.interviews.storageError().isEmpty());
+    f.account.clock.advance(60'000); // long past any retry
+    QVERIFY(f.idle());
+    const auto stored = f.files().load(id, "user-1");
+    QVERIFY(stored);
+    QVERIFY(stored->endedAt.has_value());
+    QCOMPARE(stored->transcript.size(), 1);
+}
+
 // A forced quit gives up on the meeting's last save at its deadline and the coordinator goes: the flush then
 // returns instead of staying suspended for good with every frame that awaits it.
 void InterviewLifecycleTest::flushWaitingForTheStoreReturnsWhenTheCoordinatorGoes()
@@ -928,17 +991,16 @@ void InterviewLifecycleTest::damagedProfileLeavesTheHistory()
     if (folder) {
         QCOMPARE(aside().size(), 1);
         QVERIFY(!QFileInfo::exists(path));
-        QVERIFY2(notice.contains(aside().first()), qPrintable(notice));
+        QCOMPARE(f.interviews.storageErrorFile(), QDir::toNativeSeparators(f.storeFolder + '/' + aside().first()));
     } else {
         QCOMPARE(aside(), QStringList());
         QCOMPARE(bytes(path), junk);
-        QVERIFY2(notice.contains(QDir::toNativeSeparators(path)) && notice.contains("Recover storage") &&
-                     notice.contains("damaged, or sealed with another key"),
+        QVERIFY2(notice.contains("Recover storage") && notice.contains("damaged, or sealed with another key"),
                  qPrintable(notice));
         const QString elsewhere = f.interviews.storageErrorWithoutRecovery();
-        QVERIFY2(elsewhere.contains(QDir::toNativeSeparators(path)) && !elsewhere.contains("Recover storage") &&
-                     elsewhere.contains("damaged, or sealed with another key"),
+        QVERIFY2(!elsewhere.contains("Recover storage") && elsewhere.contains("damaged, or sealed with another key"),
                  qPrintable(elsewhere));
+        QCOMPARE(f.interviews.storageErrorFile(), QDir::toNativeSeparators(path));
         QVERIFY(f.interviews.profileSealedElsewhere());
     }
 
@@ -950,7 +1012,8 @@ void InterviewLifecycleTest::damagedProfileLeavesTheHistory()
     if (!folder) {
         QCOMPARE(bytes(f.storeFolder + '/' + aside().first()), junk);
         const QString moved = f.interviews.storageError();
-        QVERIFY2(moved.contains(aside().first()) && !moved.contains("Recover storage"), qPrintable(moved));
+        QVERIFY2(!moved.contains("Recover storage"), qPrintable(moved));
+        QCOMPARE(f.interviews.storageErrorFile(), QDir::toNativeSeparators(f.storeFolder + '/' + aside().first()));
     }
 }
 
@@ -982,9 +1045,9 @@ void InterviewLifecycleTest::profileOfAnotherKeyWaitsForRecovery()
     QCOMPARE(QDir(f.storeFolder).entryList({"*.corrupt-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
     const QString notice = f.interviews.storageError();
     // A tag that does not verify cannot say whether another key sealed the file or it was damaged.
-    QVERIFY2(notice.contains("Recover storage") && notice.contains(QDir::toNativeSeparators(path)) &&
-                 notice.contains("damaged, or sealed with another key"),
+    QVERIFY2(notice.contains("Recover storage") && notice.contains("damaged, or sealed with another key"),
              qPrintable(notice));
+    QCOMPARE(f.interviews.storageErrorFile(), QDir::toNativeSeparators(path));
     QCOMPARE(f.interviews.profileRole(), QString()); // the default setup meanwhile
 
     f.key = sealedWith; // what the keyring gives now

@@ -1,3 +1,4 @@
+#include "knowledge/DocumentTextExtractor.h"
 #include "knowledge/EmbeddingService.h"
 #include "knowledge/KnowledgeLibraryFile.h"
 #include "knowledge/KnowledgeLibraryState.h"
@@ -5,6 +6,7 @@
 #include "support/JsonCoding.h"
 #include "support/VirtualClock.h"
 
+#include "NotAFile.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -27,6 +29,10 @@ private slots:
     void damagedLibraryIsKeptAside();
     void unreadableLibraryIsNeverWrittenOver_data();
     void unreadableLibraryIsNeverWrittenOver();
+    void libraryFileThatIsNotAFile_data();
+    void libraryFileThatIsNotAFile();
+    void documentThatIsNotAFile_data();
+    void documentThatIsNotAFile();
     void savedAnswersMoveIntoTheLibrary();
     void damagedSavedAnswersStayUntouched();
     void embeddingsAreRebuiltWhenOutdated_data();
@@ -232,7 +238,7 @@ void KnowledgeTest::unreadableLibraryIsNeverWrittenOver_data()
     QTest::addColumn<QString>("blocked"); // what is made a folder (ends in "/") or a file, under the temporary folder
     QTest::addColumn<QString>("message");
     QTest::newRow("a folder named index.json") << "Knowledge/index.json/"
-                                               << "could not be read";
+                                               << "Knowledge/index.json is a folder";
     QTest::newRow("a file named Knowledge") << "Knowledge"
                                             << "is a file, where its folder belongs";
     QTest::newRow("a file in place of a parent") << "Quillet"
@@ -269,6 +275,76 @@ void KnowledgeTest::unreadableLibraryIsNeverWrittenOver()
         QVERIFY(QFileInfo(blocking).isDir());
     else
         QCOMPARE(readFile(blocking), "someone else's file");
+}
+
+void KnowledgeTest::libraryFileThatIsNotAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : NotAFile::kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+// A pipe, socket or device where the library file belongs is never opened (the store is made at start, and a
+// pipe's open would hold the start for good): it is named, and moved aside as a damaged file is.
+void KnowledgeTest::libraryFileThatIsNotAFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Knowledge");
+    const QString index = folder + "/index.json";
+    QVERIFY(QDir().mkpath(folder));
+    const auto made = NotAFile::make(kind, index);
+    QVERIFY(made);
+    const mode_t type = NotAFile::typeAt(index);
+    NotAFile::PipeWatch watch(made->pipe);
+    VirtualClock clock;
+    KnowledgeStore store(folder, clock);
+    QVERIFY(!watch.opened());
+    QVERIFY(store.documents().isEmpty());
+    QCOMPARE(store.loadError(), "The knowledge library cannot be opened: " + index + " is " + made->noun +
+                                    ", not a file, so no documents are shown. Nothing has been changed: it is kept "
+                                    "as index.json.corrupt when the library next changes, and your imported files "
+                                    "stay in " +
+                                    folder + "/files.");
+    QCOMPARE(NotAFile::typeAt(index), type);
+
+    store.addOverride("Question", "Answer");
+    QVERIFY(!store.lastImportFailed());
+    QCOMPARE(NotAFile::typeAt(folder + "/index.json.corrupt"), type); // only renamed
+    QCOMPARE(store.loadError(), "The knowledge library file was " + made->noun +
+                                    ", not a file: it is kept as index.json.corrupt, and the library starts anew. "
+                                    "Your earlier imported files are still in " +
+                                    folder + "/files.");
+    KnowledgeStore reopened(folder, clock);
+    QVERIFY(reopened.loadError().isEmpty());
+    QCOMPARE(reopened.overrides(), store.overrides());
+    QVERIFY(!watch.opened());
+}
+
+void KnowledgeTest::documentThatIsNotAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    for (const QString &kind : NotAFile::kinds()) {
+        QTest::newRow(qPrintable(kind + " named as text")) << kind << "notes.txt";
+        QTest::newRow(qPrintable(kind + " named as a PDF")) << kind << "guide.pdf";
+    }
+}
+
+// A document chosen for import that is not a file is refused by name before anything opens it.
+void KnowledgeTest::documentThatIsNotAFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const auto made = NotAFile::make(kind, dir.filePath(name));
+    QVERIFY(made);
+    NotAFile::PipeWatch watch(made->pipe);
+    const auto text = DocumentTextExtractor::extractText(dir.filePath(name));
+    QVERIFY(!watch.opened());
+    QVERIFY(!text);
+    QCOMPARE(text.error().description(),
+             QString::fromUtf8("The file “%1” couldn’t be opened: it is %2, not a file.").arg(name, made->noun));
 }
 
 void KnowledgeTest::savedAnswersMoveIntoTheLibrary()

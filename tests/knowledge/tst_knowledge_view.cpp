@@ -1,4 +1,5 @@
 #include "AppStateServices.h"
+#include "NotAFile.h"
 #include "ProseText.h"
 #include "QuickItems.h"
 #include "TestEnvironment.h"
@@ -15,6 +16,7 @@
 #include "overlay/OverlayNavigation.h"
 #include "settingsui/SettingsWindowController.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -223,9 +225,11 @@ void TestKnowledgeView::largeFileShowsItsProgressAndTooLargeOneIsRefused()
 
 void TestKnowledgeView::damagedLibraryIsShownOnThePage_data()
 {
-    QTest::addColumn<QString>("damage"); // "cut" (index.json cut short) or "file" (a file where the folder belongs)
+    // "cut" (index.json cut short), "file" (a file where the folder belongs) or "pipe" (a pipe where index.json is)
+    QTest::addColumn<QString>("damage");
     QTest::newRow("index.json cut short") << "cut";
     QTest::newRow("a file in place of the library folder") << "file";
+    QTest::newRow("a named pipe in place of index.json") << "pipe";
 }
 
 void TestKnowledgeView::damagedLibraryIsShownOnThePage()
@@ -234,13 +238,20 @@ void TestKnowledgeView::damagedLibraryIsShownOnThePage()
     // The library the page shows is the app's shared one: the first store made.
     QTemporaryDir dir;
     const QString folder = dir.filePath("Knowledge");
+    QString pipe;
     if (damage == "cut") {
         writeFile(folder + "/index.json", R"({"chunks":[{"category":"resume","documentId":"5A1E0C2B-9D4F-4E7A)");
         writeFile(folder + "/files/5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A-cv.md", "the user's own copy");
+    } else if (damage == "pipe") {
+        QVERIFY(QDir().mkpath(folder));
+        pipe = NotAFile::make(QStringLiteral("named pipe"), folder + "/index.json").value_or(NotAFile::Made{}).pipe;
+        QVERIFY(!pipe.isEmpty());
     } else {
         writeFile(folder, "not a folder");
     }
+    NotAFile::PipeWatch watch(pipe);
     KnowledgeStore damaged(folder);
+    QVERIFY(!watch.opened());
     QVERIFY(!damaged.loadError().isEmpty());
     LibraryFixture f;
     QVERIFY(f.openLibrary());

@@ -184,9 +184,12 @@ void MeetingDocumentsTest::onlyRegularFilesAreRead_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("symbolic link to a PDF") << "link.pdf" << regularText;
-    QTest::newRow("folder") << "folder.md" << regularText;
-    QTest::newRow("named pipe") << "pipe.txt" << regularText;
+    // Named, as what it is: a link is not followed, so that the file read is the one chosen.
+    QTest::newRow("symbolic link to a PDF")
+        << "link.pdf" << QString::fromUtf8("“link.pdf” is a link, not a file. ") + regularText;
+    QTest::newRow("folder") << "folder.md" << QString::fromUtf8("“folder.md” is a folder. ") + regularText;
+    QTest::newRow("named pipe") << "pipe.txt"
+                                << QString::fromUtf8("“pipe.txt” is a named pipe, not a file. ") + regularText;
     QTest::newRow("web address") << "https://example.com/brief.pdf" << regularText;
     QTest::newRow("missing file") << "missing.txt"
                                   << QString::fromUtf8("The file “missing.txt” could not be read: No such file or "

@@ -108,6 +108,7 @@ private slots:
 
     void panelHiddenUntilBroughtToFront();
     void collapseAndMiniKeepTopEdge();
+    void miniOpensAtLeastTheDefaultWidth();
     void dockHeightsCoalesce();
     void chromeRowsSizeTheCollapsedPanel();
     void signedOutLaunchSwitchesStealthOff();
@@ -703,7 +704,7 @@ void TestOverlay::miniWidths_data()
     QTest::addColumn<qreal>("stored"); // -1: nothing stored
     QTest::newRow("900 wide stores 900") << 900.0 << true << 900.0;
     QTest::newRow("590 wide stores nothing") << 590.0 << true << -1.0;
-    QTest::newRow("620 wide stores 620") << 620.0 << true << 620.0;
+    QTest::newRow("620 wide stores 680") << 620.0 << true << 680.0;
     QTest::newRow("not asked to remember") << 900.0 << false << -1.0;
 }
 
@@ -712,10 +713,10 @@ void TestOverlay::miniWidths()
     QFETCH(qreal, width);
     QFETCH(bool, remember);
     QTEST(OverlayGeometry::widthToRememberEnteringMini(width, remember).value_or(-1), "stored");
-    // Leaving mini gives back the width it was entered at, as the collapsed and expanded layouts do.
-    QCOMPARE(OverlayGeometry::widthLeavingMini(600), 600.0);
-    QCOMPARE(OverlayGeometry::widthLeavingMini(620), 620.0);
-    QCOMPARE(OverlayGeometry::widthLeavingMini(0), 600.0);
+    // Leaving mini opens the panel at least 680 wide, where the collapsed and full layouts keep 600.
+    QCOMPARE(OverlayGeometry::widthLeavingMini(600), 680.0);
+    QCOMPARE(OverlayGeometry::widthLeavingMini(0), 680.0);
+    QCOMPARE(OverlayGeometry::widthLeavingMini(900), 900.0);
     QCOMPARE(OverlayGeometry::assistantSize(true, 168, 0, 600).width(), 600.0);
 }
 
@@ -826,6 +827,37 @@ void TestOverlay::collapseAndMiniKeepTopEdge()
     panel.account.settings->setOverlayMiniMode(false);
     panel.controller.applyMiniMode(false, false);
     QCOMPARE(panel.window().geometry(), QRect(topLeft, QSize(900, dock + 200)));
+}
+
+// The pill opens into a panel at least 680 wide, from the narrowest panel too; the collapsed and full
+// layouts keep the remembered width.
+void TestOverlay::miniOpensAtLeastTheDefaultWidth()
+{
+    PanelFixture panel;
+    const int dock = panel.dockHeight();
+    panel.controller.bringToFront();
+    const QPoint topLeft = panel.window().position();
+    QCOMPARE(panel.window().width(), 600);
+
+    panel.account.settings->setOverlayMiniMode(true);
+    panel.controller.applyMiniMode(true, true);
+    QCOMPARE(panel.window().size(), QSize(48, 48));
+    panel.account.settings->setOverlayMiniMode(false);
+    panel.controller.applyMiniMode(false, false);
+    QCOMPARE(panel.window().geometry(), QRect(topLeft, QSize(680, dock + 200)));
+    panel.controller.applyCollapsed(false);
+    QCOMPARE(panel.window().geometry(), QRect(topLeft, QSize(600, dock + 200)));
+
+    // Entered from a 620-wide panel, the pill remembers 680.
+    panel.account.settings->setOverlayWidth(620);
+    panel.controller.bringToFront();
+    QCOMPARE(panel.window().width(), 620);
+    panel.account.settings->setOverlayMiniMode(true);
+    panel.controller.applyMiniMode(true, true);
+    QCOMPARE(panel.account.settings->overlayWidth(), 680.0);
+    panel.account.settings->setOverlayMiniMode(false);
+    panel.controller.applyMiniMode(false, false);
+    QCOMPARE(panel.window().geometry(), QRect(topLeft, QSize(680, dock + 200)));
 }
 
 void TestOverlay::dockHeightsCoalesce()

@@ -16,6 +16,7 @@
 #include "platform/X11WindowHints.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
@@ -456,7 +457,8 @@ void TestOverlayWindow::miniPillKeepsTopEdge()
     QVERIFY(panel.show());
     QTRY_COMPARE(panel.window().height(), panel.dockHeight() + 200);
     const QPoint topLeft = panel.window().position();
-    const QSize assistant = panel.window().size();
+    QCOMPARE(panel.window().width(), 600);
+    const QSize assistant(680, panel.window().height());
 
     panel.account.settings->setOverlayMiniMode(true);
     panel.controller.applyMiniMode(true, true);
@@ -464,7 +466,7 @@ void TestOverlayWindow::miniPillKeepsTopEdge()
     QVERIFY(framePainted(panel.window()));
     saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-mini"));
 
-    // Leaving the pill (its click) brings back the panel as it was, and its rows measured again keep it.
+    // Leaving the pill (its click) opens the panel at the default width, and its rows measured again keep it.
     panel.account.settings->setOverlayMiniMode(false);
     QTRY_COMPARE(panel.window().geometry(), QRect(topLeft, assistant));
     QVERIFY(placed(panel.window()));
@@ -631,7 +633,8 @@ void TestOverlayWindow::welcomeWindowWhileSignedOut()
 }
 
 // A Privacy or Help link the desktop opened no page for gives its address, named as a page that did not open,
-// not as a sign-in error; a sign-in that fails afterwards says so in its own words.
+// not as a sign-in error; a sign-in that fails afterwards says so in its own words. Either address is given
+// apart from the words, in a line that selects with the mouse, with a Copy button beside it.
 void TestOverlayWindow::welcomeLinkThatOpenedNoPageSaysSo()
 {
     WelcomeFixture panel;
@@ -648,19 +651,42 @@ void TestOverlayWindow::welcomeLinkThatOpenedNoPageSaysSo()
 
     panel.account.browser.starts = false;
     click(findItem(root, QStringLiteral("siteLinkPrivacy"), true));
-    const QString notOpened = BrowserOpenError{QUrl(QStringLiteral("https://quillet.test/privacy")), {}}.description();
+    const QString privacy = QStringLiteral("https://quillet.test/privacy");
+    const QString notOpened = BrowserOpenError{QUrl(privacy), {}}.description();
+    const QString lead = notOpened.first(notOpened.size() - privacy.size() - 1);
     QTRY_VERIFY(isShown(message));
-    QCOMPARE(message->property("text").toString(), notOpened);
-    QCOMPARE(accessibleName(), "Page not opened: " + notOpened);
+    QCOMPARE(message->property("text").toString(), lead);
+    QCOMPARE(accessibleName(), "Page not opened: " + lead);
+    QQuickItem *address = findItem(root, QStringLiteral("pageAddressField"), false);
+    QVERIFY(address && isShown(address));
+    QCOMPARE(address->property("text").toString(), privacy);
     QVERIFY(framePainted(*welcome.window()));
     saveScreenshot(welcome.window()->geometry(), QStringLiteral("welcome-link-not-opened"));
 
     click(findItem(root, QStringLiteral("signInButton"), true));
     const QString signInFailed = BrowserAuthError::of(BrowserAuthError::Kind::noCallback).description();
     QTRY_VERIFY(message->property("text").toString().startsWith(signInFailed + u' '));
-    const QString said = message->property("text").toString();
-    QVERIFY2(said.contains(u"Open this address in a browser: http"), qPrintable(said));
-    QCOMPARE(accessibleName(), "Sign-in error: " + said);
+    QCOMPARE(message->property("text").toString(), signInFailed + u' ' + lead);
+    QCOMPARE(accessibleName(), "Sign-in error: " + signInFailed + u' ' + lead);
+    QTRY_VERIFY(address->property("text").toString() != privacy);
+    const QString page = address->property("text").toString();
+    QVERIFY2(page.startsWith(u"http") && page.contains(u"/auth/mac?challenge=") && page.contains(u"&state="),
+             qPrintable(page));
+
+    // The address selects with the mouse, from its start, and Copy puts it whole on the clipboard.
+    QVERIFY(address->property("readOnly").toBool() && address->property("selectByMouse").toBool());
+    const QPointF from = address->mapToScene(QPointF(10, address->height() / 2));
+    const QPointF to = address->mapToScene(QPointF(address->width() / 2, address->height() / 2));
+    QTest::mousePress(welcome.window(), Qt::LeftButton, {}, from.toPoint());
+    QTest::mouseMove(welcome.window(), to.toPoint());
+    QTest::mouseRelease(welcome.window(), Qt::LeftButton, {}, to.toPoint());
+    QTRY_VERIFY(!address->property("selectedText").toString().isEmpty());
+    QVERIFY(page.startsWith(address->property("selectedText").toString()));
+    QVERIFY(framePainted(*welcome.window()));
+    saveScreenshot(welcome.window()->geometry(), QStringLiteral("welcome-sign-in-page-not-opened"));
+    QGuiApplication::clipboard()->clear();
+    click(findItem(root, QStringLiteral("pageAddressCopy"), true));
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), page);
 }
 
 void TestOverlayWindow::damagedSettingsAreToldWhereTheUserLooks_data()

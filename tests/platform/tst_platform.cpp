@@ -1,4 +1,5 @@
 #include "FullDisk.h"
+#include "NotAFile.h"
 #include "TestEnvironment.h"
 
 #include "platform/BrowserLauncher.h"
@@ -30,10 +31,16 @@ private slots:
     void userDefaultsUndecodableValueSetAsideAlone();
     void userDefaultsFailedWriteKeepsTheFile();
     void userDefaultsFolderInPlaceOfTheFile();
+    void userDefaultsNotAFileIsSetAside_data();
+    void userDefaultsNotAFileIsSetAside();
     void platformPluginChoice_data();
     void platformPluginChoice();
     void platformDisplays_data();
     void platformDisplays();
+    void platformArguments_data();
+    void platformArguments();
+    void addressToOpenByHand_data();
+    void addressToOpenByHand();
     void noDisplayMessage_data();
     void noDisplayMessage();
     void xwaylandClient_data();
@@ -295,23 +302,70 @@ void PlatformTest::userDefaultsFolderInPlaceOfTheFile()
     QVERIFY(QFileInfo(path).isDir());
 }
 
+void PlatformTest::userDefaultsNotAFileIsSetAside_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : NotAFile::kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+// A pipe, socket or device where the settings file belongs is never opened (a pipe's open would wait for good):
+// it is renamed aside, named in the problem, and the settings start from their defaults.
+void PlatformTest::userDefaultsNotAFileIsSetAside()
+{
+    QFETCH(QString, kind);
+    TestEnvironment environment;
+    const QString path = environment.configHome() + "/defaults.json";
+    const auto made = NotAFile::make(kind, path);
+    QVERIFY(made);
+    const mode_t type = NotAFile::typeAt(path);
+    NotAFile::PipeWatch watch(made->pipe);
+
+    UserDefaults defaults(path);
+    QVERIFY(!watch.opened());
+    QVERIFY(defaults.keys().isEmpty());
+    const QStringList aside =
+        QDir(environment.configHome()).entryList({"defaults.json.corrupt-*"}, QDir::AllEntries | QDir::System);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(NotAFile::typeAt(environment.configHome() + '/' + aside.first()), type); // only renamed
+    QCOMPARE(defaults.problem(), "Settings could not be read: " + path + " is " + made->noun +
+                                     ", not a file. It is "
+                                     "kept as " +
+                                     aside.first() + ", and Quillet starts from its defaults.");
+
+    defaults.setValue("key", qint64(1));
+    QVERIFY(defaults.lastWriteSucceeded());
+    QCOMPARE(NotAFile::typeAt(path), mode_t(S_IFREG));
+    QCOMPARE(UserDefaults(path).integerValue("key"), 1);
+}
+
+namespace {
+
+// A command-line option's value in a table: a null array for an option not given.
+std::optional<QByteArray> given(const QByteArray &value)
+{
+    return value.isNull() ? std::nullopt : std::optional(value);
+}
+
+} // namespace
+
 void PlatformTest::platformPluginChoice_data()
 {
     QTest::addColumn<QByteArray>("qpaPlatform");
     QTest::addColumn<QByteArray>("waylandDisplay");
     QTest::addColumn<QByteArray>("x11Display");
-    QTest::addColumn<bool>("platformArgument");
+    QTest::addColumn<QByteArray>("platformArgument");
     QTest::addColumn<QByteArray>("forced"); // empty: Qt's own choice
 
     QTest::newRow("Wayland with XWayland")
-        << QByteArray() << QByteArray("wayland-0") << QByteArray(":0") << false << QByteArray("xcb");
+        << QByteArray() << QByteArray("wayland-0") << QByteArray(":0") << QByteArray() << QByteArray("xcb");
     QTest::newRow("Wayland without XWayland")
-        << QByteArray() << QByteArray("wayland-0") << QByteArray() << false << QByteArray();
-    QTest::newRow("X11 session") << QByteArray() << QByteArray() << QByteArray(":0") << false << QByteArray();
+        << QByteArray() << QByteArray("wayland-0") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("X11 session") << QByteArray() << QByteArray() << QByteArray(":0") << QByteArray() << QByteArray();
     QTest::newRow("the user's variable stands")
-        << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0") << false << QByteArray();
+        << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0") << QByteArray() << QByteArray();
     QTest::newRow("the user's -platform stands")
-        << QByteArray() << QByteArray("wayland-0") << QByteArray(":0") << true << QByteArray();
+        << QByteArray() << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("wayland") << QByteArray();
 }
 
 void PlatformTest::platformPluginChoice()
@@ -319,9 +373,10 @@ void PlatformTest::platformPluginChoice()
     QFETCH(QByteArray, qpaPlatform);
     QFETCH(QByteArray, waylandDisplay);
     QFETCH(QByteArray, x11Display);
-    QFETCH(bool, platformArgument);
+    QFETCH(QByteArray, platformArgument);
     QFETCH(QByteArray, forced);
-    const auto choice = PlatformPluginChoice::forced({qpaPlatform, waylandDisplay, x11Display, platformArgument});
+    const auto choice =
+        PlatformPluginChoice::forced({qpaPlatform, waylandDisplay, x11Display, given(platformArgument)});
     QCOMPARE(choice.value_or(QByteArray()), forced);
 }
 
@@ -330,38 +385,51 @@ void PlatformTest::platformDisplays_data()
     QTest::addColumn<QByteArray>("qpaPlatform");
     QTest::addColumn<QByteArray>("waylandDisplay");
     QTest::addColumn<QByteArray>("x11Display");
-    QTest::addColumn<bool>("platformArgument");
+    QTest::addColumn<QByteArray>("platformArgument");
+    QTest::addColumn<QByteArray>("displayArgument");
     QTest::addColumn<QByteArray>("runtimeDir");
     QTest::addColumn<QStringList>("displays"); // in the order Qt tries them; "Qt" when it is Qt's to judge
     const QByteArray run("/run/user/1000");
+    const QByteArray none;
 
-    QTest::newRow("a console") << QByteArray() << QByteArray() << QByteArray() << false << run << QStringList();
-    QTest::newRow("X11") << QByteArray() << QByteArray() << QByteArray(":0") << false << run << QStringList{"x11 :0"};
+    QTest::newRow("a console") << none << none << none << none << none << run << QStringList();
+    QTest::newRow("X11") << none << none << QByteArray(":0") << none << none << run << QStringList{"x11 :0"};
     QTest::newRow("Wayland only: its socket in the runtime folder")
-        << QByteArray() << QByteArray("wayland-0") << QByteArray() << false << run
+        << none << QByteArray("wayland-0") << none << none << none << run
         << QStringList{"wayland /run/user/1000/wayland-0"};
-    QTest::newRow("Wayland named by its socket's path")
-        << QByteArray() << QByteArray("/tmp/w/wayland-1") << QByteArray() << false << run
-        << QStringList{"wayland /tmp/w/wayland-1"};
-    QTest::newRow("Wayland without a runtime folder") << QByteArray() << QByteArray("wayland-0") << QByteArray()
-                                                      << false << QByteArray() << QStringList{"wayland wayland-0"};
+    QTest::newRow("Wayland named by its socket's path") << none << QByteArray("/tmp/w/wayland-1") << none << none
+                                                        << none << run << QStringList{"wayland /tmp/w/wayland-1"};
+    QTest::newRow("Wayland without a runtime folder")
+        << none << QByteArray("wayland-0") << none << none << none << QByteArray() << QStringList{"wayland wayland-0"};
     // The app runs on XWayland there: the Wayland display is never opened.
     QTest::newRow("Wayland with XWayland")
-        << QByteArray() << QByteArray("wayland-0") << QByteArray(":1") << false << run << QStringList{"x11 :1"};
+        << none << QByteArray("wayland-0") << QByteArray(":1") << none << none << run << QStringList{"x11 :1"};
     QTest::newRow("X11 asked, only Wayland")
-        << QByteArray("xcb") << QByteArray("wayland-0") << QByteArray() << false << run << QStringList();
+        << QByteArray("xcb") << QByteArray("wayland-0") << none << none << none << run << QStringList();
     QTest::newRow("Wayland asked, only X11")
-        << QByteArray("wayland-egl") << QByteArray() << QByteArray(":0") << false << run << QStringList();
+        << QByteArray("wayland-egl") << none << QByteArray(":0") << none << none << run << QStringList();
     QTest::newRow("Wayland asked, with XWayland")
-        << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":1") << false << run
+        << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":1") << none << none << run
         << QStringList{"wayland /run/user/1000/wayland-0"};
     QTest::newRow("either asked, with options")
-        << QByteArray("wayland;xcb:nograb") << QByteArray("wayland-0") << QByteArray(":0") << false << run
+        << QByteArray("wayland;xcb:nograb") << QByteArray("wayland-0") << QByteArray(":0") << none << none << run
         << QStringList{"wayland /run/user/1000/wayland-0", "x11 :0"};
     QTest::newRow("a plugin without a display")
-        << QByteArray("offscreen") << QByteArray() << QByteArray() << false << run << QStringList{"Qt"};
-    QTest::newRow("-platform is Qt's to judge")
-        << QByteArray() << QByteArray() << QByteArray(":0") << true << run << QStringList{"Qt"};
+        << QByteArray("offscreen") << none << none << none << none << run << QStringList{"Qt"};
+    // The command line is read as Qt reads it: -platform in the variable's place, -display in DISPLAY's.
+    QTest::newRow("-platform xcb") << none << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("xcb") << none
+                                   << run << QStringList{"x11 :0"};
+    QTest::newRow("-platform over the variable") << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0")
+                                                 << QByteArray("xcb") << none << run << QStringList{"x11 :0"};
+    QTest::newRow("-platform without a display")
+        << none << none << QByteArray(":0") << QByteArray("offscreen") << none << run << QStringList{"Qt"};
+    QTest::newRow("-display over DISPLAY")
+        << none << none << QByteArray(":0") << none << QByteArray(":99") << run << QStringList{"x11 :99 (-display)"};
+    QTest::newRow("-platform xcb -display, no DISPLAY")
+        << none << none << none << QByteArray("xcb") << QByteArray(":99") << run << QStringList{"x11 :99 (-display)"};
+    QTest::newRow("-display is the X11 plugin's alone")
+        << none << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("wayland") << QByteArray(":99") << run
+        << QStringList{"wayland /run/user/1000/wayland-0"};
 }
 
 void PlatformTest::platformDisplays()
@@ -369,18 +437,50 @@ void PlatformTest::platformDisplays()
     QFETCH(QByteArray, qpaPlatform);
     QFETCH(QByteArray, waylandDisplay);
     QFETCH(QByteArray, x11Display);
-    QFETCH(bool, platformArgument);
+    QFETCH(QByteArray, platformArgument);
+    QFETCH(QByteArray, displayArgument);
     QFETCH(QByteArray, runtimeDir);
     QFETCH(QStringList, displays);
     using PlatformPluginChoice::Display;
-    const auto found =
-        PlatformPluginChoice::displays({qpaPlatform, waylandDisplay, x11Display, platformArgument, false, runtimeDir});
+    const auto found = PlatformPluginChoice::displays(
+        {qpaPlatform, waylandDisplay, x11Display, given(platformArgument), given(displayArgument), runtimeDir});
     QStringList named;
     for (const Display &display : found.value_or(QList<Display>{}))
-        named << (display.kind == Display::Kind::x11 ? "x11 " : "wayland ") + QString::fromUtf8(display.address);
+        named << (display.kind == Display::Kind::x11 ? "x11 " : "wayland ") + QString::fromUtf8(display.address) +
+                     (display.fromArgument ? " (-display)" : "");
     QCOMPARE(found ? named : QStringList{"Qt"}, displays);
-    // The X display named on the command line is Qt's to open.
-    QVERIFY(!PlatformPluginChoice::displays({qpaPlatform, waylandDisplay, x11Display, platformArgument, true}));
+}
+
+void PlatformTest::platformArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<QByteArray>("display");
+    const QByteArray none;
+    QTest::newRow("none") << QStringList{"--action", "show"} << none << none;
+    QTest::newRow("both") << QStringList{"-platform", "xcb", "-display", ":99"} << QByteArray("xcb")
+                          << QByteArray(":99");
+    QTest::newRow("with two dashes") << QStringList{"--platform", "wayland", "--display", ":3"} << QByteArray("wayland")
+                                     << QByteArray(":3");
+    QTest::newRow("the last one stands") << QStringList{"-display", ":1", "-display", ":2"} << none << QByteArray(":2");
+    QTest::newRow("without a value, as Qt ignores it") << QStringList{"quillet://auth", "-platform"} << none << none;
+}
+
+// The command line read before the application exists, as Qt will read it.
+void PlatformTest::platformArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, display);
+    QList<QByteArray> kept{"quillet"};
+    for (const QString &argument : arguments)
+        kept.append(argument.toUtf8());
+    QList<char *> argv;
+    for (QByteArray &argument : kept)
+        argv.append(argument.data());
+    const auto read = PlatformPluginChoice::Environment::fromProcess(int(argv.size()), argv.data());
+    QCOMPARE(read.platformArgument, given(platform));
+    QCOMPARE(read.displayArgument, given(display));
 }
 
 void PlatformTest::noDisplayMessage_data()
@@ -394,6 +494,9 @@ void PlatformTest::noDisplayMessage_data()
                               << start + "and none is set (DISPLAY, WAYLAND_DISPLAY): start it from a desktop session";
     QTest::newRow("an X display") << QList<Display>{{Display::Kind::x11, ":99"}}
                                   << start + "and the X display \":99\" (DISPLAY) could not be opened" + end;
+    QTest::newRow("an X display on the command line")
+        << QList<Display>{{Display::Kind::x11, ":99", true}}
+        << start + "and the X display \":99\" (-display) could not be opened" + end;
     QTest::newRow("a Wayland socket") << QList<Display>{{Display::Kind::wayland, "/run/user/1000/wayland-9"}}
                                       << start +
                                              "and the Wayland display \"/run/user/1000/wayland-9\" (WAYLAND_DISPLAY) "
@@ -488,6 +591,37 @@ void PlatformTest::portalOpenResult()
         QCOMPARE(result->error().description(),
                  QStringLiteral("Quillet couldn’t open the page in a browser. Open this address in a browser: ") +
                      page.toString());
+}
+
+void PlatformTest::addressToOpenByHand_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("said"); // empty: no address given
+    QTest::addColumn<QString>("address");
+    const QString page = QStringLiteral("https://quillet.test/auth/mac?challenge=abc-_&state=0F");
+    const QString told = BrowserOpenError{QUrl(page), {}}.description();
+    const QString lead = told.first(told.size() - page.size() - 1);
+    QTest::newRow("a page that did not open") << told << lead << page;
+    QTest::newRow("after the sign-in's own words")
+        << QStringLiteral("No response from browser sign-in. ") + told
+        << QStringLiteral("No response from browser sign-in. ") + lead << page;
+    QTest::newRow("no address") << QStringLiteral("Sign in was cancelled.") << QString() << QString();
+    QTest::newRow("words after the address") << told + QStringLiteral(" Try again.") << QString() << QString();
+    QTest::newRow("nothing after the lead") << lead << QString() << QString();
+}
+
+// A view that shows the address apart, to be copied, tells what comes before it as it stands.
+void PlatformTest::addressToOpenByHand()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, said);
+    QFETCH(QString, address);
+    const auto parted = BrowserOpenError::addressToOpenByHand(text);
+    QCOMPARE(parted.has_value(), !said.isEmpty());
+    if (!parted) return;
+    QCOMPARE(parted->said, said);
+    QCOMPARE(parted->address, address);
+    QVERIFY(parted->said.endsWith(u"Open this address in a browser:"));
 }
 
 QTEST_GUILESS_MAIN(PlatformTest)

@@ -1,9 +1,12 @@
 #include "FakeSecretStore.h"
 #include "FullDisk.h"
+#include "NotAFile.h"
 #include "RecordFixtures.h"
 #include "RefusedFolders.h"
 #include "platform/UserDefaults.h"
+#include "records/HistoryMeetingExporter.h"
 #include "records/InterviewFileStore.h"
+#include "records/InterviewHistoryIndex.h"
 #include "records/InterviewJournal.h"
 #include "records/InterviewRecordPatch.h"
 #include "records/InterviewRepository.h"
@@ -11,6 +14,7 @@
 #include "records/SealedBox.h"
 #include "settings/KeychainStorage.h"
 #include "support/JsonCoding.h"
+#include "support/PrivateFiles.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -120,6 +124,9 @@ private slots:
     void fullDiskKeepsEveryFile_data();
     void fullDiskKeepsEveryFile();
     void misplacedEntriesAreReported();
+    void notAFileInTheStore_data();
+    void notAFileInTheStore();
+    void unreadableFilesAreNamed();
     void unusableFolderSaysWhatFailed_data();
     void unusableFolderSaysWhatFailed();
     void wrongKey();
@@ -518,7 +525,8 @@ void InterviewStoreTest::misplacedEntriesAreReported()
         QVERIFY(listing);
         QCOMPARE(listing->records.size(), 1);
         QCOMPARE(listing->unreadableCount, 1);
-        QCOMPARE(listing->misplaced, QStringList{folderName});
+        QCOMPARE(listing->misplaced.size(), 1);
+        QCOMPARE(listing->misplaced.first().name, folderName);
         QVERIFY2(listing->notice().contains(folderName), qPrintable(listing->notice()));
     }
 
@@ -535,7 +543,149 @@ void InterviewStoreTest::misplacedEntriesAreReported()
     const auto encrypted = InterviewStorageKey::hasEncryptedFiles(interviews);
     QVERIFY(!encrypted);
     QVERIFY2(encrypted.error().description().contains(data), qPrintable(encrypted.error().description()));
+    // The step that needs the Recover storage button is told only beside it.
+    const StorageNotice told = encrypted.error().notice();
+    QVERIFY2(told.withRecovery.endsWith(u"; move it away, then choose Recover storage"_s),
+             qPrintable(told.withRecovery));
+    QVERIFY2(told.withoutRecovery.endsWith(u"; move it away"_s), qPrintable(told.withoutRecovery));
     QVERIFY(!InterviewFileStore(interviews, testKey).save(kept));
+}
+
+void InterviewStoreTest::notAFileInTheStore_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("place");
+    for (const QString &place : {u"snapshot"_s, u"journal"_s, u"index"_s, u"profile"_s, u"export"_s})
+        for (const QString &kind : NotAFile::kinds())
+            QTest::newRow(qPrintable(kind + u" as the "_s + place)) << kind << place;
+}
+
+// A pipe, socket or device in the place of one of the store's files is never opened (a pipe's open would hold the
+// store's thread, and with it every save, for good) and never destroyed: it is named where the user reads about
+// the meetings, and set aside where the store sets aside what it cannot read.
+void InterviewStoreTest::notAFileInTheStore()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, place);
+    InterviewFileStore store(m_dir, testKey);
+    const InterviewRecord saved = savedThrice(store);
+    QVERIFY(store.saveProfile(InterviewSetup(), alice));
+    const QString path = place == u"snapshot"_s
+                             ? m_dir + u'/' + JsonCoding::uuidText(QUuid::createUuid()) + u".interview"_s
+                         : place == u"journal"_s ? store.journalPath(saved.id)
+                         : place == u"index"_s   ? store.indexPath(alice)
+                         : place == u"profile"_s ? store.profilePath(alice)
+                                                 : m_temp->filePath(HistoryMeetingExporter::fileName(saved));
+    QFile::remove(path);
+    const auto made = NotAFile::make(kind, path);
+    QVERIFY(made);
+    const mode_t type = NotAFile::typeAt(path);
+    NotAFile::PipeWatch watch(made->pipe);
+    const QString name = QFileInfo(path).fileName();
+    const QString named =
+        name + u"\u201D in the interview folder is "_s + made->noun + u", not an interview file, and is not read."_s;
+
+    InterviewFileStore reopened(m_dir, testKey);
+    if (place == u"export"_s) {
+        // Never replaced: the export takes the next free name.
+        const auto exported = HistoryMeetingExporter::exportRecord(saved, m_temp->path());
+        QVERIFY(exported);
+        QCOMPARE(QFileInfo(*exported).fileName(), QFileInfo(path).completeBaseName() + u" (1).md"_s);
+        QCOMPARE(NotAFile::typeAt(path), type);
+    } else if (place == u"profile"_s) {
+        const auto loaded = reopened.loadProfile(alice);
+        QVERIFY(!loaded);
+        QVERIFY2(loaded.error().description().contains(path + u" is "_s + made->noun + u", not a file"_s),
+                 qPrintable(loaded.error().description()));
+        const InterviewFileStore::ProfileRead read = reopened.readProfile(alice);
+        QVERIFY(read.problem);
+        QCOMPARE(read.problem->outcome, InterviewProfileProblem::Outcome::setAside);
+        QCOMPARE(NotAFile::typeAt(read.problem->asidePath), type); // only renamed
+        QCOMPARE(NotAFile::typeAt(path), mode_t(0));
+    } else {
+        for (int listingNumber = 0; listingNumber < 2; ++listingNumber) { // a scan, then the index (if any) answers
+            const auto listing = reopened.loadAll(alice, false);
+            QVERIFY(listing);
+            QCOMPARE(listing->records.size(), 1);
+            if (place == u"journal"_s) {
+                if (listingNumber > 0) continue; // told once, as set aside
+                QCOMPARE(listing->recovered.size(), 1);
+                const InterviewJournalRecovery recovery = listing->recovered.first();
+                QVERIFY2(listing->notice().contains(u"its journal was "_s + made->noun +
+                                                    u", not a file, and was set "
+                                                    "aside as "_s +
+                                                    recovery.asideFileName),
+                         qPrintable(listing->notice()));
+                QCOMPARE(NotAFile::typeAt(m_dir + u'/' + recovery.asideFileName), type);
+                QVERIFY(reopened.load(saved.id, alice)); // it opens, and takes checkpoints again
+                continue;
+            }
+            QVERIFY2(listing->notice().contains(named), qPrintable(listing->notice()));
+            QCOMPARE(NotAFile::typeAt(path), type);
+            if (place == u"snapshot"_s) {
+                QCOMPARE(listing->unreadableCount, 1);
+                QCOMPARE(listing->unreadableFiles, QStringList{name});
+            } else {
+                QVERIFY(listing->indexError);
+                QVERIFY2(listing->indexError->description().contains(path + u" is "_s + made->noun),
+                         qPrintable(listing->indexError->description()));
+            }
+        }
+        // A save goes on; only the index's update is refused, by name.
+        InterviewRecord next = *reopened.load(saved.id, alice);
+        next.transcript.append({u"later"_s, at(100), 0});
+        const auto written = reopened.save(next);
+        QVERIFY(written);
+        QCOMPARE(bool(written->indexError), place == u"index"_s);
+    }
+    QVERIFY(!watch.opened());
+}
+
+// A snapshot that cannot be read is named where History counts it, whether the listing scans or the index answers.
+void InterviewStoreTest::unreadableFilesAreNamed()
+{
+    InterviewFileStore store(m_dir, testKey);
+    QVERIFY(store.save(meeting(alice, 1, 0)));
+    const InterviewRecord cut = meeting(alice, 2, 0);
+    QVERIFY(store.save(cut));
+    const QString snapshot = store.snapshotPath(cut.id);
+    const QByteArray whole = contentOf(snapshot);
+    QFile half(snapshot);
+    QVERIFY(half.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    half.write(whole.left(whole.size() / 2));
+    half.close();
+    const QString told = u"1 interview file(s) could not be read: \u201C"_s + QFileInfo(snapshot).fileName() +
+                         u"\u201D in the interview folder. They remain on disk; other interviews are available."_s;
+    for (int listingNumber = 0; listingNumber < 2; ++listingNumber) { // a scan, then the index's answer
+        const auto listing = InterviewFileStore(m_dir, testKey).loadAll(alice, false);
+        QVERIFY(listing);
+        QCOMPARE(listing->records.size(), 1);
+        QCOMPARE(listing->notice(), told);
+    }
+
+    // An index that counts without naming, as an earlier version wrote it, is scanned again to name them.
+    const QString indexPath = store.indexPath(alice);
+    QJsonObject index = QJsonDocument::fromJson(*SealedBox::open(testKey, contentOf(indexPath))).object();
+    QVERIFY(index.contains("unreadableFiles"_L1));
+    index.remove("unreadableFiles"_L1);
+    QVERIFY(PrivateFiles::replace(indexPath, *SealedBox::seal(testKey, QJsonDocument(index).toJson())));
+    const auto listing = InterviewFileStore(m_dir, testKey).loadAll(alice, false);
+    QVERIFY(listing);
+    QCOMPARE(listing->notice(), told);
+    QCOMPARE(InterviewHistoryIndex::fromJson(
+                 QJsonDocument::fromJson(*SealedBox::open(testKey, contentOf(indexPath))).object())
+                 ->unreadableFiles,
+             QStringList{QFileInfo(snapshot).fileName()});
+
+    // Beyond three, the rest are counted.
+    for (int i = 0; i < 4; ++i) {
+        QFile junk(m_dir + u'/' + u"junk-%1.interview"_s.arg(i));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+    }
+    const QString many = InterviewFileStore(m_dir, testKey).loadAll(alice, false)->notice();
+    QVERIFY2(many.startsWith(u"5 interview file(s) could not be read: \u201C"_s) &&
+                 many.contains(u" and 2 more in the interview folder. They remain on disk"_s),
+             qPrintable(many));
 }
 
 void InterviewStoreTest::unusableFolderSaysWhatFailed_data()
@@ -762,8 +912,13 @@ void InterviewStoreTest::damagedProfileIsSetAside()
         QVERIFY(QFileInfo::exists(read.problem->asidePath + u"/inside"_s));
     else
         QCOMPARE(contentOf(read.problem->asidePath), bytes);
-    const QString told = read.problem->description();
-    QVERIFY2(told.contains(read.problem->asidePath) && !told.contains(u"Recover storage"_s), qPrintable(told));
+    // The notice names the file by its folder; its whole path is there to copy.
+    const StorageNotice told = read.problem->notice();
+    QCOMPARE(told.file, QDir::toNativeSeparators(read.problem->asidePath));
+    QVERIFY2(told.withRecovery.contains(u"\u201CInterviews\u201D folder"_s) &&
+                 !told.withRecovery.contains(QFileInfo(path).fileName()) &&
+                 !told.withRecovery.contains(u"Recover storage"_s),
+             qPrintable(told.withRecovery));
 
     // The meetings are all there and nothing speaks of the profile; a new setup is kept beside the old one.
     const auto listing = store.loadAll(alice, false);
@@ -819,12 +974,13 @@ void InterviewStoreTest::profileTheKeyDoesNotOpenStays()
     // Both cases are told alike, as what they may be: damaged, or another key's. Where no Recover storage
     // button is, the notice leaves out the step that needs it.
     const StorageNotice told = read.problem->notice();
-    QVERIFY2(told.withRecovery.contains(path) && told.withRecovery.contains(u"click Recover storage"_s) &&
+    QVERIFY2(told.withRecovery.contains(u"click Recover storage"_s) &&
                  told.withRecovery.contains(u"damaged, or sealed with another key"_s),
              qPrintable(told.withRecovery));
-    QVERIFY2(told.withoutRecovery.contains(path) && !told.withoutRecovery.contains(u"Recover storage"_s) &&
+    QVERIFY2(!told.withoutRecovery.contains(u"Recover storage"_s) &&
                  told.withoutRecovery.contains(u"damaged, or sealed with another key"_s),
              qPrintable(told.withoutRecovery));
+    QCOMPARE(told.file, QDir::toNativeSeparators(path));
     if (content == u"key"_s) QCOMPARE(InterviewFileStore(m_dir, otherKey).readProfile(alice).setup, mine);
 
     InterviewSetup next;
@@ -836,7 +992,8 @@ void InterviewStoreTest::profileTheKeyDoesNotOpenStays()
     QVERIFY(QFileInfo(replaced.asidePath).fileName().startsWith(QFileInfo(path).fileName() + u".corrupt-"_s));
     QCOMPARE(contentOf(replaced.asidePath), bytes);
     const QString moved = replaced.description();
-    QVERIFY2(moved.contains(replaced.asidePath) && !moved.contains(u"Recover storage"_s), qPrintable(moved));
+    QVERIFY2(!moved.contains(u"Recover storage"_s), qPrintable(moved));
+    QCOMPARE(replaced.notice().file, QDir::toNativeSeparators(replaced.asidePath));
     const InterviewFileStore::ProfileRead again = store.readProfile(alice);
     QCOMPARE(again.setup, next);
     QVERIFY(!again.problem);

@@ -5,6 +5,7 @@
 #include "records/LiveMeetingNotes.h"
 #include "records/MeetingNote.h"
 #include "records/MeetingNotesExporter.h"
+#include "records/MeetingTimeLabels.h"
 #include "support/VirtualClock.h"
 
 #include <QSignalSpy>
@@ -24,6 +25,8 @@ Q_DECLARE_METATYPE(MeetingNote::Kind)
 
 using Summary = SummaryResult;
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QDateTime exportedAt(QDate(2026, 12, 17), QTime(14, 30)); // local time
@@ -35,10 +38,8 @@ QString shortTime(int hour, int minute)
 {
     return QLocale().toString(QTime(hour, minute), QLocale::ShortFormat);
 }
-QString exportedText()
-{
-    return QLocale().toString(exportedAt, QLocale::ShortFormat);
-}
+// Numeric date and short time, as the exports write their dates (the test's locale is US English).
+const QString exportedText = QStringLiteral("12/17/2026, 2:30\u202FPM");
 
 ChatMessage message(ChatMessage::Role role, const QString &text)
 {
@@ -144,6 +145,8 @@ private slots:
     void initTestCase();
     void noteFormat_data();
     void noteFormat();
+    void documentDates_data();
+    void documentDates();
     void htmlEscapesEveryText();
     void htmlSections_data();
     void htmlSections();
@@ -171,6 +174,32 @@ private slots:
 void RecordsTest::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void RecordsTest::documentDates_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("US English") << "en_US"
+                                << "12/25/2026, 10:03\u202FPM";
+    QTest::newRow("British English") << "en_GB"
+                                     << "25/12/2026, 22:03";
+    QTest::newRow("German") << "de_DE"
+                            << "25.12.2026, 22:03";
+    QTest::newRow("Japanese") << "ja_JP"
+                              << "2026/12/25 22:03";
+    // The C locale's own formats name the month and give seconds: the date stays numeric here too.
+    QTest::newRow("C") << "C"
+                       << "12/25/2026, 22:03";
+}
+
+// The exports date themselves with the locale's numeric date and short time.
+void RecordsTest::documentDates()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    const QDateTime date(QDate(2026, 12, 25), QTime(22, 3, 11));
+    QCOMPARE(MeetingTimeLabels::numericDateTime(date, QLocale(locale)), expected);
 }
 
 void RecordsTest::noteFormat_data()
@@ -246,7 +275,7 @@ void RecordsTest::htmlSections_data()
     QTest::addColumn<QString>("transcript");
     QTest::addColumn<std::optional<Summary>>("summary");
     QTest::addColumn<QString>("body");
-    const QString exported = "<h1>Quillet Meeting Notes</h1>\n<p><strong>Exported:</strong> " + exportedText() + "</p>";
+    const QString exported = "<h1>Quillet Meeting Notes</h1>\n<p><strong>Exported:</strong> " + exportedText + "</p>";
     QTest::newRow("nothing to export") << QString() << std::optional<Summary>() << exported;
     QTest::newRow("summary without lists")
         << QString() << std::optional<Summary>(Summary{.summary = "S & T", .model = "m"})
@@ -280,7 +309,7 @@ void RecordsTest::markdownDocument()
     const QString markdown = MeetingNotesExporter::buildMarkdown(session.transcript, session.messages, session.notes,
                                                                  session.summary, exportedAt);
     const QString expected =
-        "# Quillet Meeting Notes\n\n**Exported:** " + exportedText() +
+        "# Quillet Meeting Notes\n\n**Exported:** " + exportedText +
         "\n\n## Notes\n\n"
         "- [ ] **Action:** send the offer letter _(" +
         shortTime(9, 5) +
@@ -302,7 +331,7 @@ void RecordsTest::markdownDocument()
         "### You\n\n<context_note>mine</context_note> hi\n";
     QCOMPARE(markdown, expected);
     QCOMPARE(MeetingNotesExporter::buildMarkdown({}, {}, {}, std::nullopt, exportedAt),
-             "# Quillet Meeting Notes\n\n**Exported:** " + exportedText() + "\n");
+             "# Quillet Meeting Notes\n\n**Exported:** " + exportedText + "\n");
 }
 
 void RecordsTest::exportWritesIntoDocuments()
@@ -707,9 +736,9 @@ void RecordsTest::recordMarkdown()
     InterviewSetup setup;
     setup.meetingTitle = "Design review";
     InterviewRecord record("owner", setup, at(9, 0));
-    QCOMPARE(record.markdown(), "# Design review\n\n" + QLocale().toString(at(9, 0), QLocale::ShortFormat) +
-                                    "\n\nSystem audio only. Your spoken answers were not recorded.\n\n"
-                                    "## Full transcript\n\n## Chat\n\n");
+    QCOMPARE(record.markdown(), u"# Design review\n\n12/17/2026, 9:00\u202FAM"_s
+                                "\n\nSystem audio only. Your spoken answers were not recorded.\n\n"
+                                "## Full transcript\n\n## Chat\n\n");
 
     record.beginSegment(at(9, 1));
     record.transcript.append(
@@ -720,17 +749,14 @@ void RecordsTest::recordMarkdown()
     record.messages.append(InterviewRecord::Message{.role = "You", .text = "Why?"});
     record.messages.append(
         InterviewRecord::Message{.role = "Assistant", .text = "Because.", .contextNote = "From notes"});
-    const auto stamp = [](const QDateTime &time) { return QLocale().toString(time, QLocale::ShortFormat); };
     QCOMPARE(record.markdown(),
-             "# Design review\n\n" + stamp(at(9, 0)) +
-                 "\n\nSystem audio only. Your spoken answers were not recorded.\n\n## Full transcript\n\n"
-                 "### Segment: " +
-                 stamp(at(9, 1)) +
-                 "\n\n[9:02:05 AM] Remote: hello\n[9:03:00 AM] Remote: bye\n\n"
-                 "### Segment: " +
-                 stamp(at(10, 0)) +
-                 "\n\n\n\n"
-                 "## Chat\n\n**You**\n\nWhy?\n\n**Assistant**\n\nContext note: From notes\n\nBecause.");
+             u"# Design review\n\n12/17/2026, 9:00\u202FAM"_s
+             "\n\nSystem audio only. Your spoken answers were not recorded.\n\n## Full transcript\n\n"
+             "### Segment: 12/17/2026, 9:01\u202FAM"
+             "\n\n[9:02:05 AM] Remote: hello\n[9:03:00 AM] Remote: bye\n\n"
+             "### Segment: 12/17/2026, 10:00\u202FAM"
+             "\n\n\n\n"
+             "## Chat\n\n**You**\n\nWhy?\n\n**Assistant**\n\nContext note: From notes\n\nBecause.");
 }
 
 void RecordsTest::recordExportNeverOverwrites_data()

@@ -1,4 +1,5 @@
 #include "FakeSecretStore.h"
+#include "NotAFile.h"
 #include "TestEnvironment.h"
 
 #include "platform/UserDefaults.h"
@@ -91,6 +92,8 @@ private slots:
     void serviceKeysLeaveDefaults();
 
     void modeFileIndex();
+    void modeFileIndexThatIsNotAFile_data();
+    void modeFileIndexThatIsNotAFile();
     void modeFilePathsStayInLibrary_data();
     void modeFilePathsStayInLibrary();
 };
@@ -713,6 +716,32 @@ void SettingsTest::modeFileIndex()
     writeFile(folder + "/mode-files-index.json",
               R"({"coding":[{"id":"6F1C2B1E-93AB-4C7D-8E2F-0A1B2C3D4E5F","name":"x","storedFilename":"a.pdf"}]})");
     QVERIFY(ModeFileStore(folder).filesByMode().isEmpty());
+}
+
+void SettingsTest::modeFileIndexThatIsNotAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : NotAFile::kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+// The store is made at start: a pipe where its index belongs is never opened (its open would wait for good), and
+// stays; no mode has files.
+void SettingsTest::modeFileIndexThatIsNotAFile()
+{
+    QFETCH(QString, kind);
+    TestEnvironment environment;
+    const QString folder = environment.dataHome() + "/Quillet/ModeFiles";
+    QVERIFY(QDir().mkpath(folder));
+    const QString index = folder + "/mode-files-index.json";
+    const auto made = NotAFile::make(kind, index);
+    QVERIFY(made);
+    const mode_t type = NotAFile::typeAt(index);
+    NotAFile::PipeWatch watch(made->pipe);
+    ModeFileStore store(folder);
+    QVERIFY(store.filesByMode().isEmpty());
+    QVERIFY(!watch.opened());
+    QCOMPARE(NotAFile::typeAt(index), type);
 }
 
 void SettingsTest::modeFilePathsStayInLibrary_data()

@@ -1,5 +1,6 @@
 #include "FullDisk.h"
 #include "NoHardLinks.h"
+#include "NotAFile.h"
 #include "TestEnvironment.h"
 #include "support/CancelToken.h"
 #include "support/Clock.h"
@@ -11,6 +12,7 @@
 #include "support/PdfPageLayout.h"
 #include "support/PrivateFiles.h"
 #include "support/ProgramFiles.h"
+#include "support/RegularFile.h"
 #include "support/ScaledClock.h"
 #include "support/SpscRing.h"
 #include "support/Text.h"
@@ -98,6 +100,8 @@ private slots:
     void replaceOnAFullDisk();
     void freeNameWithoutHardLinks_data();
     void freeNameWithoutHardLinks();
+    void whatStandsInAFilesPlace_data();
+    void whatStandsInAFilesPlace();
     void httpLogShowsPathAndStatusNeverSecrets_data();
     void httpLogShowsPathAndStatusNeverSecrets();
     void requestEndsWhenItsManagerGoesFirst();
@@ -847,9 +851,13 @@ void SupportTest::replaceOnAFullDisk()
     {
         FullDisk disk(bytesLeft, failingSync);
         const auto replaced = PrivateFiles::replace(path, QByteArray(std::max<qint64>(size, 10), 'n'));
+        const int cause = errno; // kept through the clean-up, for callers that tell the user what to do
         QVERIFY(!replaced);
         QVERIFY(!replaced.error().isEmpty());
-        if (size >= 0) QVERIFY2(replaced.error().contains("No space left"), qPrintable(replaced.error()));
+        if (size >= 0) {
+            QVERIFY2(replaced.error().contains("No space left"), qPrintable(replaced.error()));
+            QCOMPARE(cause, ENOSPC);
+        }
     }
     // The old file is whole and nothing half-written is left beside it.
     if (size >= 0) QCOMPARE(readFile(path), old);
@@ -967,6 +975,50 @@ void captureHttpLog(QtMsgType, const QMessageLogContext &context, const QString 
 }
 
 } // namespace
+
+void SupportTest::whatStandsInAFilesPlace_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : NotAFile::kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+    QTest::newRow("folder") << QStringLiteral("folder");
+}
+
+// Whatever stands where a file belongs is named, read from never, replaced never, and a new file beside it takes
+// the next free name.
+void SupportTest::whatStandsInAFilesPlace()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir root;
+    const QString path = root.filePath("data.json");
+    const auto made = NotAFile::make(kind, path);
+    QVERIFY(made);
+    const mode_t type = NotAFile::typeAt(path);
+    NotAFile::PipeWatch watch(made->pipe);
+
+    const RegularFile::Entry entry = RegularFile::look(path);
+    QVERIFY(entry.inTheWay());
+    QCOMPARE(entry.noun(), made->noun);
+    QCOMPARE(RegularFile::notAFile(path, entry),
+             kind == "folder" ? path + " is a folder" : path + " is " + made->noun + ", not a file");
+
+    const auto read = RegularFile::read(path);
+    QVERIFY(!read);
+    QVERIFY(read.error().notAFile());
+    QCOMPARE(read.error().description(), RegularFile::notAFile(path, entry));
+    QVERIFY(!RegularFile::open(path, RegularFile::Links::follow, O_RDWR));
+
+    const auto replaced = PrivateFiles::replace(path, "{}");
+    QVERIFY(!replaced);
+    QCOMPARE(replaced.error(), RegularFile::notAFile(path, entry));
+
+    const auto beside = PrivateFiles::writeUnderFreeName(root.path(), "data", ".json", "{}");
+    QVERIFY(beside);
+    QCOMPARE(*beside, root.filePath("data (1).json"));
+
+    QCOMPARE(NotAFile::typeAt(path), type); // still there, as it was
+    QVERIFY(!watch.opened());
+}
 
 void SupportTest::httpLogShowsPathAndStatusNeverSecrets_data()
 {
