@@ -82,15 +82,28 @@ std::expected<void, ExtractError> readPdf(const QString &path, const PieceReader
     return {};
 }
 
+// A user's file is opened only as a regular file: a named pipe put in its place after the look would hold the
+// import for good. A bundled guide is a Qt resource, which only QFile opens.
+std::optional<QString> openText(QFile &file, const QString &path)
+{
+    if (path.startsWith(QLatin1Char(':'))) {
+        file.setFileName(path);
+        return file.open(QIODevice::ReadOnly) ? std::nullopt : std::optional(file.errorString());
+    }
+    auto opened = RegularFile::open(path);
+    if (!opened) return opened.error().description();
+    if (!file.open(opened->release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return file.errorString();
+    return std::nullopt;
+}
+
 std::expected<void, ExtractError> readPlainText(const QString &path, const PieceReader &onPiece,
                                                 const ProgressReader &onProgress, qint64 pieceSize)
 {
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure(
-            ExtractError{ExtractError::Kind::readFailed,
-                         QStringLiteral("The file “%1” couldn’t be opened: %2").arg(name, file.errorString())});
+    QFile file;
+    if (const auto problem = openText(file, path))
+        return Failure(ExtractError{ExtractError::Kind::readFailed,
+                                    QStringLiteral("The file “%1” couldn’t be opened: %2").arg(name, *problem)});
     const auto notUtf8 = [&] {
         return Failure(
             ExtractError{ExtractError::Kind::readFailed,
@@ -195,7 +208,8 @@ std::expected<QString, ExtractError> extractText(const QString &path)
         return true;
     });
     if (!read) return std::unexpected(read.error());
-    return text;
+    // A run of blanks too long to hold back may have been handed on before the text's end.
+    return Text::trimmed(text, Text::Trim::whitespacesAndNewlines);
 }
 
 } // namespace DocumentTextExtractor

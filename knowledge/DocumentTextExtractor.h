@@ -24,12 +24,12 @@ struct ExtractError {
 // Trimmed and never empty. Plain text must be UTF-8; PDF text is taken page by page, pages joined by "\n".
 std::expected<QString, ExtractError> extractText(const QString &path);
 
-// The same text handed on in pieces, in order: joined, they are what extractText returns. A plain-text file
-// is read `pieceSize` bytes at a time, so only a piece of it is held at once; a PDF's text comes as one piece.
-// `onPiece` returns false to stop reading (the result is then `stopped`); `onProgress` hears the bytes read
-// of the file's size.
 // Whether readText hands the file on in pieces (plain text) rather than whole (a PDF).
 bool readsInPieces(const QString &path);
+// The same text handed on in pieces, in order: joined, they are what extractText returns (but for a run of
+// blanks at the very end longer than a piece, which is handed on too). A plain-text file is read `pieceSize`
+// bytes at a time, so only a piece of it is held at once; a PDF's text comes as one piece. `onPiece` returns
+// false to stop reading (the result is then `stopped`); `onProgress` hears the bytes read of the file's size.
 using PieceReader = std::function<bool(QStringView piece)>;
 using ProgressReader = std::function<void(qint64 bytesRead, qint64 totalBytes)>;
 std::expected<void, ExtractError> readText(const QString &path, const PieceReader &onPiece,

@@ -188,6 +188,7 @@ LibraryPass embedLibrary(const QList<KnowledgeChunk> &chunks, const QList<ChunkF
         if (!read) {
             // Its chunks stay without embeddings; the rest of the library is embedded as if it were not there.
             qCWarning(lcEmbedding) << "chunk file not read:" << read.error();
+            pass.unreadable.append({file.chunksPath, read.error()});
             continue;
         }
         builder.merge(ofFile);
@@ -208,7 +209,12 @@ LibraryPass embedLibrary(const QList<KnowledgeChunk> &chunks, const QList<ChunkF
             return written && !stop();
         });
         if (pass.abandoned) return giveUp();
-        if (!read || !written || !out.commit()) {
+        if (!read) {
+            // Damaged since it was first read: its statistics are in, its embeddings are not.
+            pass.unreadable.append({file.chunksPath, read.error()});
+            continue;
+        }
+        if (!written || !out.commit()) {
             qCWarning(lcEmbedding) << "embeddings not written for" << file.chunksPath;
             continue;
         }

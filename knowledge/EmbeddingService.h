@@ -46,6 +46,9 @@ struct ChunkFileTarget {
 struct LibraryPass {
     QList<KnowledgeChunk> chunks; // the library's own chunks, embedded
     QList<QString> written;       // the embeddings files written, one for each chunk file that could be read
+    // The chunk files that could not be read, each with why (KnowledgeChunkFile's words); their chunks were
+    // left out of the statistics.
+    QList<std::pair<QString, QString>> unreadable;
     bool abandoned = false;
 };
 // One pass over a whole library: its own chunks and those of its chunk files, with statistics over all of

@@ -5,6 +5,7 @@
 #include "support/FileSystemCalls.h"
 #include "support/JsonCoding.h"
 #include "support/PrivateFiles.h"
+#include "support/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,7 +35,30 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Only a regular file is opened, never waiting on a named pipe put in its place.
+std::optional<QString> openForReading(QFile &file, const QString &path)
+{
+    auto opened = RegularFile::open(path);
+    if (!opened) return readProblem(opened.error());
+    if (!file.open(opened->release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return file.errorString();
+    return std::nullopt;
+}
+
 } // namespace
+
+QString readProblem(const RegularFile::ReadError &error)
+{
+    if (error.missing()) return QStringLiteral("it is missing");
+    if (error.notAFile()) return RegularFile::notAFile(QStringLiteral("it"), error.entry);
+    return error.description();
+}
+
+std::optional<QString> lookProblem(const QString &path)
+{
+    const RegularFile::Entry entry = RegularFile::look(path);
+    if (entry.isRegular()) return std::nullopt;
+    return readProblem(RegularFile::ReadError{path, entry, entry.error});
+}
 
 QString chunksName(const QUuid &documentId)
 {
@@ -173,8 +197,8 @@ std::expected<void, QString> Collector::commit()
 
 std::expected<void, QString> readChunks(const QString &path, const std::function<bool(KnowledgeChunk &&)> &visit)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::unexpected(file.errorString());
+    QFile file;
+    if (const auto problem = openForReading(file, path)) return std::unexpected(*problem);
     qint64 number = 0;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine();
@@ -201,8 +225,8 @@ qint64 embeddingCount(const QString &path)
 
 std::expected<void, QString> readEmbeddings(const QString &path, const std::function<bool(QList<float> &&)> &visit)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::unexpected(file.errorString());
+    QFile file;
+    if (const auto problem = openForReading(file, path)) return std::unexpected(*problem);
     if (file.read(embeddingsHeader.size()) != embeddingsHeader)
         return std::unexpected(QStringLiteral("not an embeddings file"));
     while (!file.atEnd()) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "knowledge/KnowledgeChunk.h"
+#include "support/RegularFile.h"
 #include "support/WritebackPacer.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <expected>
 #include <functional>
@@ -84,7 +86,14 @@ private:
     std::optional<Writer> m_file;
 };
 
-// Every chunk in file order; `visit` returns false to stop. Fails at the first line that is no chunk.
+// Why a chunk or embeddings file cannot be read, in words that follow "could not be read (": "it is
+// missing", "it is a named pipe, not a file", the system's words; from a look at it alone, never opened.
+// Nothing for a regular file.
+std::optional<QString> lookProblem(const QString &path);
+QString readProblem(const RegularFile::ReadError &error);
+
+// Every chunk in file order; `visit` returns false to stop. Fails at the first line that is no chunk (its
+// number and what is wrong with it). Only a regular file is opened.
 std::expected<void, QString> readChunks(const QString &path, const std::function<bool(KnowledgeChunk &&)> &visit);
 // Every embedding in file order, the same way.
 std::expected<void, QString> readEmbeddings(const QString &path, const std::function<bool(QList<float> &&)> &visit);

@@ -188,18 +188,28 @@ QNetworkAccessManager &KnowledgeStore::network()
     return *m_network;
 }
 
+QString KnowledgeStore::chunksPath(const KnowledgeDocument &document) const
+{
+    return filesFolderPath() + QLatin1Char('/') + document.chunksFile.value_or(QString());
+}
+
+bool KnowledgeStore::readsChunksFile(const KnowledgeDocument &document) const
+{
+    return document.chunksFile && !m_chunkProblems.contains(document.id);
+}
+
 bool KnowledgeStore::hasChunks() const
 {
     return !m_index.chunks.isEmpty() ||
            std::any_of(m_index.documents.cbegin(), m_index.documents.cend(),
-                       [](const KnowledgeDocument &document) { return document.chunksFile.has_value(); });
+                       [this](const KnowledgeDocument &document) { return readsChunksFile(document); });
 }
 
 int KnowledgeStore::chunkCount() const
 {
     qint64 count = m_index.chunks.size();
     for (const KnowledgeDocument &document : m_index.documents)
-        if (document.chunksFile) count += document.chunkCount;
+        if (readsChunksFile(document)) count += document.chunkCount;
     return int(std::min<qint64>(count, std::numeric_limits<int>::max()));
 }
 
@@ -212,9 +222,49 @@ bool KnowledgeStore::needsIndexRepair() const
             return chunk.embedding && chunk.embedding->size() == EmbeddingService::dimensions;
         });
     if (!ownChunksEmbedded) return true;
-    for (const ChunkSource &source : chunkSources())
-        if (!source.chunksPath.isEmpty() && KnowledgeChunkFile::embeddingCount(source.embeddingsPath) < 0) return true;
-    return false;
+    // A chunk file's embeddings: one for each of its chunks. One whose chunks cannot be read is no repair's.
+    return std::any_of(m_index.documents.cbegin(), m_index.documents.cend(), [this](const KnowledgeDocument &document) {
+        return readsChunksFile(document) &&
+               KnowledgeChunkFile::embeddingCount(KnowledgeChunkFile::embeddingsName(chunksPath(document))) !=
+                   document.chunkCount;
+    });
+}
+
+QString KnowledgeStore::loadError() const
+{
+    if (!m_loadError.isEmpty() || m_chunkProblems.isEmpty()) return m_loadError;
+    QStringList lines;
+    for (const KnowledgeDocument &document : m_index.documents)
+        if (const auto problem = m_chunkProblems.constFind(document.id); problem != m_chunkProblems.cend())
+            lines << QStringLiteral("“%1” cannot be used: its chunks could not be read from %2 (%3). Delete it and "
+                                    "import it again.")
+                         .arg(document.name, QDir::toNativeSeparators(chunksPath(document)), *problem);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void KnowledgeStore::setChunkProblem(const QUuid &documentId, const std::optional<QString> &problem)
+{
+    const bool had = m_chunkProblems.contains(documentId);
+    if (problem) {
+        if (m_chunkProblems.value(documentId) == *problem) return;
+        qCWarning(lcKnowledge) << "a document's chunks cannot be read:" << *problem;
+        m_chunkProblems.insert(documentId, *problem);
+    } else if (had) {
+        m_chunkProblems.remove(documentId);
+    } else {
+        return;
+    }
+    emit loadErrorChanged();
+    emit chunksChanged();
+}
+
+void KnowledgeStore::checkChunkFiles()
+{
+    // Only looked at, never opened here: a damaged line shows when a pass or an upload reads the file.
+    for (const KnowledgeDocument &document : std::as_const(m_index.documents))
+        if (document.chunksFile)
+            if (const auto problem = KnowledgeChunkFile::lookProblem(chunksPath(document)))
+                m_chunkProblems.insert(document.id, *problem);
 }
 
 QList<KnowledgeStore::ChunkSource> KnowledgeStore::chunkSources() const
@@ -231,7 +281,9 @@ QList<KnowledgeStore::ChunkSource> KnowledgeStore::chunkSources() const
     QList<ChunkSource> sources;
     for (const KnowledgeDocument &document : m_index.documents) {
         if (document.chunksFile) {
-            const QString path = filesFolderPath() + QLatin1Char('/') + *document.chunksFile;
+            // One whose chunks cannot be read is left out; the page says so (loadError).
+            if (!readsChunksFile(document)) continue;
+            const QString path = chunksPath(document);
             sources.append({{}, path, KnowledgeChunkFile::embeddingsName(path)});
         } else if (auto own = byDocument.take(document.id); !own.isEmpty()) {
             if (!sources.isEmpty() && sources.last().chunksPath.isEmpty())
@@ -296,6 +348,7 @@ void KnowledgeStore::load()
     m_unreadable = false;
     m_keepAsCorrupt = false;
     m_notAFile.clear();
+    const bool hadChunkProblems = !std::exchange(m_chunkProblems, {}).isEmpty();
     QString loadError;
     const QString indexPath = QDir::toNativeSeparators(indexFilePath());
     if (!PrivateFiles::makeFolder(m_libraryPath) && !QFileInfo(m_libraryPath).isDir()) {
@@ -345,9 +398,12 @@ void KnowledgeStore::load()
                              QDir::toNativeSeparators(filesFolderPath()));
     } else {
         m_index = std::move(*decoded);
+        checkChunkFiles();
     }
     if (!loadError.isEmpty()) qCWarning(lcKnowledge) << loadError;
     setLoadError(loadError);
+    // The page's text also names the large documents whose chunks cannot be read.
+    if (hadChunkProblems || !m_chunkProblems.isEmpty()) emit loadErrorChanged();
     publishSorted();
     emit overridesChanged();
     emit chunksChanged();
@@ -544,6 +600,9 @@ QCoro::Task<bool> KnowledgeStore::embedCurrentChunks()
             continue;
         }
         m_index.chunks = pass.chunks;
+        for (const auto &[path, problem] : pass.unreadable)
+            for (const KnowledgeDocument &document : std::as_const(m_index.documents))
+                if (document.chunksFile && chunksPath(document) == path) setChunkProblem(document.id, problem);
         for (const QString &path : pass.written) {
             QString final = path;
             final.chop(5); // ".next"
@@ -953,11 +1012,13 @@ void KnowledgeStore::removeDocument(const QUuid &id)
             QFile::remove(stored);
     }
 
+    // Its chunk file and embeddings; whatever else stands in their place is left alone.
     if (document.chunksFile) {
-        const QString chunks = filesFolderPath() + QLatin1Char('/') + *document.chunksFile;
-        QFile::remove(chunks);
-        QFile::remove(KnowledgeChunkFile::embeddingsName(chunks));
+        const QString chunks = chunksPath(document);
+        for (const QString &path : {chunks, KnowledgeChunkFile::embeddingsName(chunks)})
+            if (RegularFile::look(path).isRegular()) QFile::remove(path);
     }
+    setChunkProblem(document.id, std::nullopt);
 
     raiseGeneration();
     m_index.documents.removeIf([&](const KnowledgeDocument &entry) { return entry.id == id; });

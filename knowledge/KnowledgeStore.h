@@ -9,6 +9,7 @@
 #include "support/FreeMemoryRelease.h"
 #include "transcription/STTVocabularySources.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
@@ -84,8 +85,9 @@ public:
     bool importing() const { return m_importing; }
     double importProgress() const { return m_importProgress; }
     QString importProgressText() const { return m_importProgressText; }
-    // Why the library could not be loaded, for the page to show; empty when it could (or there was none).
-    QString loadError() const { return m_loadError; }
+    // What the page says is wrong with the library: why it could not be loaded, else which large documents'
+    // chunks cannot be read (and what to do); empty when nothing is.
+    QString loadError() const;
 
     // Saved answers. The outcome is in lastImportMessage and lastImportFailed.
     Q_INVOKABLE void addOverride(const QString &triggerQuestion, const QString &customAnswer);
@@ -97,7 +99,8 @@ public:
     // Downloads one document from a typed web address. Returns at once.
     void importFromWebURL(const QString &address, KnowledgeCategory category);
     QCoro::Task<> importFromWebURLAsync(QString address, KnowledgeCategory category);
-    // Stops a running import after the file being read (imported files stay) or aborts the download.
+    // Stops a running import at the next piece of the file being read (files imported before it stay) or
+    // aborts the download.
     Q_INVOKABLE void cancelImport();
 
     // Recomputes every chunk's embedding in the background; reaches the file with the next save.
@@ -158,6 +161,12 @@ private:
                      const std::optional<QString> &filePath);
     void raiseGeneration();
     bool hasChunks() const;
+    // A large document's chunk file, and whether its chunks can be read (none is known to be damaged).
+    QString chunksPath(const KnowledgeDocument &document) const;
+    bool readsChunksFile(const KnowledgeDocument &document) const;
+    // After a load: notes the large documents whose chunk file is missing or is no regular file.
+    void checkChunkFiles();
+    void setChunkProblem(const QUuid &documentId, const std::optional<QString> &problem);
 
     void load();
     void migrateSavedAnswers();
@@ -191,6 +200,7 @@ private:
     bool m_unreadable = false;    // the file exists but could not be read: never write over it
     bool m_keepAsCorrupt = false; // the file could not be parsed: move it aside before the next write
     QString m_notAFile;           // what stood there instead of a file ("a named pipe"), moved aside the same way
+    QHash<QUuid, QString> m_chunkProblems; // large documents whose chunk file cannot be read, with why
     CancelToken m_importToken;
     QThreadPool m_embeddingPool; // one thread: passes never overlap
     FreeMemoryRelease m_memoryRelease;

@@ -11,6 +11,7 @@
 #include "transcription/STTVocabularyNotifications.h"
 
 #include "DocumentFiles.h"
+#include "NotAFile.h"
 #include "ProseText.h"
 #include "TestEnvironment.h"
 
@@ -44,6 +45,8 @@ private slots:
     void tooLargeFileIsRefusedBeforeReading_data();
     void tooLargeFileIsRefusedBeforeReading();
     void largeDocumentKeepsItsChunksOutOfTheLibraryFile();
+    void chunkFileThatCannotBeRead_data();
+    void chunkFileThatCannotBeRead();
     void webImport();
     void webImportFailures_data();
     void webImportFailures();
@@ -595,6 +598,87 @@ void KnowledgeImportTest::largeDocumentKeepsItsChunksOutOfTheLibraryFile()
     store.removeDocument(large->id);
     QCOMPARE(store.chunkCount(), 1);
     QVERIFY(QDir(library + "/files").entryList({"*.chunks.jsonl", "*.embeddings"}).isEmpty());
+}
+
+void KnowledgeImportTest::chunkFileThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("why"); // what the page says of it; empty when it is read
+    QTest::newRow("good") << "good" << QString();
+    QTest::newRow("missing") << "missing"
+                             << "it is missing";
+    QTest::newRow("named pipe") << "named pipe"
+                                << "it is a named pipe, not a file";
+    QTest::newRow("damaged line") << "damaged line"
+                                  << "line 2: unterminated object";
+}
+
+// A large document whose chunk file is gone, was replaced by a named pipe or has a damaged line is named on the
+// library's page with what to do; the rest of the library stays in use, the pipe is never opened, and removing
+// the document clears the line.
+void KnowledgeImportTest::chunkFileThatCannotBeRead()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    VirtualClock clock;
+    const QString library = dir.filePath("Knowledge");
+    const QString path = dir.filePath("handbook.txt");
+    writeFile(path, proseText(2 << 20));
+    qint64 largeChunks = 0;
+    {
+        KnowledgeStore store(library, clock);
+        QVERIFY(store.importText("Notes", markdownGuide, KnowledgeCategory::notes, QUuid::createUuid(), {}, {}));
+        store.importURLs({path}, KnowledgeCategory::notes);
+        QTRY_VERIFY_WITH_TIMEOUT(!store.importing() && !store.isIndexing() && !store.lastImportMessage().isEmpty(),
+                                 60000);
+        QVERIFY2(!store.lastImportFailed(), qPrintable(store.lastImportMessage()));
+        largeChunks = store.chunkCount() - 1;
+    }
+    const QStringList names = QDir(library + "/files").entryList({"*.chunks.jsonl"});
+    QCOMPARE(names.size(), 1);
+    const QString chunks = library + "/files/" + names.constFirst();
+    std::optional<NotAFile::PipeWatch> watch;
+    if (state == "missing") {
+        QVERIFY(QFile::remove(chunks));
+    } else if (state == "named pipe") {
+        QVERIFY(QFile::remove(chunks));
+        const auto made = NotAFile::make(state, chunks);
+        QVERIFY(made);
+        watch.emplace(made->pipe);
+    } else if (state == "damaged line") {
+        QList<QByteArray> lines = readFile(chunks).split('\n');
+        lines[1] = "{\"text\":";
+        writeFile(chunks, lines.join('\n'));
+    }
+
+    KnowledgeStore store(library, clock);
+    // A damaged line shows once the file is read, as a pass over the library reads it.
+    store.reindexEmbeddings();
+    QTRY_VERIFY_WITH_TIMEOUT(!store.isIndexing(), 60000);
+    QCOMPARE(store.documents().size(), 2);
+    QCOMPARE(store.loadError(), why.isEmpty()
+                                    ? QString()
+                                    : QString::fromUtf8("“handbook” cannot be used: its chunks could not be read from "
+                                                        "%1 (%2). Delete it and import it again.")
+                                          .arg(QDir::toNativeSeparators(chunks), why));
+    QCOMPARE(store.chunkCount(), 1 + (why.isEmpty() ? largeChunks : 0));
+    QVERIFY(!store.needsIndexRepair());
+    const QList<KnowledgeChunk> own = store.chunkSources().constFirst().chunks;
+    QCOMPARE(own.size(), 1);
+    QCOMPARE(own.constFirst().documentName, "Notes");
+    QVERIFY(own.constFirst().embedding);
+    if (watch) QVERIFY(!watch->opened());
+
+    const auto large = std::find_if(store.documents().cbegin(), store.documents().cend(),
+                                    [](const KnowledgeDocument &document) { return document.name == "handbook"; });
+    QVERIFY(large != store.documents().cend());
+    store.removeDocument(large->id);
+    QCOMPARE(store.loadError(), QString());
+    QCOMPARE(store.documents().size(), 1);
+    QCOMPARE(store.chunkCount(), 1);
+    // What stood in the chunk file's place is not the library's to delete.
+    QCOMPARE(NotAFile::typeAt(chunks), mode_t(state == "named pipe" ? S_IFIFO : 0));
 }
 
 void KnowledgeImportTest::webImport()

@@ -225,16 +225,22 @@ void TestKnowledgeView::largeFileShowsItsProgressAndTooLargeOneIsRefused()
 
 void TestKnowledgeView::damagedLibraryIsShownOnThePage_data()
 {
-    // "cut" (index.json cut short), "file" (a file where the folder belongs) or "pipe" (a pipe where index.json is)
+    // "cut" (index.json cut short), "file" (a file where the folder belongs), "pipe" (a pipe where index.json is)
+    // or "chunks" (a large document's chunk file is gone: the library is shown, that document named)
     QTest::addColumn<QString>("damage");
-    QTest::newRow("index.json cut short") << "cut";
-    QTest::newRow("a file in place of the library folder") << "file";
-    QTest::newRow("a named pipe in place of index.json") << "pipe";
+    QTest::addColumn<QString>("countLine");
+    const QString none = QString::fromUtf8("0 document(s) · 0 custom answer(s)");
+    QTest::newRow("index.json cut short") << "cut" << none;
+    QTest::newRow("a file in place of the library folder") << "file" << none;
+    QTest::newRow("a named pipe in place of index.json") << "pipe" << none;
+    QTest::newRow("a large document's chunk file missing")
+        << "chunks" << QString::fromUtf8("1 document(s) · 0 custom answer(s)");
 }
 
 void TestKnowledgeView::damagedLibraryIsShownOnThePage()
 {
     QFETCH(QString, damage);
+    QFETCH(QString, countLine);
     // The library the page shows is the app's shared one: the first store made.
     QTemporaryDir dir;
     const QString folder = dir.filePath("Knowledge");
@@ -246,6 +252,11 @@ void TestKnowledgeView::damagedLibraryIsShownOnThePage()
         QVERIFY(QDir().mkpath(folder));
         pipe = NotAFile::make(QStringLiteral("named pipe"), folder + "/index.json").value_or(NotAFile::Made{}).pipe;
         QVERIFY(!pipe.isEmpty());
+    } else if (damage == "chunks") {
+        writeFile(folder + "/index.json",
+                  R"({"chunks":[],"documents":[{"category":"other","chunkCount":9000,)"
+                  R"("chunksFile":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A.chunks.jsonl",)"
+                  R"("id":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A","importedAt":5,"name":"Handbook"}],"overrides":[]})");
     } else {
         writeFile(folder, "not a folder");
     }
@@ -263,7 +274,7 @@ void TestKnowledgeView::damagedLibraryIsShownOnThePage()
     QVERIFY(!line->property("truncated").toBool());
     const QRectF box = line->mapRectToScene(line->boundingRect());
     QVERIFY(QRectF(0, 0, f.panel().width(), f.panel().height()).contains(box));
-    QCOMPARE(f.text(QStringLiteral("knowledgeCountLine")), QString::fromUtf8("0 document(s) · 0 custom answer(s)"));
+    QCOMPARE(f.text(QStringLiteral("knowledgeCountLine")), countLine);
     const auto opaque = [line] {
         for (QQuickItem *level = line; level; level = level->parentItem())
             if (level->opacity() < 1) return false;
