@@ -751,6 +751,8 @@ KnowledgeStore::PreparedFile KnowledgeStore::prepareFile(const QString &path, co
 KnowledgeStore::PreparedFile KnowledgeStore::withCopy(PreparedFile prepared, const QString &path,
                                                       const QString &filesFolder, const QUuid &documentId)
 {
+    // A file that gives no document leaves nothing in the library.
+    if (!prepared.prepared.failure.isEmpty() || prepared.prepared.chunkCount == 0) return prepared;
     const auto copy = copyIntoFolder(path, filesFolder, documentId);
     if (copy)
         prepared.copyPath = *copy;

@@ -152,7 +152,8 @@ private:
                                 KnowledgeCategory category, const QString &filesFolder);
     static PreparedFile prepareFile(const QString &path, const QUuid &documentId, KnowledgeCategory category,
                                     const QString &filesFolder, const ImportJob &job);
-    // The file copied into the library's "files" folder, or why it could not be.
+    // The file copied into the library's "files" folder, or why it could not be; none for a file that gives no
+    // document.
     static PreparedFile withCopy(PreparedFile prepared, const QString &path, const QString &filesFolder,
                                  const QUuid &documentId);
     static std::expected<QString, QString> copyIntoFolder(const QString &path, const QString &folder,

@@ -479,6 +479,8 @@ void KnowledgeImportTest::batchFailures()
     QCOMPARE(vocabulary.count(), 0);
     QCOMPARE(sync.count(), 0);
     QVERIFY(QFileInfo::exists(dir.filePath("Knowledge/index.json"))); // saved all the same
+    // Nothing of a file that was not imported stays in the library: no copy, no chunk file.
+    QCOMPARE(QDir(dir.filePath("Knowledge/files")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void KnowledgeImportTest::cancelStopsTheFileBeingRead()
