@@ -904,7 +904,8 @@ QCoro::Task<> KnowledgeStore::importURLsAsync(QStringList paths, KnowledgeCatego
     setImportProgress(false, 1.0, QString());
     m_memoryRelease.request();
 
-    co_await reindexEmbeddingsAsync();
+    // With nothing added the embeddings stand as they are; a pass over a large library takes a minute.
+    if (imported > 0) co_await reindexEmbeddingsAsync();
     if (!self) co_return;
     const auto failure = save();
     if (imported < 1) {

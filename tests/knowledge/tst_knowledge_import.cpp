@@ -534,10 +534,15 @@ void KnowledgeImportTest::tooLargeFileIsRefusedBeforeReading()
 
     VirtualClock clock;
     KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    QVERIFY(store.importText("Notes", markdownGuide, KnowledgeCategory::notes, QUuid::createUuid(), {}, {}));
+    // Said at once: a library with documents in it is not embedded again first, as that takes a minute for a
+    // large one.
+    QSignalSpy indexing(&store, &KnowledgeStore::isIndexingChanged);
     store.importURLs({path}, KnowledgeCategory::notes);
     QTRY_VERIFY(!store.importing() && store.lastImportFailed());
     QCOMPARE(store.lastImportMessage(), name + QStringLiteral(": ") + refusal);
-    QVERIFY(store.documents().isEmpty());
+    QCOMPARE(indexing.count(), 0);
+    QCOMPARE(store.documents().size(), 1);
     QVERIFY(QDir(dir.filePath("Knowledge/files")).isEmpty());
 }
 
