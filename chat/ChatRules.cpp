@@ -114,7 +114,6 @@ QString ChatRules::transcriptPendingLine(bool meetingListening, const QString &l
         .value_or(QString());
 }
 
-
 QVariantList ChatRules::modeMenuItems(const QString &activeModeId)
 {
     const ModeStore *store = ModeStore::shared();
