@@ -244,15 +244,13 @@ QString KnowledgeStore::loadError() const
 
 void KnowledgeStore::setChunkProblem(const QUuid &documentId, const std::optional<QString> &problem)
 {
-    const bool had = m_chunkProblems.contains(documentId);
+    const auto known = m_chunkProblems.constFind(documentId);
+    if (problem ? known != m_chunkProblems.cend() && *known == *problem : known == m_chunkProblems.cend()) return;
     if (problem) {
-        if (m_chunkProblems.value(documentId) == *problem) return;
         qCWarning(lcKnowledge) << "a document's chunks cannot be read:" << *problem;
         m_chunkProblems.insert(documentId, *problem);
-    } else if (had) {
-        m_chunkProblems.remove(documentId);
     } else {
-        return;
+        m_chunkProblems.remove(documentId);
     }
     emit loadErrorChanged();
     emit chunksChanged();
@@ -260,7 +258,7 @@ void KnowledgeStore::setChunkProblem(const QUuid &documentId, const std::optiona
 
 void KnowledgeStore::checkChunkFiles()
 {
-    // Only looked at, never opened here: a damaged line shows when a pass or an upload reads the file.
+    // Only looked at, never opened here: a damaged line shows once a pass reads the file.
     for (const KnowledgeDocument &document : std::as_const(m_index.documents))
         if (document.chunksFile)
             if (const auto problem = KnowledgeChunkFile::lookProblem(chunksPath(document)))
