@@ -400,6 +400,7 @@ Flickable {
                 onClicked: libraryState.clearAll()
             }
             Text {
+                id: statusLine
                 objectName: "knowledgeStatusLine"
                 visible: page.store.lastImportMessage.length > 0
                 width: parent.width
@@ -408,6 +409,14 @@ Flickable {
                 wrapMode: Text.Wrap
                 color: page.store.lastImportFailed ? "#FF9F0A" : "#30D158"
                 font.pixelSize: 11
+                // The end of an import started higher up (a refusal included) is read here, not missed below.
+                Connections {
+                    target: libraryState
+                    function onResultArrived() {
+                        statusLine.parent.forceLayout()
+                        page.reveal(statusLine)
+                    }
+                }
             }
         }
     }

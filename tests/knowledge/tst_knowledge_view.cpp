@@ -211,14 +211,25 @@ void TestKnowledgeView::largeFileShowsItsProgressAndTooLargeOneIsRefused()
     QFile sparse(huge);
     QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(2) << 30));
     sparse.close();
+    // Chosen with "Add documents…" at the page's top: its refusal, at the page's end, comes into sight.
+    page->setProperty("contentY", 0);
+    QQuickItem *status = f.item(QStringLiteral("knowledgeStatusLine"));
+    const auto statusInSight = [status, page] {
+        const QRectF box = status->mapRectToItem(page, status->boundingRect());
+        return status->isVisible() && box.top() >= 0 && box.bottom() <= page->height();
+    };
+    QVERIFY(!statusInSight());
     library->importFiles({QUrl::fromLocalFile(huge)});
     const QString refusal =
         QString::fromUtf8("huge.txt: The file “huge.txt” is 2.0 GB, larger than the 256 MB Quillet can import.");
     QTRY_COMPARE(f.text(QStringLiteral("knowledgeStatusLine")), refusal);
-    QQuickItem *status = f.item(QStringLiteral("knowledgeStatusLine"));
-    QVERIFY(status->isVisible());
+    QTRY_VERIFY(statusInSight());
     QCOMPARE(status->property("color").value<QColor>(), QColor("#FF9F0A"));
-    scrollTo(f.item(QStringLiteral("knowledgeLibrary")), status);
+    // The same refusal again, after scrolling back up: the line has not changed, and still comes into sight.
+    page->setProperty("contentY", 0);
+    QVERIFY(!statusInSight());
+    library->importFiles({QUrl::fromLocalFile(huge)});
+    QTRY_VERIFY(statusInSight());
     QVERIFY(QTest::qWaitForWindowExposed(&f.panel()));
     QVERIFY(f.panel().grabWindow().save(screenshotPath(QStringLiteral("knowledge-library-too-large"))));
 }
