@@ -3,11 +3,20 @@
 #include "account/AuthService.h"
 #include "support/Http.h"
 #include "support/JsonCoding.h"
+#include "support/PoolJob.h"
 #include "support/SignalOrDestroyed.h"
+#include "support/WritebackPacer.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QTemporaryFile>
+
+#include <QCoroFuture>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -84,27 +93,87 @@ CloudKnowledgeClient::CloudKnowledgeClient(AuthService &auth, QNetworkAccessMana
 {
 }
 
+namespace {
+
+QJsonArray documentArray(const QList<KnowledgeDocument> &documents)
+{
+    QJsonArray array;
+    for (const KnowledgeDocument &document : documents) {
+        array.append(QJsonObject{{"id", JsonCoding::uuidText(document.id)},
+                                 {"name", document.name},
+                                 {"category", KnowledgeCategories::rawValue(document.category)},
+                                 {"chunk_count", document.chunkCount}});
+    }
+    return array;
+}
+
+QJsonObject chunkObject(const KnowledgeChunk &chunk)
+{
+    QJsonObject object{{"id", JsonCoding::uuidText(chunk.id)},
+                       {"document_id", JsonCoding::uuidText(chunk.documentId)},
+                       {"document_name", chunk.documentName},
+                       {"category", KnowledgeCategories::rawValue(chunk.category)},
+                       {"text", chunk.text}};
+    if (chunk.title) object.insert("title", *chunk.title);
+    return object;
+}
+
+// The body syncBody makes, written to a private file in `folder` a chunk at a time: the keys of the top
+// object in the order the compact JSON writer gives them. The file's path, or why it could not be written.
+std::expected<QString, QString> writeBodyFile(const QString &folder, const QList<KnowledgeDocument> &documents,
+                                              const QList<KnowledgeChunkFile::Source> &sources)
+{
+    QTemporaryFile file(folder + QStringLiteral("/.sync-XXXXXX.json"));
+    file.setAutoRemove(false);
+    if (!file.open()) return std::unexpected(file.errorString());
+    // Its writeback paced, as the import's files are: syncs elsewhere never wait behind all of it.
+    WritebackPacer pacer(file.handle());
+    const auto write = [&](const QByteArray &bytes) {
+        if (file.write(bytes) != bytes.size() || !file.flush()) return false;
+        pacer.wrote(bytes.size());
+        return true;
+    };
+    bool first = true;
+    bool written = write("{\"chunks\":[");
+    const auto put = [&](const KnowledgeChunk &chunk) {
+        if (!first) written = written && write(",");
+        first = false;
+        written = written && write(QJsonDocument(chunkObject(chunk)).toJson(QJsonDocument::Compact));
+        return written;
+    };
+    for (const KnowledgeChunkFile::Source &source : sources) {
+        if (source.chunksPath.isEmpty()) {
+            for (const KnowledgeChunk &chunk : source.chunks)
+                put(chunk);
+            continue;
+        }
+        const auto read =
+            KnowledgeChunkFile::readChunks(source.chunksPath, [&](KnowledgeChunk &&chunk) { return put(chunk); });
+        if (!read) {
+            file.remove();
+            return std::unexpected(read.error());
+        }
+    }
+    written = written && write("],\"documents\":") &&
+              write(QJsonDocument(documentArray(documents)).toJson(QJsonDocument::Compact)) &&
+              write(",\"embed\":true}") && file.flush();
+    if (!written) {
+        const QString error = file.errorString();
+        file.remove();
+        return std::unexpected(error);
+    }
+    return file.fileName();
+}
+
+} // namespace
+
 QJsonObject CloudKnowledgeClient::syncBody(const QList<KnowledgeDocument> &documents,
                                            const QList<KnowledgeChunk> &chunks)
 {
-    QJsonArray documentArray;
-    for (const KnowledgeDocument &document : documents) {
-        documentArray.append(QJsonObject{{"id", JsonCoding::uuidText(document.id)},
-                                         {"name", document.name},
-                                         {"category", KnowledgeCategories::rawValue(document.category)},
-                                         {"chunk_count", document.chunkCount}});
-    }
     QJsonArray chunkArray;
-    for (const KnowledgeChunk &chunk : chunks) {
-        QJsonObject object{{"id", JsonCoding::uuidText(chunk.id)},
-                           {"document_id", JsonCoding::uuidText(chunk.documentId)},
-                           {"document_name", chunk.documentName},
-                           {"category", KnowledgeCategories::rawValue(chunk.category)},
-                           {"text", chunk.text}};
-        if (chunk.title) object.insert("title", *chunk.title);
-        chunkArray.append(object);
-    }
-    return QJsonObject{{"documents", documentArray}, {"chunks", chunkArray}, {"embed", true}};
+    for (const KnowledgeChunk &chunk : chunks)
+        chunkArray.append(chunkObject(chunk));
+    return QJsonObject{{"documents", documentArray(documents)}, {"chunks", chunkArray}, {"embed", true}};
 }
 
 CloudKnowledgeError CloudKnowledgeClient::refusal(const QByteArray &body)
@@ -124,6 +193,33 @@ CloudKnowledgeClient::syncFromLocal(QList<KnowledgeDocument> documents, QList<Kn
     co_return SyncResponse::fromJson(answer->body);
 }
 
+QCoro::Task<std::expected<CloudKnowledgeClient::SyncResponse, CloudKnowledgeError>>
+CloudKnowledgeClient::syncLibrary(QList<KnowledgeDocument> documents, QList<KnowledgeChunkFile::Source> sources,
+                                  CancelToken token)
+{
+    const auto file = std::find_if(sources.cbegin(), sources.cend(), [](const KnowledgeChunkFile::Source &source) {
+        return !source.chunksPath.isEmpty();
+    });
+    if (file == sources.cend()) {
+        QList<KnowledgeChunk> chunks;
+        for (const KnowledgeChunkFile::Source &source : sources)
+            chunks += source.chunks;
+        auto answer = co_await syncFromLocal(documents, chunks, token);
+        co_return answer;
+    }
+    const QString folder = QFileInfo(file->chunksPath).absolutePath();
+    QFuture<std::expected<QString, QString>> writing =
+        runInPool(*QThreadPool::globalInstance(),
+                  [folder, documents, sources] { return writeBodyFile(folder, documents, sources); });
+    const std::expected<QString, QString> body = co_await writing;
+    if (!body)
+        co_return failure(Kind::transport,
+                          QStringLiteral("The library could not be prepared for upload: ") + body.error());
+    const auto answer = co_await send(QStringLiteral("v1/kb/sync"), QByteArrayLiteral("POST"), {}, token, *body);
+    if (!answer) co_return std::unexpected(answer.error());
+    co_return SyncResponse::fromJson(answer->body);
+}
+
 QCoro::Task<std::expected<CloudKnowledgeClient::Stats, CloudKnowledgeError>>
 CloudKnowledgeClient::fetchStats(CancelToken token)
 {
@@ -133,8 +229,16 @@ CloudKnowledgeClient::fetchStats(CancelToken token)
 }
 
 QCoro::Task<std::expected<CloudKnowledgeClient::Answer, CloudKnowledgeError>>
-CloudKnowledgeClient::send(QString path, QByteArray verb, QByteArray body, CancelToken token)
+CloudKnowledgeClient::send(QString path, QByteArray verb, QByteArray body, CancelToken token, QString bodyFile)
 {
+    // Opened at once and its name removed, so it goes with the request whatever becomes of it.
+    std::unique_ptr<QFile> bodyDevice;
+    if (!bodyFile.isEmpty()) {
+        bodyDevice = std::make_unique<QFile>(bodyFile);
+        const bool opened = bodyDevice->open(QIODevice::ReadOnly);
+        QFile::remove(bodyFile);
+        if (!opened) co_return failure(Kind::transport, bodyDevice->errorString());
+    }
     // Only locals past the first suspension: the client may go while a request runs.
     const QPointer<AuthService> auth = m_auth;
     QNetworkAccessManager *network = &m_network;
@@ -153,7 +257,8 @@ CloudKnowledgeClient::send(QString path, QByteArray verb, QByteArray body, Cance
     request.setRawHeader("Authorization", "Bearer " + accessToken->toUtf8());
     if (token.isCancelled()) co_return failure(Kind::transport, QStringLiteral("Operation canceled"));
 
-    const QPointer<QNetworkReply> reply = Http::start(*network, request, verb, body);
+    const QPointer<QNetworkReply> reply = bodyDevice ? Http::start(*network, request, verb, bodyDevice.release())
+                                                     : Http::start(*network, request, verb, body);
     token.abortOnCancel(reply);
     // Stops reading as soon as the answer is known to be too large for what it should be.
     auto oversized = std::make_shared<bool>(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "knowledge/KnowledgeChunk.h"
+#include "knowledge/KnowledgeChunkFile.h"
 #include "knowledge/KnowledgeDocument.h"
 #include "support/CancelToken.h"
 
@@ -68,6 +69,11 @@ public:
     // POST v1/kb/sync with the documents (in the order given: newest first) and every chunk (library order).
     QCoro::Task<std::expected<SyncResponse, CloudKnowledgeError>>
     syncFromLocal(QList<KnowledgeDocument> documents, QList<KnowledgeChunk> chunks, CancelToken token = {});
+    // The same for a library whose chunks come in runs (KnowledgeStore::chunkSources): with a large
+    // document's chunk file among them, the body is written beside that file on the thread pool, a chunk at
+    // a time, and sent from there, so it is never held in memory. The same bytes either way.
+    QCoro::Task<std::expected<SyncResponse, CloudKnowledgeError>>
+    syncLibrary(QList<KnowledgeDocument> documents, QList<KnowledgeChunkFile::Source> sources, CancelToken token = {});
     // GET v1/kb/stats.
     QCoro::Task<std::expected<Stats, CloudKnowledgeError>> fetchStats(CancelToken token = {});
 
@@ -80,8 +86,9 @@ private:
     struct Answer {
         QByteArray body; // of a 2xx answer
     };
+    // `bodyFile`, when given, is sent in place of `body` and removed.
     QCoro::Task<std::expected<Answer, CloudKnowledgeError>> send(QString path, QByteArray verb, QByteArray body,
-                                                                 CancelToken token);
+                                                                 CancelToken token, QString bodyFile = {});
 
     QPointer<AuthService> m_auth;
     QNetworkAccessManager &m_network;

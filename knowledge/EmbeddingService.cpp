@@ -1,7 +1,10 @@
 #include "knowledge/EmbeddingService.h"
 
+#include "knowledge/KnowledgeChunkFile.h"
 #include "support/Text.h"
 
+#include <QFile>
+#include <QLoggingCategory>
 #include <QSet>
 
 #include <unicode/uchar.h>
@@ -11,6 +14,8 @@
 namespace EmbeddingService {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcEmbedding, "com.quillet.app.knowledge")
 
 QHash<QString, int> termCounts(const QString &text)
 {
@@ -75,20 +80,37 @@ int deterministicBucket(const QString &token)
     return int(hash % quint64(dimensions));
 }
 
-Statistics rebuildIDF(const QList<KnowledgeChunk> &chunks)
+void StatisticsBuilder::add(const KnowledgeChunk &chunk)
+{
+    ++m_chunks;
+    const QStringList tokens = tokenize(searchableText(chunk));
+    for (const QString &token : QSet<QString>(tokens.begin(), tokens.end()))
+        ++m_documentFrequency[token];
+}
+
+void StatisticsBuilder::merge(const StatisticsBuilder &other)
+{
+    m_chunks += other.m_chunks;
+    for (auto it = other.m_documentFrequency.cbegin(); it != other.m_documentFrequency.cend(); ++it)
+        m_documentFrequency[it.key()] += it.value();
+}
+
+Statistics StatisticsBuilder::finish() const
 {
     Statistics statistics;
-    statistics.documentCount = chunks.isEmpty() ? 1 : chunks.size();
-    QHash<QString, int> documentFrequency;
-    for (const KnowledgeChunk &chunk : chunks) {
-        const QStringList tokens = tokenize(searchableText(chunk));
-        for (const QString &token : QSet<QString>(tokens.begin(), tokens.end()))
-            ++documentFrequency[token];
-    }
-    for (auto it = documentFrequency.cbegin(); it != documentFrequency.cend(); ++it)
+    statistics.documentCount = m_chunks == 0 ? 1 : m_chunks;
+    for (auto it = m_documentFrequency.cbegin(); it != m_documentFrequency.cend(); ++it)
         statistics.idfByTerm.insert(it.key(),
                                     std::log(double(statistics.documentCount) / double(it.value() + 1)) + 1.0);
     return statistics;
+}
+
+Statistics rebuildIDF(const QList<KnowledgeChunk> &chunks)
+{
+    StatisticsBuilder builder;
+    for (const KnowledgeChunk &chunk : chunks)
+        builder.add(chunk);
+    return builder.finish();
 }
 
 QList<float> normalizeVector(QList<float> vector)
@@ -116,15 +138,89 @@ QList<float> hashTFIDF(const QString &text, const Statistics &statistics)
     return normalizeVector(vector);
 }
 
+namespace {
+
+QList<float> embeddingOf(const KnowledgeChunk &chunk, const Statistics &statistics)
+{
+    const QString text = searchableText(chunk);
+    return text.isEmpty() ? QList<float>(dimensions, 0.0f) : hashTFIDF(text, statistics);
+}
+
+} // namespace
+
 QList<KnowledgeChunk> embedChunksOffline(const QList<KnowledgeChunk> &chunks)
 {
     const Statistics statistics = rebuildIDF(chunks);
     QList<KnowledgeChunk> result = chunks;
-    for (KnowledgeChunk &chunk : result) {
-        const QString text = searchableText(chunk);
-        chunk.embedding = text.isEmpty() ? QList<float>(dimensions, 0.0f) : hashTFIDF(text, statistics);
-    }
+    for (KnowledgeChunk &chunk : result)
+        chunk.embedding = embeddingOf(chunk, statistics);
     return result;
+}
+
+LibraryPass embedLibrary(const QList<KnowledgeChunk> &chunks, const QList<ChunkFileTarget> &files,
+                         const std::function<bool()> &abandoned)
+{
+    LibraryPass pass;
+    const auto stop = [&] {
+        if (!abandoned || !abandoned()) return false;
+        pass.abandoned = true;
+        return true;
+    };
+    const auto giveUp = [&pass] {
+        for (const QString &path : std::as_const(pass.written))
+            QFile::remove(path);
+        pass.written.clear();
+        pass.chunks.clear();
+        return pass;
+    };
+
+    StatisticsBuilder builder;
+    for (const KnowledgeChunk &chunk : chunks)
+        builder.add(chunk);
+    QList<ChunkFileTarget> readable;
+    for (const ChunkFileTarget &file : files) {
+        StatisticsBuilder ofFile;
+        const auto read = KnowledgeChunkFile::readChunks(file.chunksPath, [&](KnowledgeChunk &&chunk) {
+            ofFile.add(chunk);
+            return !stop();
+        });
+        if (pass.abandoned) return giveUp();
+        if (!read) {
+            // Its chunks stay without embeddings; the rest of the library is embedded as if it were not there.
+            qCWarning(lcEmbedding) << "chunk file not read:" << read.error();
+            pass.unreadable.append({file.chunksPath, read.error()});
+            continue;
+        }
+        builder.merge(ofFile);
+        readable.append(file);
+    }
+    const Statistics statistics = builder.finish();
+
+    pass.chunks = chunks;
+    for (KnowledgeChunk &chunk : pass.chunks) {
+        if (stop()) return giveUp();
+        chunk.embedding = embeddingOf(chunk, statistics);
+    }
+    for (const ChunkFileTarget &file : std::as_const(readable)) {
+        KnowledgeChunkFile::Writer out(file.embeddingsPath, KnowledgeChunkFile::Writer::Kind::embeddings);
+        bool written = true;
+        const auto read = KnowledgeChunkFile::readChunks(file.chunksPath, [&](KnowledgeChunk &&chunk) {
+            written = out.append(embeddingOf(chunk, statistics));
+            return written && !stop();
+        });
+        if (pass.abandoned) return giveUp();
+        if (!read) {
+            // Damaged since it was first read: its statistics are in, its embeddings are not.
+            pass.unreadable.append({file.chunksPath, read.error()});
+            continue;
+        }
+        if (!written || !out.commit()) {
+            qCWarning(lcEmbedding) << "embeddings not written for" << file.chunksPath;
+            continue;
+        }
+        pass.written.append(file.embeddingsPath);
+    }
+    return pass;
 }
 
 } // namespace EmbeddingService

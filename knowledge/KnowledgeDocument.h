@@ -17,6 +17,9 @@ struct KnowledgeDocument {
     qint64 chunkCount = 0;
     // The stored copy's absolute path, "catalog:<entry id>" for a preparation guide, or the web address.
     std::optional<QString> filePath;
+    // A large document's chunks lie in this file of the library's "files" folder (KnowledgeChunkFile), not
+    // among the library's chunks; a plain file name.
+    std::optional<QString> chunksFile;
 
     bool operator==(const KnowledgeDocument &) const = default;
 };

@@ -90,6 +90,7 @@ void writeDocument(Writer &out, const KnowledgeDocument &document)
     out.bytes.append('{');
     out.key("category", first), out.string(KnowledgeCategories::rawValue(document.category));
     out.key("chunkCount", first), out.integer(document.chunkCount);
+    if (document.chunksFile) out.key("chunksFile", first), out.string(*document.chunksFile);
     if (document.filePath) out.key("filePath", first), out.string(*document.filePath);
     out.key("id", first), out.uuid(document.id);
     out.key("importedAt", first), out.date(document.importedAt);
@@ -229,6 +230,13 @@ std::expected<QByteArray, QString> encode(const KnowledgeIndex &index)
     return out.bytes;
 }
 
+QByteArray encodeChunk(const KnowledgeChunk &chunk)
+{
+    Writer out;
+    writeChunk(out, chunk);
+    return out.bytes;
+}
+
 std::expected<KnowledgeIndex, QString> decode(const QByteArray &bytes)
 {
     // The Qt reader alone would take text that is not JSON and change it; such a file is refused whole.
@@ -273,7 +281,14 @@ std::expected<KnowledgeDocument, QString> readDocument(const QJsonObject &object
     if (!chunkCount) return missing("chunkCount");
     auto filePath = optionalString(object, "filePath");
     if (!filePath) return Failure(filePath.error());
-    return KnowledgeDocument{*id, *name, *category, *importedAt, *chunkCount, std::move(*filePath)};
+    auto chunksFile = optionalString(object, "chunksFile");
+    // Only a file of the library's own folder: a name, never a path.
+    if (!chunksFile ||
+        (*chunksFile && (chunksFile->value().isEmpty() || chunksFile->value().contains(QLatin1Char('/')) ||
+                         chunksFile->value().startsWith(QLatin1Char('.')))))
+        return missing("chunksFile");
+    return KnowledgeDocument{
+        *id, *name, *category, *importedAt, *chunkCount, std::move(*filePath), std::move(*chunksFile)};
 }
 
 std::expected<KnowledgeChunk, QString> readChunk(const QJsonObject &object)

@@ -22,6 +22,10 @@ std::expected<QByteArray, QString> encode(const KnowledgeIndex &index);
 // be missing or null; unknown keys are ignored. Dates keep the number as read, to the last bit.
 std::expected<KnowledgeIndex, QString> decode(const QByteArray &bytes);
 
+// One chunk object in the same form (a large document's chunk file, KnowledgeChunkFile); its
+// embedding is written when it has one.
+QByteArray encodeChunk(const KnowledgeChunk &chunk);
+
 // The same rules for one object, for readers of single records.
 std::expected<KnowledgeDocument, QString> readDocument(const QJsonObject &object);
 std::expected<KnowledgeChunk, QString> readChunk(const QJsonObject &object);

@@ -35,6 +35,9 @@ void KnowledgeLibraryState::setStore(KnowledgeStore *store)
         for (auto signal : {&KnowledgeStore::documentsChanged, &KnowledgeStore::overridesChanged,
                             &KnowledgeStore::chunksChanged, &KnowledgeStore::isIndexingChanged})
             connect(m_store, signal, this, &KnowledgeLibraryState::libraryChanged);
+        for (auto signal : {&KnowledgeStore::lastImportMessageChanged, &KnowledgeStore::importProgressChanged,
+                            &KnowledgeStore::isIndexingChanged})
+            connect(m_store, signal, this, &KnowledgeLibraryState::storeActivityChanged);
     }
     emit storeChanged();
     emit libraryChanged();
@@ -179,11 +182,14 @@ void KnowledgeLibraryState::importFiles(const QList<QUrl> &files)
     for (const QUrl &file : files)
         paths << file.toLocalFile();
     m_store->importURLs(paths, m_importCategory);
+    awaitResult();
 }
 
 void KnowledgeLibraryState::repair()
 {
-    if (m_store && canRepair()) m_store->reindexEmbeddings();
+    if (!m_store || !canRepair()) return;
+    m_store->reindexEmbeddings();
+    awaitResult();
 }
 
 void KnowledgeLibraryState::setPackImporter(InterviewPackImporter *importer)
@@ -195,13 +201,43 @@ void KnowledgeLibraryState::setPackImporter(InterviewPackImporter *importer)
 
 void KnowledgeLibraryState::importInterviewPack()
 {
-    if (canImportPack() && m_packImporter) m_packImporter->importInterviewPack();
+    if (!canImportPack() || !m_packImporter) return;
+    m_packImporter->importInterviewPack();
+    awaitResult();
 }
 
 void KnowledgeLibraryState::download()
 {
     // The field keeps its text: a mistyped address can be corrected and tried again.
-    if (m_store && canDownload()) m_store->importFromWebURL(m_importURLString, m_importCategory);
+    if (!m_store || !canDownload()) return;
+    m_store->importFromWebURL(m_importURLString, m_importCategory);
+    awaitResult();
+}
+
+void KnowledgeLibraryState::awaitResult()
+{
+    // After the call: one refused at once (a mistyped address) has its line already.
+    m_awaitsResult = true;
+    storeActivityChanged();
+}
+
+void KnowledgeLibraryState::storeActivityChanged()
+{
+    // Looked at once the store's turn is over: an operation ends by clearing its flags and writing its line in
+    // either order, and a refusal may repeat the line already shown (then only the flags change).
+    if (!m_awaitsResult || m_resultCheckQueued) return;
+    m_resultCheckQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_resultCheckQueued = false;
+            if (!m_awaitsResult || !m_store || m_store->isIndexing() || m_store->importing() ||
+                m_store->lastImportMessage().isEmpty())
+                return;
+            m_awaitsResult = false;
+            emit resultArrived();
+        },
+        Qt::QueuedConnection);
 }
 
 void KnowledgeLibraryState::cancelImport()

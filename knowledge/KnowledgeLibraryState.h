@@ -99,10 +99,16 @@ signals:
     void fieldsChanged();
     void libraryChanged();
     void documentsWanted(const QString &title, const QStringList &nameFilters);
+    // An import, download, pack or repair started from the page has ended: its result is the store's
+    // status line, at the page's end, far below the button that started it.
+    void resultArrived();
     // The preparation pack's import flow lives with the pack; whoever hosts the page connects it.
     void packImporterChanged();
 
 private:
+    void awaitResult();
+    void storeActivityChanged();
+
     QPointer<KnowledgeStore> m_store;
     QPointer<SettingsStore> m_settings;
     QPointer<AuthService> m_auth;
@@ -113,4 +119,6 @@ private:
     QString m_overrideAnswer;
     bool m_showSearchSettings = false;
     bool m_showPackDetails = false;
+    bool m_awaitsResult = false;
+    bool m_resultCheckQueued = false;
 };

@@ -20,6 +20,12 @@ Flickable {
     clip: true
     boundsBehavior: Flickable.StopAtBounds
 
+    // Scrolls just far enough for `item` to be in view.
+    function reveal(item) {
+        const bottom = item.mapToItem(contentItem, 0, item.height).y + 8
+        if (bottom > contentY + height) contentY = bottom - height
+    }
+
     KnowledgeLibraryState {
         id: libraryState
         store: KnowledgeStore
@@ -204,6 +210,7 @@ Flickable {
                     height: 18
                 }
                 Caption {
+                    objectName: "importProgressLine"
                     width: implicitWidth
                     anchors.verticalCenter: parent.verticalCenter
                     text: page.store.importing ? page.store.importProgressText : "Indexing…"
@@ -217,10 +224,24 @@ Flickable {
                 }
             }
             OverlayProgressBar {
+                id: importProgressBar
                 objectName: "importProgressBar"
                 visible: page.store.importing
                 width: parent.width
                 value: page.store.importProgress
+                // An import started from the button above shows its progress: once the bar has its place, the
+                // page scrolls down to it when it would be below the visible part (once per import, so a user
+                // who scrolls away stays there).
+                property bool placing: false
+                onVisibleChanged: placing = visible
+                Connections {
+                    target: importProgressBar.parent
+                    function onPositioningComplete() {
+                        if (!importProgressBar.placing) return
+                        importProgressBar.placing = false
+                        page.reveal(importProgressBar)
+                    }
+                }
             }
             Caption {
                 objectName: "knowledgeCountLine"
@@ -379,6 +400,7 @@ Flickable {
                 onClicked: libraryState.clearAll()
             }
             Text {
+                id: statusLine
                 objectName: "knowledgeStatusLine"
                 visible: page.store.lastImportMessage.length > 0
                 width: parent.width
@@ -387,6 +409,14 @@ Flickable {
                 wrapMode: Text.Wrap
                 color: page.store.lastImportFailed ? "#FF9F0A" : "#30D158"
                 font.pixelSize: 11
+                // The end of an import started higher up (a refusal included) is read here, not missed below.
+                Connections {
+                    target: libraryState
+                    function onResultArrived() {
+                        statusLine.parent.forceLayout()
+                        page.reveal(statusLine)
+                    }
+                }
             }
         }
     }

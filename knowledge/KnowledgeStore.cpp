@@ -2,6 +2,7 @@
 
 #include "knowledge/EmbeddingService.h"
 #include "knowledge/KnowledgeChunkBuilder.h"
+#include "knowledge/KnowledgeChunkFile.h"
 #include "knowledge/KnowledgeLibraryFile.h"
 #include "knowledge/RemoteDocumentImporter.h"
 #include "platform/AppPaths.h"
@@ -10,6 +11,7 @@
 #include "support/PrivateFiles.h"
 #include "support/RegularFile.h"
 #include "support/Text.h"
+#include "support/WritebackPacer.h"
 #include "transcription/STTVocabularyBuilder.h"
 #include "transcription/STTVocabularyNotifications.h"
 
@@ -23,10 +25,15 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QSet>
 
 #include <QCoroFuture>
 
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +75,39 @@ std::expected<QList<SavedAnswerOverride>, QString> parseSavedAnswers(const QByte
     return overrides;
 }
 
+// The distinct speech-recognition terms of a text given in pieces, as uniqueTermCount counts them for the
+// whole: the pieces are taken up to their last blank line (where no term is cut), a long run without one
+// at its last line break.
+class TermTally {
+public:
+    void add(QStringView piece)
+    {
+        m_pending += piece;
+        if (m_pending.size() < 256 * 1024) return;
+        qsizetype cut = m_pending.lastIndexOf(QLatin1String("\n\n"));
+        if (cut < 0 && m_pending.size() > (qsizetype(4) << 20)) cut = m_pending.lastIndexOf(QLatin1Char('\n'));
+        if (cut < 0 && m_pending.size() > (qsizetype(4) << 20)) cut = m_pending.size();
+        if (cut < 0) return;
+        count(QStringView(m_pending).first(cut));
+        m_pending.remove(0, cut);
+    }
+    int finish()
+    {
+        count(m_pending);
+        m_pending.clear();
+        return int(m_terms.size());
+    }
+
+private:
+    void count(QStringView text)
+    {
+        for (const QString &term : STTVocabularyBuilder::extractTerms(text.toString()))
+            m_terms.insert(Text::lowercased(term));
+    }
+    QString m_pending;
+    QSet<QString> m_terms;
+};
+
 QString termsSuffix(int terms)
 {
     return terms >= 1 ? QStringLiteral(" · ~%1 terms added to speech recognition").arg(terms) : QString();
@@ -75,16 +115,33 @@ QString termsSuffix(int terms)
 
 } // namespace
 
-struct KnowledgeStore::PreparedFile {
-    QString text;
+// A document's chunks as cut: in memory for one of normal size, in a committed chunk file for a large one.
+struct KnowledgeStore::Prepared {
     QList<KnowledgeChunk> chunks;
-    int termCount = 0;
+    std::optional<QString> chunksFile; // its name in "files"
+    qint64 chunkCount = 0;
+    QString failure; // why the chunks could not be kept (the chunk file could not be written)
+};
+
+struct KnowledgeStore::PreparedFile {
+    std::optional<DocumentTextExtractor::ExtractError> extractFailure;
+    int termCount = 0; // once the text was read, also when a later step failed
+    QString copyFailure;
+    QString copyPath;
+    Prepared prepared;
+};
+
+// What an import running on the thread pool shares with the store: whether to stop, and its progress.
+struct KnowledgeStore::ImportJob {
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    std::function<void(double fraction)> progress; // any thread
 };
 
 KnowledgeStore::KnowledgeStore(const QString &libraryPath, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_libraryPath(libraryPath)
     , m_clock(clock)
+    , m_memoryRelease(clock)
 {
     m_embeddingPool.setMaxThreadCount(1);
     if (!sharedStore) sharedStore = this;
@@ -131,20 +188,154 @@ QNetworkAccessManager &KnowledgeStore::network()
     return *m_network;
 }
 
+QString KnowledgeStore::chunksPath(const KnowledgeDocument &document) const
+{
+    return filesFolderPath() + QLatin1Char('/') + document.chunksFile.value_or(QString());
+}
+
+bool KnowledgeStore::readsChunksFile(const KnowledgeDocument &document) const
+{
+    return document.chunksFile && !m_chunkProblems.contains(document.id);
+}
+
+bool KnowledgeStore::hasChunks() const
+{
+    return !m_index.chunks.isEmpty() ||
+           std::any_of(m_index.documents.cbegin(), m_index.documents.cend(),
+                       [this](const KnowledgeDocument &document) { return readsChunksFile(document); });
+}
+
+int KnowledgeStore::chunkCount() const
+{
+    qint64 count = m_index.chunks.size();
+    for (const KnowledgeDocument &document : m_index.documents)
+        if (readsChunksFile(document)) count += document.chunkCount;
+    return int(std::min<qint64>(count, std::numeric_limits<int>::max()));
+}
+
 bool KnowledgeStore::needsIndexRepair() const
 {
-    if (m_index.chunks.isEmpty()) return false;
+    if (!hasChunks()) return false;
     if (m_index.embeddingRevision != 1) return true;
-    return std::any_of(m_index.chunks.cbegin(), m_index.chunks.cend(), [](const KnowledgeChunk &chunk) {
-        return !chunk.embedding || chunk.embedding->size() != EmbeddingService::dimensions;
+    const bool ownChunksEmbedded =
+        std::all_of(m_index.chunks.cbegin(), m_index.chunks.cend(), [](const KnowledgeChunk &chunk) {
+            return chunk.embedding && chunk.embedding->size() == EmbeddingService::dimensions;
+        });
+    if (!ownChunksEmbedded) return true;
+    // A chunk file's embeddings: one for each of its chunks. One whose chunks cannot be read is no repair's.
+    return std::any_of(m_index.documents.cbegin(), m_index.documents.cend(), [this](const KnowledgeDocument &document) {
+        return readsChunksFile(document) &&
+               KnowledgeChunkFile::embeddingCount(KnowledgeChunkFile::embeddingsName(chunksPath(document))) !=
+                   document.chunkCount;
     });
+}
+
+QString KnowledgeStore::loadError() const
+{
+    if (!m_loadError.isEmpty() || m_chunkProblems.isEmpty()) return m_loadError;
+    QStringList lines;
+    for (const KnowledgeDocument &document : m_index.documents)
+        if (const auto problem = m_chunkProblems.constFind(document.id); problem != m_chunkProblems.cend())
+            lines << QStringLiteral("“%1” cannot be used: its chunks could not be read from %2 (%3). Delete it and "
+                                    "import it again.")
+                         .arg(document.name, QDir::toNativeSeparators(chunksPath(document)), *problem);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void KnowledgeStore::setChunkProblem(const QUuid &documentId, const std::optional<QString> &problem)
+{
+    const auto known = m_chunkProblems.constFind(documentId);
+    if (problem ? known != m_chunkProblems.cend() && *known == *problem : known == m_chunkProblems.cend()) return;
+    if (problem) {
+        qCWarning(lcKnowledge) << "a document's chunks cannot be read:" << *problem;
+        m_chunkProblems.insert(documentId, *problem);
+    } else {
+        m_chunkProblems.remove(documentId);
+    }
+    emit loadErrorChanged();
+    emit chunksChanged();
+}
+
+void KnowledgeStore::checkChunkFiles()
+{
+    // Only looked at, never opened here: a damaged line shows once a pass reads the file.
+    for (const KnowledgeDocument &document : std::as_const(m_index.documents))
+        if (document.chunksFile)
+            if (const auto problem = KnowledgeChunkFile::lookProblem(chunksPath(document)))
+                m_chunkProblems.insert(document.id, *problem);
+}
+
+QList<KnowledgeStore::ChunkSource> KnowledgeStore::chunkSources() const
+{
+    const bool anyLarge =
+        std::any_of(m_index.documents.cbegin(), m_index.documents.cend(),
+                    [](const KnowledgeDocument &document) { return document.chunksFile.has_value(); });
+    if (!anyLarge)
+        return m_index.chunks.isEmpty() ? QList<ChunkSource>{} : QList<ChunkSource>{{m_index.chunks, {}, {}}};
+    // Each document's chunks where the document stands; chunks of no document (a file edited by hand) last.
+    QHash<QUuid, QList<KnowledgeChunk>> byDocument;
+    for (const KnowledgeChunk &chunk : m_index.chunks)
+        byDocument[chunk.documentId].append(chunk);
+    QList<ChunkSource> sources;
+    for (const KnowledgeDocument &document : m_index.documents) {
+        if (document.chunksFile) {
+            // One whose chunks cannot be read is left out; the page says so (loadError).
+            if (!readsChunksFile(document)) continue;
+            const QString path = chunksPath(document);
+            sources.append({{}, path, KnowledgeChunkFile::embeddingsName(path)});
+        } else if (auto own = byDocument.take(document.id); !own.isEmpty()) {
+            if (!sources.isEmpty() && sources.last().chunksPath.isEmpty())
+                sources.last().chunks += own;
+            else
+                sources.append({own, {}, {}});
+        }
+    }
+    QList<KnowledgeChunk> orphans;
+    for (const KnowledgeChunk &chunk : m_index.chunks)
+        if (byDocument.contains(chunk.documentId)) orphans.append(chunk);
+    if (!orphans.isEmpty()) sources.append({orphans, {}, {}});
+    return sources;
+}
+
+QList<KnowledgeChunk> KnowledgeStore::allChunks() const
+{
+    QList<KnowledgeChunk> chunks;
+    for (const ChunkSource &source : chunkSources()) {
+        if (source.chunksPath.isEmpty()) {
+            chunks += source.chunks;
+            continue;
+        }
+        const qsizetype first = chunks.size();
+        KnowledgeChunkFile::readChunks(source.chunksPath, [&chunks](KnowledgeChunk &&chunk) {
+            chunks.append(std::move(chunk));
+            return true;
+        });
+        qsizetype next = first;
+        KnowledgeChunkFile::readEmbeddings(source.embeddingsPath, [&](QList<float> &&embedding) {
+            if (next >= chunks.size()) return false;
+            chunks[next++].embedding = std::move(embedding);
+            return true;
+        });
+    }
+    return chunks;
 }
 
 QList<STTVocabularySources::KnowledgeChunk> KnowledgeStore::vocabularyChunks() const
 {
+    constexpr qsizetype wanted = 120;
     QList<STTVocabularySources::KnowledgeChunk> chunks;
-    for (const KnowledgeChunk &chunk : m_index.chunks.mid(0, 120))
-        chunks.append({chunk.text, chunk.title});
+    for (const ChunkSource &source : chunkSources()) {
+        if (chunks.size() >= wanted) break;
+        if (source.chunksPath.isEmpty()) {
+            for (const KnowledgeChunk &chunk : source.chunks.mid(0, wanted - chunks.size()))
+                chunks.append({chunk.text, chunk.title});
+            continue;
+        }
+        KnowledgeChunkFile::readChunks(source.chunksPath, [&chunks](KnowledgeChunk &&chunk) {
+            chunks.append({chunk.text, chunk.title});
+            return chunks.size() < wanted;
+        });
+    }
     return chunks;
 }
 
@@ -155,6 +346,7 @@ void KnowledgeStore::load()
     m_unreadable = false;
     m_keepAsCorrupt = false;
     m_notAFile.clear();
+    const bool hadChunkProblems = !std::exchange(m_chunkProblems, {}).isEmpty();
     QString loadError;
     const QString indexPath = QDir::toNativeSeparators(indexFilePath());
     if (!PrivateFiles::makeFolder(m_libraryPath) && !QFileInfo(m_libraryPath).isDir()) {
@@ -204,9 +396,12 @@ void KnowledgeStore::load()
                              QDir::toNativeSeparators(filesFolderPath()));
     } else {
         m_index = std::move(*decoded);
+        checkChunkFiles();
     }
     if (!loadError.isEmpty()) qCWarning(lcKnowledge) << loadError;
     setLoadError(loadError);
+    // The page's text also names the large documents whose chunks cannot be read.
+    if (hadChunkProblems || !m_chunkProblems.isEmpty()) emit loadErrorChanged();
     publishSorted();
     emit overridesChanged();
     emit chunksChanged();
@@ -360,6 +555,7 @@ void KnowledgeStore::removeOverride(const QUuid &id)
 
 void KnowledgeStore::migrateEmbeddingsIfNeeded()
 {
+    // A large document's embeddings file is replaced whole by the rebuild.
     if (!needsIndexRepair()) return;
     for (KnowledgeChunk &chunk : m_index.chunks)
         chunk.embedding.reset();
@@ -378,14 +574,39 @@ QCoro::Task<bool> KnowledgeStore::embedCurrentChunks()
     while (true) {
         const quint64 generation = m_mutationGeneration;
         const QList<KnowledgeChunk> chunks = m_index.chunks;
-        if (chunks.isEmpty()) co_return false;
-        QFuture<QList<KnowledgeChunk>> pass =
-            runInPool(m_embeddingPool, [chunks] { return EmbeddingService::embedChunksOffline(chunks); });
-        const QList<KnowledgeChunk> embedded = co_await pass;
-        if (!self) co_return false;
+        QList<EmbeddingService::ChunkFileTarget> files;
+        for (const ChunkSource &source : chunkSources())
+            if (!source.chunksPath.isEmpty())
+                files.append({source.chunksPath, source.embeddingsPath + QStringLiteral(".next")});
+        if (chunks.isEmpty() && files.isEmpty()) co_return false;
+        // A pass that will not be applied stops early: a large library's pass takes a while.
+        const auto seen = m_sharedGeneration;
+        QFuture<EmbeddingService::LibraryPass> running = runInPool(m_embeddingPool, [chunks, files, seen, generation] {
+            return EmbeddingService::embedLibrary(chunks, files, [seen, generation] { return *seen != generation; });
+        });
+        const EmbeddingService::LibraryPass pass = co_await running;
+        if (!self) {
+            for (const QString &path : pass.written)
+                QFile::remove(path);
+            co_return false;
+        }
+        m_memoryRelease.request();
         // A pass over a document set that changed meanwhile would bring back removed chunks or drop new ones.
-        if (generation != m_mutationGeneration) continue;
-        m_index.chunks = embedded;
+        if (pass.abandoned || generation != m_mutationGeneration) {
+            for (const QString &path : pass.written)
+                QFile::remove(path);
+            continue;
+        }
+        m_index.chunks = pass.chunks;
+        for (const auto &[path, problem] : pass.unreadable)
+            for (const KnowledgeDocument &document : std::as_const(m_index.documents))
+                if (document.chunksFile && chunksPath(document) == path) setChunkProblem(document.id, problem);
+        for (const QString &path : pass.written) {
+            QString final = path;
+            final.chop(5); // ".next"
+            if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(final).constData()) != 0)
+                qCWarning(lcKnowledge) << "embeddings not put in place:" << final;
+        }
         m_index.embeddingRevision = 1;
         m_index.embeddingDimension = EmbeddingService::dimensions;
         emit chunksChanged();
@@ -408,7 +629,7 @@ void KnowledgeStore::reindexEmbeddings()
 
 QCoro::Task<> KnowledgeStore::reindexEmbeddingsAsync()
 {
-    if (m_index.chunks.isEmpty()) co_return;
+    if (!hasChunks()) co_return;
     QPointer self(this);
     setIndexing(true);
     setStatus(QStringLiteral("Building semantic index…"), m_lastImportFailed);
@@ -419,39 +640,170 @@ QCoro::Task<> KnowledgeStore::reindexEmbeddingsAsync()
 
 // --- Imports ---
 
-std::expected<KnowledgeStore::PreparedFile, DocumentTextExtractor::ExtractError>
-KnowledgeStore::prepareFile(const QString &path, const QUuid &documentId, KnowledgeCategory category)
+void KnowledgeStore::raiseGeneration()
 {
-    auto text = DocumentTextExtractor::extractText(path);
-    if (!text) return std::unexpected(text.error());
-    PreparedFile prepared;
-    prepared.termCount = STTVocabularyBuilder::uniqueTermCount(*text);
-    prepared.chunks = KnowledgeChunkBuilder::chunks(*text, documentId, nameWithoutExtension(path), category);
-    prepared.text = std::move(*text);
+    ++m_mutationGeneration;
+    *m_sharedGeneration = m_mutationGeneration;
+}
+
+std::optional<KnowledgeStore::Prepared> KnowledgeStore::cutInto(bool bySections, const QUuid &documentId,
+                                                                const QString &name, KnowledgeCategory category,
+                                                                const QString &filesFolder, const Feed &feed)
+{
+    const QString chunksName = KnowledgeChunkFile::chunksName(documentId);
+    PrivateFiles::makeFolder(filesFolder);
+    KnowledgeChunkFile::Collector collector(filesFolder + QLatin1Char('/') + chunksName);
+    bool written = true;
+    KnowledgeChunkBuilder::Cutter cutter(bySections, documentId, name, category, [&](KnowledgeChunk &&chunk) {
+        written = collector.add(std::move(chunk)) && written;
+    });
+    if (!feed(cutter, written) && written) return std::nullopt; // the collector leaves no file behind
+    cutter.finish();
+    Prepared prepared;
+    prepared.chunkCount = collector.count();
+    if (!written) {
+        prepared.failure = QStringLiteral("The library’s copy of its chunks could not be written.");
+    } else if (collector.spilled()) {
+        if (const auto committed = collector.commit(); committed)
+            prepared.chunksFile = chunksName;
+        else
+            prepared.failure = committed.error();
+    } else {
+        prepared.chunks = collector.takeChunks();
+    }
     return prepared;
+}
+
+KnowledgeStore::Prepared KnowledgeStore::prepareText(const QString &text, const QUuid &documentId, const QString &name,
+                                                     KnowledgeCategory category, const QString &filesFolder)
+{
+    KnowledgeChunkBuilder::ShapeScan scan(category);
+    scan.add(text);
+    return *cutInto(scan.cutsBySections(), documentId, name, category, filesFolder,
+                    [&text](KnowledgeChunkBuilder::Cutter &cutter, const bool &) {
+                        cutter.add(text);
+                        return true;
+                    });
+}
+
+KnowledgeStore::PreparedFile KnowledgeStore::prepareFile(const QString &path, const QUuid &documentId,
+                                                         KnowledgeCategory category, const QString &filesFolder,
+                                                         const ImportJob &job)
+{
+    PreparedFile result;
+    if (!DocumentTextExtractor::readsInPieces(path)) {
+        // A PDF's text comes whole from its pages: it is read once and cut from memory.
+        const auto text = DocumentTextExtractor::extractText(path);
+        if (!text || *job.stop) {
+            result.extractFailure =
+                text ? DocumentTextExtractor::ExtractError{DocumentTextExtractor::ExtractError::Kind::stopped, {}}
+                     : text.error();
+            return result;
+        }
+        job.progress(0.5);
+        result.termCount = STTVocabularyBuilder::uniqueTermCount(*text);
+        result.prepared = prepareText(*text, documentId, nameWithoutExtension(path), category, filesFolder);
+        return withCopy(std::move(result), path, filesFolder, documentId);
+    }
+    // The text is read twice, a piece at a time: first to see how it is to be cut (its headings and
+    // sections) and to count its terms, then to cut it. Neither holds more than a piece of it.
+    KnowledgeChunkBuilder::ShapeScan scan(category);
+    TermTally terms;
+    const auto scanned = DocumentTextExtractor::readText(
+        path,
+        [&](QStringView piece) {
+            scan.add(piece);
+            terms.add(piece);
+            return !*job.stop;
+        },
+        [&job](qint64 read, qint64 total) { job.progress(total > 0 ? 0.5 * double(read) / double(total) : 0.0); });
+    if (!scanned) {
+        result.extractFailure = scanned.error();
+        return result;
+    }
+    result.termCount = terms.finish();
+
+    std::optional<DocumentTextExtractor::ExtractError> cutFailure;
+    auto prepared = cutInto(scan.cutsBySections(), documentId, nameWithoutExtension(path), category, filesFolder,
+                            [&](KnowledgeChunkBuilder::Cutter &cutter, const bool &written) {
+                                const auto cut = DocumentTextExtractor::readText(
+                                    path,
+                                    [&](QStringView piece) {
+                                        cutter.add(piece);
+                                        return !*job.stop && written;
+                                    },
+                                    [&job](qint64 read, qint64 total) {
+                                        job.progress(total > 0 ? 0.5 + 0.5 * double(read) / double(total) : 0.5);
+                                    });
+                                if (!cut) cutFailure = cut.error();
+                                return cut.has_value();
+                            });
+    if (!prepared) {
+        result.extractFailure = cutFailure;
+        return result;
+    }
+    result.prepared = std::move(*prepared);
+    return withCopy(std::move(result), path, filesFolder, documentId);
+}
+
+KnowledgeStore::PreparedFile KnowledgeStore::withCopy(PreparedFile prepared, const QString &path,
+                                                      const QString &filesFolder, const QUuid &documentId)
+{
+    // A file that gives no document leaves nothing in the library.
+    if (!prepared.prepared.failure.isEmpty() || prepared.prepared.chunkCount == 0) return prepared;
+    const auto copy = copyIntoFolder(path, filesFolder, documentId);
+    if (copy)
+        prepared.copyPath = *copy;
+    else
+        prepared.copyFailure = copy.error();
+    return prepared;
+}
+
+std::expected<QString, QString> KnowledgeStore::copyIntoFolder(const QString &path, const QString &folder,
+                                                               const QUuid &documentId)
+{
+    if (!PrivateFiles::makeFolder(folder))
+        return std::unexpected(QStringLiteral("Could not create the folder ") + folder);
+    const QString copy =
+        folder + QLatin1Char('/') + JsonCoding::uuidText(documentId) + QLatin1Char('-') + QFileInfo(path).fileName();
+    if (QFileInfo::exists(copy) && !QFile::remove(copy))
+        return std::unexpected(QStringLiteral("Could not replace the earlier copy of ") + QFileInfo(path).fileName());
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly)) return std::unexpected(source.errorString());
+    // Copied a piece at a time with its writeback paced: a copy of hundreds of megabytes left to the page
+    // cache would hold up every other file's sync, the main thread's among them.
+    const int target = ::open(QFile::encodeName(copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (target < 0)
+        return std::unexpected(QStringLiteral("Could not create the copy of ") + QFileInfo(path).fileName());
+    WritebackPacer pacer(target);
+    QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
+    bool copied = true;
+    for (qint64 got = source.read(buffer.data(), buffer.size()); copied && got != 0;
+         got = source.read(buffer.data(), buffer.size())) {
+        copied = got > 0 && PrivateFiles::writeAll(target, QByteArray::fromRawData(buffer.constData(), got));
+        if (copied) pacer.wrote(got);
+    }
+    ::close(target);
+    if (!copied) {
+        QFile::remove(copy);
+        return std::unexpected(QStringLiteral("Could not copy %1 into the library").arg(QFileInfo(path).fileName()));
+    }
+    return QFileInfo(copy).absoluteFilePath();
 }
 
 std::expected<QString, QString> KnowledgeStore::copyFileToLibrary(const QString &path, const QUuid &documentId)
 {
-    if (!PrivateFiles::makeFolder(filesFolderPath()))
-        return std::unexpected(QStringLiteral("Could not create the folder ") + filesFolderPath());
-    const QString copy = filesFolderPath() + QLatin1Char('/') + JsonCoding::uuidText(documentId) + QLatin1Char('-') +
-                         QFileInfo(path).fileName();
-    if (QFileInfo::exists(copy) && !QFile::remove(copy))
-        return std::unexpected(QStringLiteral("Could not replace the earlier copy of ") + QFileInfo(path).fileName());
-    QFile source(path);
-    if (!source.copy(copy)) return std::unexpected(source.errorString());
-    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return QFileInfo(copy).absoluteFilePath();
+    return copyIntoFolder(path, filesFolderPath(), documentId);
 }
 
-void KnowledgeStore::addDocument(const QString &name, const QList<KnowledgeChunk> &chunks, KnowledgeCategory category,
+void KnowledgeStore::addPrepared(const QString &name, Prepared &&prepared, KnowledgeCategory category,
                                  const QUuid &documentId, const std::optional<QString> &filePath)
 {
-    ++m_mutationGeneration;
-    m_index.documents.append(
-        {documentId, name, category, ReferenceDate::from(m_clock.now()), qint64(chunks.size()), filePath});
-    m_index.chunks.append(chunks);
+    raiseGeneration();
+    KnowledgeDocument document{documentId,          name,     category,           ReferenceDate::from(m_clock.now()),
+                               prepared.chunkCount, filePath, prepared.chunksFile};
+    m_index.documents.append(document);
+    m_index.chunks.append(std::move(prepared.chunks));
     publishUnsorted();
     emit chunksChanged();
 }
@@ -461,11 +813,14 @@ KnowledgeStore::importText(const QString &name, const QString &text, KnowledgeCa
                            const QUuid &documentId, const std::optional<QString> &storedPath,
                            const std::optional<QString> &sourceLabel)
 {
-    const QList<KnowledgeChunk> chunks = KnowledgeChunkBuilder::chunks(text, documentId, name, category);
-    if (chunks.isEmpty())
+    Prepared prepared = prepareText(text, documentId, name, category, filesFolderPath());
+    if (!prepared.failure.isEmpty())
+        return std::unexpected(DocumentTextExtractor::ExtractError{
+            DocumentTextExtractor::ExtractError::Kind::readFailed, prepared.failure});
+    if (prepared.chunkCount == 0)
         return std::unexpected(
             DocumentTextExtractor::ExtractError{DocumentTextExtractor::ExtractError::Kind::empty, {}});
-    addDocument(name, chunks, category, documentId, storedPath ? storedPath : sourceLabel);
+    addPrepared(name, std::move(prepared), category, documentId, storedPath ? storedPath : sourceLabel);
     return {};
 }
 
@@ -484,44 +839,71 @@ QCoro::Task<> KnowledgeStore::importURLsAsync(QStringList paths, KnowledgeCatego
     QPointer self(this);
     const CancelToken token;
     m_importToken = token;
+    ImportJob job;
+    token.onCancel(this, [stop = job.stop] { *stop = true; });
     int imported = 0;
     int terms = 0;
     QStringList errors;
     for (qsizetype i = 0; i < paths.size() && !token.isCancelled(); ++i) {
         const QString path = paths.at(i);
         const QString fileName = QFileInfo(path).fileName();
-        setImportProgress(true, double(i) / double(paths.size()),
-                          QStringLiteral("Reading %1 of %2: %3…").arg(i + 1).arg(paths.size()).arg(fileName));
+        const QString line = QStringLiteral("Reading %1 of %2: %3…").arg(i + 1).arg(paths.size()).arg(fileName);
+        setImportProgress(true, double(i) / double(paths.size()), line);
+        // The reading thread tells the page how far it is, through the main thread; a store gone by then
+        // hears nothing. The relay goes on the main thread once the last report has been sent.
+        std::shared_ptr<QObject> relay(new QObject, [](QObject *object) { object->deleteLater(); });
+        auto reported = std::make_shared<std::atomic<int>>(-1);
+        const double files = double(paths.size());
+        job.progress = [relay, reported, self, line, i, files](double fraction) {
+            const int percent = int(fraction * 100.0);
+            if (reported->exchange(percent) == percent) return;
+            QMetaObject::invokeMethod(relay.get(), [self, line, i, files, fraction] {
+                if (self && self->m_importing) self->setImportProgress(true, (double(i) + fraction) / files, line);
+            });
+        };
         const QUuid documentId = QUuid::createUuid();
-        // Reading a long PDF takes seconds: off the main thread, so the window stays responsive.
-        QFuture<std::expected<PreparedFile, DocumentTextExtractor::ExtractError>> reading =
-            runInPool(*QThreadPool::globalInstance(),
-                      [path, documentId, category] { return prepareFile(path, documentId, category); });
-        const auto prepared = co_await reading;
+        const QString folder = filesFolderPath();
+        QFuture<PreparedFile> reading =
+            runInPool(*QThreadPool::globalInstance(), [path, documentId, category, folder, job] {
+                return prepareFile(path, documentId, category, folder, job);
+            });
+        PreparedFile prepared = co_await reading;
+        job.progress = {};
         if (!self) co_return;
-        if (!prepared) {
-            errors.append(fileName + QStringLiteral(": ") + prepared.error().description());
+        if (prepared.extractFailure) {
+            if (prepared.extractFailure->kind != DocumentTextExtractor::ExtractError::Kind::stopped)
+                errors.append(fileName + QStringLiteral(": ") + prepared.extractFailure->description());
             continue;
         }
-        terms += prepared->termCount;
-        const auto copy = copyFileToLibrary(path, documentId);
-        if (!copy) {
-            errors.append(fileName + QStringLiteral(": ") + copy.error());
+        terms += prepared.termCount;
+        const auto dropChunkFile = [&] {
+            if (prepared.prepared.chunksFile)
+                QFile::remove(filesFolderPath() + QLatin1Char('/') + *prepared.prepared.chunksFile);
+        };
+        if (!prepared.copyFailure.isEmpty()) {
+            dropChunkFile();
+            errors.append(fileName + QStringLiteral(": ") + prepared.copyFailure);
             continue;
         }
-        if (prepared->chunks.isEmpty()) {
+        if (!prepared.prepared.failure.isEmpty()) {
+            errors.append(fileName + QStringLiteral(": ") + prepared.prepared.failure);
+            continue;
+        }
+        if (prepared.prepared.chunkCount == 0) {
             errors.append(fileName + QStringLiteral(": ") +
                           DocumentTextExtractor::ExtractError{DocumentTextExtractor::ExtractError::Kind::empty, {}}
                               .description());
             continue;
         }
-        addDocument(nameWithoutExtension(path), prepared->chunks, category, documentId, *copy);
+        addPrepared(nameWithoutExtension(path), std::move(prepared.prepared), category, documentId, prepared.copyPath);
         ++imported;
     }
     const bool cancelled = token.isCancelled();
     setImportProgress(false, 1.0, QString());
+    m_memoryRelease.request();
 
-    co_await reindexEmbeddingsAsync();
+    // With nothing added the embeddings stand as they are; a pass over a large library takes a minute.
+    if (imported > 0) co_await reindexEmbeddingsAsync();
     if (!self) co_return;
     const auto failure = save();
     if (imported < 1) {
@@ -573,13 +955,25 @@ QCoro::Task<> KnowledgeStore::importFromWebURLAsync(QString address, KnowledgeCa
         setIndexing(false);
         co_return;
     }
-    const int terms = STTVocabularyBuilder::uniqueTermCount(downloaded->text);
-    if (!importText(downloaded->name, downloaded->text, category, QUuid::createUuid(), std::nullopt,
-                    url->toString(QUrl::FullyEncoded))) {
+    // Counting its terms and cutting it take a while for a long page: off the main thread.
+    const QUuid documentId = QUuid::createUuid();
+    const QString name = downloaded->name;
+    const QString folder = filesFolderPath();
+    QFuture<std::pair<int, Prepared>> cutting =
+        runInPool(*QThreadPool::globalInstance(), [text = downloaded->text, documentId, name, category, folder] {
+            return std::pair<int, Prepared>(STTVocabularyBuilder::uniqueTermCount(text),
+                                            prepareText(text, documentId, name, category, folder));
+        });
+    std::pair<int, Prepared> cut = co_await cutting;
+    if (!self) co_return;
+    const int terms = cut.first;
+    if (!cut.second.failure.isEmpty() || cut.second.chunkCount == 0) {
+        if (cut.second.chunksFile) QFile::remove(folder + QLatin1Char('/') + *cut.second.chunksFile);
         setStatus(webFailure, true);
         setIndexing(false);
         co_return;
     }
+    addPrepared(name, std::move(cut.second), category, documentId, url->toString(QUrl::FullyEncoded));
     co_await reindexEmbeddingsAsync();
     if (!self) co_return;
     const auto failure = save();
@@ -593,6 +987,7 @@ QCoro::Task<> KnowledgeStore::importFromWebURLAsync(QString address, KnowledgeCa
         scheduleCloudSync();
     }
     setIndexing(false);
+    m_memoryRelease.request();
 }
 
 void KnowledgeStore::scheduleCloudSync()
@@ -618,7 +1013,15 @@ void KnowledgeStore::removeDocument(const QUuid &id)
             QFile::remove(stored);
     }
 
-    ++m_mutationGeneration;
+    // Its chunk file and embeddings; whatever else stands in their place is left alone.
+    if (document.chunksFile) {
+        const QString chunks = chunksPath(document);
+        for (const QString &path : {chunks, KnowledgeChunkFile::embeddingsName(chunks)})
+            if (RegularFile::look(path).isRegular()) QFile::remove(path);
+    }
+    setChunkProblem(document.id, std::nullopt);
+
+    raiseGeneration();
     m_index.documents.removeIf([&](const KnowledgeDocument &entry) { return entry.id == id; });
     m_index.chunks.removeIf([&](const KnowledgeChunk &chunk) { return chunk.documentId == id; });
     publishUnsorted();
@@ -636,7 +1039,7 @@ void KnowledgeStore::removeDocument(const QUuid &id)
 
 void KnowledgeStore::clearAll()
 {
-    ++m_mutationGeneration;
+    raiseGeneration();
     const bool removed = QDir(m_libraryPath).removeRecursively();
     m_index = KnowledgeIndex{};
     m_documents.clear();

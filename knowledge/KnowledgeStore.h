@@ -1,11 +1,15 @@
 #pragma once
 
 #include "knowledge/DocumentTextExtractor.h"
+#include "knowledge/KnowledgeChunkBuilder.h"
+#include "knowledge/KnowledgeChunkFile.h"
 #include "knowledge/KnowledgeIndex.h"
 #include "support/CancelToken.h"
 #include "support/Clock.h"
+#include "support/FreeMemoryRelease.h"
 #include "transcription/STTVocabularySources.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
@@ -14,7 +18,9 @@
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <expected>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -29,7 +35,10 @@ class QNetworkAccessManager;
 // saved answers of earlier versions ("saved-answers.json") move into the library file on first load.
 //
 // Text extraction, chunking and embedding run off the main thread; embedding passes run one at a time,
-// and a pass computed before the document set changed is never applied (the mutation generation).
+// and a pass computed before the document set changed is never applied (the mutation generation). A file
+// is read and cut a piece at a time; a large document's chunks go to a chunk file of their own in "files"
+// (KnowledgeChunkFile) rather than into the library, so neither the library's memory nor "index.json"
+// grows with it. Once an import or a pass has let its memory go, the heap's free pages go back.
 class KnowledgeStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -57,9 +66,13 @@ public:
     // Newest import first (equal times keep library order); during an import run new ones come last.
     QList<KnowledgeDocument> documents() const { return m_documents; }
     QList<SavedAnswerOverride> overrides() const { return m_index.overrides; }
-    // Every chunk in library order.
-    QList<KnowledgeChunk> allChunks() const { return m_index.chunks; }
-    int chunkCount() const { return int(m_index.chunks.size()); }
+    // Every chunk in library order, large documents' read from their files: for tests and small libraries.
+    QList<KnowledgeChunk> allChunks() const;
+    // The library's chunks in library order without holding them all: runs of the library's own chunks and
+    // the chunk files of large documents between them.
+    using ChunkSource = KnowledgeChunkFile::Source;
+    QList<ChunkSource> chunkSources() const;
+    int chunkCount() const;
     // What the recognition vocabulary reads when listening starts: the first 120 chunks' texts and titles.
     QList<STTVocabularySources::KnowledgeChunk> vocabularyChunks() const;
     // Chunks exist and some embedding is missing, not 384 values long, or from another rule.
@@ -72,8 +85,9 @@ public:
     bool importing() const { return m_importing; }
     double importProgress() const { return m_importProgress; }
     QString importProgressText() const { return m_importProgressText; }
-    // Why the library could not be loaded, for the page to show; empty when it could (or there was none).
-    QString loadError() const { return m_loadError; }
+    // What the page says is wrong with the library: why it could not be loaded, else which large documents'
+    // chunks cannot be read (and what to do); empty when nothing is.
+    QString loadError() const;
 
     // Saved answers. The outcome is in lastImportMessage and lastImportFailed.
     Q_INVOKABLE void addOverride(const QString &triggerQuestion, const QString &customAnswer);
@@ -85,7 +99,8 @@ public:
     // Downloads one document from a typed web address. Returns at once.
     void importFromWebURL(const QString &address, KnowledgeCategory category);
     QCoro::Task<> importFromWebURLAsync(QString address, KnowledgeCategory category);
-    // Stops a running import after the file being read (imported files stay) or aborts the download.
+    // Stops a running import at the next piece of the file being read (files imported before it stay) or
+    // aborts the download.
     Q_INVOKABLE void cancelImport();
 
     // Recomputes every chunk's embedding in the background; reaches the file with the next save.
@@ -125,9 +140,34 @@ signals:
     void cloudSyncRequested();
 
 private:
+    struct Prepared;
     struct PreparedFile;
-    static std::expected<PreparedFile, DocumentTextExtractor::ExtractError>
-    prepareFile(const QString &path, const QUuid &documentId, KnowledgeCategory category);
+    struct ImportJob;
+    // Hands the cutter its text; false when it could not be read to its end (`written` turns false once the
+    // chunk file could not be written).
+    using Feed = std::function<bool(KnowledgeChunkBuilder::Cutter &cutter, const bool &written)>;
+    static std::optional<Prepared> cutInto(bool bySections, const QUuid &documentId, const QString &name,
+                                           KnowledgeCategory category, const QString &filesFolder, const Feed &feed);
+    static Prepared prepareText(const QString &text, const QUuid &documentId, const QString &name,
+                                KnowledgeCategory category, const QString &filesFolder);
+    static PreparedFile prepareFile(const QString &path, const QUuid &documentId, KnowledgeCategory category,
+                                    const QString &filesFolder, const ImportJob &job);
+    // The file copied into the library's "files" folder, or why it could not be; none for a file that gives no
+    // document.
+    static PreparedFile withCopy(PreparedFile prepared, const QString &path, const QString &filesFolder,
+                                 const QUuid &documentId);
+    static std::expected<QString, QString> copyIntoFolder(const QString &path, const QString &folder,
+                                                          const QUuid &documentId);
+    void addPrepared(const QString &name, Prepared &&prepared, KnowledgeCategory category, const QUuid &documentId,
+                     const std::optional<QString> &filePath);
+    void raiseGeneration();
+    bool hasChunks() const;
+    // A large document's chunk file, and whether its chunks can be read (none is known to be damaged).
+    QString chunksPath(const KnowledgeDocument &document) const;
+    bool readsChunksFile(const KnowledgeDocument &document) const;
+    // After a load: notes the large documents whose chunk file is missing or is no regular file.
+    void checkChunkFiles();
+    void setChunkProblem(const QUuid &documentId, const std::optional<QString> &problem);
 
     void load();
     void migrateSavedAnswers();
@@ -137,8 +177,6 @@ private:
     // The chunks' embeddings once the document set has stayed the same for a whole pass; nothing when the
     // store went away meanwhile.
     QCoro::Task<bool> embedCurrentChunks();
-    void addDocument(const QString &name, const QList<KnowledgeChunk> &chunks, KnowledgeCategory category,
-                     const QUuid &documentId, const std::optional<QString> &filePath);
     void publishSorted();
     void publishUnsorted();
     void setLoadError(const QString &error);
@@ -151,6 +189,8 @@ private:
     KnowledgeIndex m_index;
     QList<KnowledgeDocument> m_documents;
     quint64 m_mutationGeneration = 0;
+    // The same, for a pass on the embedding thread to see that its result will not be applied.
+    std::shared_ptr<std::atomic<quint64>> m_sharedGeneration = std::make_shared<std::atomic<quint64>>(0);
     QString m_lastImportMessage;
     bool m_lastImportFailed = false;
     bool m_isIndexing = false;
@@ -161,7 +201,9 @@ private:
     bool m_unreadable = false;    // the file exists but could not be read: never write over it
     bool m_keepAsCorrupt = false; // the file could not be parsed: move it aside before the next write
     QString m_notAFile;           // what stood there instead of a file ("a named pipe"), moved aside the same way
+    QHash<QUuid, QString> m_chunkProblems; // large documents whose chunk file cannot be read, with why
     CancelToken m_importToken;
     QThreadPool m_embeddingPool; // one thread: passes never overlap
+    FreeMemoryRelease m_memoryRelease;
     QNetworkAccessManager *m_network = nullptr;
 };

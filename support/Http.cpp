@@ -124,6 +124,17 @@ QNetworkReply *start(QNetworkAccessManager &network, QNetworkRequest request, co
     return reply;
 }
 
+QNetworkReply *start(QNetworkAccessManager &network, QNetworkRequest request, const QByteArray &verb, QIODevice *body)
+{
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+    // Read from the device as it is sent, never copied into memory whole.
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    QNetworkReply *reply = network.sendCustomRequest(request, verb, body);
+    body->setParent(reply);
+    logWhenFinished(reply, verb);
+    return reply;
+}
+
 QCoro::Task<HttpResult> send(QNetworkAccessManager &network, QNetworkRequest request, QByteArray verb, QByteArray body,
                              CancelToken token)
 {

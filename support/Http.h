@@ -40,6 +40,8 @@ QNetworkRequest sentOnce(QNetworkRequest request);
 // Starts the request: a marked one with a body the stack can read only once.
 QNetworkReply *start(QNetworkAccessManager &network, QNetworkRequest request, const QByteArray &verb,
                      const QByteArray &body);
+// The same with a body read from an open, seekable device of known size, which the reply then owns.
+QNetworkReply *start(QNetworkAccessManager &network, QNetworkRequest request, const QByteArray &verb, QIODevice *body);
 
 QCoro::Task<HttpResult> send(QNetworkAccessManager &network, QNetworkRequest request, QByteArray verb,
                              QByteArray body = {}, CancelToken token = {});

@@ -1,16 +1,17 @@
 #include "InspectionServer.h"
+#include "StallWatch.h"
 
 #include "account/AuthService.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
 #include "app/ChatSession.h"
 #include "interview/InterviewCoordinator.h"
+#include "knowledge/KnowledgeStore.h"
 #include "platform/UpdateController.h"
 #include "platform/X11WindowHints.h"
 #include "settings/SettingsStore.h"
 
 #include <QAbstractItemModel>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,7 +21,6 @@
 #include <QMetaProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -78,43 +78,6 @@ private:
         connect(quick, &QObject::destroyed, this, [this, quick] { m_frames.remove(quick); });
     }
     QHash<QWindow *, std::shared_ptr<std::atomic<qint64>>> m_frames;
-};
-
-// The longest gap between the ticks of a 2 ms timer on the main thread since it was started: how long the
-// event loop was held at most, whatever held it. Runs only between "stall start" and "stall".
-class StallWatch : public QObject {
-public:
-    explicit StallWatch(QObject *parent)
-        : QObject(parent)
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(2);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longestNs = std::max(m_longestNs, now - m_lastNs);
-            m_lastNs = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_lastNs = 0;
-        m_longestNs = 0;
-        m_timer.start();
-    }
-    // The longest gap in milliseconds, the timer's own period included; the watch stops.
-    double stop()
-    {
-        m_timer.stop();
-        const qint64 now = m_clock.nsecsElapsed();
-        return double(std::max(m_longestNs, now - m_lastNs)) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_lastNs = 0;
-    qint64 m_longestNs = 0;
 };
 
 QList<QObject *> appStateParts(AppState &appState)
@@ -355,6 +318,8 @@ QJsonObject oneProperty(const QByteArray &name)
         AppState &appState = delegate->appState();
         QList<QObject *> owners = appStateParts(appState);
         owners.prepend(&appState);
+        // The knowledge library's status fields too (lastImportMessage, importing, isIndexing, chunkCount).
+        owners.append(KnowledgeStore::shared());
         for (const QObject *owner : owners)
             if (const int index = owner->metaObject()->indexOfProperty(name.constData()); index >= 0)
                 found.insert(QString::fromLatin1(name),

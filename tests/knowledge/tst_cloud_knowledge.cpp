@@ -1,4 +1,5 @@
 #include "AccountFixture.h"
+#include "ProseText.h"
 
 #include "devcloud/KnowledgeBaseRoutes.h"
 #include "knowledge/CloudKnowledgeClient.h"
@@ -86,6 +87,7 @@ private slots:
     void init();
     void cleanup();
     void uploadSendsTheWholeLibrary();
+    void largeDocumentIsSentFromItsFile();
     void statsAreReadBack();
     void answers_data();
     void answers();
@@ -172,6 +174,27 @@ void CloudKnowledgeTest::uploadSendsTheWholeLibrary()
     QCOMPARE(m_account->cloud.requests("POST", syncPath).last().json().toObject(),
              (QJsonObject{{"documents", QJsonArray()}, {"chunks", QJsonArray()}, {"embed", true}}));
     QCOMPARE(*emptied, (CloudKnowledgeClient::SyncResponse{true, 0, 0, 0}));
+}
+
+// A library with a large document's chunk file sends the same bytes as one held whole, written beside the
+// chunk file and sent from there; nothing of it stays behind.
+void CloudKnowledgeTest::largeDocumentIsSentFromItsFile()
+{
+    SectionFixture f(*m_account);
+    f.addDocument();
+    QVERIFY(f.store.importText("Handbook", QString::fromUtf8(proseText(2 << 20)), KnowledgeCategory::notes,
+                               QUuid::createUuid(), std::nullopt, std::nullopt));
+    const QDir files(f.dir.filePath("Knowledge/files"));
+    QCOMPARE(files.entryList({"*.chunks.jsonl"}).size(), 1);
+
+    const auto answer = QCoro::waitFor(f.client.syncLibrary(f.store.documents(), f.store.chunkSources()));
+    QVERIFY2(answer, failureText(answer).constData());
+    QCOMPARE(answer->chunks, f.store.chunkCount());
+    const QList<RecordedRequest> sent = m_account->cloud.requests("POST", syncPath);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].body, QJsonDocument(CloudKnowledgeClient::syncBody(f.store.documents(), f.store.allChunks()))
+                               .toJson(QJsonDocument::Compact));
+    QCOMPARE(files.entryList(QDir::Files | QDir::Hidden), files.entryList(QDir::Files));
 }
 
 void CloudKnowledgeTest::statsAreReadBack()

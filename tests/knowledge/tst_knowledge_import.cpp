@@ -2,6 +2,7 @@
 #include "devcloud/DevCloudServer.h"
 #include "devcloud/ScriptedReply.h"
 #include "knowledge/DocumentTextExtractor.h"
+#include "knowledge/EmbeddingService.h"
 #include "knowledge/KnowledgeChunkBuilder.h"
 #include "knowledge/KnowledgeStore.h"
 #include "knowledge/RemoteDocumentImporter.h"
@@ -10,8 +11,11 @@
 #include "transcription/STTVocabularyNotifications.h"
 
 #include "DocumentFiles.h"
+#include "NotAFile.h"
+#include "ProseText.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -22,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+
+#include <algorithm>
 
 // Imports of local files and web documents into the library, through the store as the view drives it.
 class KnowledgeImportTest : public QObject {
@@ -35,7 +41,12 @@ private slots:
     void batchImportsWhatItCan();
     void batchFailures_data();
     void batchFailures();
-    void cancelStopsAfterTheCurrentFile();
+    void cancelStopsTheFileBeingRead();
+    void tooLargeFileIsRefusedBeforeReading_data();
+    void tooLargeFileIsRefusedBeforeReading();
+    void largeDocumentKeepsItsChunksOutOfTheLibraryFile();
+    void chunkFileThatCannotBeRead_data();
+    void chunkFileThatCannotBeRead();
     void webImport();
     void webImportFailures_data();
     void webImportFailures();
@@ -415,7 +426,11 @@ void KnowledgeImportTest::batchImportsWhatItCan()
                                             .arg(store.chunkCount())
                                             .arg(terms));
     QVERIFY(!store.lastImportFailed());
-    QCOMPARE(progress, (QList<double>{0.0, 1.0 / 3.0, 2.0 / 3.0}));
+    // Each file starts at its share of the batch and moves on while it is read.
+    QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
+    QCOMPARE(progress.constFirst(), 0.0);
+    QVERIFY(progress.contains(1.0 / 3.0) && progress.contains(2.0 / 3.0));
+    QVERIFY(progress.constLast() <= 1.0);
     QCOMPARE(vocabulary.count(), 1);
     QCOMPARE(sync.count(), 1);
     QCOMPARE(store.documents().size(), 2);
@@ -464,9 +479,11 @@ void KnowledgeImportTest::batchFailures()
     QCOMPARE(vocabulary.count(), 0);
     QCOMPARE(sync.count(), 0);
     QVERIFY(QFileInfo::exists(dir.filePath("Knowledge/index.json"))); // saved all the same
+    // Nothing of a file that was not imported stays in the library: no copy, no chunk file.
+    QCOMPARE(QDir(dir.filePath("Knowledge/files")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-void KnowledgeImportTest::cancelStopsAfterTheCurrentFile()
+void KnowledgeImportTest::cancelStopsTheFileBeingRead()
 {
     QTemporaryDir dir;
     VirtualClock clock;
@@ -484,10 +501,191 @@ void KnowledgeImportTest::cancelStopsAfterTheCurrentFile()
     hold.release();
     pool.setMaxThreadCount(threads);
     QVERIFY(readingWhenCancelled);
+    // The file being read stops at its next piece (a large one does not run on to its end); nothing of it
+    // is kept, and no later file is read.
     QTRY_VERIFY(!store.importing() && !store.isIndexing() && !store.lastImportMessage().isEmpty());
-    QVERIFY2(store.lastImportMessage().startsWith("Imported 1 file(s)"), qPrintable(store.lastImportMessage()));
+    QCOMPARE(store.lastImportMessage(), QStringLiteral("Import cancelled."));
+    QVERIFY(store.lastImportFailed());
+    QVERIFY(store.documents().isEmpty());
+    QVERIFY(QDir(dir.filePath("Knowledge/files")).isEmpty());
+}
+
+void KnowledgeImportTest::tooLargeFileIsRefusedBeforeReading_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("text") << "huge.txt";
+    QTest::newRow("Markdown") << "huge.md";
+    QTest::newRow("PDF") << "huge.pdf";
+}
+
+// A file past the limit is refused from its size alone: its 300 MB (of a sparse file, taking no disk) are
+// never read, copied or cut, and the line names the file and the limit.
+void KnowledgeImportTest::tooLargeFileIsRefusedBeforeReading()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(300) << 20));
+    file.close();
+    const QString refusal =
+        QString::fromUtf8("The file “%1” is 300.0 MB, larger than the 256 MB Quillet can import.").arg(name);
+    QCOMPARE(errorOf(path), refusal);
+
+    VirtualClock clock;
+    KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    QVERIFY(store.importText("Notes", markdownGuide, KnowledgeCategory::notes, QUuid::createUuid(), {}, {}));
+    // Said at once: a library with documents in it is not embedded again first, as that takes a minute for a
+    // large one.
+    QSignalSpy indexing(&store, &KnowledgeStore::isIndexingChanged);
+    store.importURLs({path}, KnowledgeCategory::notes);
+    QTRY_VERIFY(!store.importing() && store.lastImportFailed());
+    QCOMPARE(store.lastImportMessage(), name + QStringLiteral(": ") + refusal);
+    QCOMPARE(indexing.count(), 0);
     QCOMPARE(store.documents().size(), 1);
-    QCOMPARE(store.documents().constFirst().name, "notes");
+    QVERIFY(QDir(dir.filePath("Knowledge/files")).isEmpty());
+}
+
+// A document of many megabytes is cut into the same chunks as ever, but they lie in a chunk file of their
+// own: the library file stays small and the library's memory holds none of them. Every reader of the
+// library still sees every chunk, in library order, with the embeddings a pass over all of them gives.
+void KnowledgeImportTest::largeDocumentKeepsItsChunksOutOfTheLibraryFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("handbook.txt");
+    writeFile(path, proseText(3 << 20));
+    const auto text = DocumentTextExtractor::extractText(path);
+    QVERIFY(text);
+    const QList<KnowledgeChunk> expected =
+        KnowledgeChunkBuilder::chunks(*text, QUuid::createUuid(), "handbook", KnowledgeCategory::notes);
+    QVERIFY(expected.size() > 2000);
+
+    VirtualClock clock;
+    const QString library = dir.filePath("Knowledge");
+    KnowledgeStore store(library, clock);
+    QVERIFY(store.importText("Notes", markdownGuide, KnowledgeCategory::notes, QUuid::createUuid(), {}, {}));
+    store.importURLs({path}, KnowledgeCategory::notes);
+    QTRY_VERIFY_WITH_TIMEOUT(!store.importing() && !store.isIndexing() && !store.lastImportMessage().isEmpty(), 60000);
+    QVERIFY2(!store.lastImportFailed(), qPrintable(store.lastImportMessage()));
+    QCOMPARE(store.chunkCount(), 1 + expected.size());
+    QVERIFY(store.lastImportMessage().startsWith(
+        QStringLiteral("Imported 1 file(s) — %1 chunks indexed · ~").arg(store.chunkCount())));
+    QVERIFY2(QFileInfo(library + "/index.json").size() < 16 * 1024,
+             qPrintable(QString::number(QFileInfo(library + "/index.json").size())));
+    const QStringList chunkFiles = QDir(library + "/files").entryList({"*.chunks.jsonl"});
+    QCOMPARE(chunkFiles.size(), 1);
+
+    // In library order, the small document's chunk first; their texts as the whole text gives them.
+    const QList<KnowledgeChunk> all = store.allChunks();
+    QCOMPARE(all.size(), 1 + expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(all[i + 1].text, expected[i].text);
+        QCOMPARE(all[i + 1].title, expected[i].title);
+    }
+    QList<KnowledgeChunk> bare = all;
+    for (KnowledgeChunk &chunk : bare)
+        chunk.embedding.reset();
+    QCOMPARE(all, EmbeddingService::embedChunksOffline(bare)); // as one pass over every chunk together
+    QVERIFY(!store.needsIndexRepair());
+    const auto vocabulary = store.vocabularyChunks();
+    QCOMPARE(vocabulary.size(), 120);
+    QCOMPARE(vocabulary.last().text, all[119].text);
+
+    // Read back by a new store, embeddings and all, with nothing to repair.
+    {
+        KnowledgeStore reopened(library, clock);
+        QVERIFY(!reopened.needsIndexRepair());
+        QCOMPARE(reopened.allChunks(), all);
+    }
+
+    // Removing it takes its chunk file and embeddings with it.
+    const auto large = std::find_if(store.documents().cbegin(), store.documents().cend(),
+                                    [](const KnowledgeDocument &document) { return document.name == "handbook"; });
+    QVERIFY(large != store.documents().cend());
+    store.removeDocument(large->id);
+    QCOMPARE(store.chunkCount(), 1);
+    QVERIFY(QDir(library + "/files").entryList({"*.chunks.jsonl", "*.embeddings"}).isEmpty());
+}
+
+void KnowledgeImportTest::chunkFileThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("why"); // what the page says of it; empty when it is read
+    QTest::newRow("good") << "good" << QString();
+    QTest::newRow("missing") << "missing"
+                             << "it is missing";
+    QTest::newRow("named pipe") << "named pipe"
+                                << "it is a named pipe, not a file";
+    QTest::newRow("damaged line") << "damaged line"
+                                  << "line 2: unterminated object";
+}
+
+// A large document whose chunk file is gone, was replaced by a named pipe or has a damaged line is named on the
+// library's page with what to do; the rest of the library stays in use, the pipe is never opened, and removing
+// the document clears the line.
+void KnowledgeImportTest::chunkFileThatCannotBeRead()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    VirtualClock clock;
+    const QString library = dir.filePath("Knowledge");
+    const QString path = dir.filePath("handbook.txt");
+    writeFile(path, proseText(2 << 20));
+    qint64 largeChunks = 0;
+    {
+        KnowledgeStore store(library, clock);
+        QVERIFY(store.importText("Notes", markdownGuide, KnowledgeCategory::notes, QUuid::createUuid(), {}, {}));
+        store.importURLs({path}, KnowledgeCategory::notes);
+        QTRY_VERIFY_WITH_TIMEOUT(!store.importing() && !store.isIndexing() && !store.lastImportMessage().isEmpty(),
+                                 60000);
+        QVERIFY2(!store.lastImportFailed(), qPrintable(store.lastImportMessage()));
+        largeChunks = store.chunkCount() - 1;
+    }
+    const QStringList names = QDir(library + "/files").entryList({"*.chunks.jsonl"});
+    QCOMPARE(names.size(), 1);
+    const QString chunks = library + "/files/" + names.constFirst();
+    std::optional<NotAFile::PipeWatch> watch;
+    if (state == "missing") {
+        QVERIFY(QFile::remove(chunks));
+    } else if (state == "named pipe") {
+        QVERIFY(QFile::remove(chunks));
+        const auto made = NotAFile::make(state, chunks);
+        QVERIFY(made);
+        watch.emplace(made->pipe);
+    } else if (state == "damaged line") {
+        QList<QByteArray> lines = readFile(chunks).split('\n');
+        lines[1] = "{\"text\":";
+        writeFile(chunks, lines.join('\n'));
+    }
+
+    KnowledgeStore store(library, clock);
+    // A damaged line shows once the file is read, as a pass over the library reads it.
+    store.reindexEmbeddings();
+    QTRY_VERIFY_WITH_TIMEOUT(!store.isIndexing(), 60000);
+    QCOMPARE(store.documents().size(), 2);
+    QCOMPARE(store.loadError(), why.isEmpty()
+                                    ? QString()
+                                    : QString::fromUtf8("“handbook” cannot be used: its chunks could not be read from "
+                                                        "%1 (%2). Delete it and import it again.")
+                                          .arg(QDir::toNativeSeparators(chunks), why));
+    QCOMPARE(store.chunkCount(), 1 + (why.isEmpty() ? largeChunks : 0));
+    QVERIFY(!store.needsIndexRepair());
+    const QList<KnowledgeChunk> own = store.chunkSources().constFirst().chunks;
+    QCOMPARE(own.size(), 1);
+    QCOMPARE(own.constFirst().documentName, "Notes");
+    QVERIFY(own.constFirst().embedding);
+    if (watch) QVERIFY(!watch->opened());
+
+    const auto large = std::find_if(store.documents().cbegin(), store.documents().cend(),
+                                    [](const KnowledgeDocument &document) { return document.name == "handbook"; });
+    QVERIFY(large != store.documents().cend());
+    store.removeDocument(large->id);
+    QCOMPARE(store.loadError(), QString());
+    QCOMPARE(store.documents().size(), 1);
+    QCOMPARE(store.chunkCount(), 1);
+    // What stood in the chunk file's place is not the library's to delete.
+    QCOMPARE(NotAFile::typeAt(chunks), mode_t(state == "named pipe" ? S_IFIFO : 0));
 }
 
 void KnowledgeImportTest::webImport()

@@ -1,10 +1,14 @@
+#include "knowledge/DocumentTextExtractor.h"
 #include "knowledge/EmbeddingService.h"
 #include "knowledge/KnowledgeChunkBuilder.h"
 #include "knowledge/KnowledgeLibraryFile.h"
 #include "support/JsonCoding.h"
 #include "support/Text.h"
 
+#include <QTemporaryDir>
 #include <QTest>
+
+#include "TestEnvironment.h"
 
 #include <bit>
 #include <cstdlib>
@@ -26,6 +30,9 @@ private slots:
     void chunking_data();
     void chunking();
     void chunksCarryTheDocument();
+    void piecesCutLikeTheWholeText_data();
+    void piecesCutLikeTheWholeText();
+    void overlongParagraphIsCut();
     void tokens_data();
     void tokens();
     void buckets_data();
@@ -159,6 +166,13 @@ void KnowledgeLibraryTest::acceptsOptionalAndForeignForms_data()
                       R"("id":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A","importedAt":5,"name":"a/b"}],"overrides":[]})")
         << QByteArray(R"({"chunks":[],"documents":[{"category":"other","chunkCount":0,)"
                       R"("id":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A","importedAt":5,"name":"a\/b"}],"overrides":[]})");
+    QTest::newRow("a large document's chunk file")
+        << QByteArray(R"({"chunks":[],"documents":[{"category":"other","chunkCount":9000,)"
+                      R"("chunksFile":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A.chunks.jsonl",)"
+                      R"("id":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A","importedAt":5,"name":"n"}],"overrides":[]})")
+        << QByteArray(R"({"chunks":[],"documents":[{"category":"other","chunkCount":9000,)"
+                      R"("chunksFile":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A.chunks.jsonl",)"
+                      R"("id":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A","importedAt":5,"name":"n"}],"overrides":[]})");
     QTest::newRow("escapes of a pair, an accent and a slash, after a byte order mark")
         << QByteArray("\xEF\xBB\xBF"
                       R"({"chunks":[],"documents":[{"category":"other","chunkCount":0,)"
@@ -199,6 +213,10 @@ void KnowledgeLibraryTest::rejectsWholeFile_data()
     QTest::newRow("date as text") << replaced(R"("createdAt":-12.25)", R"("createdAt":"2001-01-01")");
     QTest::newRow("embedding holds text") << replaced("[0.257,", R"(["0.257",)");
     QTest::newRow("filePath is a number") << replaced(R"("filePath":"\/home)", R"("filePath":1,"y":"\/home)");
+    // A chunk file is a name in the library's own "files" folder, never a path to anywhere else.
+    QTest::newRow("chunk file as a path")
+        << replaced(R"("chunkCount":2,)", R"("chunkCount":2,"chunksFile":"..\/..\/x",)");
+    QTest::newRow("chunk file hidden") << replaced(R"("chunkCount":2,)", R"("chunkCount":2,"chunksFile":".x",)");
     QTest::newRow("revision as text") << replaced(R"("embeddingRevision":1)", R"("embeddingRevision":"1")");
     QTest::newRow("chunk text missing") << replaced(R"("text":"ctrl\u0001")", R"("body":"ctrl")");
     // Text that is not JSON, though a lenient reader takes it (and would write it back changed).
@@ -340,6 +358,103 @@ void KnowledgeLibraryTest::chunksCarryTheDocument()
         QCOMPARE(chunk.category, KnowledgeCategory::resume);
         QVERIFY(!chunk.embedding);
     }
+}
+
+void KnowledgeLibraryTest::piecesCutLikeTheWholeText_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // the file as written
+    QTest::addColumn<KnowledgeCategory>("category");
+    // Paragraphs of two- three- and four-byte characters (and a combining accent) that make several
+    // overlapping windows, with Windows line ends.
+    QByteArray prose;
+    for (int i = 0; i < 12; ++i) {
+        QByteArray paragraph;
+        for (int w = 0; w < 30 + 7 * i; ++w)
+            paragraph += w % 5 == 0 ? "r\xC3\xA9sum\xC3\xA9 "
+                                    : (w % 7 == 0 ? "caf"
+                                                    "e\xCC\x81 \xE2\x80\x94 "
+                                                  : "word ");
+        prose += paragraph + "\xF0\x9F\x98\x80.\r\n\r\n";
+    }
+    QTest::newRow("windows of multi-byte prose, CRLF") << prose << KnowledgeCategory::notes;
+    QByteArray sections = "\xEF\xBB\xBF  \n# Guide\nAn introduction that belongs to no section.\n";
+    for (int i = 1; i <= 6; ++i)
+        sections += "### Question \xE2\x84\x96" + QByteArray::number(i) + "\n" +
+                    (i == 3 ? QByteArray("Short \xC3\xA9.") : QByteArray(60 + i, 'a') + " \xC3\xBC") + "\n\n";
+    // The last heading's line ends the text with only blanks after it: trimmed, it is no heading.
+    sections += "### \n  \n";
+    QTest::newRow("question sections, a byte order mark, a short answer") << sections << KnowledgeCategory::notes;
+    QTest::newRow("too short for a window: the text's start") << QByteArray("abc" + QByteArray(40, '\n') +
+                                                                            "d\xC3\xA9"
+                                                                            "f")
+                                                              << KnowledgeCategory::notes;
+    QTest::newRow("interview Q&A of two sections is cut into windows")
+        << QByteArray("### One\n" + QByteArray(50, 'x') + "\n### Two\n" + QByteArray(50, 'y') + "\n")
+        << KnowledgeCategory::interviewQA;
+}
+
+// A text read a few bytes at a time gives the same chunks as the whole text at once: every piece size here
+// splits a multi-byte character, a "\r\n" or a "\n\n" somewhere, and one of them splits each.
+void KnowledgeLibraryTest::piecesCutLikeTheWholeText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(KnowledgeCategory, category);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.txt"));
+    writeFile(path, bytes);
+    const auto whole = DocumentTextExtractor::extractText(path);
+    QVERIFY(whole);
+    const QUuid id = QUuid::createUuid();
+    const auto shapes = [](const QList<KnowledgeChunk> &chunks) {
+        QStringList out;
+        for (const KnowledgeChunk &chunk : chunks)
+            out << chunk.title.value_or(QStringLiteral("<none>")) + QStringLiteral(" | ") + chunk.text;
+        return out;
+    };
+    const QStringList expected = shapes(KnowledgeChunkBuilder::chunks(*whole, id, QStringLiteral("Doc"), category));
+    QVERIFY(!expected.isEmpty());
+    for (const qint64 pieceSize : {1, 2, 3, 5, 7, 64, 1399, 1401, 4096}) {
+        QString joined;
+        KnowledgeChunkBuilder::ShapeScan scan(category);
+        QVERIFY(DocumentTextExtractor::readText(
+            path,
+            [&](QStringView piece) {
+                scan.add(piece);
+                joined += piece;
+                return true;
+            },
+            {}, pieceSize));
+        QCOMPARE(joined, *whole);
+        QList<KnowledgeChunk> chunks;
+        KnowledgeChunkBuilder::Cutter cutter(scan.cutsBySections(), id, QStringLiteral("Doc"), category,
+                                             [&chunks](KnowledgeChunk &&chunk) { chunks.append(std::move(chunk)); });
+        QVERIFY(DocumentTextExtractor::readText(
+            path,
+            [&cutter](QStringView piece) {
+                cutter.add(piece);
+                return true;
+            },
+            {}, pieceSize));
+        cutter.finish();
+        QCOMPARE(shapes(chunks), expected);
+    }
+}
+
+// A text without a blank line in it is not one chunk of its whole size: its paragraph is cut at the limit.
+void KnowledgeLibraryTest::overlongParagraphIsCut()
+{
+    QString line;
+    while (line.size() < 2 * KnowledgeChunkBuilder::longestPiece + 1000)
+        line += QStringLiteral("log line without a blank one after it\n");
+    const QList<KnowledgeChunk> chunks =
+        KnowledgeChunkBuilder::chunks(line, QUuid::createUuid(), QStringLiteral("Log"), KnowledgeCategory::notes);
+    QCOMPARE(chunks.size(), 3);
+    qsizetype total = 0;
+    for (const KnowledgeChunk &chunk : chunks) {
+        QVERIFY(chunk.text.size() <= KnowledgeChunkBuilder::longestPiece + KnowledgeChunkBuilder::overlap + 2);
+        total += chunk.text.size();
+    }
+    QVERIFY(total >= line.trimmed().size()); // nothing of it left out
 }
 
 void KnowledgeLibraryTest::tokens_data()

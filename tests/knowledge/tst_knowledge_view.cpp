@@ -1,5 +1,6 @@
 #include "AppStateServices.h"
 #include "NotAFile.h"
+#include "ProseText.h"
 #include "QuickItems.h"
 #include "TestEnvironment.h"
 #include "WavFileCapture.h"
@@ -59,6 +60,16 @@ struct LibraryFixture : AccountFixture {
         return QTest::qWaitForWindowExposed(&panel()) && (!focused.isEmpty() || focused.wait(10000));
     }
     QQuickItem *item(const QString &name) { return findItem(panel().contentItem(), name, true); }
+    // Signed in, the overlay shown and its settings workspace open at the knowledge library's page.
+    bool openLibrary()
+    {
+        if (!signIn() || !show()) return false;
+        click(item(QStringLiteral("settingsButton")));
+        if (!QTest::qWaitFor([this] { return item(QStringLiteral("settingsSegment_knowledge")) != nullptr; }))
+            return false;
+        click(item(QStringLiteral("settingsSegment_knowledge")));
+        return QTest::qWaitFor([this] { return item(QStringLiteral("knowledgeLibrary")) != nullptr; });
+    }
     QString text(const QString &name)
     {
         QQuickItem *found = item(name);
@@ -84,6 +95,7 @@ class TestKnowledgeView : public QObject {
 private slots:
     void initTestCase();
     void importSaveAndRemoveFromThePage();
+    void largeFileShowsItsProgressAndTooLargeOneIsRefused();
     void damagedLibraryIsShownOnThePage_data();
     void damagedLibraryIsShownOnThePage();
 };
@@ -96,17 +108,12 @@ void TestKnowledgeView::initTestCase()
 void TestKnowledgeView::importSaveAndRemoveFromThePage()
 {
     LibraryFixture f;
-    QVERIFY(f.signIn());
-    QVERIFY(f.show());
+    QVERIFY(f.openLibrary());
     QTemporaryDir files;
     const QString guide = files.filePath("system-design.md");
     writeFile(guide, "# System design\n\nCaches sit in front of the database and absorb repeated reads.\n\n"
                      "Queues decouple producers from consumers and smooth out bursts of traffic.");
 
-    click(f.item(QStringLiteral("settingsButton")));
-    QTRY_VERIFY(f.item(QStringLiteral("settingsSegment_knowledge")));
-    click(f.item(QStringLiteral("settingsSegment_knowledge")));
-    QTRY_VERIFY(f.item(QStringLiteral("knowledgeLibrary")));
     QCOMPARE(f.text(QStringLiteral("knowledgeCountLine")), QString::fromUtf8("0 document(s) · 0 custom answer(s)"));
     QVERIFY(!f.item(QStringLiteral("clearLibraryButton"))->isEnabled());
     QVERIFY(!f.item(QStringLiteral("downloadImportButton"))->isEnabled());
@@ -169,18 +176,82 @@ void TestKnowledgeView::importSaveAndRemoveFromThePage()
     QVERIFY(f.panel().grabWindow().save(screenshotPath(QStringLiteral("knowledge-library-pack"))));
 }
 
+// A file of many megabytes fills the page's progress bar while it is read, not only between files; one past
+// the limit is refused at once, and the page says which file and what the limit is.
+void TestKnowledgeView::largeFileShowsItsProgressAndTooLargeOneIsRefused()
+{
+    LibraryFixture f;
+    QVERIFY(f.openLibrary());
+    QTemporaryDir files;
+    const QString handbook = files.filePath("handbook.txt");
+    writeFile(handbook, proseText(12 << 20));
+    auto *library = f.item(QStringLiteral("knowledgeLibrary"))->property("library").value<KnowledgeLibraryState *>();
+    QVERIFY(library);
+
+    library->importFiles({QUrl::fromLocalFile(handbook)});
+    QQuickItem *bar = f.item(QStringLiteral("importProgressBar"));
+    QVERIFY(bar);
+    // The bar's fill as drawn: part of its track, while the one file is being read, and the bar in the part of
+    // the page the user sees: the page has scrolled down to it by itself.
+    QQuickItem *page = f.item(QStringLiteral("knowledgeLibrary"));
+    const auto filled = [bar, page] {
+        const auto *track = bar->property("contentItem").value<QQuickItem *>();
+        const QList<QQuickItem *> fill = track ? track->childItems() : QList<QQuickItem *>();
+        const QRectF box = bar->mapRectToItem(page, bar->boundingRect());
+        return bar->isVisible() && !fill.isEmpty() && fill.first()->width() > 0 &&
+               fill.first()->width() < track->width() && box.top() >= 0 && box.bottom() <= page->height();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(filled(), 30000);
+    QCOMPARE(f.text(QStringLiteral("importProgressLine")), QString::fromUtf8("Reading 1 of 1: handbook.txt…"));
+    QVERIFY(f.panel().grabWindow().save(screenshotPath(QStringLiteral("knowledge-library-reading-large-file"))));
+    QTRY_VERIFY_WITH_TIMEOUT(f.text(QStringLiteral("knowledgeStatusLine")).startsWith("Imported 1 file(s)"), 120000);
+    QVERIFY(!bar->isVisible());
+
+    const QString huge = files.filePath("huge.txt");
+    QFile sparse(huge);
+    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(2) << 30));
+    sparse.close();
+    // Chosen with "Add documents…" at the page's top: its refusal, at the page's end, comes into sight.
+    page->setProperty("contentY", 0);
+    QQuickItem *status = f.item(QStringLiteral("knowledgeStatusLine"));
+    const auto statusInSight = [status, page] {
+        const QRectF box = status->mapRectToItem(page, status->boundingRect());
+        return status->isVisible() && box.top() >= 0 && box.bottom() <= page->height();
+    };
+    QVERIFY(!statusInSight());
+    library->importFiles({QUrl::fromLocalFile(huge)});
+    const QString refusal =
+        QString::fromUtf8("huge.txt: The file “huge.txt” is 2.0 GB, larger than the 256 MB Quillet can import.");
+    QTRY_COMPARE(f.text(QStringLiteral("knowledgeStatusLine")), refusal);
+    QTRY_VERIFY(statusInSight());
+    QCOMPARE(status->property("color").value<QColor>(), QColor("#FF9F0A"));
+    // The same refusal again, after scrolling back up: the line has not changed, and still comes into sight.
+    page->setProperty("contentY", 0);
+    QVERIFY(!statusInSight());
+    library->importFiles({QUrl::fromLocalFile(huge)});
+    QTRY_VERIFY(statusInSight());
+    QVERIFY(QTest::qWaitForWindowExposed(&f.panel()));
+    QVERIFY(f.panel().grabWindow().save(screenshotPath(QStringLiteral("knowledge-library-too-large"))));
+}
+
 void TestKnowledgeView::damagedLibraryIsShownOnThePage_data()
 {
-    // "cut" (index.json cut short), "file" (a file where the folder belongs) or "pipe" (a pipe where index.json is)
+    // "cut" (index.json cut short), "file" (a file where the folder belongs), "pipe" (a pipe where index.json is)
+    // or "chunks" (a large document's chunk file is gone: the library is shown, that document named)
     QTest::addColumn<QString>("damage");
-    QTest::newRow("index.json cut short") << "cut";
-    QTest::newRow("a file in place of the library folder") << "file";
-    QTest::newRow("a named pipe in place of index.json") << "pipe";
+    QTest::addColumn<QString>("countLine");
+    const QString none = QString::fromUtf8("0 document(s) · 0 custom answer(s)");
+    QTest::newRow("index.json cut short") << "cut" << none;
+    QTest::newRow("a file in place of the library folder") << "file" << none;
+    QTest::newRow("a named pipe in place of index.json") << "pipe" << none;
+    QTest::newRow("a large document's chunk file missing")
+        << "chunks" << QString::fromUtf8("1 document(s) · 0 custom answer(s)");
 }
 
 void TestKnowledgeView::damagedLibraryIsShownOnThePage()
 {
     QFETCH(QString, damage);
+    QFETCH(QString, countLine);
     // The library the page shows is the app's shared one: the first store made.
     QTemporaryDir dir;
     const QString folder = dir.filePath("Knowledge");
@@ -192,6 +263,11 @@ void TestKnowledgeView::damagedLibraryIsShownOnThePage()
         QVERIFY(QDir().mkpath(folder));
         pipe = NotAFile::make(QStringLiteral("named pipe"), folder + "/index.json").value_or(NotAFile::Made{}).pipe;
         QVERIFY(!pipe.isEmpty());
+    } else if (damage == "chunks") {
+        writeFile(folder + "/index.json",
+                  R"({"chunks":[],"documents":[{"category":"other","chunkCount":9000,)"
+                  R"("chunksFile":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A.chunks.jsonl",)"
+                  R"("id":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A","importedAt":5,"name":"Handbook"}],"overrides":[]})");
     } else {
         writeFile(folder, "not a folder");
     }
@@ -200,12 +276,7 @@ void TestKnowledgeView::damagedLibraryIsShownOnThePage()
     QVERIFY(!watch.opened());
     QVERIFY(!damaged.loadError().isEmpty());
     LibraryFixture f;
-    QVERIFY(f.signIn());
-    QVERIFY(f.show());
-    click(f.item(QStringLiteral("settingsButton")));
-    QTRY_VERIFY(f.item(QStringLiteral("settingsSegment_knowledge")));
-    click(f.item(QStringLiteral("settingsSegment_knowledge")));
-    QTRY_VERIFY(f.item(QStringLiteral("knowledgeLibrary")));
+    QVERIFY(f.openLibrary());
 
     // Where the documents would be, the page says what is wrong, in full and on screen.
     QTRY_VERIFY(f.item(QStringLiteral("libraryLoadError")));
@@ -214,7 +285,7 @@ void TestKnowledgeView::damagedLibraryIsShownOnThePage()
     QVERIFY(!line->property("truncated").toBool());
     const QRectF box = line->mapRectToScene(line->boundingRect());
     QVERIFY(QRectF(0, 0, f.panel().width(), f.panel().height()).contains(box));
-    QCOMPARE(f.text(QStringLiteral("knowledgeCountLine")), QString::fromUtf8("0 document(s) · 0 custom answer(s)"));
+    QCOMPARE(f.text(QStringLiteral("knowledgeCountLine")), countLine);
     const auto opaque = [line] {
         for (QQuickItem *level = line; level; level = level->parentItem())
             if (level->opacity() < 1) return false;

@@ -17,6 +17,7 @@
 #include "support/SpscRing.h"
 #include "support/Text.h"
 #include "support/TimerClock.h"
+#include "support/Utf8PieceDecoder.h"
 #include "support/VirtualClock.h"
 
 #include "devcloud/DevCloudServer.h"
@@ -31,6 +32,7 @@
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +64,8 @@ private slots:
     void trimmingSets();
     void graphemeSequence_data();
     void graphemeSequence();
+    void utf8InPieces_data();
+    void utf8InPieces();
     void characterClasses();
 
     void regexMatching_data();
@@ -285,6 +289,38 @@ void SupportTest::trimmingSets()
     QFETCH(QString, expected);
     QCOMPARE(Text::trimmed(text, Text::Trim(set)), expected);
     QCOMPARE(Text::isBlank(text), expected.isEmpty() && Text::Trim(set) == Text::Trim::whitespacesAndNewlines);
+}
+
+void SupportTest::utf8InPieces_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("two, three and four bytes") << QByteArray("a\xC3\xA9\xE2\x80\x94\xF0\x9F\x98\x80z") << true;
+    QTest::newRow("cut short at the end") << QByteArray("ok \xE2\x80") << false;
+    QTest::newRow("a lone continuation byte") << QByteArray("ok \x80 ok") << false;
+    QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << false;
+    QTest::newRow("a lead byte where a continuation belongs") << QByteArray("\xE2\x80\xC3\xA9") << false;
+}
+
+// Cut at every place, the bytes decode to the text of the whole at once, and a fault shows either way.
+void SupportTest::utf8InPieces()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString expected = whole.decode(bytes);
+    QCOMPARE(!whole.hasError(), valid);
+    for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+        for (qsizetype second = cut; second <= bytes.size(); ++second) {
+            Utf8PieceDecoder decoder;
+            QString text = decoder.decode(QByteArrayView(bytes).first(cut));
+            text += decoder.decode(QByteArrayView(bytes).sliced(cut, second - cut));
+            text += decoder.decode(QByteArrayView(bytes).sliced(second));
+            QCOMPARE(decoder.finish(), valid);
+            if (valid) QCOMPARE(text, expected);
+        }
+    }
 }
 
 void SupportTest::graphemeSequence_data()
