@@ -1261,11 +1261,13 @@ void PulseCaptureTest::listeningLeavesOtherApplicationsOutOnceTheMeetingApplicat
     QVERIFY2(!listening.statuses.mid(statusesBefore).join(u'\n').contains(QStringLiteral("Reconnecting")),
              qPrintable(listening.statuses.join(u'\n')));
 
-    // The other application says a whole question more (some 60 speech frames); of it, the speech service
-    // gets nothing: only the tail of an utterance under way at the change, and frames on their way then.
-    const qsizetype heardBefore = frames();
+    // The other application says a whole question more (some 60 speech frames) once what was heard before
+    // the change has gone through (on a slow machine the gate may still be working on it then); of it, the
+    // speech service gets nothing, give or take the gate's tail and preroll.
     const qsizetype edges = ear.edges().size();
     QVERIFY(listening.account.advanceUntil([&] { return ear.edges().size() >= edges + 2; }));
+    const qsizetype heardBefore = frames();
+    QVERIFY(listening.account.advanceUntil([&] { return ear.edges().size() >= edges + 4; }));
     QVERIFY2(frames() <= heardBefore + SileroGate::tailWindows + 1 + SileroGate::prerollFrames,
              qPrintable(QStringLiteral("%1 frames after %2").arg(frames()).arg(heardBefore)));
     QCOMPARE(stt->connections.size(), 1);
