@@ -13,7 +13,8 @@ Shape {
 
     implicitWidth: 18
     implicitHeight: 18
-    // Smooth edges with the OpenGL scene graph too.
+    // Smooth edges with the OpenGL scene graph too; and the software scene graph, which draws a Shape
+    // scrolled wholly out of a clip over what lies there, draws the layer's image clipped like any item.
     layer.enabled: true
     layer.samples: 4
     Accessible.ignored: true

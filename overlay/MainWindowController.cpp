@@ -17,6 +17,7 @@
 #include <QIcon>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QScreen>
 
 using namespace OverlayGeometry;
@@ -87,6 +88,13 @@ void MainWindowController::installOverlay(const QUrl &panel, QObject &appState)
     connect(m_window, &QWindow::heightChanged, this, sizeChanged);
     // A press may start a move by the window manager: from then on the window's own frame counts.
     m_window->installEventFilter(this);
+    // After each layout pass: whether the rows were laid out at the pill's width. The pill's scene keeps
+    // that width until the window manager has made the panel wide again; measurements held meanwhile are
+    // applied once the rows have been laid out at the panel's width and have reported what differs there.
+    connect(m_window, &QQuickWindow::afterAnimating, this, [this] {
+        const bool pill = m_window->contentItem()->width() < minimumAssistantWidth;
+        if (std::exchange(m_laidOutAsPill, pill) && !pill) scheduleMeasurementsApply();
+    });
     // Every dialog the app opens comes to the front over the overlay and stays there until it closes.
     qGuiApp->installEventFilter(this);
     m_window->setColor(X11WindowHints::compositorActive() ? QColor(Qt::transparent) : panelFill());
@@ -217,9 +225,14 @@ QRectF MainWindowController::constrainedToScreen(const QRectF &frame) const
 
 void MainWindowController::applyCollapsed(bool collapsed)
 {
+    layOutAssistant(collapsed, m_savedWidth);
+}
+
+void MainWindowController::layOutAssistant(bool collapsed, qreal width)
+{
     if (!m_window || workspaceActive() || m_userResizing || m_settings.overlayMiniMode()) return;
     applySizeLimits(assistantSizeLimits(collapsed, m_measuredDockHeight, m_chatRoom));
-    const QSizeF size = assistantSize(collapsed, m_measuredDockHeight, m_savedChatHeight, m_savedWidth, m_chatRoom);
+    const QSizeF size = assistantSize(collapsed, m_measuredDockHeight, m_savedChatHeight, width, m_chatRoom);
     setFrame(constrainedToScreen(keepingTopEdge(panelFrame(), size)));
     // The height kept is the user's: the room the rows took for a while is not.
     if (const qreal chat = chatPart(collapsed, m_savedChatHeight); chat > 0) m_settings.setOverlayChatHeight(chat);
@@ -273,7 +286,11 @@ void MainWindowController::applyPendingMeasurements()
 {
     m_measurementsApplyScheduled = false;
     if (workspaceActive()) return; // kept for the return
+    // Rows laid out at the pill's width, as the panel opens out of it, are not the assistant's: what they
+    // report waits for the layout pass at the panel's width (see installOverlay).
+    if (m_laidOutAsPill) return;
     bool relayout = false;
+    bool grow = false;
     if (const auto height = std::exchange(m_pendingDockHeight, std::nullopt);
         height && dockHeightDiffers(m_measuredDockHeight, *height)) {
         m_measuredDockHeight = *height;
@@ -285,11 +302,16 @@ void MainWindowController::applyPendingMeasurements()
         // A room more than a point above the chat part shown grows the panel.
         const qreal chatShown = panelFrame().height() - m_measuredDockHeight;
         if (!collapsed && *room > chatShown + 1)
-            relayout = true;
+            grow = true;
         else if (m_window && !m_userResizing && !m_settings.overlayMiniMode())
             applySizeLimits(assistantSizeLimits(collapsed, m_measuredDockHeight, m_chatRoom));
     }
-    if (relayout) applyCollapsed(m_settings.overlayCollapsed());
+    // Growing for the rows keeps the width the panel has: only the re-layouts the dock and the collapsed
+    // setting ask for go back to the width kept, so the panel opened out of the pill stays as wide.
+    if (relayout)
+        applyCollapsed(m_settings.overlayCollapsed());
+    else if (grow)
+        layOutAssistant(false, panelFrame().width());
 }
 
 void MainWindowController::adoptPendingMeasurements()

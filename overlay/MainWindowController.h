@@ -122,6 +122,8 @@ private:
     QRectF constrainedToScreen(const QRectF &frame) const;
     void scheduleMeasurementsApply();
     void applyPendingMeasurements();
+    // The assistant's frame for the layout at `width`, the top edge kept.
+    void layOutAssistant(bool collapsed, qreal width);
     void applyTaskbarEntry(bool stealth);
     bool workspaceActive() const;
     bool permissionSetupShown() const;
@@ -158,6 +160,7 @@ private:
     std::optional<qreal> m_pendingDockHeight;
     std::optional<qreal> m_pendingChatRoom;
     bool m_measurementsApplyScheduled = false;
+    bool m_laidOutAsPill = false; // the scene's last layout pass was at the pill's width
     bool m_userResizing = false;
     bool m_resizeEndsInWindow = false; // no display-wide watch: the pointer's return to the panel ends it
     bool m_keepsUserSize = false;

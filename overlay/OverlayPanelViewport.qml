@@ -80,6 +80,6 @@ Rectangle {
         lineWidth: viewport.borderWidth
         radius: viewport.radius
         inset: viewport.borderInset
-        dashed: viewport.dashedBorder
+        dashPattern: viewport.dashedBorder ? [5, 4] : []
     }
 }

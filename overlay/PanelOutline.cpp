@@ -39,9 +39,14 @@ void PanelOutline::setInset(qreal inset)
     assign(m_inset, inset);
 }
 
-void PanelOutline::setDashed(bool dashed)
+void PanelOutline::setDashPattern(const QList<qreal> &pattern)
 {
-    assign(m_dashed, dashed);
+    assign(m_dashPattern, pattern);
+}
+
+void PanelOutline::setCapStyle(Qt::PenCapStyle style)
+{
+    assign(m_capStyle, style);
 }
 
 void PanelOutline::paint(QPainter *painter)
@@ -64,9 +69,15 @@ void PanelOutline::paint(QPainter *painter)
     path.lineTo(left, top + corner);
     path.arcTo(QRectF(left, top, diameter, diameter), 180, -90);
 
-    QPen pen(m_color, m_lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+    QPen pen(m_color, m_lineWidth, Qt::SolidLine, m_capStyle, Qt::MiterJoin);
     pen.setMiterLimit(10);
-    if (m_dashed) pen.setDashPattern({5 / m_lineWidth, 4 / m_lineWidth});
+    if (!m_dashPattern.isEmpty()) {
+        // The pen counts its pattern in line widths.
+        QList<qreal> pattern;
+        for (const qreal length : m_dashPattern)
+            pattern << length / m_lineWidth;
+        pen.setDashPattern(pattern);
+    }
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);

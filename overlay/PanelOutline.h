@@ -4,9 +4,11 @@
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
-// A panel's border as a painted item: the rounded outline `inset` inside the item's edge, `lineWidth`
-// wide, dashed 5 pixels on and 4 off when `dashed`. The software scene graph repaints a Shape's
-// whole area on every frame it draws, whatever changed; this is painted again only when it changes.
+// A rounded outline as a painted item (a panel's border, a picture's selection box): `inset` inside the
+// item's edge, `lineWidth` wide, dashed by `dashPattern` (pixels drawn, then skipped; none: solid) with
+// `capStyle` ends. The software scene graph repaints a Shape's whole area on every frame it draws,
+// whatever changed, and draws one scrolled wholly out of its clip over what lies there; this is painted
+// again only when it changes, and clipped like any item.
 class PanelOutline : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -14,7 +16,8 @@ class PanelOutline : public QQuickPaintedItem {
     Q_PROPERTY(qreal lineWidth READ lineWidth WRITE setLineWidth NOTIFY changed)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY changed)
     Q_PROPERTY(qreal inset READ inset WRITE setInset NOTIFY changed)
-    Q_PROPERTY(bool dashed READ dashed WRITE setDashed NOTIFY changed)
+    Q_PROPERTY(QList<qreal> dashPattern READ dashPattern WRITE setDashPattern NOTIFY changed)
+    Q_PROPERTY(Qt::PenCapStyle capStyle READ capStyle WRITE setCapStyle NOTIFY changed)
 public:
     explicit PanelOutline(QQuickItem *parent = nullptr);
 
@@ -26,8 +29,10 @@ public:
     void setRadius(qreal radius);
     qreal inset() const { return m_inset; }
     void setInset(qreal inset);
-    bool dashed() const { return m_dashed; }
-    void setDashed(bool dashed);
+    QList<qreal> dashPattern() const { return m_dashPattern; }
+    void setDashPattern(const QList<qreal> &pattern);
+    Qt::PenCapStyle capStyle() const { return m_capStyle; }
+    void setCapStyle(Qt::PenCapStyle style);
 
     void paint(QPainter *painter) override;
 
@@ -41,5 +46,6 @@ private:
     qreal m_lineWidth = 1;
     qreal m_radius = 0;
     qreal m_inset = 0;
-    bool m_dashed = false;
+    QList<qreal> m_dashPattern;
+    Qt::PenCapStyle m_capStyle = Qt::RoundCap;
 };

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Quillet.Overlay
 
 // The Capture & Solve picture of the quick guide: a mock screen with a dashed selection box, and the
@@ -51,29 +50,19 @@ Rectangle {
                     }
                 }
             }
-            Shape {
+            // Painted rather than a Shape: the software scene graph draws a Shape scrolled wholly out of the
+            // guide's clip over the header above it.
+            PanelOutline {
                 x: 30
                 y: 24
                 width: 150
                 height: 34
-                ShapePath {
-                    strokeColor: OverlayTheme.brandMist
-                    strokeWidth: 1
-                    fillColor: "transparent"
-                    strokeStyle: ShapePath.DashLine
-                    dashPattern: [3, 2]
-                    capStyle: ShapePath.FlatCap
-                    startX: 3.5
-                    startY: 0.5
-                    PathLine { x: 146.5; y: 0.5 }
-                    PathArc { x: 149.5; y: 3.5; radiusX: 3; radiusY: 3 }
-                    PathLine { x: 149.5; y: 30.5 }
-                    PathArc { x: 146.5; y: 33.5; radiusX: 3; radiusY: 3 }
-                    PathLine { x: 3.5; y: 33.5 }
-                    PathArc { x: 0.5; y: 30.5; radiusX: 3; radiusY: 3 }
-                    PathLine { x: 0.5; y: 3.5 }
-                    PathArc { x: 3.5; y: 0.5; radiusX: 3; radiusY: 3 }
-                }
+                radius: 3
+                inset: 0.5
+                lineWidth: 1
+                dashPattern: [3, 2]
+                capStyle: Qt.FlatCap
+                color: OverlayTheme.brandMist
             }
         }
         Rectangle {

@@ -14,6 +14,7 @@
 #include "platform/BrowserLauncher.h"
 #include "platform/UserDefaults.h"
 #include "platform/X11WindowHints.h"
+#include "records/InterviewRepository.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -51,6 +52,7 @@ private slots:
     void panelShownRightAfterHidingKeepsItsStates();
     void collapseAndExpandKeepTopEdge();
     void chatRoomGrowsThePanelUntilTheUsersHeightIsBack();
+    void miniPillKeepsTopEdge_data();
     void miniPillKeepsTopEdge();
     void ctrlReturnInAnotherClientAsksForAnAnswer();
     void workspaceOpensAndComesBack();
@@ -451,10 +453,29 @@ void TestOverlayWindow::chatRoomGrowsThePanelUntilTheUsersHeightIsBack()
     QTRY_COMPARE(panel.window().geometry(), QRect(topLeft, QSize(600, dock + 200)));
 }
 
+void TestOverlayWindow::miniPillKeepsTopEdge_data()
+{
+    QTest::addColumn<bool>("firstRun");
+    QTest::newRow("home loading") << false;
+    // A fresh account's live test, as the app starts: laid out at the pill's width on the way out of it, its
+    // rows need more room than they do at the panel's.
+    QTest::newRow("first run") << true;
+}
+
 void TestOverlayWindow::miniPillKeepsTopEdge()
 {
-    PanelFixture panel;
+    QFETCH(bool, firstRun);
+    PanelFixture panel(true, firstRun ? PanelHome::meetings : PanelHome::loading);
+    QTemporaryDir meetings;
+    if (firstRun) {
+        panel.appServices.interviews.setStoreOpener([&] {
+            return std::make_unique<InterviewRepository>(meetings.filePath(QStringLiteral("Interviews")),
+                                                         QByteArray(32, 'k'));
+        });
+        QVERIFY(panel.account.advanceUntil([&] { return panel.appServices.interviews.loaded(); }));
+    }
     QVERIFY(panel.show());
+    if (firstRun) QTRY_VERIFY(findItem(panel.window().contentItem(), QStringLiteral("onboardingLiveTest"), true));
     QTRY_COMPARE(panel.window().height(), panel.dockHeight() + 200);
     const QPoint topLeft = panel.window().position();
     QCOMPARE(panel.window().width(), 600);
@@ -466,12 +487,27 @@ void TestOverlayWindow::miniPillKeepsTopEdge()
     QVERIFY(framePainted(panel.window()));
     saveScreenshot(panel.window().geometry().adjusted(-10, -10, 10, 10), QStringLiteral("overlay-mini"));
 
-    // Leaving the pill (its click) opens the panel at the default width, and its rows measured again keep it.
-    panel.account.settings->setOverlayMiniMode(false);
+    // Leaving the pill (its click) opens the panel at the default width, and its rows measured again at that
+    // width keep it: the room they report last has reached the window controller.
+    QQuickItem *assistantPanel = findItem(panel.window().contentItem(), QStringLiteral("assistantPanel"), false);
+    QVERIFY(assistantPanel);
+    click(findItem(panel.window().contentItem(), QStringLiteral("miniPillHandle"), true));
     QTRY_COMPARE(panel.window().geometry(), QRect(topLeft, assistant));
+    QVERIFY(laidOut(&panel.window()));
+    QTRY_COMPARE(panel.controller.chatRoom(), assistantPanel->property("chatRoom").toReal());
     QVERIFY(placed(panel.window()));
     QCOMPARE(panel.window().size(), assistant);
     QCOMPARE(panel.controller.measuredDockHeight(), qreal(panel.dockHeight()));
+    QVERIFY(framePainted(panel.window()));
+    if (firstRun) saveScreenshot(panel.window().geometry(), QStringLiteral("overlay-out-of-mini-first-run"));
+
+    // Rows that need more room later grow it downwards at that width; a re-layout for the collapsed setting
+    // gives back the width kept.
+    const int dock = panel.dockHeight();
+    panel.controller.updateChatRoom(320);
+    QTRY_COMPARE(panel.window().geometry(), QRect(topLeft, QSize(680, dock + 320)));
+    panel.controller.applyCollapsed(false);
+    QTRY_COMPARE(panel.window().geometry(), QRect(topLeft, QSize(600, dock + 320)));
 }
 
 void TestOverlayWindow::ctrlReturnInAnotherClientAsksForAnAnswer()

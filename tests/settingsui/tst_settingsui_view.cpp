@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -97,6 +98,7 @@ class TestSettingsUiView : public QObject {
 private slots:
     void initTestCase();
     void everyTabAndPageOpensFromTheOverlay();
+    void quickGuideDrawsNothingOutsideItself();
     void signOutAndInAgainFromTheAccountTab();
     void manualUpdateCheckAgainstTheSignedFeed();
     void bannerOpenSettingsOpensThePermissionRepair();
@@ -188,6 +190,42 @@ void TestSettingsUiView::everyTabAndPageOpensFromTheOverlay()
     click(f.item(QStringLiteral("backToAssistantButton")));
     QTRY_COMPARE(f.navigation.destination(), Destination::Assistant);
     QCOMPARE(f.settings->pendingSettingsTab(), QString());
+}
+
+// The quick guide scrolled from its top to its end under the workspace's header (the way back, the title,
+// the tab switcher and the tab's own header): at every step the window outside the guide reads as before, so
+// nothing of the guide (its picture and its glyphs among them) is drawn outside the guide's own area. At the
+// workspace's least height every row passes under the header on the way.
+void TestSettingsUiView::quickGuideDrawsNothingOutsideItself()
+{
+    WorkspaceFixture f;
+    QVERIFY(f.signIn());
+    QVERIFY(f.show());
+    f.controller.open(SettingsTab::Tab::Assist);
+    QTRY_VERIFY(f.shows(QStringLiteral("settingsQuickGuide")));
+    f.panel().resize(f.panel().width(), 440);
+    QTRY_COMPARE(f.panel().height(), 440);
+    QVERIFY(laidOut(&f.panel()));
+    QQuickItem *guide = f.item(QStringLiteral("settingsQuickGuide"));
+    const qreal ratio = f.panel().devicePixelRatio();
+    const QRectF area = guide->mapRectToScene(guide->boundingRect());
+    QVERIFY(area.top() > 60);
+    const auto outsideTheGuide = [&] {
+        QImage shown = f.panel().grabWindow();
+        QPainter(&shown).fillRect(QRectF(area.topLeft() * ratio, area.size() * ratio), Qt::black);
+        return shown;
+    };
+    const QImage before = outsideTheGuide();
+    const qreal end = guide->property("contentHeight").toReal() - guide->height();
+    QVERIFY(end > 400);
+    for (qreal y = 0; y < end + 8; y += 8) {
+        guide->setProperty("contentY", std::min(y, end));
+        if (outsideTheGuide() != before) {
+            saveScreenshot(f.panel(), QStringLiteral("settings-quick-guide-drawn-outside"));
+            QFAIL(qPrintable(QStringLiteral("drawn outside the guide with it scrolled to %1").arg(y)));
+        }
+    }
+    saveScreenshot(f.panel(), QStringLiteral("settings-quick-guide-scrolled"));
 }
 
 void TestSettingsUiView::signOutAndInAgainFromTheAccountTab()
