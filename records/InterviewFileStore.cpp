@@ -153,7 +153,9 @@ QString InterviewFileStore::profilePath(const QString &ownerID) const
 std::expected<QByteArray, Error> InterviewFileStore::readSealed(const QString &path)
 {
     const auto bytes = RegularFile::read(path);
-    if (!bytes) return std::unexpected(Error::file(u"Interview file could not be read"_s, bytes.error().description()));
+    if (!bytes)
+        return std::unexpected(
+            Error::file(u"Interview file could not be read"_s, bytes.error().description(), bytes.error().error));
     const auto opened = SealedBox::open(m_key, *bytes);
     if (!opened) return std::unexpected(Error{Error::Kind::unreadable, {}});
     return *opened;
@@ -490,7 +492,10 @@ InterviewFileStore::saveProfile(const InterviewSetup &setup, const QString &owne
     // What this key does not open may be another key's setup, whole: it is moved aside, never written over.
     if (QFileInfo::exists(path) && !readSealed(path)) {
         const auto aside = moveAside(path, m_directory);
-        if (!aside) return std::unexpected(Error::file(u"Saved meeting setup could not be set aside"_s, aside.error()));
+        if (!aside) {
+            const int code = errno;
+            return std::unexpected(Error::file(u"Saved meeting setup could not be set aside"_s, aside.error(), code));
+        }
         qCWarning(lcRecords) << "profile the store's key does not open set aside before a new one is saved";
         replaced = InterviewProfileProblem{InterviewProfileProblem::Outcome::sealedSetAside, path, *aside, {}};
     }

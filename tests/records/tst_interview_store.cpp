@@ -3,6 +3,7 @@
 #include "NotAFile.h"
 #include "RecordFixtures.h"
 #include "RefusedFolders.h"
+#include "RefusedOpens.h"
 #include "platform/UserDefaults.h"
 #include "records/HistoryMeetingExporter.h"
 #include "records/InterviewFileStore.h"
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace RecordFixtures;
@@ -121,8 +123,8 @@ private slots:
     void damagedJournalKeepsItsGoodFrames_data();
     void damagedJournalKeepsItsGoodFrames();
     void folderInTheJournalsPlaceIsSetAside();
-    void fullDiskKeepsEveryFile_data();
-    void fullDiskKeepsEveryFile();
+    void refusedWriteKeepsEveryFile_data();
+    void refusedWriteKeepsEveryFile();
     void misplacedEntriesAreReported();
     void notAFileInTheStore_data();
     void notAFileInTheStore();
@@ -455,20 +457,29 @@ void InterviewStoreTest::folderInTheJournalsPlaceIsSetAside()
     QCOMPARE(InterviewFileStore(m_dir, testKey).load(saved.id, alice)->transcript.last().text, u"after recovery"_s);
 }
 
-void InterviewStoreTest::fullDiskKeepsEveryFile_data()
+void InterviewStoreTest::refusedWriteKeepsEveryFile_data()
 {
     QTest::addColumn<QString>("write");
-    QTest::newRow("a new meeting's snapshot") << u"first save"_s;
-    QTest::newRow("a checkpoint's journal frame") << u"checkpoint"_s;
-    QTest::newRow("a fold into a new snapshot") << u"fold"_s;
-    QTest::newRow("the end of a meeting's compaction") << u"compaction"_s;
-    QTest::newRow("the profile") << u"profile"_s;
-    QTest::newRow("the history index") << u"index"_s;
+    QTest::addColumn<int>("cause"); // ENOSPC from a write that does not fit; the others from the file's open
+    const QList<std::pair<const char *, QString>> writes{{"a new meeting's snapshot", u"first save"_s},
+                                                         {"a checkpoint's journal frame", u"checkpoint"_s},
+                                                         {"a fold into a new snapshot", u"fold"_s},
+                                                         {"the end of a meeting's compaction", u"compaction"_s},
+                                                         {"the profile", u"profile"_s},
+                                                         {"the history index", u"index"_s}};
+    const QList<std::pair<const char *, int>> causes{
+        {"full disk", ENOSPC}, {"read-only file system", EROFS}, {"not the user's to write", EACCES}};
+    for (const auto &[writeName, write] : writes)
+        for (const auto &[causeName, cause] : causes)
+            QTest::addRow("%s, %s", writeName, causeName) << write << cause;
 }
 
-void InterviewStoreTest::fullDiskKeepsEveryFile()
+// Whichever file the disk refuses, and for whatever reason, nothing on disk changes, and the error carries the
+// system's reason, so that what the user is asked to do follows it.
+void InterviewStoreTest::refusedWriteKeepsEveryFile()
 {
     QFETCH(QString, write);
+    QFETCH(int, cause);
     InterviewFileStore store(m_dir, testKey);
     QVERIFY(store.saveProfile(InterviewSetup(), alice));
     InterviewRecord record = write == u"first save"_s ? meeting(alice, 1, 0) : savedThrice(store);
@@ -478,7 +489,13 @@ void InterviewStoreTest::fullDiskKeepsEveryFile()
 
     std::optional<InterviewStorageError> error;
     {
-        FullDisk disk;
+        std::optional<FullDisk> disk;
+        std::optional<RefusedOpens> refused;
+        if (cause == ENOSPC)
+            disk.emplace();
+        else
+            refused.emplace(
+                write == u"checkpoint"_s ? RefusedOpens::Refused::journal : RefusedOpens::Refused::replacement, cause);
         record.transcript.append({u"not saved"_s, at(99), 0});
         record.endedAt = at(99);
         if (write == u"compaction"_s) {
@@ -499,7 +516,9 @@ void InterviewStoreTest::fullDiskKeepsEveryFile()
         }
     }
     QVERIFY(error);
-    QVERIFY2(error->description().contains(u"No space left"_s), qPrintable(error->description()));
+    QCOMPARE(error->systemError, cause);
+    QVERIFY2(error->description().endsWith(QString::fromLocal8Bit(std::strerror(cause))),
+             qPrintable(error->description()));
     // Not a byte of what was on disk changed, nothing was added, and a restart reads the last saved version.
     QCOMPARE(filesIn(m_dir), before);
     InterviewFileStore reopened(m_dir, testKey);
