@@ -1976,6 +1976,17 @@ void TestChatView::featureWithoutAMeetingOpensTheMeetingsPage()
     saveScreenshot(overlay.window(), onboarded ? QStringLiteral("chat-meetings-page-without-a-meeting")
                                                : QStringLiteral("chat-meetings-page"));
 
+    if (!onboarded) {
+        // Once the setup is finished on the page, the refusal is no longer so and goes: the line rests, as the
+        // ready line does.
+        click(overlay.item(QStringLiteral("continueWithoutAudioButton")));
+        QTRY_VERIFY(isShown(overlay.item(QStringLiteral("scheduledMeetingsWorkspace"))));
+        QTRY_VERIFY(!isShown(said));
+        QCOMPARE(overlay.appState.status(),
+                 QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter."));
+        saveScreenshot(overlay.window(), QStringLiteral("chat-meetings-page-set-up"));
+    }
+
     // Back on the assistant, the page's line goes with it.
     overlay.navigation.back();
     QTRY_VERIFY(!isShown(overlay.item(QStringLiteral("workspaceStatusLine"))));
