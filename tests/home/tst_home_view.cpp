@@ -974,6 +974,10 @@ void HomeViewTest::recoverStorageWaitsForTheKeyringPrompt()
     overlay.navigation.show(OverlayNavigation::Destination::Meetings);
     QTRY_VERIFY(overlay.item(QStringLiteral("storageBanner")));
     QTRY_COMPARE(overlay.item(QStringLiteral("storageBannerText"))->property("text").toString(), locked);
+    // Under the banner, the content area says what the key's recovery is for.
+    QTRY_VERIFY(overlay.item(QStringLiteral("homeStorageRecoveryLine")));
+    QCOMPARE(overlay.item(QStringLiteral("homeStorageRecoveryLine"))->property("text").toString(),
+             QStringLiteral("Recover your saved storage key to continue setup."));
 
     clickInView(overlay, QStringLiteral("recoverStorageButton"));
     QTRY_VERIFY(secrets.unlockPending());
@@ -988,7 +992,8 @@ void HomeViewTest::recoverStorageWaitsForTheKeyringPrompt()
 }
 
 // A file stands where the interview folder belongs. Beside "Recover storage" the banner says to press it once
-// the file is moved away; History, which has no such button, says only to move it away.
+// the file is moved away, and nothing under it speaks of the key; History, which has no such button, says only
+// to move it away.
 void HomeViewTest::fileWhereTheFolderBelongsIsToldPerView()
 {
     HomeOverlay overlay;
@@ -1011,6 +1016,9 @@ void HomeViewTest::fileWhereTheFolderBelongsIsToldPerView()
     QCOMPARE(overlay.item(QStringLiteral("storageBannerText"))->property("text").toString(),
              QStringLiteral("Meetings cannot be read or saved: ") + inTheWay +
                  QStringLiteral(", then choose Recover storage"));
+    // The key is fine: nothing under the banner sends the user to recover it.
+    QVERIFY(overlay.item(QStringLiteral("homeStorageRecovery")));
+    QCOMPARE(shownTexts(overlay.item(QStringLiteral("homeStorageRecovery"))), QStringList());
     overlay.screenshot(QStringLiteral("home-file-where-the-folder-belongs"));
 
     overlay.navigation.show(OverlayNavigation::Destination::History);
