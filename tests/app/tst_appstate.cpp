@@ -1718,7 +1718,7 @@ void AppStateTest::failedEndLineStaysWhateverWritesTheStatus_data()
     QTest::newRow("full disk, Capture & Solve given up") << "full" << ENOSPC << "capture" << full << full;
     QTest::newRow("full disk, a refresh") << "full" << ENOSPC << "refresh" << full << full;
     QTest::newRow("full disk, an export")
-        << "full" << ENOSPC << "export" << full << "Exported Markdown notes: * · " + full;
+        << "full" << ENOSPC << "export" << full << "Exported the meeting record (transcript and chat): * · " + full;
     QTest::newRow("read-only folder, a typed answer") << "folder" << EROFS << "answer" << readOnly << readOnly;
     QTest::newRow("folder not writable, a typed answer")
         << "folder" << EACCES << "answer" << notPermitted << notPermitted;
@@ -1910,7 +1910,7 @@ void AppStateTest::notesExportWritesADocument()
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.downloadNotice().isEmpty(); }));
     const QString path = f.appServices.interviews.downloadNotice().mid(QString("Saved to ").size());
     QVERIFY2(path.startsWith(f.environment.downloadsDir() + "/") && path.endsWith(".md"), qPrintable(path));
-    QCOMPARE(f.state.status(), "Exported Markdown notes: " + path);
+    QCOMPARE(f.state.status(), "Exported the meeting record (transcript and chat): " + path);
     const QString content = QString::fromUtf8(readFile(path));
     QVERIFY(content.contains("## Full transcript"));
     QVERIFY(content.contains("] Remote: Tell me about <yourself>."));

@@ -1657,6 +1657,12 @@ void TestChatView::meetingNotesShowAsTheyArriveAndExport()
     QVERIFY(record.contains(QStringLiteral("## Full transcript")));
     QVERIFY(record.contains(QStringLiteral("] Remote: We will send the pricing deck to Dana by Friday")));
     QVERIFY(record.contains(QStringLiteral("System audio only. Your spoken answers were not recorded.")));
+    // Back on the assistant, the status line names what was written: the record, not the notes.
+    overlay.navigation.back();
+    QQuickItem *line = nullptr;
+    QTRY_VERIFY(isShown(line = overlay.item(QStringLiteral("statusLine"))));
+    QCOMPARE(line->property("text").toString(), QStringLiteral("Exported the meeting record (transcript and chat): ") +
+                                                    saved.mid(QStringLiteral("Saved to ").size()));
 }
 
 void TestChatView::exportedNotesOpenInLibreOffice()
