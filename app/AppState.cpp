@@ -45,6 +45,12 @@ AppState::AppState(Services services, QObject *parent)
         connect(&m_services.interviews, signal, this, [this] {
             if (m_services.interviews.failedEndWarning() != m_failedEndShown) setRestingStatus(baseStatus());
         });
+    // The gate's refusal is untrue once the setup is finished (no meeting can listen before): it goes then,
+    // wherever it was shown.
+    connect(&m_services.interviews, &InterviewCoordinator::loadedChanged, this, [this] {
+        if (m_status == liveSetupFirstMessage && m_services.interviews.onboardingComplete())
+            setRestingStatus(baseStatus());
+    });
     // The start-up task: runs once the launch work in progress has finished.
     QTimer::singleShot(0, this, &AppState::refreshStatus);
 }

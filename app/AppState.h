@@ -46,6 +46,9 @@ public:
     ~AppState() override;
 
     static AppState *shared();
+    // The feature gate's refusal before the onboarding's live setup checks have passed.
+    static inline const QString liveSetupFirstMessage =
+        QStringLiteral("Complete the live setup checks before using the tool.");
 
     ChatSession &chat() { return m_chat; }
     const ChatSession &chat() const { return m_chat; }

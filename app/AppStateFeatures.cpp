@@ -46,7 +46,7 @@ bool AppState::requireAppFeatures(AppFeature feature)
     }
     // The live setup checks come before any meeting: without them even a current meeting is refused.
     if (!m_services.interviews.onboardingComplete()) {
-        setStatus(QStringLiteral("Complete the live setup checks before using the tool."));
+        setStatus(liveSetupFirstMessage);
         emit meetingsWorkspaceRequested();
         return false;
     }

@@ -70,6 +70,13 @@ Item {
                 font.pixelSize: 13
             }
         }
+        // The file or folder the notice names briefly, in full, for the user to find or copy.
+        OverlayCopyableText {
+            objectName: "historyErrorFile"
+            visible: pane.storageError.length > 0 && text.length > 0
+            Layout.fillWidth: true
+            text: pane.interview.storageErrorFile
+        }
         Text {
             objectName: "historyDownloadNotice"
             visible: text.length > 0

@@ -219,9 +219,11 @@ Rectangle {
         Item {
             objectName: "homeStorageRecovery"
             Text {
+                objectName: "homeStorageRecoveryLine"
                 anchors.centerIn: parent
+                visible: text.length > 0
                 width: Math.min(implicitWidth, parent.width - 40)
-                text: "Recover your saved storage key to continue setup."
+                text: model.storageRecoveryLine
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: OverlayTheme.textSecondary

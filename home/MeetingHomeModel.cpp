@@ -159,6 +159,11 @@ bool MeetingHomeModel::offersStorageRecovery() const
                                                    m_interview->saveFailed(), m_interview->profileSealedElsewhere());
 }
 
+QString MeetingHomeModel::storageRecoveryLine() const
+{
+    return MeetingHomeRules::storageRecoveryLine(m_interview && m_interview->storageKeyNeeded());
+}
+
 bool MeetingHomeModel::recoveringStorage() const
 {
     return m_interview && m_interview->waitingForKeyring();

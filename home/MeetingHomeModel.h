@@ -43,6 +43,8 @@ class MeetingHomeModel : public QObject {
     Q_PROPERTY(bool finishingWaits READ finishingWaits NOTIFY stateChanged)
     Q_PROPERTY(QString storageError READ storageError NOTIFY stateChanged)
     Q_PROPERTY(bool offersStorageRecovery READ offersStorageRecovery NOTIFY stateChanged)
+    // What the content area says while a storage error keeps the meetings from loading; empty for nothing.
+    Q_PROPERTY(QString storageRecoveryLine READ storageRecoveryLine NOTIFY stateChanged)
     // A recovery waits for the keyring's unlock prompt: the banner says so and its button rests.
     Q_PROPERTY(bool recoveringStorage READ recoveringStorage NOTIFY stateChanged)
     Q_PROPERTY(bool meetingLive READ meetingLive NOTIFY stateChanged)
@@ -94,6 +96,7 @@ public:
     bool finishingWaits() const;
     QString storageError() const;
     bool offersStorageRecovery() const;
+    QString storageRecoveryLine() const;
     bool recoveringStorage() const;
     bool meetingLive() const;
     bool showsResumeAlert() const;

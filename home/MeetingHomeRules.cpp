@@ -70,6 +70,11 @@ bool offersStorageRecovery(bool hasStorageError, bool loaded, bool saveFailed, b
     return hasStorageError && (!loaded || saveFailed || profileSealedElsewhere);
 }
 
+QString storageRecoveryLine(bool keyNeeded)
+{
+    return keyNeeded ? QStringLiteral("Recover your saved storage key to continue setup.") : QString();
+}
+
 bool finishingWaits(bool saving, bool failureTold)
 {
     return saving || !failureTold;

@@ -41,6 +41,9 @@ OnboardingPage onboardingPage(bool welcomeAccepted, bool authenticated, bool per
 // or tries again the saves of a live meeting: offered only beside a notice that this mends, while the
 // account's meetings could not be loaded, a meeting's save failed or its saved setup waits for its key.
 bool offersStorageRecovery(bool hasStorageError, bool loaded, bool saveFailed, bool profileSealedElsewhere);
+// What the content area says while a storage error keeps the account's meetings from loading: the key's recovery
+// where the key is what is missing; nothing for another error, whose notice above says what to do.
+QString storageRecoveryLine(bool keyNeeded);
 // The onboarding's last page waits (its spinner turning) while the finished profile is saved or while no
 // failure is told; a failure told stops it, and the page offers to try again.
 bool finishingWaits(bool saving, bool failureTold);

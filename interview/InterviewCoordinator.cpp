@@ -763,7 +763,8 @@ QCoro::Task<> InterviewCoordinator::downloadRecord(Record record)
         co_return;
     }
     if (assign(m_downloadNotice, u"Saved to "_s + *written)) emit downloadNoticeChanged();
-    if (m_app) m_app->setStatus(u"Exported Markdown notes: "_s + *written);
+    // The file is the saved record, not the notes document: the line says so.
+    if (m_app) m_app->setStatus(u"Exported the meeting record (transcript and chat): "_s + *written);
     if (m_revealer) m_revealer->reveal(*written);
 }
 

@@ -172,6 +172,11 @@ public:
     bool saveFailed() const { return !m_saveFailures.isEmpty(); }
     // The account's saved setup did not open with the store's key and stays in place for the key to come back.
     bool profileSealedElsewhere() const { return m_profileSealedElsewhere; }
+    // The store stays closed for want of its key: recovering the key is what lets the account load.
+    bool storageKeyNeeded() const
+    {
+        return !m_repository && m_storeError && m_storeError->kind == InterviewStorageError::Kind::keyUnavailable;
+    }
     QString liveMeetingId() const;
     QStringList liveTranscriptLines() const;
     bool liveAudioEnabled() const { return m_current && m_current->setup.listensToAudio(); }

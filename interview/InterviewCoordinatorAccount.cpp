@@ -111,7 +111,7 @@ QCoro::Task<> InterviewCoordinator::loadAccount(std::optional<QString> owner)
     const auto listing = co_await repository->loadAll(*owner, false);
     if (!self || m_accountLoadGeneration != generation || m_ownerID != owner) co_return;
     // What the user is told of the load: the listing's own notice, then a profile set aside.
-    const auto tell = [this, &profile](const QString &listed) {
+    const auto tell = [this, &profile](const StorageNotice &listed) {
         setStorageError(StorageNotice::joined({listed, profile.problem ? profile.problem->notice() : StorageNotice()}));
     };
     if (!listing) {

@@ -78,7 +78,8 @@ PermissionSetupInput PermissionSetupInput::from(const PermissionsHelper::Diagnos
 PermissionSessionFacts PermissionSessionFacts::from(const PermissionsHelper::Diagnostics &diagnostics, bool collected,
                                                     bool waylandSession)
 {
-    return {collected && diagnostics.audioUsable() && !diagnostics.screenGrabUsable(), waylandSession};
+    const bool screenMissing = collected && !diagnostics.screenGrabUsable();
+    return {screenMissing && diagnostics.audioUsable(), waylandSession, screenMissing};
 }
 
 bool isHard(PermissionEnvironmentIssue issue)
@@ -226,17 +227,23 @@ QString statusText(PermissionSetupCard card, const PermissionCardState &state, P
                                   "log in to an X11 session, then come back — this updates automatically.");
         if (session.screenAloneMissing && current)
             return QStringLiteral("Listen works — only Capture & Solve is unavailable here.");
+        // The screen is spoken of only where it cannot be captured: an X11 session with the sound server down
+        // needs the sound server alone.
+        const QString sound = QStringLiteral("Make sure the sound server runs and a sound output is chosen in the "
+                                             "sound settings, then come back — this updates automatically.");
+        if (requestShown && !session.screenMissing) return sound;
         if (requestShown)
-            return QStringLiteral("Make sure the sound server runs and a sound output is chosen in the sound settings, "
-                                  "then come back — this updates automatically. ") +
+            return sound + u' ' +
                    (presentation == PermissionSetupPresentation::firstRun
                         ? QStringLiteral("If the screen still can't be captured, log in to an X11 session — setup "
                                          "picks up where you left off.")
                         : QStringLiteral("If the screen still can't be captured, log in to an X11 session — then "
                                          "start Listen again."));
         if (current)
-            return QStringLiteral("Not enabled — Quillet needs the sound server’s output monitor and a way to capture "
-                                  "the screen.");
+            return session.screenMissing ? QStringLiteral("Not enabled — Quillet needs the sound server’s output "
+                                                          "monitor and a way to capture the screen.")
+                                         : QStringLiteral("Not enabled — Quillet needs the sound server’s output "
+                                                          "monitor.");
         return QStringLiteral("Not enabled");
     }
     if (state.isGranted() && session.keysInX11WindowsOnly)

@@ -67,6 +67,7 @@ enum class PermissionCardEmphasis { current, upcoming, done };
 struct PermissionSessionFacts {
     bool screenAloneMissing = false;   // the sound server answers; only the screen cannot be captured
     bool keysInX11WindowsOnly = false; // a Wayland session: the key observer sees X11 windows' keys only
+    bool screenMissing = false;        // the screen cannot be captured, whatever the sound server does
 
     bool operator==(const PermissionSessionFacts &) const = default;
 

@@ -153,7 +153,9 @@ QString InterviewFileStore::profilePath(const QString &ownerID) const
 std::expected<QByteArray, Error> InterviewFileStore::readSealed(const QString &path)
 {
     const auto bytes = RegularFile::read(path);
-    if (!bytes) return std::unexpected(Error::file(u"Interview file could not be read"_s, bytes.error().description()));
+    if (!bytes)
+        return std::unexpected(
+            Error::file(u"Interview file could not be read"_s, bytes.error().description(), bytes.error().error));
     const auto opened = SealedBox::open(m_key, *bytes);
     if (!opened) return std::unexpected(Error{Error::Kind::unreadable, {}});
     return *opened;
@@ -342,6 +344,7 @@ std::expected<InterviewFileStore::Listing, Error> InterviewFileStore::loadAll(co
                                                                               bool includeDetails)
 {
     Listing listing;
+    listing.folder = m_directory;
     const QDir folder(m_directory);
     if (!folder.exists()) {
         // A file where the folder or one of its parents belongs hides every meeting: say so.
@@ -436,8 +439,10 @@ std::expected<InterviewFileStore::Listing, Error> InterviewFileStore::loadAll(co
     return listing;
 }
 
-QString InterviewFileStore::Listing::notice() const
+StorageNotice InterviewFileStore::Listing::notice() const
 {
+    // The folder is named briefly, as the profile's notice names it; its whole path is the notice's file.
+    const QString inFolder = u" in the \u201C"_s + QFileInfo(folder).fileName() + u"\u201D folder"_s;
     QStringList sentences;
     if (unreadableCount > 0) {
         // Named, a few of them at most, so that the user can find them.
@@ -446,20 +451,22 @@ QString InterviewFileStore::Listing::notice() const
             named.append(u"\u201C"_s + name + u"\u201D"_s);
         if (unreadableFiles.size() > 3) named.append(QString::number(unreadableFiles.size() - 3) + u" more"_s);
         const QString which = named.isEmpty()     ? QString()
-                              : named.size() == 1 ? u": "_s + named.first() + u" in the interview folder"_s
+                              : named.size() == 1 ? u": "_s + named.first() + inFolder
                                                   : u": "_s + named.mid(0, named.size() - 1).join(u", "_s) +
-                                                        u" and "_s + named.last() + u" in the interview folder"_s;
+                                                        u" and "_s + named.last() + inFolder;
         sentences.append(QString::number(unreadableCount) + u" interview file(s) could not be read"_s + which +
                          u". They remain on disk; other interviews are available."_s);
     }
     for (const Misplaced &entry : misplaced)
-        sentences.append(u"\u201C"_s + entry.name + u"\u201D in the interview folder is "_s + entry.standing.noun() +
+        sentences.append(u"\u201C"_s + entry.name + u"\u201D"_s + inFolder + u" is "_s + entry.standing.noun() +
                          (entry.standing.kind == RegularFile::Kind::folder
                               ? u", not an interview file: nothing in it is read."_s
                               : u", not an interview file, and is not read."_s));
     for (const InterviewJournalRecovery &recovery : recovered)
         sentences.append(recovery.description());
-    return sentences.join(u' ');
+    if (sentences.isEmpty()) return {};
+    const QString text = sentences.join(u' ');
+    return {text, text, QDir::toNativeSeparators(folder)};
 }
 
 std::expected<void, Error> InterviewFileStore::remove(const QUuid &id, const QString &ownerID)
@@ -490,9 +497,12 @@ InterviewFileStore::saveProfile(const InterviewSetup &setup, const QString &owne
     // What this key does not open may be another key's setup, whole: it is moved aside, never written over.
     if (QFileInfo::exists(path) && !readSealed(path)) {
         const auto aside = moveAside(path, m_directory);
-        if (!aside) return std::unexpected(Error::file(u"Saved meeting setup could not be set aside"_s, aside.error()));
+        if (!aside) {
+            const int code = errno;
+            return std::unexpected(Error::file(u"Saved meeting setup could not be set aside"_s, aside.error(), code));
+        }
         qCWarning(lcRecords) << "profile the store's key does not open set aside before a new one is saved";
-        replaced = InterviewProfileProblem{InterviewProfileProblem::Outcome::sealedSetAside, path, *aside, {}};
+        replaced = InterviewProfileProblem{InterviewProfileProblem::Outcome::sealedSetAside, path, *aside, {}, {}};
     }
     if (const auto written = writeSealed(encoded(setup.toJson()), path); !written)
         return std::unexpected(written.error());
@@ -513,7 +523,8 @@ InterviewFileStore::ProfileRead InterviewFileStore::readProfile(const QString &o
     const QString path = profilePath(ownerID);
     const auto sealed = RegularFile::read(path);
     if (!sealed && sealed.error().missing()) return {InterviewSetup(), std::nullopt};
-    InterviewProfileProblem problem{Outcome::setAside, path, {}, {}};
+    InterviewProfileProblem problem{Outcome::setAside, path, {}, {}, {}};
+    if (!sealed && sealed.error().notAFile()) problem.notAFile = sealed.error().entry;
     // Only what no key could make a profile of is damaged: not a file, shorter than a sealed box, or opened and
     // not a setup. A tag that does not verify says no more than that this key did not seal these bytes; another
     // key may have (the keyring's key lost and found again).

@@ -44,9 +44,11 @@ public:
         // The owner's records whose damaged journals were set aside since the last listing.
         QList<InterviewJournalRecovery> recovered;
         std::optional<Error> indexError; // the listing could not write its index
+        QString folder;                  // the interview folder listed
 
-        // What History tells the user about this listing; empty when there is nothing to say.
-        QString notice() const;
+        // What History tells the user about this listing, with the folder it names in full for the user to find
+        // or copy; empty when there is nothing to say.
+        StorageNotice notice() const;
     };
     struct ProfileRead {
         InterviewSetup setup;                           // the stored one, or the default setup

@@ -79,15 +79,16 @@ std::expected<Frames, InterviewStorageError> read(const QString &path)
 {
     const QString failed = QStringLiteral("Interview journal could not be read");
     const auto file = RegularFile::open(path);
-    if (!file) return std::unexpected(InterviewStorageError::file(failed, file.error().description()));
+    if (!file)
+        return std::unexpected(InterviewStorageError::file(failed, file.error().description(), file.error().error));
     const qint64 size = file->size();
     // Beyond the limit nothing is read: memory stays bounded, and what lies there counts as damage.
     const auto data = file->readAll(std::min(size, maxFileLength));
     if (!data)
         return std::unexpected(
-            InterviewStorageError::file(failed, QString::fromLocal8Bit(std::strerror(data.error()))));
+            InterviewStorageError::file(failed, QString::fromLocal8Bit(std::strerror(data.error())), data.error()));
     if (data->size() != std::min(size, maxFileLength))
-        return std::unexpected(InterviewStorageError::file(failed, QString::fromLocal8Bit(std::strerror(EIO))));
+        return std::unexpected(InterviewStorageError::file(failed, QString::fromLocal8Bit(std::strerror(EIO)), EIO));
     Frames frames = parse(*data);
     frames.fileLength = size;
     if (size > maxFileLength && !frames.damagedAt) frames.damagedAt = frames.validLength;
@@ -103,10 +104,14 @@ std::expected<void, AppendFailure> append(const QString &path, const QByteArray 
     // An existing journal is opened only as a regular file: nothing is ever appended to a pipe or a device.
     auto opened = RegularFile::open(path, RegularFile::Links::follow, O_RDWR);
     const bool created = !opened && opened.error().missing();
+    // The system's reason travels with the words, so that what the user is asked to do follows it (a read-only
+    // folder is no full disk).
     if (!opened && !created)
-        return std::unexpected(AppendFailure{InterviewStorageError::file(
-            QStringLiteral("Interview journal could not be opened"), opened.error().description())});
-    file.fd = created ? ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
+        return std::unexpected(
+            AppendFailure{InterviewStorageError::file(QStringLiteral("Interview journal could not be opened"),
+                                                      opened.error().description(), opened.error().error)});
+    file.fd = created ? FileSystemCalls::current().open(QFile::encodeName(path).constData(),
+                                                        O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
                       : opened->release();
     if (file.fd < 0) return std::unexpected(AppendFailure{journalError("opened")});
     struct stat info {};

@@ -14,10 +14,13 @@ StorageNotice InterviewProfileProblem::notice() const
     const QString unaffected = QStringLiteral(" Your meetings are not affected.");
     switch (outcome) {
     case Outcome::setAside: {
-        const QString text = profile +
-                             QStringLiteral(" could not be read, so the default setup is used; the damaged file was "
-                                            "moved aside there, under another name.") +
-                             unaffected;
+        const QString text =
+            (notAFile ? RegularFile::notAFile(profile, *notAFile) +
+                            QStringLiteral(", so the default setup is used; it was moved aside there, under another "
+                                           "name.")
+                      : profile + QStringLiteral(" could not be read, so the default setup is used; the damaged file "
+                                                 "was moved aside there, under another name.")) +
+            unaffected;
         return {text, text, aside};
     }
     case Outcome::notMoved: {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "records/StorageNotice.h"
+#include "support/RegularFile.h"
 
 #include <QString>
+
+#include <optional>
 
 // An account's saved setup that could not be used, what became of it, and what the user is told. A damaged one
 // (no profile at all, whatever key sealed it) gives way to the default setup and is moved aside under another
@@ -22,6 +25,9 @@ struct InterviewProfileProblem {
     QString path;      // the profile's own place in the interview folder
     QString asidePath; // where a damaged one is now
     QString problem;   // why it could not be moved, or read
+    // What stood in its place when that was no file at all (a folder, a named pipe...): it is named, not called a
+    // damaged file.
+    std::optional<RegularFile::Entry> notAFile;
 
     // The default setup stands in for it and the account's meetings load.
     bool usesDefault() const { return outcome != Outcome::notRead; }

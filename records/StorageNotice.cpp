@@ -11,7 +11,8 @@ StorageNotice StorageNotice::joined(const QList<StorageNotice> &notices)
         if (notice.isEmpty()) continue;
         with.append(notice.withRecovery);
         without.append(notice.withoutRecovery);
-        if (file.isEmpty()) file = notice.file;
+        // A file inside the folder named before it says more: it takes the folder's place.
+        if (file.isEmpty() || notice.file.startsWith(file + u'/')) file = notice.file;
     }
     return {with.join(u' '), without.join(u' '), file};
 }

@@ -26,7 +26,8 @@ struct StorageNotice {
     }
 
     bool isEmpty() const { return withRecovery.isEmpty(); }
-    // The notices one after the other, apart by a space; empty ones left out. The file is the first one named.
+    // The notices one after the other, apart by a space; empty ones left out. The file is the first one named, or
+    // a later one inside it when the first is a folder.
     static StorageNotice joined(const QList<StorageNotice> &notices);
     bool operator==(const StorageNotice &) const = default;
 };

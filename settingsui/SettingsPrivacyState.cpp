@@ -135,9 +135,11 @@ void SettingsPrivacyState::openPrivacyPolicy()
     if (!page || !browser) return;
     browser->open(*page, this, [this](const BrowserOpenResult &opened) {
         const QString problem = opened ? QString() : opened.error().description();
-        if (problem == m_privacyLinkProblem) return;
-        m_privacyLinkProblem = problem;
-        emit privacyLinkProblemChanged();
+        if (problem != m_privacyLinkProblem) {
+            m_privacyLinkProblem = problem;
+            emit privacyLinkProblemChanged();
+        }
+        if (!opened) emit privacyLinkFailed();
     });
 }
 

@@ -76,6 +76,9 @@ signals:
     void shownChanged();
     void resolutionChanged();
     void privacyLinkProblemChanged();
+    // The policy's page did not open, again or for the first time: its line under the link is to be brought into
+    // sight.
+    void privacyLinkFailed();
 
 private:
     void refresh();

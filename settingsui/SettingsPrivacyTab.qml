@@ -23,6 +23,25 @@ Flickable {
     Component.onCompleted: privacy.shown = true
     Component.onDestruction: privacy.shown = false
 
+    // When the policy's page does not open, the line under its link (with the address to open by hand, below the
+    // fold on a short panel) is scrolled into sight, and kept there while the page lays it out, until the user
+    // scrolls.
+    property bool revealsLinkProblem: false
+    function revealLinkProblem() {
+        if (!revealsLinkProblem || !linkProblem.visible) return
+        const top = linkProblem.mapToItem(contentItem, 0, 0).y
+        contentY = OverlayKit.scrollToReveal(contentY, height, contentHeight, top, top + linkProblem.height + 8)
+    }
+    onContentHeightChanged: revealLinkProblem()
+    onMovementStarted: revealsLinkProblem = false
+    Connections {
+        target: page.privacy
+        function onPrivacyLinkFailed() {
+            page.revealsLinkProblem = true
+            page.revealLinkProblem()
+        }
+    }
+
     ColumnLayout {
         id: column
         y: 8
@@ -134,6 +153,7 @@ Flickable {
                     }
                 }
                 Text {
+                    id: linkProblem
                     objectName: "privacyLinkProblem"
                     visible: text.length > 0
                     width: parent.width

@@ -115,6 +115,12 @@ bool writeWhole(int fd, const QByteArray &data)
     return true;
 }
 
+// The folder takes no new file at all (read-only, not the user's to write, full), whichever kind it is.
+bool refusesNewFiles(int error)
+{
+    return error == EROFS || error == EACCES || error == ENOSPC || error == EDQUOT;
+}
+
 // Gives the unnamed file `fd` a free name beside `target` (".<name>.<random>"), as late as possible, so that a
 // crash while it was written leaves nothing behind; that name, or nothing when the file system cannot.
 std::optional<QByteArray> nameUnnamed(int fd, const QFileInfo &target)
@@ -161,10 +167,14 @@ std::expected<void, QString> replace(const QString &path, const QByteArray &data
     };
     // Both kinds of file are 0600 whatever the umask: private from their first byte.
     std::optional<QByteArray> temporary;
-    if (const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); fd >= 0) {
-        if (!writeWhole(fd, data)) return failed(errno, [fd] { ::close(fd); });
-        temporary = nameUnnamed(fd, target);
-        ::close(fd); // synced and checked already; the name, if any, holds the whole file
+    const int unnamed =
+        FileSystemCalls::current().open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        if (!writeWhole(unnamed, data)) return failed(errno, [unnamed] { ::close(unnamed); });
+        temporary = nameUnnamed(unnamed, target);
+        ::close(unnamed); // synced and checked already; the name, if any, holds the whole file
+    } else if (refusesNewFiles(errno)) {
+        return failed(errno, nothing); // a named file would be refused for the same reason
     }
     if (!temporary) {
         // No unnamed files here (or no /proc to name one by): a named file from the start.

@@ -1,5 +1,7 @@
 #include "support/RegularFile.h"
 
+#include "support/FileSystemCalls.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -136,7 +138,7 @@ std::expected<OpenFile, ReadError> open(const QString &path, Links links, int ac
     if (entry.kind == Kind::unknown) return std::unexpected(ReadError{path, entry, entry.error});
     if (!entry.isRegular()) return std::unexpected(ReadError{path, entry, 0});
     const int flags = access | O_NONBLOCK | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
-    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    const int fd = FileSystemCalls::current().open(QFile::encodeName(path).constData(), flags, 0);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) return std::unexpected(ReadError{path, Entry{}, 0});

@@ -4,6 +4,7 @@
 #include "HostileSpeechServer.h"
 #include "MeetingStart.h"
 #include "RefusedFolders.h"
+#include "RefusedOpens.h"
 #include "WavFileCapture.h"
 
 #include "account/UsageSessionReporter.h"
@@ -1704,26 +1705,32 @@ void AppStateTest::captureSolve()
 
 void AppStateTest::failedEndLineStaysWhateverWritesTheStatus_data()
 {
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("fault"); // what the disk refuses: "full" (writes), "folder" (its mode), or the
+                                        // open of "journal" or a "replacement" snapshot
+    QTest::addColumn<int>("cause");
     QTest::addColumn<QString>("writer");
     QTest::addColumn<QString>("line"); // what the End left on the line, and what it says after the writer
     QTest::addColumn<QString>("after");
     const QString full = InterviewCoordinator::endFailedWarning;
-    QTest::newRow("full disk, a typed answer") << "full"
-                                               << "answer" << full << full;
-    QTest::newRow("full disk, Capture & Solve given up") << "full"
-                                                         << "capture" << full << full;
-    QTest::newRow("full disk, a refresh") << "full"
-                                          << "refresh" << full << full;
-    QTest::newRow("full disk, an export") << "full"
-                                          << "export" << full << "Exported Markdown notes: * · " + full;
-    QTest::newRow("read-only folder, a typed answer")
-        << "read-only"
-        << "answer" << InterviewCoordinator::endFailedReadOnlyWarning << InterviewCoordinator::endFailedReadOnlyWarning;
+    const QString readOnly = InterviewCoordinator::endFailedReadOnlyWarning;
+    const QString notPermitted = InterviewCoordinator::endFailedNotPermittedWarning;
+    QTest::newRow("full disk, a typed answer") << "full" << ENOSPC << "answer" << full << full;
+    QTest::newRow("full disk, Capture & Solve given up") << "full" << ENOSPC << "capture" << full << full;
+    QTest::newRow("full disk, a refresh") << "full" << ENOSPC << "refresh" << full << full;
+    QTest::newRow("full disk, an export")
+        << "full" << ENOSPC << "export" << full << "Exported the meeting record (transcript and chat): * · " + full;
+    QTest::newRow("read-only folder, a typed answer") << "folder" << EROFS << "answer" << readOnly << readOnly;
     QTest::newRow("folder not writable, a typed answer")
-        << "not writable"
-        << "answer" << InterviewCoordinator::endFailedNotPermittedWarning
-        << InterviewCoordinator::endFailedNotPermittedWarning;
+        << "folder" << EACCES << "answer" << notPermitted << notPermitted;
+    // The journal is what a live meeting writes first: its refusal says why as the snapshot's does.
+    for (const QString &store : {QStringLiteral("journal"), QStringLiteral("replacement")}) {
+        const QByteArray name = store == u"journal" ? "journal" : "snapshot";
+        QTest::addRow("%s on a read-only file system", name.constData())
+            << store << EROFS << "answer" << readOnly << readOnly;
+        QTest::addRow("%s not the user's to write", name.constData())
+            << store << EACCES << "answer" << notPermitted << notPermitted;
+        QTest::addRow("%s on a full disk", name.constData()) << store << ENOSPC << "answer" << full << full;
+    }
 }
 
 // An End that could not be saved leaves the meeting open, and the status line says so, with the step its cause
@@ -1731,6 +1738,7 @@ void AppStateTest::failedEndLineStaysWhateverWritesTheStatus_data()
 void AppStateTest::failedEndLineStaysWhateverWritesTheStatus()
 {
     QFETCH(QString, fault);
+    QFETCH(int, cause);
     QFETCH(QString, writer);
     QFETCH(QString, line);
     QFETCH(QString, after);
@@ -1746,9 +1754,11 @@ void AppStateTest::failedEndLineStaysWhateverWritesTheStatus()
     {
         std::optional<FullDisk> disk;
         std::optional<RefusedFolders> refused;
+        std::optional<RefusedOpens> refusedOpens;
         if (fault == u"full") disk.emplace();
-        if (fault == u"read-only") refused.emplace(0, EROFS);
-        if (fault == u"not writable") refused.emplace(0, EACCES);
+        if (fault == u"folder") refused.emplace(0, cause);
+        if (fault == u"journal") refusedOpens.emplace(RefusedOpens::Refused::journal, cause);
+        if (fault == u"replacement") refusedOpens.emplace(RefusedOpens::Refused::replacement, cause);
         interviews.end();
         QVERIFY(f.advanceUntil([&] { return !interviews.transitioning(); }));
         QVERIFY(interviews.isActive());
@@ -1900,7 +1910,7 @@ void AppStateTest::notesExportWritesADocument()
     QVERIFY(f.advanceUntil([&] { return !f.appServices.interviews.downloadNotice().isEmpty(); }));
     const QString path = f.appServices.interviews.downloadNotice().mid(QString("Saved to ").size());
     QVERIFY2(path.startsWith(f.environment.downloadsDir() + "/") && path.endsWith(".md"), qPrintable(path));
-    QCOMPARE(f.state.status(), "Exported Markdown notes: " + path);
+    QCOMPARE(f.state.status(), "Exported the meeting record (transcript and chat): " + path);
     const QString content = QString::fromUtf8(readFile(path));
     QVERIFY(content.contains("## Full transcript"));
     QVERIFY(content.contains("] Remote: Tell me about <yourself>."));

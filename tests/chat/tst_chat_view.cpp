@@ -1657,6 +1657,12 @@ void TestChatView::meetingNotesShowAsTheyArriveAndExport()
     QVERIFY(record.contains(QStringLiteral("## Full transcript")));
     QVERIFY(record.contains(QStringLiteral("] Remote: We will send the pricing deck to Dana by Friday")));
     QVERIFY(record.contains(QStringLiteral("System audio only. Your spoken answers were not recorded.")));
+    // Back on the assistant, the status line names what was written: the record, not the notes.
+    overlay.navigation.back();
+    QQuickItem *line = nullptr;
+    QTRY_VERIFY(isShown(line = overlay.item(QStringLiteral("statusLine"))));
+    QCOMPARE(line->property("text").toString(), QStringLiteral("Exported the meeting record (transcript and chat): ") +
+                                                    saved.mid(QStringLiteral("Saved to ").size()));
 }
 
 void TestChatView::exportedNotesOpenInLibreOffice()
@@ -1975,6 +1981,17 @@ void TestChatView::featureWithoutAMeetingOpensTheMeetingsPage()
     QTRY_COMPARE(overlay.item(QStringLiteral("overlayWorkspace"))->opacity(), 1.0);
     saveScreenshot(overlay.window(), onboarded ? QStringLiteral("chat-meetings-page-without-a-meeting")
                                                : QStringLiteral("chat-meetings-page"));
+
+    if (!onboarded) {
+        // Once the setup is finished on the page, the refusal is no longer so and goes: the line rests, as the
+        // ready line does.
+        click(overlay.item(QStringLiteral("continueWithoutAudioButton")));
+        QTRY_VERIFY(isShown(overlay.item(QStringLiteral("scheduledMeetingsWorkspace"))));
+        QTRY_VERIFY(!isShown(said));
+        QCOMPARE(overlay.appState.status(),
+                 QStringLiteral("Ready — Quillet Cloud (cloud). Type below and press Enter."));
+        saveScreenshot(overlay.window(), QStringLiteral("chat-meetings-page-set-up"));
+    }
 
     // Back on the assistant, the page's line goes with it.
     overlay.navigation.back();

@@ -278,6 +278,7 @@ private slots:
     void cardButtonsFollowTheDesktopsMotionSetting();
     void startAskedBeforeOnboardingFollowsIt();
     void damagedProfileLeavesTheUpcomingMeetingsInSight();
+    void unreadableRecordsNameTheirFolder();
     void resumeAfterADamagedProfileOpensTheMeeting();
     void scheduledMeetingsAreListedEditedAndDeleted();
     void cardFollowsAnInPlaceUpdate();
@@ -528,6 +529,40 @@ void HomeViewTest::damagedProfileLeavesTheUpcomingMeetingsInSight()
     QGuiApplication::clipboard()->clear();
     clickInView(overlay, QStringLiteral("storageBannerFileCopy"));
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(path));
+}
+
+// A record file that cannot be read is named with its folder, whose whole path is there to select and copy, on
+// the meetings home and in History.
+void HomeViewTest::unreadableRecordsNameTheirFolder()
+{
+    HomeOverlay overlay;
+    QVERIFY(overlay.onboardedBefore());
+    QFile junk(overlay.storeFolder + QStringLiteral("/junk.interview"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not a sealed record");
+    junk.close();
+    QVERIFY(overlay.signInAndShow());
+    const QString folder = QDir::toNativeSeparators(overlay.storeFolder);
+    const QString told = QString::fromUtf8("1 interview file(s) could not be read: “junk.interview” in the "
+                                           "“Interviews” folder. They remain on disk; other interviews are available.");
+    QTRY_VERIFY(overlay.item(QStringLiteral("storageBanner")));
+    QCOMPARE(overlay.item(QStringLiteral("storageBannerText"))->property("text").toString(), told);
+    QQuickItem *field = overlay.item(QStringLiteral("storageBannerFileField"));
+    QVERIFY(field && wholeInSight(field));
+    QCOMPARE(field->property("text").toString(), folder);
+    QGuiApplication::clipboard()->clear();
+    clickInView(overlay, QStringLiteral("storageBannerFileCopy"));
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), folder);
+    overlay.screenshot(QStringLiteral("home-unreadable-records"));
+
+    overlay.navigation.show(OverlayNavigation::Destination::History);
+    QTRY_VERIFY(overlay.item(QStringLiteral("historyError")));
+    QCOMPARE(overlay.item(QStringLiteral("historyError"))->property("text").toString(), told);
+    QTRY_VERIFY(field = overlay.item(QStringLiteral("historyErrorFileField")));
+    QCOMPARE(field->property("text").toString(), folder);
+    QTRY_COMPARE(overlay.item(QStringLiteral("overlayWorkspace"))->opacity(), 1.0);
+    QVERIFY(wholeInSight(field));
+    overlay.screenshot(QStringLiteral("history-unreadable-records"));
 }
 
 // The account's saved setup does not open (damaged, or sealed with another key: the two look alike), so the
@@ -974,6 +1009,10 @@ void HomeViewTest::recoverStorageWaitsForTheKeyringPrompt()
     overlay.navigation.show(OverlayNavigation::Destination::Meetings);
     QTRY_VERIFY(overlay.item(QStringLiteral("storageBanner")));
     QTRY_COMPARE(overlay.item(QStringLiteral("storageBannerText"))->property("text").toString(), locked);
+    // Under the banner, the content area says what the key's recovery is for.
+    QTRY_VERIFY(overlay.item(QStringLiteral("homeStorageRecoveryLine")));
+    QCOMPARE(overlay.item(QStringLiteral("homeStorageRecoveryLine"))->property("text").toString(),
+             QStringLiteral("Recover your saved storage key to continue setup."));
 
     clickInView(overlay, QStringLiteral("recoverStorageButton"));
     QTRY_VERIFY(secrets.unlockPending());
@@ -988,7 +1027,8 @@ void HomeViewTest::recoverStorageWaitsForTheKeyringPrompt()
 }
 
 // A file stands where the interview folder belongs. Beside "Recover storage" the banner says to press it once
-// the file is moved away; History, which has no such button, says only to move it away.
+// the file is moved away, and nothing under it speaks of the key; History, which has no such button, says only
+// to move it away.
 void HomeViewTest::fileWhereTheFolderBelongsIsToldPerView()
 {
     HomeOverlay overlay;
@@ -1011,6 +1051,9 @@ void HomeViewTest::fileWhereTheFolderBelongsIsToldPerView()
     QCOMPARE(overlay.item(QStringLiteral("storageBannerText"))->property("text").toString(),
              QStringLiteral("Meetings cannot be read or saved: ") + inTheWay +
                  QStringLiteral(", then choose Recover storage"));
+    // The key is fine: nothing under the banner sends the user to recover it.
+    QVERIFY(overlay.item(QStringLiteral("homeStorageRecovery")));
+    QCOMPARE(shownTexts(overlay.item(QStringLiteral("homeStorageRecovery"))), QStringList());
     overlay.screenshot(QStringLiteral("home-file-where-the-folder-belongs"));
 
     overlay.navigation.show(OverlayNavigation::Destination::History);

@@ -207,11 +207,11 @@ void PermissionsTest::resolutions_data()
     QTest::newRow("screen asked once, only the screen missing")
         << with(installed(false, false), [](auto &i) { i.screenRequestShown = true; }) << Presentation::firstRun
         << std::optional(Card::screenAndSystemAudio) << Action::openScreenCaptureHelp << "How to Enable Screen Capture"
-        << Emphasis::current << Emphasis::upcoming << PermissionSessionFacts{true, true};
+        << Emphasis::current << Emphasis::upcoming << PermissionSessionFacts{true, true, true};
     QTest::newRow("screen not yet asked, only the screen missing")
         << installed(false, false) << Presentation::firstRun << std::optional(Card::screenAndSystemAudio)
         << Action::requestScreenRecording << "Enable screen & system audio" << Emphasis::current << Emphasis::upcoming
-        << PermissionSessionFacts{true, true};
+        << PermissionSessionFacts{true, true, true};
     QTest::newRow("accessibility selected")
         << with(installed(false, false), [](auto &i) { i.selectedCard = Card::accessibility; }) << Presentation::repair
         << std::optional(Card::accessibility) << Action::requestAccessibility << "Enable global shortcut"
@@ -271,7 +271,7 @@ void PermissionsTest::leavingWithOnlyWhatTheSessionCannotGive_data()
     QTest::addColumn<PermissionSetupInput>("input");
     QTest::addColumn<PermissionSessionFacts>("session");
     QTest::addColumn<bool>("canLeave");
-    const PermissionSessionFacts noPortal{true, true};
+    const PermissionSessionFacts noPortal{true, true, true};
     QTest::newRow("complete") << installed(true, true) << PermissionSessionFacts{} << true;
     QTest::newRow("only the screen, no portal") << installed(false, true) << noPortal << true;
     QTest::newRow("only the screen, asked and selected") << with(installed(false, true), [](auto &i) {
@@ -331,38 +331,53 @@ void PermissionsTest::statusLines_data()
     QTest::addColumn<Emphasis>("emphasis");
     QTest::addColumn<bool>("requestShown");
     QTest::addColumn<Presentation>("presentation");
+    QTest::addColumn<PermissionSessionFacts>("session");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
     const PermissionCardState missing{PermissionAuthorization::notGranted, std::nullopt, false};
     const PermissionCardState granted{PermissionAuthorization::granted, std::nullopt, true};
+    const PermissionSessionFacts x11;                        // the screen is captured; the sound server may be down
+    const PermissionSessionFacts nothing{false, true, true}; // no sound server and no way to capture the screen
     QTest::newRow("screen on") << Card::screenAndSystemAudio << granted << Emphasis::done << true
-                               << Presentation::firstRun << "On · Listen can hear the meeting"
+                               << Presentation::firstRun << x11 << "On · Listen can hear the meeting"
                                << "meeting";
     QTest::newRow("screen granted, install needs attention")
         << Card::screenAndSystemAudio
         << PermissionCardState{PermissionAuthorization::granted, Issue::translocated, false} << Emphasis::current
-        << false << Presentation::firstRun << "Permission enabled — but"
+        << false << Presentation::firstRun << x11 << "Permission enabled — but"
         << "needs attention:";
-    QTest::newRow("screen asked, first run") << Card::screenAndSystemAudio << missing << Emphasis::current << true
-                                             << Presentation::firstRun << "Make sure the sound server runs"
-                                             << "— setup picks up where you left off.";
-    QTest::newRow("screen asked, repair") << Card::screenAndSystemAudio << missing << Emphasis::current << true
-                                          << Presentation::repair << "Make sure the sound server runs"
-                                          << "— then start Listen again.";
-    QTest::newRow("screen current") << Card::screenAndSystemAudio << missing << Emphasis::current << false
-                                    << Presentation::repair << "Not enabled — "
-                                    << "capture the screen.";
+    // Where the screen is captured, the sound server alone is asked for.
+    QTest::newRow("screen asked, X11, first run") << Card::screenAndSystemAudio << missing << Emphasis::current << true
+                                                  << Presentation::firstRun << x11 << "Make sure the sound server runs"
+                                                  << "sound settings, then come back — this updates automatically.";
+    QTest::newRow("screen asked, X11, repair") << Card::screenAndSystemAudio << missing << Emphasis::current << true
+                                               << Presentation::repair << x11 << "Make sure the sound server runs"
+                                               << "sound settings, then come back — this updates automatically.";
+    QTest::newRow("screen asked, nothing captured, first run")
+        << Card::screenAndSystemAudio << missing << Emphasis::current << true << Presentation::firstRun << nothing
+        << "Make sure the sound server runs"
+        << "log in to an X11 session — setup picks up where you left off.";
+    QTest::newRow("screen asked, nothing captured, repair")
+        << Card::screenAndSystemAudio << missing << Emphasis::current << true << Presentation::repair << nothing
+        << "Make sure the sound server runs"
+        << "log in to an X11 session — then start Listen again.";
+    QTest::newRow("screen current, X11") << Card::screenAndSystemAudio << missing << Emphasis::current << false
+                                         << Presentation::repair << x11 << "Not enabled — "
+                                         << "needs the sound server’s output monitor.";
+    QTest::newRow("screen current, nothing captured") << Card::screenAndSystemAudio << missing << Emphasis::current
+                                                      << false << Presentation::repair << nothing << "Not enabled — "
+                                                      << "capture the screen.";
     QTest::newRow("screen upcoming") << Card::screenAndSystemAudio << missing << Emphasis::upcoming << false
-                                     << Presentation::repair << "Not enabled"
+                                     << Presentation::repair << x11 << "Not enabled"
                                      << "Not enabled";
     QTest::newRow("shortcut on") << Card::accessibility << granted << Emphasis::done << false << Presentation::repair
-                                 << "On · Ctrl+Enter works everywhere."
+                                 << x11 << "On · Ctrl+Enter works everywhere."
                                  << "when you use Assist.";
     QTest::newRow("shortcut asked") << Card::accessibility << missing << Emphasis::current << true
-                                    << Presentation::repair << "Quillet cannot observe keys system-wide"
+                                    << Presentation::repair << x11 << "Quillet cannot observe keys system-wide"
                                     << "updates automatically.";
     QTest::newRow("shortcut current") << Card::accessibility << missing << Emphasis::current << false
-                                      << Presentation::repair << "Not enabled — Ctrl+Enter"
+                                      << Presentation::repair << x11 << "Not enabled — Ctrl+Enter"
                                       << "in front.";
 }
 
@@ -373,9 +388,11 @@ void PermissionsTest::statusLines()
     QFETCH(Emphasis, emphasis);
     QFETCH(bool, requestShown);
     QFETCH(Presentation, presentation);
+    QFETCH(PermissionSessionFacts, session);
     QFETCH(QString, start);
     QFETCH(QString, end);
-    const QString text = PermissionSetupResolver::statusText(card, state, emphasis, requestShown, presentation);
+    const QString text =
+        PermissionSetupResolver::statusText(card, state, emphasis, requestShown, presentation, session);
     QVERIFY2(text.startsWith(start) && text.endsWith(end), qPrintable(text));
 }
 
@@ -394,7 +411,7 @@ void PermissionsTest::sessionLimitsInTheTexts_data()
     const PermissionCardState granted{PermissionAuthorization::granted, std::nullopt, true};
     const PermissionSessionFacts x11;
     const PermissionSessionFacts wayland{false, true};
-    const PermissionSessionFacts noPortal{true, true};
+    const PermissionSessionFacts noPortal{true, true, true};
     QTest::newRow("shortcut on, X11") << Card::accessibility << granted << Emphasis::done << false << x11
                                       << QStringList{"works everywhere"} << QStringList{"--action"};
     QTest::newRow("shortcut on, Wayland")

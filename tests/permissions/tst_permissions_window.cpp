@@ -154,6 +154,7 @@ class PermissionsWindowTest : public QObject {
 private slots:
     void showsThisMachineAfterSignIn();
     void sessionWithoutScreenshotPortalCanBeLeft();
+    void soundServerDownOnX11AsksForItAlone();
     void helpPageNoBrowserTookSaysSo();
     void cardsFollowTheDesktopsMotionSetting();
 };
@@ -281,6 +282,24 @@ void PermissionsWindowTest::sessionWithoutScreenshotPortalCanBeLeft()
     QVERIFY(window->close());
     QTRY_VERIFY(!f.controller.isPresented());
     QCOMPARE(f.overlay, (QStringList{"hide", "front", PermissionSetupResolver::screenUnavailableNotice()}));
+}
+
+// An X11 session whose sound server is down: the screen can be captured, so the repair card, once asked, sends
+// the user to the sound server alone.
+void PermissionsWindowTest::soundServerDownOnX11AsksForItAlone()
+{
+    WindowFixture f;
+    f.probe.facts = {PermissionsHelper::AudioCapture::serverUnreachable, PermissionsHelper::ScreenGrab::x11};
+    QVERIFY(f.open(Presentation::repair));
+    QQuickItem *status = findItem(f.item("screenCard"), "statusText", true);
+    QVERIFY(status);
+    QCOMPARE(status->property("text").toString(), "Not enabled — Quillet needs the sound server’s output monitor.");
+    f.controller.model()->performPrimary();
+    QTRY_COMPARE(status->property("text").toString(),
+                 "Make sure the sound server runs and a sound output is chosen in the sound settings, then come back "
+                 "— this updates automatically.");
+    QVERIFY(isShown(status));
+    QVERIFY(f.controller.window()->grabWindow().save(screenshotPath("permission-setup-sound-server-down-x11")));
 }
 
 // xdg-open starts even where it finds nothing to open a page with: only its exit status tells. A failure shows

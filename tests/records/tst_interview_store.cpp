@@ -3,6 +3,7 @@
 #include "NotAFile.h"
 #include "RecordFixtures.h"
 #include "RefusedFolders.h"
+#include "RefusedOpens.h"
 #include "platform/UserDefaults.h"
 #include "records/HistoryMeetingExporter.h"
 #include "records/InterviewFileStore.h"
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace RecordFixtures;
@@ -121,8 +123,8 @@ private slots:
     void damagedJournalKeepsItsGoodFrames_data();
     void damagedJournalKeepsItsGoodFrames();
     void folderInTheJournalsPlaceIsSetAside();
-    void fullDiskKeepsEveryFile_data();
-    void fullDiskKeepsEveryFile();
+    void refusedWriteKeepsEveryFile_data();
+    void refusedWriteKeepsEveryFile();
     void misplacedEntriesAreReported();
     void notAFileInTheStore_data();
     void notAFileInTheStore();
@@ -387,8 +389,9 @@ void InterviewStoreTest::damagedJournalKeepsItsGoodFrames()
     QVERIFY(!QFile::exists(journal));
     QCOMPARE(contentOf(m_dir + u'/' + recovery.asideFileName), bytes); // nothing destroyed
     QVERIFY(recovery.asideFileName.startsWith(QFileInfo(journal).fileName() + u".corrupt-"_s));
-    QVERIFY2(listing->notice().contains(u"Design review"_s), qPrintable(listing->notice()));
-    QVERIFY2(listing->notice().contains(recovery.asideFileName), qPrintable(listing->notice()));
+    QVERIFY2(listing->notice().withRecovery.contains(u"Design review"_s), qPrintable(listing->notice().withRecovery));
+    QVERIFY2(listing->notice().withRecovery.contains(recovery.asideFileName),
+             qPrintable(listing->notice().withRecovery));
 
     const auto loaded = reopened.load(saved.id, alice);
     QVERIFY(loaded);
@@ -440,7 +443,7 @@ void InterviewStoreTest::folderInTheJournalsPlaceIsSetAside()
     QVERIFY(recovery.asideFileName.startsWith(QFileInfo(journal).fileName() + u".corrupt-"_s));
     QVERIFY(QFileInfo::exists(m_dir + u'/' + recovery.asideFileName + u"/inside"_s)); // nothing destroyed
     QVERIFY(listing->misplaced.isEmpty());                                            // named once, as set aside
-    QCOMPARE(listing->notice(),
+    QCOMPARE(listing->notice().withRecovery,
              u"\u201CDesign review\u201D was recovered as it was saved at %1; its journal was a folder, not a file, "
              "and was set aside as %2."_s.arg(QLocale().toString(at(10).toLocalTime(), QLocale::ShortFormat),
                                               recovery.asideFileName));
@@ -455,20 +458,29 @@ void InterviewStoreTest::folderInTheJournalsPlaceIsSetAside()
     QCOMPARE(InterviewFileStore(m_dir, testKey).load(saved.id, alice)->transcript.last().text, u"after recovery"_s);
 }
 
-void InterviewStoreTest::fullDiskKeepsEveryFile_data()
+void InterviewStoreTest::refusedWriteKeepsEveryFile_data()
 {
     QTest::addColumn<QString>("write");
-    QTest::newRow("a new meeting's snapshot") << u"first save"_s;
-    QTest::newRow("a checkpoint's journal frame") << u"checkpoint"_s;
-    QTest::newRow("a fold into a new snapshot") << u"fold"_s;
-    QTest::newRow("the end of a meeting's compaction") << u"compaction"_s;
-    QTest::newRow("the profile") << u"profile"_s;
-    QTest::newRow("the history index") << u"index"_s;
+    QTest::addColumn<int>("cause"); // ENOSPC from a write that does not fit; the others from the file's open
+    const QList<std::pair<const char *, QString>> writes{{"a new meeting's snapshot", u"first save"_s},
+                                                         {"a checkpoint's journal frame", u"checkpoint"_s},
+                                                         {"a fold into a new snapshot", u"fold"_s},
+                                                         {"the end of a meeting's compaction", u"compaction"_s},
+                                                         {"the profile", u"profile"_s},
+                                                         {"the history index", u"index"_s}};
+    const QList<std::pair<const char *, int>> causes{
+        {"full disk", ENOSPC}, {"read-only file system", EROFS}, {"not the user's to write", EACCES}};
+    for (const auto &[writeName, write] : writes)
+        for (const auto &[causeName, cause] : causes)
+            QTest::addRow("%s, %s", writeName, causeName) << write << cause;
 }
 
-void InterviewStoreTest::fullDiskKeepsEveryFile()
+// Whichever file the disk refuses, and for whatever reason, nothing on disk changes, and the error carries the
+// system's reason, so that what the user is asked to do follows it.
+void InterviewStoreTest::refusedWriteKeepsEveryFile()
 {
     QFETCH(QString, write);
+    QFETCH(int, cause);
     InterviewFileStore store(m_dir, testKey);
     QVERIFY(store.saveProfile(InterviewSetup(), alice));
     InterviewRecord record = write == u"first save"_s ? meeting(alice, 1, 0) : savedThrice(store);
@@ -478,7 +490,13 @@ void InterviewStoreTest::fullDiskKeepsEveryFile()
 
     std::optional<InterviewStorageError> error;
     {
-        FullDisk disk;
+        std::optional<FullDisk> disk;
+        std::optional<RefusedOpens> refused;
+        if (cause == ENOSPC)
+            disk.emplace();
+        else
+            refused.emplace(
+                write == u"checkpoint"_s ? RefusedOpens::Refused::journal : RefusedOpens::Refused::replacement, cause);
         record.transcript.append({u"not saved"_s, at(99), 0});
         record.endedAt = at(99);
         if (write == u"compaction"_s) {
@@ -499,7 +517,9 @@ void InterviewStoreTest::fullDiskKeepsEveryFile()
         }
     }
     QVERIFY(error);
-    QVERIFY2(error->description().contains(u"No space left"_s), qPrintable(error->description()));
+    QCOMPARE(error->systemError, cause);
+    QVERIFY2(error->description().endsWith(QString::fromLocal8Bit(std::strerror(cause))),
+             qPrintable(error->description()));
     // Not a byte of what was on disk changed, nothing was added, and a restart reads the last saved version.
     QCOMPARE(filesIn(m_dir), before);
     InterviewFileStore reopened(m_dir, testKey);
@@ -527,7 +547,7 @@ void InterviewStoreTest::misplacedEntriesAreReported()
         QCOMPARE(listing->unreadableCount, 1);
         QCOMPARE(listing->misplaced.size(), 1);
         QCOMPARE(listing->misplaced.first().name, folderName);
-        QVERIFY2(listing->notice().contains(folderName), qPrintable(listing->notice()));
+        QVERIFY2(listing->notice().withRecovery.contains(folderName), qPrintable(listing->notice().withRecovery));
     }
 
     // The application's folder replaced by a file hides every meeting: the listing and the key say so.
@@ -582,8 +602,8 @@ void InterviewStoreTest::notAFileInTheStore()
     const mode_t type = NotAFile::typeAt(path);
     NotAFile::PipeWatch watch(made->pipe);
     const QString name = QFileInfo(path).fileName();
-    const QString named =
-        name + u"\u201D in the interview folder is "_s + made->noun + u", not an interview file, and is not read."_s;
+    const QString named = name + u"\u201D in the \u201CInterviews\u201D folder is "_s + made->noun +
+                          u", not an interview file, and is not read."_s;
 
     InterviewFileStore reopened(m_dir, testKey);
     if (place == u"export"_s) {
@@ -611,16 +631,16 @@ void InterviewStoreTest::notAFileInTheStore()
                 if (listingNumber > 0) continue; // told once, as set aside
                 QCOMPARE(listing->recovered.size(), 1);
                 const InterviewJournalRecovery recovery = listing->recovered.first();
-                QVERIFY2(listing->notice().contains(u"its journal was "_s + made->noun +
-                                                    u", not a file, and was set "
-                                                    "aside as "_s +
-                                                    recovery.asideFileName),
-                         qPrintable(listing->notice()));
+                QVERIFY2(listing->notice().withRecovery.contains(u"its journal was "_s + made->noun +
+                                                                 u", not a file, and was set "
+                                                                 "aside as "_s +
+                                                                 recovery.asideFileName),
+                         qPrintable(listing->notice().withRecovery));
                 QCOMPARE(NotAFile::typeAt(m_dir + u'/' + recovery.asideFileName), type);
                 QVERIFY(reopened.load(saved.id, alice)); // it opens, and takes checkpoints again
                 continue;
             }
-            QVERIFY2(listing->notice().contains(named), qPrintable(listing->notice()));
+            QVERIFY2(listing->notice().withRecovery.contains(named), qPrintable(listing->notice().withRecovery));
             QCOMPARE(NotAFile::typeAt(path), type);
             if (place == u"snapshot"_s) {
                 QCOMPARE(listing->unreadableCount, 1);
@@ -654,13 +674,15 @@ void InterviewStoreTest::unreadableFilesAreNamed()
     QVERIFY(half.open(QIODevice::WriteOnly | QIODevice::Truncate));
     half.write(whole.left(whole.size() / 2));
     half.close();
-    const QString told = u"1 interview file(s) could not be read: \u201C"_s + QFileInfo(snapshot).fileName() +
-                         u"\u201D in the interview folder. They remain on disk; other interviews are available."_s;
+    const QString told =
+        u"1 interview file(s) could not be read: \u201C"_s + QFileInfo(snapshot).fileName() +
+        u"\u201D in the \u201CInterviews\u201D folder. They remain on disk; other interviews are available."_s;
     for (int listingNumber = 0; listingNumber < 2; ++listingNumber) { // a scan, then the index's answer
         const auto listing = InterviewFileStore(m_dir, testKey).loadAll(alice, false);
         QVERIFY(listing);
         QCOMPARE(listing->records.size(), 1);
-        QCOMPARE(listing->notice(), told);
+        QCOMPARE(listing->notice().withRecovery, told);
+        QCOMPARE(listing->notice().file, QDir::toNativeSeparators(m_dir)); // where to look, in full, to copy
     }
 
     // An index that counts without naming, as an earlier version wrote it, is scanned again to name them.
@@ -671,7 +693,7 @@ void InterviewStoreTest::unreadableFilesAreNamed()
     QVERIFY(PrivateFiles::replace(indexPath, *SealedBox::seal(testKey, QJsonDocument(index).toJson())));
     const auto listing = InterviewFileStore(m_dir, testKey).loadAll(alice, false);
     QVERIFY(listing);
-    QCOMPARE(listing->notice(), told);
+    QCOMPARE(listing->notice().withRecovery, told);
     QCOMPARE(InterviewHistoryIndex::fromJson(
                  QJsonDocument::fromJson(*SealedBox::open(testKey, contentOf(indexPath))).object())
                  ->unreadableFiles,
@@ -682,9 +704,9 @@ void InterviewStoreTest::unreadableFilesAreNamed()
         QFile junk(m_dir + u'/' + u"junk-%1.interview"_s.arg(i));
         QVERIFY(junk.open(QIODevice::WriteOnly));
     }
-    const QString many = InterviewFileStore(m_dir, testKey).loadAll(alice, false)->notice();
+    const QString many = InterviewFileStore(m_dir, testKey).loadAll(alice, false)->notice().withRecovery;
     QVERIFY2(many.startsWith(u"5 interview file(s) could not be read: \u201C"_s) &&
-                 many.contains(u" and 2 more in the interview folder. They remain on disk"_s),
+                 many.contains(u" and 2 more in the \u201CInterviews\u201D folder. They remain on disk"_s),
              qPrintable(many));
 }
 
@@ -919,12 +941,18 @@ void InterviewStoreTest::damagedProfileIsSetAside()
                  !told.withRecovery.contains(QFileInfo(path).fileName()) &&
                  !told.withRecovery.contains(u"Recover storage"_s),
              qPrintable(told.withRecovery));
+    // A folder in its place is called what it is, not a damaged file.
+    QCOMPARE(told.withRecovery.contains(u"damaged file"_s), damage != u"folder"_s);
+    if (damage == u"folder"_s)
+        QVERIFY2(
+            told.withRecovery.startsWith(u"Your meeting profile in the \u201CInterviews\u201D folder is a folder, "_s),
+            qPrintable(told.withRecovery));
 
     // The meetings are all there and nothing speaks of the profile; a new setup is kept beside the old one.
     const auto listing = store.loadAll(alice, false);
     QVERIFY(listing);
     QCOMPARE(listing->records.size(), 1);
-    QCOMPARE(listing->notice(), QString());
+    QVERIFY(listing->notice().isEmpty());
     InterviewSetup mine;
     mine.role = u"Engineer"_s;
     QVERIFY(store.saveProfile(mine, alice));

@@ -359,12 +359,32 @@ void TestSettingsUiView::privacyPolicyThatOpenedNoPageSaysSo()
     QQuickItem *problem = f.item(QStringLiteral("privacyLinkProblem"));
     QVERIFY(problem && !isShown(problem));
 
+    // The link is at the page's end, below the fold; the line under it comes into sight with the failure, also
+    // when the same failure comes again after the page was scrolled back up.
+    QQuickItem *page = f.item(QStringLiteral("settingsPrivacy"));
+    const auto inSight = [page](QQuickItem *item) {
+        const QRectF box = item->mapRectToItem(page, QRectF(0, 0, item->width(), item->height()));
+        return isShown(item) && box.top() >= 0 && box.bottom() <= page->height();
+    };
+    page->setProperty("contentY", 0);
+    QVERIFY(!inSight(f.item(QStringLiteral("privacyPolicyLink"))));
     f.browser.visit = false;
     f.browser.starts = false;
     QVERIFY(QMetaObject::invokeMethod(f.item(QStringLiteral("privacyPolicyLink")), "clicked"));
     QTRY_VERIFY(isShown(problem));
     const QString notOpened = BrowserOpenError{QUrl(QStringLiteral("https://quillet.app/privacy")), {}}.description();
     QCOMPARE(problem->property("text").toString(), notOpened);
+    QTRY_VERIFY(inSight(problem));
+    QTRY_VERIFY([&] { // the workspace has faded in
+        for (QQuickItem *level = problem; level; level = level->parentItem())
+            if (level->opacity() < 1) return false;
+        return true;
+    }());
+    saveScreenshot(f.panel(), QStringLiteral("settings-privacy-link-not-opened"));
+    page->setProperty("contentY", 0);
+    QVERIFY(!inSight(problem));
+    QVERIFY(QMetaObject::invokeMethod(f.item(QStringLiteral("privacyPolicyLink")), "clicked"));
+    QTRY_VERIFY(inSight(problem));
 
     f.browser.starts = true;
     QVERIFY(QMetaObject::invokeMethod(f.item(QStringLiteral("privacyPolicyLink")), "clicked"));
