@@ -1,4 +1,5 @@
-#include "knowledge/KnowledgeImportService.h"
+#include "knowledge/DocumentTextExtractor.h"
+#include "knowledge/KnowledgeChunkBuilder.h"
 #include "knowledge/KnowledgeStore.h"
 #include "support/FileSystemCalls.h"
 #include "support/VirtualClock.h"
@@ -27,6 +28,7 @@ class KnowledgeImportServiceTest : public QObject {
 private slots:
     void documentSwappedWhileImported_data();
     void documentSwappedWhileImported();
+    void documentGrowingWhileImportedIsReadAsOpened();
     void quitWhileCopyingLeavesNothing();
     void leftoversGoAtTheNextStart_data();
     void leftoversGoAtTheNextStart();
@@ -142,6 +144,36 @@ void KnowledgeImportServiceTest::documentSwappedWhileImported()
     QVERIFY2(WatchedWrites::written() < 3 * text.size(), qPrintable(QString::number(WatchedWrites::written())));
     QVERIFY(store.documents().isEmpty());
     QCOMPARE(filesIn(library + "/files"), QStringList());
+}
+
+// A document another program appends to while it is imported is read, cut and copied as far as it reached when
+// the import opened it, and no further.
+void KnowledgeImportServiceTest::documentGrowingWhileImportedIsReadAsOpened()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("growing.txt");
+    const QByteArray text = proseText(4 << 20);
+    writeFile(path, text);
+    writeFile(dir.filePath("as-opened.txt"), text);
+    const auto opened = DocumentTextExtractor::extractText(dir.filePath("as-opened.txt"));
+    QVERIFY(opened);
+    VirtualClock clock;
+    KnowledgeStore store(dir.filePath("Knowledge"), clock);
+    WatchedWrites writes(qint64(256) << 20);
+    // At the chunk file's first piece: while the import cuts the text.
+    WatchedWrites::Action grow = [&](const QString &) {
+        QFile file(path);
+        return file.open(QIODevice::Append) && file.write(proseText(8 << 20)) > 0;
+    };
+    writes.arm(&grow);
+    store.importURLs({path}, KnowledgeCategory::notes);
+    QTRY_VERIFY_WITH_TIMEOUT(!store.importing() && !store.isIndexing() && !store.lastImportMessage().isEmpty(), 60000);
+    QVERIFY2(!store.lastImportFailed(), qPrintable(store.lastImportMessage()));
+    QVERIFY(QFileInfo(path).size() > text.size());
+    const KnowledgeDocument document = store.documents().constFirst();
+    QCOMPARE(document.chunkCount,
+             KnowledgeChunkBuilder::chunks(*opened, QUuid::createUuid(), "growing", KnowledgeCategory::notes).size());
+    QVERIFY(readFile(*document.filePath) == text);
 }
 
 // The app quitting while a file is copied into the library: the copy stops at its next piece, so the thread
