@@ -43,8 +43,9 @@ public:
     bool readsInPieces() const { return m_readsInPieces; }
     // The descriptor, -1 for a bundled guide.
     int fd() const { return m_file ? m_file->fd() : -1; }
-    // Whether the path still names the file that was opened: an error saying what became of it (replaced, moved
-    // or deleted) when it does not. A reader asks between pieces, and the import before it keeps anything.
+    // Nothing while the path still names the file that was opened; otherwise an error saying what became of it
+    // (replaced, moved or deleted). Readers ask between pieces, and the import asks again before it keeps
+    // anything of the file.
     std::optional<ExtractError> replaced() const;
 
 private:
@@ -56,9 +57,11 @@ private:
     quint64 m_device = 0;
     quint64 m_inode = 0;
 };
+
 // The file opened, after the checks readText makes before reading: a regular file of a kind it reads, no
 // larger than maxFileBytes.
 std::expected<OpenDocument, ExtractError> openDocument(const QString &path);
+
 // The same text handed on in pieces, in order: joined, they are what extractText returns (but for a run of
 // blanks at the very end longer than a piece, which is handed on too). A plain-text file is read `pieceSize`
 // bytes at a time, so only a piece of it is held at once; a PDF's text comes as one piece. `onPiece` returns

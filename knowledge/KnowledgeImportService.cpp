@@ -108,7 +108,7 @@ std::expected<QString, CopyError> copyOpenFile(int fd, qint64 size, const QStrin
     WritebackPacer pacer(target);
     QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
     std::optional<CopyError> failure;
-    for (qint64 done = 0; done < size && !failure;) {
+    for (qint64 done = 0; done < size;) {
         if (stop && *stop) {
             failure = CopyError{{}, true};
             break;
