@@ -147,8 +147,10 @@ std::expected<QString, QString> writeBodyFile(const QString &folder, const QList
                 put(chunk);
             continue;
         }
+        // A file not as its document's entry says is never sent as that document's chunks.
         const auto read =
-            KnowledgeChunkFile::readChunks(source.chunksPath, [&](KnowledgeChunk &&chunk) { return put(chunk); });
+            KnowledgeChunkFile::readChunks(source.chunksPath, [&](KnowledgeChunk &&chunk) { return put(chunk); },
+                                           {source.chunkCount, source.chunksBytes});
         if (!read) {
             file.remove();
             return std::unexpected(read.error());

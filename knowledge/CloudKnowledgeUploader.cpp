@@ -27,7 +27,7 @@ QCoro::Task<> CloudKnowledgeUploader::uploadIfAllowed()
     if (!m_store || !m_auth || !m_settings) co_return;
     if (!m_settings->useCloudKnowledge() || !m_auth->isAuthenticated()) co_return;
     QPointer self(this);
-    const auto answer = co_await m_client.syncLibrary(m_store->documents(), m_store->chunkSources());
+    const auto answer = co_await m_client.syncLibrary(m_store->usableDocuments(), m_store->chunkSources());
     if (!self) co_return;
     if (!answer) qCInfo(lcCloudKnowledge) << "library upload failed, kind" << int(answer.error().kind);
 }

@@ -128,7 +128,7 @@ QCoro::Task<> CloudLibrarySectionState::syncToCloudAsync()
     if (!syncEnabled()) co_return;
     setBusy(true);
     QPointer self(this);
-    const auto answer = co_await m_client.syncLibrary(m_store->documents(), m_store->chunkSources());
+    const auto answer = co_await m_client.syncLibrary(m_store->usableDocuments(), m_store->chunkSources());
     if (!self) co_return;
     setLine(answer ? syncedLine(answer->documents) : answer.error().description());
     setBusy(false);

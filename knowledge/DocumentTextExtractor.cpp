@@ -9,6 +9,13 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace DocumentTextExtractor {
 
 namespace {
@@ -69,10 +76,15 @@ private:
     QString m_held;
 };
 
-std::expected<void, ExtractError> readPdf(const QString &path, const PieceReader &onPiece)
+std::expected<void, ExtractError> readPdf(const OpenDocument &document, const PieceReader &onPiece,
+                                          const std::function<bool()> &stopped)
 {
-    const auto pages = PdfText::pages(path);
+    // The PDF library opens the file by a name of its own: the opened descriptor's, so it reads what was checked.
+    const QString source = document.fd() >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(document.fd()) : document.path();
+    const auto pages = PdfText::pages(source, stopped);
+    if (stopped && stopped()) return Failure(ExtractError{ExtractError::Kind::stopped, {}});
     if (!pages) return Failure(ExtractError{ExtractError::Kind::readFailed, QStringLiteral("Could not open PDF.")});
+    if (const auto replaced = document.replaced()) return Failure(*replaced);
     QStringList withText;
     for (const QString &page : *pages)
         if (!page.isEmpty()) withText.append(page);
@@ -82,46 +94,53 @@ std::expected<void, ExtractError> readPdf(const QString &path, const PieceReader
     return {};
 }
 
-// A user's file is opened only as a regular file: a named pipe put in its place after the look would hold the
-// import for good. A bundled guide is a Qt resource, which only QFile opens.
-std::optional<QString> openText(QFile &file, const QString &path)
-{
-    if (path.startsWith(QLatin1Char(':'))) {
-        file.setFileName(path);
-        return file.open(QIODevice::ReadOnly) ? std::nullopt : std::optional(file.errorString());
-    }
-    auto opened = RegularFile::open(path);
-    if (!opened) return opened.error().description();
-    if (!file.open(opened->release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return file.errorString();
-    return std::nullopt;
-}
-
-std::expected<void, ExtractError> readPlainText(const QString &path, const PieceReader &onPiece,
+std::expected<void, ExtractError> readPlainText(const OpenDocument &document, const PieceReader &onPiece,
                                                 const ProgressReader &onProgress, qint64 pieceSize)
 {
-    const QString name = QFileInfo(path).fileName();
-    QFile file;
-    if (const auto problem = openText(file, path))
+    const QString name = document.name();
+    const auto failure = [&name](const QString &what) {
         return Failure(ExtractError{ExtractError::Kind::readFailed,
-                                    QStringLiteral("The file “%1” couldn’t be opened: %2").arg(name, *problem)});
+                                    QStringLiteral("The file “%1” couldn’t be read: %2").arg(name, what)});
+    };
+    // A bundled guide is a Qt resource, which only QFile opens.
+    QFile resource;
+    if (document.fd() < 0) {
+        resource.setFileName(document.path());
+        if (!resource.open(QIODevice::ReadOnly))
+            return Failure(
+                ExtractError{ExtractError::Kind::readFailed,
+                             QStringLiteral("The file “%1” couldn’t be opened: %2").arg(name, resource.errorString())});
+    }
     const auto notUtf8 = [&] {
         return Failure(
             ExtractError{ExtractError::Kind::readFailed,
                          QStringLiteral("The file “%1” couldn’t be read because it isn’t UTF-8 text.").arg(name)});
     };
-    const qint64 total = file.size();
+    const qint64 total = document.size();
     Utf8PieceDecoder decoder;
     TrimmedPieces trimmed(onPiece);
     QByteArray buffer(pieceSize, Qt::Uninitialized);
     qint64 read = 0;
     bool first = true;
     while (true) {
-        const qint64 got = file.read(buffer.data(), buffer.size());
-        if (got < 0)
-            return Failure(
-                ExtractError{ExtractError::Kind::readFailed,
-                             QStringLiteral("The file “%1” couldn’t be read: %2").arg(name, file.errorString())});
-        if (got == 0) break;
+        if (const auto replaced = document.replaced()) return Failure(*replaced);
+        qint64 got = 0;
+        if (document.fd() >= 0) {
+            // No further than the size it was opened with, whatever has been added to it since.
+            const qint64 wanted = std::min(pieceSize, total - read);
+            if (wanted == 0) break;
+            got = ::pread(document.fd(), buffer.data(), size_t(wanted), off_t(read));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return failure(QString::fromLocal8Bit(std::strerror(errno)));
+            if (got == 0)
+                return Failure(
+                    ExtractError{ExtractError::Kind::readFailed,
+                                 QStringLiteral("The file “%1” was cut short while it was being read.").arg(name)});
+        } else {
+            got = resource.read(buffer.data(), buffer.size());
+            if (got < 0) return failure(resource.errorString());
+            if (got == 0) break;
+        }
         read += got;
         QString text = decoder.decode(QByteArrayView(buffer).first(got));
         if (decoder.hasError()) return notUtf8();
@@ -174,30 +193,83 @@ bool readsInPieces(const QString &path)
     return readerFor(path) == Reader::plainText;
 }
 
+QString OpenDocument::name() const
+{
+    return QFileInfo(m_path).fileName();
+}
+
+std::optional<ExtractError> OpenDocument::replaced() const
+{
+    if (!m_file) return std::nullopt;
+    struct stat now {};
+    if (::stat(QFile::encodeName(m_path).constData(), &now) == 0 && quint64(now.st_dev) == m_device &&
+        quint64(now.st_ino) == m_inode)
+        return std::nullopt;
+    const RegularFile::Entry entry = RegularFile::look(m_path);
+    QString message;
+    if (!entry.exists() || entry.kind == RegularFile::Kind::unknown)
+        message = QStringLiteral("The file “%1” was moved or deleted while it was being read.").arg(name());
+    else if (entry.isRegular())
+        message = QStringLiteral("The file “%1” was replaced by another file while it was being read.").arg(name());
+    else
+        message = QStringLiteral("The file “%1” was replaced by %2 while it was being read.").arg(name(), entry.noun());
+    return ExtractError{ExtractError::Kind::readFailed, message};
+}
+
+std::expected<OpenDocument, ExtractError> openDocument(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const auto cannotOpen = [&name](const QString &why) {
+        return Failure(ExtractError{ExtractError::Kind::readFailed,
+                                    QStringLiteral("The file “%1” couldn’t be opened: %2").arg(name, why)});
+    };
+    OpenDocument document;
+    document.m_path = path;
+    document.m_readsInPieces = readerFor(path) == Reader::plainText;
+    if (path.startsWith(QLatin1Char(':'))) {
+        if (readerFor(path) == Reader::none) return Failure(ExtractError{ExtractError::Kind::unsupportedType, {}});
+        document.m_size = QFileInfo(path).size();
+        return document;
+    }
+    // Only a regular file is opened: a named pipe would hold the import for good, and a device is never read.
+    const RegularFile::Entry entry = RegularFile::look(path);
+    if (entry.inTheWay()) return cannotOpen(RegularFile::notAFile(QStringLiteral("it"), entry) + QLatin1Char('.'));
+    if (readerFor(path) == Reader::none) return Failure(ExtractError{ExtractError::Kind::unsupportedType, {}});
+    auto opened = RegularFile::open(path);
+    if (!opened) return cannotOpen(opened.error().description());
+    // Refused from its size alone, before anything of it is read.
+    if (opened->size() > maxFileBytes)
+        return Failure(ExtractError{ExtractError::Kind::readFailed,
+                                    QStringLiteral("The file “%1” is %2, larger than the %3 Quillet can import.")
+                                        .arg(name, sizeText(opened->size()), sizeText(maxFileBytes, 0))});
+    struct stat identity {};
+    if (::fstat(opened->fd(), &identity) != 0) return cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
+    document.m_size = opened->size();
+    document.m_device = quint64(identity.st_dev);
+    document.m_inode = quint64(identity.st_ino);
+    document.m_file = std::make_shared<RegularFile::OpenFile>(*std::move(opened));
+    return document;
+}
+
+std::expected<void, ExtractError> readText(const OpenDocument &document, const PieceReader &onPiece,
+                                           const ProgressReader &onProgress, qint64 pieceSize,
+                                           const std::function<bool()> &stopped)
+{
+    if (!document.readsInPieces()) {
+        if (onProgress) onProgress(0, document.size());
+        auto read = readPdf(document, onPiece, stopped);
+        if (read && onProgress) onProgress(document.size(), document.size());
+        return read;
+    }
+    return readPlainText(document, onPiece, onProgress, pieceSize);
+}
+
 std::expected<void, ExtractError> readText(const QString &path, const PieceReader &onPiece,
                                            const ProgressReader &onProgress, qint64 pieceSize)
 {
-    const QString name = QFileInfo(path).fileName();
-    // Only a regular file is opened: a named pipe would hold the import for good, and a device is never read.
-    const RegularFile::Entry entry = RegularFile::look(path);
-    if (entry.inTheWay())
-        return Failure(ExtractError{ExtractError::Kind::readFailed,
-                                    QStringLiteral("The file “%1” couldn’t be opened: %2.")
-                                        .arg(name, RegularFile::notAFile(QStringLiteral("it"), entry))});
-    const Reader reader = readerFor(path);
-    if (reader == Reader::none) return Failure(ExtractError{ExtractError::Kind::unsupportedType, {}});
-    // Refused from its size alone, before it is opened.
-    if (entry.isRegular() && entry.size > maxFileBytes)
-        return Failure(ExtractError{ExtractError::Kind::readFailed,
-                                    QStringLiteral("The file “%1” is %2, larger than the %3 Quillet can import.")
-                                        .arg(name, sizeText(entry.size), sizeText(maxFileBytes, 0))});
-    if (reader == Reader::pdf) {
-        if (onProgress) onProgress(0, entry.size);
-        auto read = readPdf(path, onPiece);
-        if (read && onProgress) onProgress(entry.size, entry.size);
-        return read;
-    }
-    return readPlainText(path, onPiece, onProgress, pieceSize);
+    const auto document = openDocument(path);
+    if (!document) return std::unexpected(document.error());
+    return readText(*document, onPiece, onProgress, pieceSize);
 }
 
 std::expected<QString, ExtractError> extractText(const QString &path)

@@ -180,10 +180,13 @@ LibraryPass embedLibrary(const QList<KnowledgeChunk> &chunks, const QList<ChunkF
     QList<ChunkFileTarget> readable;
     for (const ChunkFileTarget &file : files) {
         StatisticsBuilder ofFile;
-        const auto read = KnowledgeChunkFile::readChunks(file.chunksPath, [&](KnowledgeChunk &&chunk) {
-            ofFile.add(chunk);
-            return !stop();
-        });
+        const auto read = KnowledgeChunkFile::readChunks(
+            file.chunksPath,
+            [&](KnowledgeChunk &&chunk) {
+                ofFile.add(chunk);
+                return !stop();
+            },
+            file.expected);
         if (pass.abandoned) return giveUp();
         if (!read) {
             // Its chunks stay without embeddings; the rest of the library is embedded as if it were not there.
@@ -204,10 +207,13 @@ LibraryPass embedLibrary(const QList<KnowledgeChunk> &chunks, const QList<ChunkF
     for (const ChunkFileTarget &file : std::as_const(readable)) {
         KnowledgeChunkFile::Writer out(file.embeddingsPath, KnowledgeChunkFile::Writer::Kind::embeddings);
         bool written = true;
-        const auto read = KnowledgeChunkFile::readChunks(file.chunksPath, [&](KnowledgeChunk &&chunk) {
-            written = out.append(embeddingOf(chunk, statistics));
-            return written && !stop();
-        });
+        const auto read = KnowledgeChunkFile::readChunks(
+            file.chunksPath,
+            [&](KnowledgeChunk &&chunk) {
+                written = out.append(embeddingOf(chunk, statistics));
+                return written && !stop();
+            },
+            file.expected);
         if (pass.abandoned) return giveUp();
         if (!read) {
             // Damaged since it was first read: its statistics are in, its embeddings are not.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "knowledge/KnowledgeChunk.h"
+#include "knowledge/KnowledgeChunkFile.h"
 
 #include <QHash>
 #include <QList>
@@ -42,6 +43,7 @@ private:
 struct ChunkFileTarget {
     QString chunksPath;
     QString embeddingsPath;
+    KnowledgeChunkFile::Expected expected; // what the chunk file must be to be read
 };
 struct LibraryPass {
     QList<KnowledgeChunk> chunks; // the library's own chunks, embedded

@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -106,6 +108,7 @@ bool Writer::flush()
         m_error = QStringLiteral("Could not write %1: %2").arg(QFileInfo(m_path).fileName(), systemError());
     } else {
         m_pacer->wrote(m_buffer.size());
+        m_bytes += m_buffer.size();
     }
     m_buffer.clear();
     return !m_failed;
@@ -189,16 +192,56 @@ bool Collector::add(KnowledgeChunk &&chunk)
     return written;
 }
 
-std::expected<void, QString> Collector::commit()
+std::expected<qint64, QString> Collector::commit()
 {
-    if (!m_file) return {};
-    return m_file->commit();
+    if (!m_file) return 0;
+    if (auto committed = m_file->commit(); !committed) return std::unexpected(committed.error());
+    return m_file->bytes();
 }
 
-std::expected<void, QString> readChunks(const QString &path, const std::function<bool(KnowledgeChunk &&)> &visit)
+QString sizeProblem(qint64 bytes, qint64 written)
+{
+    const QLocale numbers(QLocale::English);
+    return QStringLiteral("it is %1 bytes long where %2 were written")
+        .arg(numbers.toString(bytes), numbers.toString(written));
+}
+
+QString countProblem(qint64 chunks, qint64 written, bool endsMidLine)
+{
+    if (endsMidLine) return QStringLiteral("it is cut short in the middle of a chunk");
+    const QLocale numbers(QLocale::English);
+    return QStringLiteral("it holds %1 chunks where %2 were written")
+        .arg(numbers.toString(chunks), numbers.toString(written));
+}
+
+std::optional<QString> countedProblem(const QString &path, qint64 chunks)
+{
+    const auto opened = RegularFile::open(path);
+    if (!opened) return readProblem(opened.error());
+    QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
+    qint64 lines = 0;
+    char last = '\n';
+    for (qint64 offset = 0;;) {
+        const ssize_t got = ::pread(opened->fd(), buffer.data(), size_t(buffer.size()), off_t(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return systemError();
+        if (got == 0) break;
+        lines += std::count(buffer.constData(), buffer.constData() + got, '\n');
+        last = buffer.at(got - 1);
+        offset += got;
+    }
+    if (last != '\n') return countProblem(lines + 1, chunks, true);
+    if (lines != chunks) return countProblem(lines, chunks);
+    return std::nullopt;
+}
+
+std::expected<void, QString> readChunks(const QString &path, const std::function<bool(KnowledgeChunk &&)> &visit,
+                                        Expected expected)
 {
     QFile file;
     if (const auto problem = openForReading(file, path)) return std::unexpected(*problem);
+    if (expected.bytes >= 0 && file.size() != expected.bytes)
+        return std::unexpected(sizeProblem(file.size(), expected.bytes));
     qint64 number = 0;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine();
@@ -206,12 +249,17 @@ std::expected<void, QString> readChunks(const QString &path, const std::function
         if (line.isEmpty()) return std::unexpected(file.errorString());
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        // A last line without its end is a file cut short, whatever it breaks off in.
+        if (!document.isObject() && !line.endsWith('\n') && file.atEnd())
+            return std::unexpected(countProblem(number, expected.chunks, true));
         if (!document.isObject())
             return std::unexpected(QStringLiteral("line %1: %2").arg(number).arg(error.errorString()));
         auto chunk = KnowledgeLibraryFile::readChunk(document.object());
         if (!chunk) return std::unexpected(QStringLiteral("line %1: %2").arg(number).arg(chunk.error()));
         if (!visit(std::move(*chunk))) return {};
     }
+    if (expected.chunks >= 0 && number != expected.chunks)
+        return std::unexpected(countProblem(number, expected.chunks));
     return {};
 }
 

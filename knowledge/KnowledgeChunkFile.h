@@ -27,6 +27,8 @@ struct Source {
     QList<KnowledgeChunk> chunks;
     QString chunksPath; // set for a large document
     QString embeddingsPath;
+    qint64 chunkCount = -1;  // how many chunks its document has (-1: not known)
+    qint64 chunksBytes = -1; // the chunk file's size when it was written (-1: not known)
 };
 
 // "<document id>.chunks.jsonl" and "<document id>.embeddings".
@@ -45,6 +47,7 @@ public:
     bool append(const KnowledgeChunk &chunk); // without its embedding
     bool append(const QList<float> &embedding);
     qint64 count() const { return m_count; }
+    qint64 bytes() const { return m_bytes; } // written so far
     // Durably in place under `path`, or the reason it is not (nothing is left behind then).
     std::expected<void, QString> commit();
     void abandon();
@@ -60,6 +63,7 @@ private:
     QString m_error;
     QByteArray m_buffer;
     qint64 m_count = 0;
+    qint64 m_bytes = 0;
     std::optional<WritebackPacer> m_pacer;
 };
 
@@ -75,8 +79,8 @@ public:
     qint64 count() const { return m_count; }
     bool spilled() const { return m_file.has_value(); }
     QList<KnowledgeChunk> takeChunks() { return std::exchange(m_chunks, {}); }
-    // The chunk file in place, for a spilled document.
-    std::expected<void, QString> commit();
+    // The chunk file in place, for a spilled document: its size.
+    std::expected<qint64, QString> commit();
 
 private:
     QString m_path;
@@ -92,9 +96,24 @@ private:
 std::optional<QString> lookProblem(const QString &path);
 QString readProblem(const RegularFile::ReadError &error);
 
+// Why a chunk file is not the one its document's entry describes, in the same words: one whose size is not the
+// size written, or that holds more or fewer chunks than its document has.
+QString sizeProblem(qint64 bytes, qint64 written);
+QString countProblem(qint64 chunks, qint64 written, bool endsMidLine = false);
+
+// What a reader checks the file against: its size before it reads a line, its number of chunks once it has
+// read them all (-1: not checked).
+struct Expected {
+    qint64 chunks = -1;
+    qint64 bytes = -1;
+};
 // Every chunk in file order; `visit` returns false to stop. Fails at the first line that is no chunk (its
-// number and what is wrong with it). Only a regular file is opened.
-std::expected<void, QString> readChunks(const QString &path, const std::function<bool(KnowledgeChunk &&)> &visit);
+// number and what is wrong with it), or when the file is not as `expected`. Only a regular file is opened.
+std::expected<void, QString> readChunks(const QString &path, const std::function<bool(KnowledgeChunk &&)> &visit,
+                                        Expected expected = {});
+// Counts the file's chunks by its lines, without parsing them, for an entry that has no size to check it by;
+// the count's problem (countProblem) when it is not `chunks`, or why it could not be read.
+std::optional<QString> countedProblem(const QString &path, qint64 chunks);
 // Every embedding in file order, the same way.
 std::expected<void, QString> readEmbeddings(const QString &path, const std::function<bool(QList<float> &&)> &visit);
 // How many embeddings the file holds: -1 when it is missing or not whole.

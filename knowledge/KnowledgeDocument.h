@@ -20,6 +20,9 @@ struct KnowledgeDocument {
     // A large document's chunks lie in this file of the library's "files" folder (KnowledgeChunkFile), not
     // among the library's chunks; a plain file name.
     std::optional<QString> chunksFile;
+    // That file's size when it was written, so that one cut short or added to is told at load without reading
+    // it; absent for a library written before it was kept (its chunks are counted instead).
+    std::optional<qint64> chunksBytes;
 
     bool operator==(const KnowledgeDocument &) const = default;
 };

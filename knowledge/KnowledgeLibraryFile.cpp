@@ -90,6 +90,7 @@ void writeDocument(Writer &out, const KnowledgeDocument &document)
     out.bytes.append('{');
     out.key("category", first), out.string(KnowledgeCategories::rawValue(document.category));
     out.key("chunkCount", first), out.integer(document.chunkCount);
+    if (document.chunksBytes) out.key("chunksBytes", first), out.integer(*document.chunksBytes);
     if (document.chunksFile) out.key("chunksFile", first), out.string(*document.chunksFile);
     if (document.filePath) out.key("filePath", first), out.string(*document.filePath);
     out.key("id", first), out.uuid(document.id);
@@ -287,8 +288,13 @@ std::expected<KnowledgeDocument, QString> readDocument(const QJsonObject &object
         (*chunksFile && (chunksFile->value().isEmpty() || chunksFile->value().contains(QLatin1Char('/')) ||
                          chunksFile->value().startsWith(QLatin1Char('.')))))
         return missing("chunksFile");
+    std::optional<qint64> chunksBytes;
+    if (const QJsonValue bytes = object.value(QLatin1String("chunksBytes")); !JsonCoding::isAbsent(bytes)) {
+        chunksBytes = integerValue(bytes);
+        if (!chunksBytes || *chunksBytes < 0) return missing("chunksBytes");
+    }
     return KnowledgeDocument{
-        *id, *name, *category, *importedAt, *chunkCount, std::move(*filePath), std::move(*chunksFile)};
+        *id, *name, *category, *importedAt, *chunkCount, std::move(*filePath), std::move(*chunksFile), chunksBytes};
 }
 
 std::expected<KnowledgeChunk, QString> readChunk(const QJsonObject &object)

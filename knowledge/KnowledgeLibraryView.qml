@@ -105,6 +105,17 @@ Flickable {
                     font.pixelSize: 12
                 }
             }
+            // What this start tidied away after an import or upload that was cut short.
+            Text {
+                objectName: "libraryCleanupNote"
+                visible: page.store.cleanupNote.length > 0
+                width: parent.width
+                text: page.store.cleanupNote
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: OverlayTheme.textSecondary
+                font.pixelSize: 12
+            }
             OverlaySwitch {
                 width: parent.width
                 objectName: "useKnowledgeBaseSwitch"

@@ -1,19 +1,13 @@
 #include "knowledge/KnowledgeStore.h"
 
 #include "knowledge/EmbeddingService.h"
-#include "knowledge/KnowledgeChunkBuilder.h"
 #include "knowledge/KnowledgeChunkFile.h"
 #include "knowledge/KnowledgeLibraryFile.h"
-#include "knowledge/RemoteDocumentImporter.h"
 #include "platform/AppPaths.h"
-#include "support/JsonCoding.h"
 #include "support/PoolJob.h"
 #include "support/PrivateFiles.h"
 #include "support/RegularFile.h"
 #include "support/Text.h"
-#include "support/WritebackPacer.h"
-#include "transcription/STTVocabularyBuilder.h"
-#include "transcription/STTVocabularyNotifications.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,15 +19,12 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QSet>
 
 #include <QCoroFuture>
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <limits>
-#include <unistd.h>
 
 namespace {
 
@@ -44,11 +35,6 @@ KnowledgeStore *sharedStore = nullptr;
 const QString indexFileName = QStringLiteral("index.json");
 // Where earlier versions kept the saved answers alone.
 const QString savedAnswersFileName = QStringLiteral("saved-answers.json");
-
-QString nameWithoutExtension(const QString &path)
-{
-    return QFileInfo(path).completeBaseName();
-}
 
 // "<path>.corrupt", or "<path>.corrupt-2" and on when earlier ones are still there.
 QString corruptPath(const QString &path)
@@ -75,67 +61,7 @@ std::expected<QList<SavedAnswerOverride>, QString> parseSavedAnswers(const QByte
     return overrides;
 }
 
-// The distinct speech-recognition terms of a text given in pieces, as uniqueTermCount counts them for the
-// whole: the pieces are taken up to their last blank line (where no term is cut), a long run without one
-// at its last line break.
-class TermTally {
-public:
-    void add(QStringView piece)
-    {
-        m_pending += piece;
-        if (m_pending.size() < 256 * 1024) return;
-        qsizetype cut = m_pending.lastIndexOf(QLatin1String("\n\n"));
-        if (cut < 0 && m_pending.size() > (qsizetype(4) << 20)) cut = m_pending.lastIndexOf(QLatin1Char('\n'));
-        if (cut < 0 && m_pending.size() > (qsizetype(4) << 20)) cut = m_pending.size();
-        if (cut < 0) return;
-        count(QStringView(m_pending).first(cut));
-        m_pending.remove(0, cut);
-    }
-    int finish()
-    {
-        count(m_pending);
-        m_pending.clear();
-        return int(m_terms.size());
-    }
-
-private:
-    void count(QStringView text)
-    {
-        for (const QString &term : STTVocabularyBuilder::extractTerms(text.toString()))
-            m_terms.insert(Text::lowercased(term));
-    }
-    QString m_pending;
-    QSet<QString> m_terms;
-};
-
-QString termsSuffix(int terms)
-{
-    return terms >= 1 ? QStringLiteral(" · ~%1 terms added to speech recognition").arg(terms) : QString();
-}
-
 } // namespace
-
-// A document's chunks as cut: in memory for one of normal size, in a committed chunk file for a large one.
-struct KnowledgeStore::Prepared {
-    QList<KnowledgeChunk> chunks;
-    std::optional<QString> chunksFile; // its name in "files"
-    qint64 chunkCount = 0;
-    QString failure; // why the chunks could not be kept (the chunk file could not be written)
-};
-
-struct KnowledgeStore::PreparedFile {
-    std::optional<DocumentTextExtractor::ExtractError> extractFailure;
-    int termCount = 0; // once the text was read, also when a later step failed
-    QString copyFailure;
-    QString copyPath;
-    Prepared prepared;
-};
-
-// What an import running on the thread pool shares with the store: whether to stop, and its progress.
-struct KnowledgeStore::ImportJob {
-    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
-    std::function<void(double fraction)> progress; // any thread
-};
 
 KnowledgeStore::KnowledgeStore(const QString &libraryPath, Clock &clock, QObject *parent)
     : QObject(parent)
@@ -145,12 +71,19 @@ KnowledgeStore::KnowledgeStore(const QString &libraryPath, Clock &clock, QObject
 {
     m_embeddingPool.setMaxThreadCount(1);
     if (!sharedStore) sharedStore = this;
+    m_import = std::make_unique<KnowledgeImportService>(*this, clock);
     load();
+    // Only at a start: later, an import of this run may be under way.
+    const KnowledgeImportService::Leftovers left =
+        KnowledgeImportService::removeLeftovers(m_libraryPath, m_unreadable || m_keepAsCorrupt ? nullptr : &m_index);
+    if (left.files > 0) m_cleanupNote = KnowledgeImportService::leftoversLine(left);
 }
 
 KnowledgeStore::~KnowledgeStore()
 {
-    m_importToken.cancel();
+    m_import.reset();
+    // A pass under way stops at its next chunk: the app waits for it before it quits.
+    *m_sharedGeneration = ~quint64(0);
     if (sharedStore == this) sharedStore = nullptr;
 }
 
@@ -258,11 +191,53 @@ void KnowledgeStore::setChunkProblem(const QUuid &documentId, const std::optiona
 
 void KnowledgeStore::checkChunkFiles()
 {
-    // Only looked at, never opened here: a damaged line shows once a pass reads the file.
-    for (const KnowledgeDocument &document : std::as_const(m_index.documents))
-        if (document.chunksFile)
-            if (const auto problem = KnowledgeChunkFile::lookProblem(chunksPath(document)))
-                m_chunkProblems.insert(document.id, *problem);
+    // Only looked at, never opened here: one not of the size written is named at once (cut short, added to),
+    // and a damaged line shows once a pass reads the file.
+    QList<KnowledgeDocument> uncounted;
+    for (const KnowledgeDocument &document : std::as_const(m_index.documents)) {
+        if (!document.chunksFile) continue;
+        const QString path = chunksPath(document);
+        const RegularFile::Entry entry = RegularFile::look(path);
+        if (!entry.isRegular())
+            m_chunkProblems.insert(document.id,
+                                   KnowledgeChunkFile::readProblem(RegularFile::ReadError{path, entry, entry.error}));
+        else if (document.chunksBytes && entry.size != *document.chunksBytes)
+            m_chunkProblems.insert(document.id, KnowledgeChunkFile::sizeProblem(entry.size, *document.chunksBytes));
+        else if (!document.chunksBytes)
+            uncounted.append(document);
+    }
+    if (!uncounted.isEmpty()) countChunkFiles(uncounted);
+}
+
+QCoro::Task<> KnowledgeStore::countChunkFiles(QList<KnowledgeDocument> documents)
+{
+    // An older library's entry has no size to check its file by: its lines are counted, off the main thread.
+    QPointer self(this);
+    QList<std::pair<QString, qint64>> files;
+    for (const KnowledgeDocument &document : documents)
+        files.append({chunksPath(document), document.chunkCount});
+    QFuture<QList<std::optional<QString>>> counting = runInPool(*QThreadPool::globalInstance(), [files] {
+        QList<std::optional<QString>> problems;
+        for (const auto &[path, chunks] : files)
+            problems.append(KnowledgeChunkFile::countedProblem(path, chunks));
+        return problems;
+    });
+    const QList<std::optional<QString>> problems = co_await counting;
+    if (!self) co_return;
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        const bool still = std::any_of(m_index.documents.cbegin(), m_index.documents.cend(), [&](const auto &document) {
+            return document.id == documents[i].id && document.chunksFile == documents[i].chunksFile;
+        });
+        if (still && problems[i]) setChunkProblem(documents[i].id, problems[i]);
+    }
+}
+
+QList<KnowledgeDocument> KnowledgeStore::usableDocuments() const
+{
+    QList<KnowledgeDocument> usable;
+    for (const KnowledgeDocument &document : m_documents)
+        if (!m_chunkProblems.contains(document.id)) usable.append(document);
+    return usable;
 }
 
 QList<KnowledgeStore::ChunkSource> KnowledgeStore::chunkSources() const
@@ -282,7 +257,11 @@ QList<KnowledgeStore::ChunkSource> KnowledgeStore::chunkSources() const
             // One whose chunks cannot be read is left out; the page says so (loadError).
             if (!readsChunksFile(document)) continue;
             const QString path = chunksPath(document);
-            sources.append({{}, path, KnowledgeChunkFile::embeddingsName(path)});
+            sources.append({{},
+                            path,
+                            KnowledgeChunkFile::embeddingsName(path),
+                            document.chunkCount,
+                            document.chunksBytes.value_or(-1)});
         } else if (auto own = byDocument.take(document.id); !own.isEmpty()) {
             if (!sources.isEmpty() && sources.last().chunksPath.isEmpty())
                 sources.last().chunks += own;
@@ -577,7 +556,9 @@ QCoro::Task<bool> KnowledgeStore::embedCurrentChunks()
         QList<EmbeddingService::ChunkFileTarget> files;
         for (const ChunkSource &source : chunkSources())
             if (!source.chunksPath.isEmpty())
-                files.append({source.chunksPath, source.embeddingsPath + QStringLiteral(".next")});
+                files.append({source.chunksPath,
+                              source.embeddingsPath + QStringLiteral(".next"),
+                              {source.chunkCount, source.chunksBytes}});
         if (chunks.isEmpty() && files.isEmpty()) co_return false;
         // A pass that will not be applied stops early: a large library's pass takes a while.
         const auto seen = m_sharedGeneration;
@@ -638,7 +619,7 @@ QCoro::Task<> KnowledgeStore::reindexEmbeddingsAsync()
     setIndexing(false);
 }
 
-// --- Imports ---
+// --- What the import road changes ---
 
 void KnowledgeStore::raiseGeneration()
 {
@@ -646,182 +627,13 @@ void KnowledgeStore::raiseGeneration()
     *m_sharedGeneration = m_mutationGeneration;
 }
 
-std::optional<KnowledgeStore::Prepared> KnowledgeStore::cutInto(bool bySections, const QUuid &documentId,
-                                                                const QString &name, KnowledgeCategory category,
-                                                                const QString &filesFolder, const Feed &feed)
-{
-    const QString chunksName = KnowledgeChunkFile::chunksName(documentId);
-    PrivateFiles::makeFolder(filesFolder);
-    KnowledgeChunkFile::Collector collector(filesFolder + QLatin1Char('/') + chunksName);
-    bool written = true;
-    KnowledgeChunkBuilder::Cutter cutter(bySections, documentId, name, category, [&](KnowledgeChunk &&chunk) {
-        written = collector.add(std::move(chunk)) && written;
-    });
-    if (!feed(cutter, written) && written) return std::nullopt; // the collector leaves no file behind
-    cutter.finish();
-    Prepared prepared;
-    prepared.chunkCount = collector.count();
-    if (!written) {
-        prepared.failure = QStringLiteral("The library’s copy of its chunks could not be written.");
-    } else if (collector.spilled()) {
-        if (const auto committed = collector.commit(); committed)
-            prepared.chunksFile = chunksName;
-        else
-            prepared.failure = committed.error();
-    } else {
-        prepared.chunks = collector.takeChunks();
-    }
-    return prepared;
-}
-
-KnowledgeStore::Prepared KnowledgeStore::prepareText(const QString &text, const QUuid &documentId, const QString &name,
-                                                     KnowledgeCategory category, const QString &filesFolder)
-{
-    KnowledgeChunkBuilder::ShapeScan scan(category);
-    scan.add(text);
-    return *cutInto(scan.cutsBySections(), documentId, name, category, filesFolder,
-                    [&text](KnowledgeChunkBuilder::Cutter &cutter, const bool &) {
-                        cutter.add(text);
-                        return true;
-                    });
-}
-
-KnowledgeStore::PreparedFile KnowledgeStore::prepareFile(const QString &path, const QUuid &documentId,
-                                                         KnowledgeCategory category, const QString &filesFolder,
-                                                         const ImportJob &job)
-{
-    PreparedFile result;
-    if (!DocumentTextExtractor::readsInPieces(path)) {
-        // A PDF's text comes whole from its pages: it is read once and cut from memory.
-        const auto text = DocumentTextExtractor::extractText(path);
-        if (!text || *job.stop) {
-            result.extractFailure =
-                text ? DocumentTextExtractor::ExtractError{DocumentTextExtractor::ExtractError::Kind::stopped, {}}
-                     : text.error();
-            return result;
-        }
-        job.progress(0.5);
-        result.termCount = STTVocabularyBuilder::uniqueTermCount(*text);
-        result.prepared = prepareText(*text, documentId, nameWithoutExtension(path), category, filesFolder);
-        return withCopy(std::move(result), path, filesFolder, documentId);
-    }
-    // The text is read twice, a piece at a time: first to see how it is to be cut (its headings and
-    // sections) and to count its terms, then to cut it. Neither holds more than a piece of it.
-    KnowledgeChunkBuilder::ShapeScan scan(category);
-    TermTally terms;
-    const auto scanned = DocumentTextExtractor::readText(
-        path,
-        [&](QStringView piece) {
-            scan.add(piece);
-            terms.add(piece);
-            return !*job.stop;
-        },
-        [&job](qint64 read, qint64 total) { job.progress(total > 0 ? 0.5 * double(read) / double(total) : 0.0); });
-    if (!scanned) {
-        result.extractFailure = scanned.error();
-        return result;
-    }
-    result.termCount = terms.finish();
-
-    std::optional<DocumentTextExtractor::ExtractError> cutFailure;
-    auto prepared = cutInto(scan.cutsBySections(), documentId, nameWithoutExtension(path), category, filesFolder,
-                            [&](KnowledgeChunkBuilder::Cutter &cutter, const bool &written) {
-                                const auto cut = DocumentTextExtractor::readText(
-                                    path,
-                                    [&](QStringView piece) {
-                                        cutter.add(piece);
-                                        return !*job.stop && written;
-                                    },
-                                    [&job](qint64 read, qint64 total) {
-                                        job.progress(total > 0 ? 0.5 + 0.5 * double(read) / double(total) : 0.5);
-                                    });
-                                if (!cut) cutFailure = cut.error();
-                                return cut.has_value();
-                            });
-    if (!prepared) {
-        result.extractFailure = cutFailure;
-        return result;
-    }
-    result.prepared = std::move(*prepared);
-    return withCopy(std::move(result), path, filesFolder, documentId);
-}
-
-KnowledgeStore::PreparedFile KnowledgeStore::withCopy(PreparedFile prepared, const QString &path,
-                                                      const QString &filesFolder, const QUuid &documentId)
-{
-    // A file that gives no document leaves nothing in the library.
-    if (!prepared.prepared.failure.isEmpty() || prepared.prepared.chunkCount == 0) return prepared;
-    const auto copy = copyIntoFolder(path, filesFolder, documentId);
-    if (copy)
-        prepared.copyPath = *copy;
-    else
-        prepared.copyFailure = copy.error();
-    return prepared;
-}
-
-std::expected<QString, QString> KnowledgeStore::copyIntoFolder(const QString &path, const QString &folder,
-                                                               const QUuid &documentId)
-{
-    if (!PrivateFiles::makeFolder(folder))
-        return std::unexpected(QStringLiteral("Could not create the folder ") + folder);
-    const QString copy =
-        folder + QLatin1Char('/') + JsonCoding::uuidText(documentId) + QLatin1Char('-') + QFileInfo(path).fileName();
-    if (QFileInfo::exists(copy) && !QFile::remove(copy))
-        return std::unexpected(QStringLiteral("Could not replace the earlier copy of ") + QFileInfo(path).fileName());
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly)) return std::unexpected(source.errorString());
-    // Copied a piece at a time with its writeback paced: a copy of hundreds of megabytes left to the page
-    // cache would hold up every other file's sync, the main thread's among them.
-    const int target = ::open(QFile::encodeName(copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (target < 0)
-        return std::unexpected(QStringLiteral("Could not create the copy of ") + QFileInfo(path).fileName());
-    WritebackPacer pacer(target);
-    QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
-    bool copied = true;
-    for (qint64 got = source.read(buffer.data(), buffer.size()); copied && got != 0;
-         got = source.read(buffer.data(), buffer.size())) {
-        copied = got > 0 && PrivateFiles::writeAll(target, QByteArray::fromRawData(buffer.constData(), got));
-        if (copied) pacer.wrote(got);
-    }
-    ::close(target);
-    if (!copied) {
-        QFile::remove(copy);
-        return std::unexpected(QStringLiteral("Could not copy %1 into the library").arg(QFileInfo(path).fileName()));
-    }
-    return QFileInfo(copy).absoluteFilePath();
-}
-
-std::expected<QString, QString> KnowledgeStore::copyFileToLibrary(const QString &path, const QUuid &documentId)
-{
-    return copyIntoFolder(path, filesFolderPath(), documentId);
-}
-
-void KnowledgeStore::addPrepared(const QString &name, Prepared &&prepared, KnowledgeCategory category,
-                                 const QUuid &documentId, const std::optional<QString> &filePath)
+void KnowledgeStore::addDocument(const KnowledgeDocument &document, QList<KnowledgeChunk> &&chunks)
 {
     raiseGeneration();
-    KnowledgeDocument document{documentId,          name,     category,           ReferenceDate::from(m_clock.now()),
-                               prepared.chunkCount, filePath, prepared.chunksFile};
     m_index.documents.append(document);
-    m_index.chunks.append(std::move(prepared.chunks));
+    m_index.chunks.append(std::move(chunks));
     publishUnsorted();
     emit chunksChanged();
-}
-
-std::expected<void, DocumentTextExtractor::ExtractError>
-KnowledgeStore::importText(const QString &name, const QString &text, KnowledgeCategory category,
-                           const QUuid &documentId, const std::optional<QString> &storedPath,
-                           const std::optional<QString> &sourceLabel)
-{
-    Prepared prepared = prepareText(text, documentId, name, category, filesFolderPath());
-    if (!prepared.failure.isEmpty())
-        return std::unexpected(DocumentTextExtractor::ExtractError{
-            DocumentTextExtractor::ExtractError::Kind::readFailed, prepared.failure});
-    if (prepared.chunkCount == 0)
-        return std::unexpected(
-            DocumentTextExtractor::ExtractError{DocumentTextExtractor::ExtractError::Kind::empty, {}});
-    addPrepared(name, std::move(prepared), category, documentId, storedPath ? storedPath : sourceLabel);
-    return {};
 }
 
 void KnowledgeStore::importURLs(const QStringList &paths, KnowledgeCategory category)
@@ -829,100 +641,9 @@ void KnowledgeStore::importURLs(const QStringList &paths, KnowledgeCategory cate
     importURLsAsync(paths, category);
 }
 
-void KnowledgeStore::cancelImport()
-{
-    m_importToken.cancel();
-}
-
 QCoro::Task<> KnowledgeStore::importURLsAsync(QStringList paths, KnowledgeCategory category)
 {
-    QPointer self(this);
-    const CancelToken token;
-    m_importToken = token;
-    ImportJob job;
-    token.onCancel(this, [stop = job.stop] { *stop = true; });
-    int imported = 0;
-    int terms = 0;
-    QStringList errors;
-    for (qsizetype i = 0; i < paths.size() && !token.isCancelled(); ++i) {
-        const QString path = paths.at(i);
-        const QString fileName = QFileInfo(path).fileName();
-        const QString line = QStringLiteral("Reading %1 of %2: %3…").arg(i + 1).arg(paths.size()).arg(fileName);
-        setImportProgress(true, double(i) / double(paths.size()), line);
-        // The reading thread tells the page how far it is, through the main thread; a store gone by then
-        // hears nothing. The relay goes on the main thread once the last report has been sent.
-        std::shared_ptr<QObject> relay(new QObject, [](QObject *object) { object->deleteLater(); });
-        auto reported = std::make_shared<std::atomic<int>>(-1);
-        const double files = double(paths.size());
-        job.progress = [relay, reported, self, line, i, files](double fraction) {
-            const int percent = int(fraction * 100.0);
-            if (reported->exchange(percent) == percent) return;
-            QMetaObject::invokeMethod(relay.get(), [self, line, i, files, fraction] {
-                if (self && self->m_importing) self->setImportProgress(true, (double(i) + fraction) / files, line);
-            });
-        };
-        const QUuid documentId = QUuid::createUuid();
-        const QString folder = filesFolderPath();
-        QFuture<PreparedFile> reading =
-            runInPool(*QThreadPool::globalInstance(), [path, documentId, category, folder, job] {
-                return prepareFile(path, documentId, category, folder, job);
-            });
-        PreparedFile prepared = co_await reading;
-        job.progress = {};
-        if (!self) co_return;
-        if (prepared.extractFailure) {
-            if (prepared.extractFailure->kind != DocumentTextExtractor::ExtractError::Kind::stopped)
-                errors.append(fileName + QStringLiteral(": ") + prepared.extractFailure->description());
-            continue;
-        }
-        terms += prepared.termCount;
-        const auto dropChunkFile = [&] {
-            if (prepared.prepared.chunksFile)
-                QFile::remove(filesFolderPath() + QLatin1Char('/') + *prepared.prepared.chunksFile);
-        };
-        if (!prepared.copyFailure.isEmpty()) {
-            dropChunkFile();
-            errors.append(fileName + QStringLiteral(": ") + prepared.copyFailure);
-            continue;
-        }
-        if (!prepared.prepared.failure.isEmpty()) {
-            errors.append(fileName + QStringLiteral(": ") + prepared.prepared.failure);
-            continue;
-        }
-        if (prepared.prepared.chunkCount == 0) {
-            errors.append(fileName + QStringLiteral(": ") +
-                          DocumentTextExtractor::ExtractError{DocumentTextExtractor::ExtractError::Kind::empty, {}}
-                              .description());
-            continue;
-        }
-        addPrepared(nameWithoutExtension(path), std::move(prepared.prepared), category, documentId, prepared.copyPath);
-        ++imported;
-    }
-    const bool cancelled = token.isCancelled();
-    setImportProgress(false, 1.0, QString());
-    m_memoryRelease.request();
-
-    // With nothing added the embeddings stand as they are; a pass over a large library takes a minute.
-    if (imported > 0) co_await reindexEmbeddingsAsync();
-    if (!self) co_return;
-    const auto failure = save();
-    if (imported < 1) {
-        if (cancelled)
-            setStatus(QStringLiteral("Import cancelled."), true);
-        else
-            setStatus(errors.isEmpty() ? QStringLiteral("Import failed.") : errors.constFirst(), true);
-        co_return;
-    }
-    STTVocabularyNotifications::postChanged();
-    if (failure) {
-        setStatus(QStringLiteral("Imported %1 file(s), but the library could not be saved: ").arg(imported) + *failure,
-                  true);
-        co_return;
-    }
-    setStatus(QStringLiteral("Imported %1 file(s) — %2 chunks indexed").arg(imported).arg(chunkCount()) +
-                  termsSuffix(terms) + QLatin1Char('.'),
-              false);
-    scheduleCloudSync();
+    return m_import->importFiles(std::move(paths), category);
 }
 
 void KnowledgeStore::importFromWebURL(const QString &address, KnowledgeCategory category)
@@ -932,62 +653,25 @@ void KnowledgeStore::importFromWebURL(const QString &address, KnowledgeCategory 
 
 QCoro::Task<> KnowledgeStore::importFromWebURLAsync(QString address, KnowledgeCategory category)
 {
-    const auto url = RemoteDocumentImporter::normalizeURLString(address);
-    if (!url) {
-        setStatus(RemoteDocumentImporter::ImportError{RemoteDocumentImporter::ImportError::Kind::invalidURL, {}}
-                      .description(),
-                  true);
-        co_return;
-    }
-    QPointer self(this);
-    const CancelToken token;
-    m_importToken = token;
-    setIndexing(true);
-    setStatus(QStringLiteral("Downloading…"), false);
-    const QString webFailure = QStringLiteral("Couldn’t import from that web page. Check the URL and try again.");
+    return m_import->importFromWeb(std::move(address), category);
+}
 
-    const auto downloaded = co_await RemoteDocumentImporter::downloadText(network(), *url, token);
-    if (!self) co_return;
-    if (!downloaded) {
-        const bool cancelled = downloaded.error().kind == RemoteDocumentImporter::ImportError::Kind::cancelled;
-        qCInfo(lcKnowledge) << "web import failed:" << downloaded.error().description();
-        setStatus(cancelled ? downloaded.error().description() : webFailure, true);
-        setIndexing(false);
-        co_return;
-    }
-    // Counting its terms and cutting it take a while for a long page: off the main thread.
-    const QUuid documentId = QUuid::createUuid();
-    const QString name = downloaded->name;
-    const QString folder = filesFolderPath();
-    QFuture<std::pair<int, Prepared>> cutting =
-        runInPool(*QThreadPool::globalInstance(), [text = downloaded->text, documentId, name, category, folder] {
-            return std::pair<int, Prepared>(STTVocabularyBuilder::uniqueTermCount(text),
-                                            prepareText(text, documentId, name, category, folder));
-        });
-    std::pair<int, Prepared> cut = co_await cutting;
-    if (!self) co_return;
-    const int terms = cut.first;
-    if (!cut.second.failure.isEmpty() || cut.second.chunkCount == 0) {
-        if (cut.second.chunksFile) QFile::remove(folder + QLatin1Char('/') + *cut.second.chunksFile);
-        setStatus(webFailure, true);
-        setIndexing(false);
-        co_return;
-    }
-    addPrepared(name, std::move(cut.second), category, documentId, url->toString(QUrl::FullyEncoded));
-    co_await reindexEmbeddingsAsync();
-    if (!self) co_return;
-    const auto failure = save();
-    STTVocabularyNotifications::postChanged();
-    if (failure) {
-        setStatus(QStringLiteral("Imported from web, but the library could not be saved: ") + *failure, true);
-    } else {
-        setStatus(QStringLiteral("Imported from web — %1 chunks indexed").arg(chunkCount()) + termsSuffix(terms) +
-                      QLatin1Char('.'),
-                  false);
-        scheduleCloudSync();
-    }
-    setIndexing(false);
-    m_memoryRelease.request();
+void KnowledgeStore::cancelImport()
+{
+    m_import->cancel();
+}
+
+std::expected<void, DocumentTextExtractor::ExtractError>
+KnowledgeStore::importText(const QString &name, const QString &text, KnowledgeCategory category,
+                           const QUuid &documentId, const std::optional<QString> &storedPath,
+                           const std::optional<QString> &sourceLabel)
+{
+    return m_import->importText(name, text, category, documentId, storedPath, sourceLabel);
+}
+
+std::expected<QString, QString> KnowledgeStore::copyFileToLibrary(const QString &path, const QUuid &documentId)
+{
+    return m_import->copyFileToLibrary(path, documentId);
 }
 
 void KnowledgeStore::scheduleCloudSync()

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "knowledge/DocumentTextExtractor.h"
-#include "knowledge/KnowledgeChunkBuilder.h"
 #include "knowledge/KnowledgeChunkFile.h"
+#include "knowledge/KnowledgeImportService.h"
 #include "knowledge/KnowledgeIndex.h"
-#include "support/CancelToken.h"
 #include "support/Clock.h"
 #include "support/FreeMemoryRelease.h"
 #include "transcription/STTVocabularySources.h"
@@ -34,11 +33,14 @@ class QNetworkAccessManager;
 // the page shows why (loadError). A save that fails is reported, never announced as saved. The
 // saved answers of earlier versions ("saved-answers.json") move into the library file on first load.
 //
-// Text extraction, chunking and embedding run off the main thread; embedding passes run one at a time,
-// and a pass computed before the document set changed is never applied (the mutation generation). A file
-// is read and cut a piece at a time; a large document's chunks go to a chunk file of their own in "files"
-// (KnowledgeChunkFile) rather than into the library, so neither the library's memory nor "index.json"
-// grows with it. Once an import or a pass has let its memory go, the heap's free pages go back.
+// Documents come in through its import road (KnowledgeImportService), which the import calls below hand on
+// to; a large document's chunks lie in a chunk file of their own in "files" (KnowledgeChunkFile) rather than
+// in the library, so neither the library's memory nor "index.json" grows with it. One whose chunk file is not
+// as its entry says (missing, no regular file, cut short or added to) is named on the page and left out of
+// counts, passes and uploads. What an interrupted import or upload left in the folder goes at the next start,
+// and the page says so once (cleanupNote). Embedding runs off the main thread, one pass at a time, and a pass
+// computed before the document set changed is never applied (the mutation generation). Once an import or a
+// pass has let its memory go, the heap's free pages go back.
 class KnowledgeStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -52,6 +54,7 @@ class KnowledgeStore : public QObject {
     Q_PROPERTY(int chunkCount READ chunkCount NOTIFY chunksChanged)
     Q_PROPERTY(bool needsIndexRepair READ needsIndexRepair NOTIFY chunksChanged)
     Q_PROPERTY(QString loadError READ loadError NOTIFY loadErrorChanged)
+    Q_PROPERTY(QString cleanupNote READ cleanupNote CONSTANT)
 public:
     // No default folder: QML must take the shared store through create(), never make its own.
     explicit KnowledgeStore(const QString &libraryPath, Clock &clock = Clock::system(), QObject *parent = nullptr);
@@ -65,6 +68,8 @@ public:
 
     // Newest import first (equal times keep library order); during an import run new ones come last.
     QList<KnowledgeDocument> documents() const { return m_documents; }
+    // The same without those whose chunks cannot be read: what an upload sends.
+    QList<KnowledgeDocument> usableDocuments() const;
     QList<SavedAnswerOverride> overrides() const { return m_index.overrides; }
     // Every chunk in library order, large documents' read from their files: for tests and small libraries.
     QList<KnowledgeChunk> allChunks() const;
@@ -88,12 +93,15 @@ public:
     // What the page says is wrong with the library: why it could not be loaded, else which large documents'
     // chunks cannot be read (and what to do); empty when nothing is.
     QString loadError() const;
+    // What this start removed of an import or upload cut short, said for the session; empty when nothing was.
+    QString cleanupNote() const { return m_cleanupNote; }
 
     // Saved answers. The outcome is in lastImportMessage and lastImportFailed.
     Q_INVOKABLE void addOverride(const QString &triggerQuestion, const QString &customAnswer);
     Q_INVOKABLE void removeOverride(const QUuid &id);
 
-    // Imports local files one after another, then re-embeds and saves once. Returns at once.
+    // The import road's calls (KnowledgeImportService). Imports local files one after another, then re-embeds
+    // and saves once; importURLs returns at once.
     void importURLs(const QStringList &paths, KnowledgeCategory category);
     QCoro::Task<> importURLsAsync(QStringList paths, KnowledgeCategory category);
     // Downloads one document from a typed web address. Returns at once.
@@ -102,6 +110,11 @@ public:
     // Stops a running import at the next piece of the file being read (files imported before it stay) or
     // aborts the download.
     Q_INVOKABLE void cancelImport();
+    // The per-document step for a text already read, and the copy into "files" (KnowledgeImportService).
+    std::expected<void, DocumentTextExtractor::ExtractError>
+    importText(const QString &name, const QString &text, KnowledgeCategory category, const QUuid &documentId,
+               const std::optional<QString> &storedPath, const std::optional<QString> &sourceLabel);
+    std::expected<QString, QString> copyFileToLibrary(const QString &path, const QUuid &documentId);
 
     // Recomputes every chunk's embedding in the background; reaches the file with the next save.
     Q_INVOKABLE void reindexEmbeddings();
@@ -111,20 +124,19 @@ public:
     // Deletes the library folder with every document, copy and saved answer, then loads again.
     Q_INVOKABLE void clearAll();
 
-    // Steps the import flows share, also for importers outside this class (preparation guides).
-    // Chunks the text and appends one document with its chunks; fails with `empty` when no chunk results.
-    // The document's filePath is `storedPath` when given, else `sourceLabel`. Neither saves nor embeds.
-    std::expected<void, DocumentTextExtractor::ExtractError>
-    importText(const QString &name, const QString &text, KnowledgeCategory category, const QUuid &documentId,
-               const std::optional<QString> &storedPath, const std::optional<QString> &sourceLabel);
-    // Copies a file into "files" as "<document id>-<file name>", replacing an older copy of that name.
-    std::expected<QString, QString> copyFileToLibrary(const QString &path, const QUuid &documentId);
+    // What the import road changes. Appends one document with its chunks (none for a large one, whose chunks
+    // lie in its chunk file), as one change of the document set; neither saves nor embeds.
+    void addDocument(const KnowledgeDocument &document, QList<KnowledgeChunk> &&chunks);
+    QString filesFolderPath() const;
     // Writes the library file; the failure's reason when it could not be written.
     std::optional<QString> save();
     // Asks for an upload of the library to the cloud knowledge base (cloudSyncRequested).
     void scheduleCloudSync();
     void setStatus(const QString &message, bool failed);
     void setIndexing(bool indexing);
+    void setImportProgress(bool importing, double progress, const QString &text);
+    // Gives the heap's free pages back once an import or a pass has let its memory go.
+    void releaseFreedMemory() { m_memoryRelease.request(); }
     QNetworkAccessManager &network();
 
 signals:
@@ -140,33 +152,15 @@ signals:
     void cloudSyncRequested();
 
 private:
-    struct Prepared;
-    struct PreparedFile;
-    struct ImportJob;
-    // Hands the cutter its text; false when it could not be read to its end (`written` turns false once the
-    // chunk file could not be written).
-    using Feed = std::function<bool(KnowledgeChunkBuilder::Cutter &cutter, const bool &written)>;
-    static std::optional<Prepared> cutInto(bool bySections, const QUuid &documentId, const QString &name,
-                                           KnowledgeCategory category, const QString &filesFolder, const Feed &feed);
-    static Prepared prepareText(const QString &text, const QUuid &documentId, const QString &name,
-                                KnowledgeCategory category, const QString &filesFolder);
-    static PreparedFile prepareFile(const QString &path, const QUuid &documentId, KnowledgeCategory category,
-                                    const QString &filesFolder, const ImportJob &job);
-    // The file copied into the library's "files" folder, or why it could not be; none for a file that gives no
-    // document.
-    static PreparedFile withCopy(PreparedFile prepared, const QString &path, const QString &filesFolder,
-                                 const QUuid &documentId);
-    static std::expected<QString, QString> copyIntoFolder(const QString &path, const QString &folder,
-                                                          const QUuid &documentId);
-    void addPrepared(const QString &name, Prepared &&prepared, KnowledgeCategory category, const QUuid &documentId,
-                     const std::optional<QString> &filePath);
     void raiseGeneration();
     bool hasChunks() const;
     // A large document's chunk file, and whether its chunks can be read (none is known to be damaged).
     QString chunksPath(const KnowledgeDocument &document) const;
     bool readsChunksFile(const KnowledgeDocument &document) const;
-    // After a load: notes the large documents whose chunk file is missing or is no regular file.
+    // After a load: notes the large documents whose chunk file is missing, no regular file or not of the size
+    // written; those whose entry has no size are counted off the main thread.
     void checkChunkFiles();
+    QCoro::Task<> countChunkFiles(QList<KnowledgeDocument> documents);
     void setChunkProblem(const QUuid &documentId, const std::optional<QString> &problem);
 
     void load();
@@ -180,9 +174,7 @@ private:
     void publishSorted();
     void publishUnsorted();
     void setLoadError(const QString &error);
-    void setImportProgress(bool importing, double progress, const QString &text);
     QString indexFilePath() const;
-    QString filesFolderPath() const;
 
     QString m_libraryPath;
     Clock &m_clock;
@@ -198,12 +190,14 @@ private:
     double m_importProgress = 0.0;
     QString m_importProgressText;
     QString m_loadError;
+    QString m_cleanupNote;
     bool m_unreadable = false;    // the file exists but could not be read: never write over it
     bool m_keepAsCorrupt = false; // the file could not be parsed: move it aside before the next write
     QString m_notAFile;           // what stood there instead of a file ("a named pipe"), moved aside the same way
     QHash<QUuid, QString> m_chunkProblems; // large documents whose chunk file cannot be read, with why
-    CancelToken m_importToken;
-    QThreadPool m_embeddingPool; // one thread: passes never overlap
+    QThreadPool m_embeddingPool;           // one thread: passes never overlap
     FreeMemoryRelease m_memoryRelease;
     QNetworkAccessManager *m_network = nullptr;
+    // Last: it goes first, stopping an import before what it uses goes.
+    std::unique_ptr<KnowledgeImportService> m_import;
 };

@@ -45,13 +45,14 @@ QList<PdfPageLayout::Line> linesOf(const Poppler::Page &page)
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT bool quillet_pdf_page_lines(const QString &path, QList<QList<PdfPageLayout::Line>> &pages)
+extern "C" Q_DECL_EXPORT bool quillet_pdf_page_lines(const QString &path, QList<QList<PdfPageLayout::Line>> &pages,
+                                                     const std::function<bool()> &stopped)
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { Poppler::setDebugErrorFunction(logPopplerMessage, {}); });
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
     if (!document || document->isLocked()) return false;
-    for (int index = 0; index < document->numPages(); ++index) {
+    for (int index = 0; index < document->numPages() && !(stopped && stopped()); ++index) {
         const std::unique_ptr<Poppler::Page> page = document->page(index);
         pages.append(page ? linesOf(*page) : QList<PdfPageLayout::Line>{});
     }

@@ -38,11 +38,11 @@ PdfPageReader::PageLines load()
 
 } // namespace
 
-std::optional<QStringList> pages(const QString &path)
+std::optional<QStringList> pages(const QString &path, const std::function<bool()> &stopped)
 {
     static const PdfPageReader::PageLines pageLines = load();
     QList<QList<PdfPageLayout::Line>> lines;
-    if (!pageLines || !pageLines(path, lines)) return std::nullopt;
+    if (!pageLines || !pageLines(path, lines, stopped)) return std::nullopt;
     return PdfPageLayout::pageTexts(lines);
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The text layer of a PDF file, one text per page in page order, with its paragraph breaks read from the
@@ -12,7 +13,8 @@
 // "ﬁ" reads as "fi". Blocking; safe on any thread.
 namespace PdfText {
 
-// Nothing when the file cannot be opened as a PDF (also one locked by a password).
-std::optional<QStringList> pages(const QString &path);
+// Nothing when the file cannot be opened as a PDF (also one locked by a password). `stopped` is asked between
+// pages: once it says true, no further page is read.
+std::optional<QStringList> pages(const QString &path, const std::function<bool()> &stopped = {});
 
 } // namespace PdfText

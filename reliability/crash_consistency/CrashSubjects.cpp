@@ -1,6 +1,7 @@
 #include "CrashSubjects.h"
 
 #include "InterviewCheckpointSubject.h"
+#include "LibraryImportSubject.h"
 #include "LibrarySaveSubject.h"
 #include "SettingsWriteSubject.h"
 
@@ -13,6 +14,7 @@ std::unique_ptr<CrashSubject> make(const QString &mode)
     // long job description makes the longer step.
     if (mode == QLatin1String("interview-end")) return std::make_unique<InterviewCheckpointSubject>(1, 400'000);
     if (mode == QLatin1String("library")) return std::make_unique<LibrarySaveSubject>();
+    if (mode == QLatin1String("imports")) return std::make_unique<LibraryImportSubject>();
     if (mode == QLatin1String("settings")) return std::make_unique<SettingsWriteSubject>();
     return nullptr;
 }
@@ -22,12 +24,15 @@ QString title(const QString &mode)
     if (mode == QLatin1String("interview")) return QStringLiteral("interview-store checkpoints");
     if (mode == QLatin1String("interview-end")) return QStringLiteral("meeting ends (checkpoint and compaction)");
     if (mode == QLatin1String("library")) return QStringLiteral("library saves");
+    if (mode == QLatin1String("imports")) return QStringLiteral("library imports");
     return QStringLiteral("settings writes");
 }
 
 QString stageTitle(const QString &mode)
 {
-    return mode == QLatin1String("interview-end") ? QStringLiteral("inside the compaction") : QString();
+    if (mode == QLatin1String("interview-end")) return QStringLiteral("inside the compaction");
+    if (mode == QLatin1String("imports")) return QStringLiteral("while re-embedding");
+    return QString();
 }
 
 } // namespace CrashSubjects

@@ -10,7 +10,7 @@
 namespace CrashSubjects {
 
 inline const QStringList modes{QStringLiteral("interview"), QStringLiteral("interview-end"), QStringLiteral("library"),
-                               QStringLiteral("settings")};
+                               QStringLiteral("imports"), QStringLiteral("settings")};
 // The store of `mode`; nullptr for an unknown mode.
 std::unique_ptr<CrashSubject> make(const QString &mode);
 // What the figures call the mode's saves.

@@ -2,7 +2,7 @@
 // save or the one before, never corrupt, never silently empty, never older.
 //
 //   quillet-crash-consistency [--trials N] [--seed S] [--max-delay-us D] [--keep]
-//                             [interview|interview-end|library|settings ...]
+//                             [interview|interview-end|library|imports|settings ...]
 //
 // Exits 0 when no trial lost or corrupted anything. The child side (--child MODE FOLDER PROGRESS) is the
 // same executable, started by the parent for each trial.

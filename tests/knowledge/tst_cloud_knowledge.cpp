@@ -1,5 +1,7 @@
 #include "AccountFixture.h"
+#include "OlderLibrary.h"
 #include "ProseText.h"
+#include "TestEnvironment.h"
 
 #include "devcloud/KnowledgeBaseRoutes.h"
 #include "knowledge/CloudKnowledgeClient.h"
@@ -88,6 +90,8 @@ private slots:
     void cleanup();
     void uploadSendsTheWholeLibrary();
     void largeDocumentIsSentFromItsFile();
+    void chunkFileCutShortIsNeverSynced_data();
+    void chunkFileCutShortIsNeverSynced();
     void statsAreReadBack();
     void answers_data();
     void answers();
@@ -195,6 +199,59 @@ void CloudKnowledgeTest::largeDocumentIsSentFromItsFile()
     QCOMPARE(sent[0].body, QJsonDocument(CloudKnowledgeClient::syncBody(f.store.documents(), f.store.allChunks()))
                                .toJson(QJsonDocument::Compact));
     QCOMPARE(files.entryList(QDir::Files | QDir::Hidden), files.entryList(QDir::Files));
+}
+
+void CloudKnowledgeTest::chunkFileCutShortIsNeverSynced_data()
+{
+    QTest::addColumn<bool>("olderEntry"); // an entry without the chunk file's size, as earlier libraries wrote
+    QTest::newRow("entry with its size") << false;
+    QTest::newRow("older entry") << true;
+}
+
+// A large document whose chunk file lost half its lines is never uploaded as that document, nor counted in
+// what "Sync now" says was synced: the rest of the library goes, or nothing does and the line says why.
+void CloudKnowledgeTest::chunkFileCutShortIsNeverSynced()
+{
+    QFETCH(bool, olderEntry);
+    QTemporaryDir dir;
+    const QString library = dir.filePath("Knowledge");
+    VirtualClock clock;
+    {
+        KnowledgeStore store(library, clock);
+        QVERIFY(store.importText("JS guide",
+                                 QStringLiteral("What a closure is: a function with its scope's variables."),
+                                 KnowledgeCategory::interviewQA, QUuid::createUuid(), std::nullopt, std::nullopt));
+        QVERIFY(store.importText("Handbook", QString::fromUtf8(proseText(2 << 20)), KnowledgeCategory::notes,
+                                 QUuid::createUuid(), std::nullopt, std::nullopt));
+        QVERIFY(!store.save());
+    }
+    const QString files = library + "/files/";
+    const QStringList names = QDir(files).entryList({"*.chunks.jsonl"});
+    QCOMPARE(names.size(), 1);
+    QList<QByteArray> lines = readFile(files + names.constFirst()).split('\n');
+    writeFile(files + names.constFirst(), lines.mid(0, lines.size() / 2).join('\n') + '\n');
+    if (olderEntry) QVERIFY(writeAsOlderLibrary(library + "/index.json"));
+
+    KnowledgeStore store(library, clock);
+    CloudKnowledgeClient client(*m_account->auth, m_account->network);
+    CloudLibrarySectionState section(client, store, *m_account->auth, *m_account->settings);
+    const auto handbook = std::find_if(store.documents().cbegin(), store.documents().cend(),
+                                       [](const KnowledgeDocument &document) { return document.name == "Handbook"; });
+    QVERIFY(handbook != store.documents().cend());
+    const QString handbookId = JsonCoding::uuidText(handbook->id);
+    QVERIFY(section.syncEnabled());
+    section.syncToCloud();
+    QVERIFY(QTest::qWaitFor([&] { return !section.cloudKBBusy(); }, 10'000));
+    for (const RecordedRequest &sent : m_account->cloud.requests("POST", syncPath)) {
+        const QJsonObject body = sent.json().toObject();
+        for (const QJsonValue &document : body.value("documents").toArray())
+            QVERIFY(document.toObject().value("id").toString() != handbookId);
+        for (const QJsonValue &chunk : body.value("chunks").toArray())
+            QVERIFY(chunk.toObject().value("document_id").toString() != handbookId);
+    }
+    QVERIFY2(section.cloudKBLine() == "Synced 1 document(s) to cloud." ||
+                 section.cloudKBLine().startsWith("The library could not be prepared for upload: "),
+             qPrintable(section.cloudKBLine()));
 }
 
 void CloudKnowledgeTest::statsAreReadBack()

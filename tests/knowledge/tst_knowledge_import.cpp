@@ -4,6 +4,7 @@
 #include "knowledge/DocumentTextExtractor.h"
 #include "knowledge/EmbeddingService.h"
 #include "knowledge/KnowledgeChunkBuilder.h"
+#include "knowledge/KnowledgeChunkFile.h"
 #include "knowledge/KnowledgeStore.h"
 #include "knowledge/RemoteDocumentImporter.h"
 #include "support/VirtualClock.h"
@@ -12,6 +13,7 @@
 
 #include "DocumentFiles.h"
 #include "NotAFile.h"
+#include "OlderLibrary.h"
 #include "ProseText.h"
 #include "TestEnvironment.h"
 
@@ -610,22 +612,30 @@ void KnowledgeImportTest::largeDocumentKeepsItsChunksOutOfTheLibraryFile()
 void KnowledgeImportTest::chunkFileThatCannotBeRead_data()
 {
     QTest::addColumn<QString>("state");
-    QTest::addColumn<QString>("why"); // what the page says of it; empty when it is read
-    QTest::newRow("good") << "good" << QString();
-    QTest::newRow("missing") << "missing"
-                             << "it is missing";
-    QTest::newRow("named pipe") << "named pipe"
-                                << "it is a named pipe, not a file";
-    QTest::newRow("damaged line") << "damaged line"
-                                  << "line 2: unterminated object";
+    QTest::addColumn<bool>("olderEntry"); // the document's entry as a library written before it kept the size
+    QTest::addColumn<QString>("why");     // what the page says of it; empty when it is read
+    QTest::newRow("good") << "good" << false << QString();
+    QTest::newRow("missing") << "missing" << false << "it is missing";
+    QTest::newRow("named pipe") << "named pipe" << false << "it is a named pipe, not a file";
+    QTest::newRow("damaged line") << "damaged line" << false << "line 2: unterminated object";
+    QTest::newRow("cut at a line end") << "cut at a line end" << false << "size";
+    QTest::newRow("cut mid-line") << "cut mid-line" << false << "size";
+    QTest::newRow("extra lines") << "extra lines" << false << "size";
+    QTest::newRow("older entry, good") << "good" << true << QString();
+    QTest::newRow("older entry, cut at a line end") << "cut at a line end" << true << "count";
+    QTest::newRow("older entry, cut mid-line") << "cut mid-line" << true << "it is cut short in the middle of a chunk";
+    QTest::newRow("older entry, extra lines") << "extra lines" << true << "count";
 }
 
-// A large document whose chunk file is gone, was replaced by a named pipe or has a damaged line is named on the
-// library's page with what to do; the rest of the library stays in use, the pipe is never opened, and removing
-// the document clears the line.
+// A large document whose chunk file is gone, was replaced by a named pipe, has a damaged line, or holds other
+// chunks than its entry says (cut at a line end or in the middle of one, lines added) is named on the library's
+// page with what to do; the rest of the library stays in use, the pipe is never opened, and removing the
+// document clears the line. A file not of the size written is named at load; an older library's entry, which
+// has no size, is checked by its number of chunks.
 void KnowledgeImportTest::chunkFileThatCannotBeRead()
 {
     QFETCH(QString, state);
+    QFETCH(bool, olderEntry);
     QFETCH(QString, why);
     QTemporaryDir dir;
     VirtualClock clock;
@@ -642,10 +652,15 @@ void KnowledgeImportTest::chunkFileThatCannotBeRead()
         QVERIFY2(!store.lastImportFailed(), qPrintable(store.lastImportMessage()));
         largeChunks = store.chunkCount() - 1;
     }
+    if (olderEntry) QVERIFY(writeAsOlderLibrary(library + "/index.json"));
     const QStringList names = QDir(library + "/files").entryList({"*.chunks.jsonl"});
     QCOMPARE(names.size(), 1);
     const QString chunks = library + "/files/" + names.constFirst();
+    const qint64 written = QFileInfo(chunks).size();
     std::optional<NotAFile::PipeWatch> watch;
+    QList<QByteArray> lines = readFile(chunks).split('\n');
+    lines.removeLast(); // after the last line's end
+    QCOMPARE(lines.size(), largeChunks);
     if (state == "missing") {
         QVERIFY(QFile::remove(chunks));
     } else if (state == "named pipe") {
@@ -654,22 +669,35 @@ void KnowledgeImportTest::chunkFileThatCannotBeRead()
         QVERIFY(made);
         watch.emplace(made->pipe);
     } else if (state == "damaged line") {
-        QList<QByteArray> lines = readFile(chunks).split('\n');
-        lines[1] = "{\"text\":";
-        writeFile(chunks, lines.join('\n'));
+        // Of the same size: only reading it shows the fault.
+        lines[1] = QByteArray("{\"text\":").leftJustified(lines[1].size(), ' ');
+        writeFile(chunks, lines.join('\n') + '\n');
+    } else if (state == "cut at a line end") {
+        writeFile(chunks, lines.mid(0, lines.size() / 2).join('\n') + '\n');
+    } else if (state == "cut mid-line") {
+        writeFile(chunks, lines.mid(0, lines.size() / 2).join('\n') + '\n' + lines[lines.size() / 2].left(40));
+    } else if (state == "extra lines") {
+        writeFile(chunks, (lines + lines.mid(0, 3)).join('\n') + '\n');
     }
+    const qint64 size = QFileInfo(chunks).size();
+    if (why == "size") why = KnowledgeChunkFile::sizeProblem(size, written);
+    const qint64 held = state == "extra lines" ? largeChunks + 3 : largeChunks / 2;
+    if (why == "count") why = KnowledgeChunkFile::countProblem(held, largeChunks);
 
     KnowledgeStore store(library, clock);
     // A damaged line shows once the file is read, as a pass over the library reads it.
     store.reindexEmbeddings();
     QTRY_VERIFY_WITH_TIMEOUT(!store.isIndexing(), 60000);
     QCOMPARE(store.documents().size(), 2);
-    QCOMPARE(store.loadError(), why.isEmpty()
-                                    ? QString()
-                                    : QString::fromUtf8("“handbook” cannot be used: its chunks could not be read from "
-                                                        "%1 (%2). Delete it and import it again.")
-                                          .arg(QDir::toNativeSeparators(chunks), why));
+    QTRY_COMPARE(store.loadError(),
+                 why.isEmpty() ? QString()
+                               : QString::fromUtf8("“handbook” cannot be used: its chunks could not be read from "
+                                                   "%1 (%2). Delete it and import it again.")
+                                     .arg(QDir::toNativeSeparators(chunks), why));
+    // Left out of every count, pass and upload: the library holds the other document's chunk alone.
     QCOMPARE(store.chunkCount(), 1 + (why.isEmpty() ? largeChunks : 0));
+    QCOMPARE(store.usableDocuments().size(), why.isEmpty() ? 2 : 1);
+    QCOMPARE(store.chunkSources().size(), why.isEmpty() ? 2 : 1);
     QVERIFY(!store.needsIndexRepair());
     const QList<KnowledgeChunk> own = store.chunkSources().constFirst().chunks;
     QCOMPARE(own.size(), 1);

@@ -98,6 +98,7 @@ private slots:
     void largeFileShowsItsProgressAndTooLargeOneIsRefused();
     void damagedLibraryIsShownOnThePage_data();
     void damagedLibraryIsShownOnThePage();
+    void leftoversOfAnImportAreNamedOnThePage();
 };
 
 void TestKnowledgeView::initTestCase()
@@ -237,7 +238,8 @@ void TestKnowledgeView::largeFileShowsItsProgressAndTooLargeOneIsRefused()
 void TestKnowledgeView::damagedLibraryIsShownOnThePage_data()
 {
     // "cut" (index.json cut short), "file" (a file where the folder belongs), "pipe" (a pipe where index.json is)
-    // or "chunks" (a large document's chunk file is gone: the library is shown, that document named)
+    // or "chunks" (a large document's chunk file is gone: the library is shown, that document named), or "chunks
+    // cut" (it holds fewer chunks than its entry says)
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("countLine");
     const QString none = QString::fromUtf8("0 document(s) · 0 custom answer(s)");
@@ -246,6 +248,8 @@ void TestKnowledgeView::damagedLibraryIsShownOnThePage_data()
     QTest::newRow("a named pipe in place of index.json") << "pipe" << none;
     QTest::newRow("a large document's chunk file missing")
         << "chunks" << QString::fromUtf8("1 document(s) · 0 custom answer(s)");
+    QTest::newRow("a large document's chunk file cut short")
+        << "chunks cut" << QString::fromUtf8("1 document(s) · 0 custom answer(s)");
 }
 
 void TestKnowledgeView::damagedLibraryIsShownOnThePage()
@@ -263,11 +267,19 @@ void TestKnowledgeView::damagedLibraryIsShownOnThePage()
         QVERIFY(QDir().mkpath(folder));
         pipe = NotAFile::make(QStringLiteral("named pipe"), folder + "/index.json").value_or(NotAFile::Made{}).pipe;
         QVERIFY(!pipe.isEmpty());
-    } else if (damage == "chunks") {
+    } else if (damage == "chunks" || damage == "chunks cut") {
+        const QByteArray size = damage == "chunks cut" ? R"("chunksBytes":1890000,)" : "";
         writeFile(folder + "/index.json",
-                  R"({"chunks":[],"documents":[{"category":"other","chunkCount":9000,)"
-                  R"("chunksFile":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A.chunks.jsonl",)"
-                  R"("id":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A","importedAt":5,"name":"Handbook"}],"overrides":[]})");
+                  R"({"chunks":[],"documents":[{"category":"other","chunkCount":9000,)" + size +
+                      R"("chunksFile":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A.chunks.jsonl",)"
+                      R"("id":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A","importedAt":5,"name":"Handbook"}],)"
+                      R"("overrides":[]})");
+        if (damage == "chunks cut")
+            writeFile(folder + "/files/5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A.chunks.jsonl",
+                      R"({"category":"other","documentId":"5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A",)"
+                      R"("documentName":"Handbook","id":"0C1D2E3F-4A5B-4C6D-8E7F-9A0B1C2D3E4F","text":"One of)"
+                      R"( the handbook's chunks, and the last one left."})"
+                      "\n");
     } else {
         writeFile(folder, "not a folder");
     }
@@ -293,6 +305,34 @@ void TestKnowledgeView::damagedLibraryIsShownOnThePage()
     };
     QTRY_VERIFY(opaque()); // the workspace has faded in
     QVERIFY(f.panel().grabWindow().save(screenshotPath(QStringLiteral("knowledge-library-damaged-") + damage)));
+}
+
+// What an import cut short left behind goes at the start, and the page says so where its documents are listed.
+void TestKnowledgeView::leftoversOfAnImportAreNamedOnThePage()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Knowledge");
+    writeFile(folder + "/files/5A1E0C2B-9D4F-4E7A-8B3C-1F2E3D4C5B6A.chunks.jsonl.part", QByteArray(3 << 20, 'x'));
+    KnowledgeStore tidied(folder);
+    LibraryFixture f;
+    QVERIFY(f.openLibrary());
+    QTRY_VERIFY(f.item(QStringLiteral("libraryCleanupNote")) &&
+                f.item(QStringLiteral("libraryCleanupNote"))->isVisible());
+    QCOMPARE(
+        f.text(QStringLiteral("libraryCleanupNote")),
+        QStringLiteral("Removed 1 file(s) (3.0 MB) that an interrupted import or upload had left in the library."));
+    QQuickItem *line = f.item(QStringLiteral("libraryCleanupNote"));
+    const QRectF box = line->mapRectToScene(line->boundingRect());
+    QVERIFY(QRectF(0, 0, f.panel().width(), f.panel().height()).contains(box));
+    QVERIFY(!f.item(QStringLiteral("libraryLoadErrorRow"))); // not shown: nothing is wrong
+    QCOMPARE(QDir(folder + "/files").entryList(QDir::Files | QDir::Hidden), QStringList());
+    const auto opaque = [line] {
+        for (QQuickItem *level = line; level; level = level->parentItem())
+            if (level->opacity() < 1) return false;
+        return true;
+    };
+    QTRY_VERIFY(opaque()); // the workspace has faded in
+    QVERIFY(f.panel().grabWindow().save(screenshotPath(QStringLiteral("knowledge-library-cleaned"))));
 }
 
 QTEST_MAIN(TestKnowledgeView)
