@@ -46,6 +46,8 @@ private slots:
     void developmentOptions();
     void unopenedDisplayIsNamed_data();
     void unopenedDisplayIsNamed();
+    void unknownPlatformPluginIsNamed_data();
+    void unknownPlatformPluginIsNamed();
 
     void secondCopyForwardsUrlAndExits();
     void startsPastANamedPipe_data();
@@ -387,6 +389,11 @@ void AppTest::unopenedDisplayIsNamed_data()
     QTest::newRow("-display, beside a working X display")
         << QString() << session << false << QStringList{"-display", "{display}"}
         << QStringLiteral("the X display \"{display}\" (-display) could not be opened");
+    // Qt's X11 plugin takes no options: a display given as one is not what it opens.
+    QTest::newRow("-platform xcb:display=, no DISPLAY")
+        << QString() << QString() << false << QStringList{"-platform", "xcb:display={display}"}
+        << QStringLiteral("Qt's X11 plugin does not read the X display \"{display}\" from -platform "
+                          "(\"xcb:display={display}\"): give it as -display {display}");
 }
 
 // Qt's plugin would abort (status 134, "Reinstalling the application may fix this problem"): the app names the
@@ -428,6 +435,48 @@ void AppTest::unopenedDisplayIsNamed()
     QCOMPARE(process.exitCode(), 1);
     named.replace("{display}", display).replace("{runtime}", home.runtimeDir());
     QVERIFY2(said.startsWith("quillet: Quillet needs a display to show its windows, and " + named), qPrintable(said));
+    QCOMPARE(said.count(u'\n'), 1);
+}
+
+void AppTest::unknownPlatformPluginIsNamed_data()
+{
+    QTest::addColumn<QString>("qpaPlatform");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("-platform") << QString() << QStringList{"-platform", "nosuchplugin"}
+                               << "Qt has no platform plugin \"nosuchplugin\" (-platform)";
+    QTest::newRow("QT_QPA_PLATFORM") << "nosuchplugin" << QStringList()
+                                     << "Qt has no platform plugin \"nosuchplugin\" (QT_QPA_PLATFORM)";
+    QTest::newRow("a list, with options") << QString() << QStringList{"-platform", "nosuch;alsonot:opt"}
+                                          << "Qt has none of the platform plugins \"nosuch\", \"alsonot\" (-platform)";
+}
+
+// Qt would abort (status 134) naming the plugins there are: the app says which it was asked for and which there
+// are, in one line, and leaves with status 1.
+void AppTest::unknownPlatformPluginIsNamed()
+{
+    QFETCH(QString, qpaPlatform);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    TestEnvironment home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.root());
+    environment.insert("XDG_RUNTIME_DIR", home.runtimeDir());
+    environment.remove("QT_QPA_PLATFORM");
+    if (!qpaPlatform.isEmpty()) environment.insert("QT_QPA_PLATFORM", qpaPlatform);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUILLET_EXECUTABLE), arguments);
+    const bool finished = process.waitForFinished(scaledWaitMs(20000));
+    if (!finished) process.kill();
+    QVERIFY(finished);
+    const QString said = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString start = "quillet: Quillet cannot show its windows: " + named + "; the plugins there are: ";
+    QVERIFY2(said.startsWith(start), qPrintable(said));
+    const QStringList installed = said.trimmed().mid(start.size()).split(QStringLiteral(", "));
+    QVERIFY2(installed.contains("xcb") && installed.contains("offscreen"), qPrintable(said));
     QCOMPARE(said.count(u'\n'), 1);
 }
 
