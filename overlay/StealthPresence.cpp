@@ -27,12 +27,17 @@ bool keepsAbove(const PresenceFlags &flags)
     return !flags.updaterPresentationActive;
 }
 
-QString statusHint(bool stealth)
+QString statusHint(bool stealth, bool trayAvailable)
 {
-    if (stealth)
+    if (stealth && trayAvailable)
         return QStringLiteral("Stealth ON \u2014 hidden from the taskbar and the tray. Screen recordings and screen "
                               "sharing can still show the overlay on this desktop. Listen keeps working.");
-    return QStringLiteral("Visible in the taskbar and the tray.");
+    if (stealth)
+        return QStringLiteral("Stealth ON \u2014 nothing is hidden on this desktop: with no tray, Quillet keeps its "
+                              "taskbar entry (now with the stealth icon) as the way back to it. Screen recordings and "
+                              "screen sharing can still show the overlay. Listen keeps working.");
+    return trayAvailable ? QStringLiteral("Visible in the taskbar and the tray.")
+                         : QStringLiteral("Visible in the taskbar.");
 }
 
 QString iconName(bool stealth)

@@ -653,7 +653,8 @@ void AppTest::quitDuringTokenRefreshKeepsTheSignIn()
     QTRY_VERIFY_WITH_TIMEOUT(cloud.requests("POST", "/v1/auth/device").size() > devicesBefore, 20000);
     // Signed in: the stealth launch hint, or the ready line when the window's activation, which refreshes the
     // status after its own token check, came after the launch (the last write wins).
-    const QStringList signedInLines{StealthPresence::statusHint(true), AppProcess::readyStatus};
+    const QStringList signedInLines{StealthPresence::statusHint(true, false), StealthPresence::statusHint(true, true),
+                                    AppProcess::readyStatus};
     QTRY_VERIFY2_WITH_TIMEOUT(signedInLines.contains(third.status()), qPrintable(third.status()), 20000);
     QCOMPARE(cloud.requests("POST", "/v1/auth/refresh").size(), 2);
     QVERIFY(third.invoke("auth.signOut")); // the shared secret service as it was found

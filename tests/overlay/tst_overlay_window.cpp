@@ -60,6 +60,8 @@ private slots:
     void damagedSettingsAreToldWhereTheUserLooks();
     void welcomeWindowUnlocksALockedKeyring();
     void welcomeLinkThatOpenedNoPageSaysSo();
+    void stealthLineSaysWhatIsHidden_data();
+    void stealthLineSaysWhatIsHidden();
     void panelStopsDrawingOnceTheSignInWindowIsGone();
     void dragStripMovesThePanel();
     void cornerDragResizesAndTheSizeIsKept();
@@ -687,6 +689,50 @@ void TestOverlayWindow::welcomeLinkThatOpenedNoPageSaysSo()
     QGuiApplication::clipboard()->clear();
     click(findItem(root, QStringLiteral("pageAddressCopy"), true));
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), page);
+}
+
+void TestOverlayWindow::stealthLineSaysWhatIsHidden_data()
+{
+    QTest::addColumn<bool>("trayHost");
+    QTest::addColumn<QString>("on");
+    QTest::addColumn<QString>("off");
+    QTest::newRow("a tray host") << true
+                                 << QString::fromUtf8("Stealth ON — hidden from the taskbar and the tray. Screen "
+                                                      "recordings and screen sharing can still show the overlay on "
+                                                      "this desktop. Listen keeps working.")
+                                 << "Visible in the taskbar and the tray.";
+    // Plain GNOME: the taskbar entry is the one way back, so it stays.
+    QTest::newRow("no tray host") << false
+                                  << QString::fromUtf8(
+                                         "Stealth ON — nothing is hidden on this desktop: with no tray, Quillet "
+                                         "keeps its taskbar entry (now with the stealth icon) as the way back to "
+                                         "it. Screen recordings and screen sharing can still show the overlay. "
+                                         "Listen keeps working.")
+                                  << "Visible in the taskbar.";
+}
+
+void TestOverlayWindow::stealthLineSaysWhatIsHidden()
+{
+    QFETCH(bool, trayHost);
+    QFETCH(QString, on);
+    QFETCH(QString, off);
+    PanelFixture panel;
+    panel.appState.setWindowController(&panel.controller); // as the app wires it
+    panel.controller.setTrayAvailable(trayHost);
+    QVERIFY(panel.show());
+    QQuickItem *root = panel.window().contentItem();
+    const auto line = [root] {
+        QQuickItem *status = findItem(root, QStringLiteral("statusLine"), true);
+        return status ? status->property("text").toString() : QString();
+    };
+    panel.appState.setStealthFromScreenShare(true);
+    QTRY_COMPARE(line(), on);
+    QCOMPARE(panel.controller.keepsTaskbarEntry(), !trayHost);
+    QVERIFY(framePainted(panel.window()));
+    saveScreenshot(panel.window().geometry(),
+                   trayHost ? QStringLiteral("stealth-line-tray") : QStringLiteral("stealth-line-no-tray"));
+    panel.appState.setStealthFromScreenShare(false);
+    QTRY_COMPARE(line(), off);
 }
 
 void TestOverlayWindow::damagedSettingsAreToldWhereTheUserLooks_data()
