@@ -58,6 +58,8 @@ private slots:
     void quitDuringTokenRefreshKeepsTheSignIn();
     void manualUpdateCheckKeepsTheOverlayAbove();
     void launchWithoutSystemWideShortcutSaysSo();
+    void launchLinkKeepsItsLine();
+    void captureLineOutlivesComingToTheFront();
     void terminationInAMeetingEndsTheUsageSession();
 };
 
@@ -83,6 +85,12 @@ public:
     ~OtherClientWindow() { xcb_disconnect(m_connection); }
 
     quint32 id() const { return m_window; }
+    // Takes the keyboard, as a click into another application does.
+    void focus()
+    {
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, m_window, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
     void raise()
     {
         const uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -128,6 +136,27 @@ bool launchSettled(const devcloud::DevCloudServer &cloud)
     return QTest::qWaitFor([&] { return !cloud.requests("POST", "/v1/usage/session-marks/batch").isEmpty(); },
                            scaledWaitMs(60000));
 }
+
+// The app on the X display, with the test browser, against a cloud stand-in in this process.
+struct StandInLaunch {
+    devcloud::DevCloudServer cloud;
+    TestEnvironment environment;
+    AppProcess app{environment};
+
+    bool start(const QStringList &arguments = {})
+    {
+        devcloud::installStandardRoutes(cloud);
+        if (!cloud.listen()) return false;
+        app.useDisplayAndTestBrowser();
+        return app.start(QStringList{"--cloud-url", cloud.baseUrl()} + arguments);
+    }
+    // Leaves the shared secret service as it was found.
+    bool signOut()
+    {
+        return app.invoke("auth.signOut") &&
+               QTest::qWaitFor([this] { return app.status() == AppProcess::signedOutStatus; }, scaledWaitMs(20000));
+    }
+};
 
 } // namespace
 
@@ -731,6 +760,52 @@ void AppTest::launchWithoutSystemWideShortcutSaysSo()
     app.setEnvironment("QT_QPA_PLATFORM", "offscreen");
     QVERIFY(app.start());
     QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppDelegate::globalHotKeyHint, 60000);
+}
+
+// A sign-in link handed at launch that no sign-in waits for: its outcome stays on the line through the launch's
+// own refreshes and hints, until signing in brings the next state.
+void AppTest::launchLinkKeepsItsLine()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (scripts/test.sh provides one)");
+    StandInLaunch launch;
+    AppProcess &app = launch.app;
+    QVERIFY(launch.start({"quillet://auth/callback?code=a&state=b"}));
+    // The launch's deferred step has run (its account check, then its hints) once the health probe it starts
+    // with has been answered.
+    QTRY_VERIFY_WITH_TIMEOUT(app.state().value("auth").toObject().value("apiReachable").toBool(), scaledWaitMs(60000));
+    QCOMPARE(app.status(), QStringLiteral("Invalid sign-in callback from browser."));
+
+    QVERIFY(app.click("signInButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppProcess::readyStatus, scaledWaitMs(60000));
+    QVERIFY(launch.signOut());
+}
+
+// Capture & Solve started while another application has the keyboard: its picker brings the app to the front,
+// which refreshes the line on its own; the capture's line stays until the capture's next state.
+void AppTest::captureLineOutlivesComingToTheFront()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (scripts/test.sh provides one)");
+    StandInLaunch launch;
+    AppProcess &app = launch.app;
+    QVERIFY(launch.start());
+    QVERIFY(app.signInThroughBrowser());
+    QVERIFY(app.invoke("startMeeting"));
+    const auto appState = [&app] { return app.state().value("appState").toObject(); };
+    QTRY_VERIFY_WITH_TIMEOUT(appState().value("meetingMode").toBool(), scaledWaitMs(20000));
+
+    OtherClientWindow other(QRect(100, 100, 400, 300));
+    other.focus();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.state().value("active").toBool(), scaledWaitMs(10000));
+    QVERIFY(app.invoke("startCaptureSolve"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.state().value("active").toBool(), scaledWaitMs(10000));
+    QCOMPARE(appState().value("captureSolvePhase").toString(), "Capturing");
+    QCOMPARE(app.status(), QString::fromUtf8("Drag over the question · Esc to cancel"));
+
+    // Dismissed, the capture comes to rest, and so does its line.
+    QVERIFY(app.invoke("captureSolveDismiss"));
+    const QStringList resting{QString::fromUtf8("Listening…"), QStringLiteral("Ready")};
+    QTRY_VERIFY2_WITH_TIMEOUT(resting.contains(app.status()), qPrintable(app.status()), scaledWaitMs(10000));
+    QVERIFY(launch.signOut());
 }
 
 void AppTest::terminationInAMeetingEndsTheUsageSession()

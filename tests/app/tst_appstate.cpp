@@ -954,7 +954,7 @@ void AppStateTest::signOutRightAfterAnAnswerKeepsIt()
     StoredMeetingFixture f;
     InterviewCoordinator &interviews = f.interviews;
     // As the app wires it: the account asks the central state to redraw (and clear) for the new account.
-    QObject::connect(f.auth.get(), &AuthService::statusRefreshRequested, &f.state, &AppState::refreshStatus);
+    QObject::connect(f.auth.get(), &AuthService::statusRefreshRequested, &f.state, &AppState::refreshStatusOnItsOwn);
     QVERIFY(f.meetingWithAnAnswer(QStringLiteral("What is your greatest strength?")));
     const QString owner = *f.auth->userID();
     const QUuid id = interviews.current()->id;
@@ -1098,7 +1098,7 @@ void AppStateTest::refreshKeepsAListeningMeetingsLine()
     QFETCH(QString, line);
     ListeningFixture f;
     QVERIFY(f.signInReady());
-    QObject::connect(f.auth.get(), &AuthService::statusRefreshRequested, &f.state, &AppState::refreshStatus);
+    QObject::connect(f.auth.get(), &AuthService::statusRefreshRequested, &f.state, &AppState::refreshStatusOnItsOwn);
     std::optional<HostileSpeechServer> hostile;
     if (situation == u"reconnecting") {
         hostile.emplace(HostileSpeechServer::Behaviour::silentUpgrade);
