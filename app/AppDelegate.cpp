@@ -138,7 +138,7 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_navigation = new OverlayNavigation(*m_mainWindow, *m_settings, this);
     m_mainWindow->setNavigation(m_navigation);
     wireInterviews();
-    m_welcome = new WelcomeWindowController(*m_auth, *m_mainWindow, *m_navigation, m_platform.browser,
+    m_welcome = new WelcomeWindowController(*m_auth, *m_browserSignIn, *m_mainWindow, *m_navigation, m_platform.browser,
                                             QStringLiteral(QUILLET_DEFAULT_CLOUD_WEB_URL), this);
     m_mainWindow->setWelcome(m_welcome);
     m_shortcutTarget = std::make_unique<AppShortcutTarget>(*m_appState, *m_mainWindow, *m_navigation);

@@ -22,7 +22,11 @@ void FollowingBrowser::open(const QUrl &url, QObject *, BrowserOpened done)
         return;
     }
     done(BrowserOpenOutcome::opened);
-    if (!visit) return;
+    if (visit) follow(url);
+}
+
+void FollowingBrowser::follow(const QUrl &url)
+{
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = m_network.get(request);

@@ -36,6 +36,9 @@ public:
     QString callback;
 
     void open(const QUrl &url, QObject *context, BrowserOpened done) override;
+    // Loads the page as a browser would and keeps the link it is sent back to, as when the user opens its
+    // address by hand.
+    void follow(const QUrl &url);
 
 private:
     QNetworkAccessManager &m_network;

@@ -635,8 +635,9 @@ void TestOverlayWindow::welcomeWindowWhileSignedOut()
 }
 
 // A Privacy or Help link the desktop opened no page for gives its address, named as a page that did not open,
-// not as a sign-in error; a sign-in that fails afterwards says so in its own words. Either address is given
-// apart from the words, in a line that selects with the mouse, with a Copy button beside it.
+// not as a sign-in error; so does the sign-in page, whose attempt then waits for that address to be opened by
+// hand. Either address is given apart from the words, in a line that selects with the mouse, with a Copy button
+// beside it.
 void TestOverlayWindow::welcomeLinkThatOpenedNoPageSaysSo()
 {
     WelcomeFixture panel;
@@ -665,15 +666,15 @@ void TestOverlayWindow::welcomeLinkThatOpenedNoPageSaysSo()
     QVERIFY(framePainted(*welcome.window()));
     saveScreenshot(welcome.window()->geometry(), QStringLiteral("welcome-link-not-opened"));
 
+    // The sign-in page does not open either: its address takes the link's place while the attempt waits.
     click(findItem(root, QStringLiteral("signInButton"), true));
-    const QString signInFailed = BrowserAuthError::of(BrowserAuthError::Kind::noCallback).description();
-    QTRY_VERIFY(message->property("text").toString().startsWith(signInFailed + u' '));
-    QCOMPARE(message->property("text").toString(), signInFailed + u' ' + lead);
-    QCOMPARE(accessibleName(), "Sign-in error: " + signInFailed + u' ' + lead);
     QTRY_VERIFY(address->property("text").toString() != privacy);
     const QString page = address->property("text").toString();
     QVERIFY2(page.startsWith(u"http") && page.contains(u"/auth/mac?challenge=") && page.contains(u"&state="),
              qPrintable(page));
+    QCOMPARE(message->property("text").toString(), lead);
+    QCOMPARE(accessibleName(), "Page not opened: " + lead);
+    QVERIFY(isShown(findItem(root, QStringLiteral("cancelSignIn"), false)));
 
     // The address selects with the mouse, from its start, and Copy puts it whole on the clipboard.
     QVERIFY(address->property("readOnly").toBool() && address->property("selectByMouse").toBool());
@@ -689,6 +690,13 @@ void TestOverlayWindow::welcomeLinkThatOpenedNoPageSaysSo()
     QGuiApplication::clipboard()->clear();
     click(findItem(root, QStringLiteral("pageAddressCopy"), true));
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), page);
+
+    // Opened by hand, the page sends its link to the app, as the desktop hands it over: that signs in.
+    panel.account.browser.follow(QUrl(page));
+    QTRY_VERIFY(!panel.account.browser.callback.isEmpty());
+    QVERIFY(panel.account.deliverCallback(panel.account.browser.callback));
+    QTRY_VERIFY(panel.account.auth->isAuthenticated());
+    QTRY_VERIFY(!welcome.isVisible());
 }
 
 void TestOverlayWindow::stealthLineSaysWhatIsHidden_data()
@@ -804,8 +812,8 @@ struct LockedKeyringLaunch {
 struct LockedKeyringWelcome : LockedKeyringLaunch {
     MainWindowController controller{*account.settings, *account.auth, account.clock};
     OverlayNavigation navigation{controller, *account.settings};
-    WelcomeWindowController welcome{*account.auth, controller, navigation, account.browser,
-                                    QStringLiteral("https://quillet.test")};
+    WelcomeWindowController welcome{*account.auth, *account.browserSignIn, controller,
+                                    navigation,    account.browser,        QStringLiteral("https://quillet.test")};
     LockedKeyringWelcome()
     {
         controller.setNavigation(&navigation);
