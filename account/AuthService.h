@@ -155,6 +155,8 @@ private:
     bool clearSession();
     // The cloud refused the session (a refresh, or a request after a refresh, answered 401).
     void endRefusedSession(const QByteArray &body);
+    // A session step (the launch's check, a refresh) failed: lastError says so.
+    void noteFailedStep(const AuthError &error);
     void stopProactiveRefreshLoop();
     void stopDeviceHeartbeat();
     void setLastError(const std::optional<QString> &error);

@@ -95,6 +95,18 @@ std::expected<void, BrowserAuthError> AccountFixture::deliverCallback(const QStr
     return QCoro::waitFor(handling);
 }
 
+void AccountFixture::refuseSession(bool afterRefresh)
+{
+    if (afterRefresh) {
+        for (int i = 0; i < 2; ++i)
+            cloud.script({.method = "GET", .path = "/v1/auth/me", .status = 401});
+        auth->authorizedData(QNetworkRequest(Http::join(auth->baseURL(), "v1/auth/me")), "GET");
+    } else {
+        account->refreshTokens.clear();
+        auth->refresh("proactive");
+    }
+}
+
 bool AccountFixture::advanceUntil(const std::function<bool()> &condition, int stepMs)
 {
     return QTest::qWaitFor(

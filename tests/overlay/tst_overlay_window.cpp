@@ -39,6 +39,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include <QCoroTask>
+
 // The overlay on a real X display with a window manager: stacking, layouts and the system-wide hot key.
 class TestOverlayWindow : public QObject {
     Q_OBJECT
@@ -60,6 +62,8 @@ private slots:
     void damagedSettingsAreToldWhereTheUserLooks();
     void welcomeWindowUnlocksALockedKeyring();
     void welcomeLinkThatOpenedNoPageSaysSo();
+    void welcomeWindowSaysWhyTheCloudEndedTheSession_data();
+    void welcomeWindowSaysWhyTheCloudEndedTheSession();
     void stealthLineSaysWhatIsHidden_data();
     void stealthLineSaysWhatIsHidden();
     void panelStopsDrawingOnceTheSignInWindowIsGone();
@@ -697,6 +701,47 @@ void TestOverlayWindow::welcomeLinkThatOpenedNoPageSaysSo()
     QVERIFY(panel.account.deliverCallback(panel.account.browser.callback));
     QTRY_VERIFY(panel.account.auth->isAuthenticated());
     QTRY_VERIFY(!welcome.isVisible());
+}
+
+void TestOverlayWindow::welcomeWindowSaysWhyTheCloudEndedTheSession_data()
+{
+    QTest::addColumn<bool>("atLaunch"); // the launch's account check met the refusal, else the refresh loop
+    QTest::newRow("the refresh loop") << false;
+    QTest::newRow("the launch's check") << true;
+}
+
+// Signed out because the account was used on another device: the welcome window says so, whichever account
+// step met the refusal, until the user signs out by themselves.
+void TestOverlayWindow::welcomeWindowSaysWhyTheCloudEndedTheSession()
+{
+    QFETCH(bool, atLaunch);
+    WelcomeFixture panel;
+    AccountFixture &account = panel.account;
+    account.account->accessTokenSeconds = int(AuthService::refreshLeadSeconds); // every use refreshes it
+    QVERIFY(account.signIn());
+    QTRY_VERIFY(!panel.welcome.isVisible());
+    account.account->supersedeNextRefresh = true;
+    if (atLaunch)
+        account.auth->syncOnLaunch();
+    else
+        QVERIFY(account.advanceUntil([&] { return !account.auth->isAuthenticated(); }, 60'000));
+    QTRY_VERIFY(panel.welcome.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(panel.welcome.window()));
+    QQuickItem *message = findItem(panel.welcome.window()->contentItem(), QStringLiteral("signInError"), false);
+    QVERIFY(message);
+    QTRY_VERIFY(!account.auth->refreshInFlight() && isShown(message));
+    QCoreApplication::processEvents(); // what the step does after the refusal
+    QCOMPARE(message->property("text").toString(),
+             "You've been signed out because your account was used on another device.");
+    QVERIFY(framePainted(*panel.welcome.window()));
+    saveScreenshot(panel.welcome.window()->geometry(), QStringLiteral("welcome-session-ended"));
+
+    // Signed in again, then out by the user: the other device is no longer why.
+    QVERIFY(account.signIn());
+    QTRY_VERIFY(!panel.welcome.isVisible());
+    QVERIFY(QCoro::waitFor(account.auth->logout()));
+    QTRY_VERIFY(panel.welcome.isVisible());
+    QVERIFY(!isShown(message));
 }
 
 void TestOverlayWindow::stealthLineSaysWhatIsHidden_data()
