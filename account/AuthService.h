@@ -114,6 +114,10 @@ public:
     bool heartbeatRunning() const { return m_heartbeatLoop != nullptr; }
 
     Q_INVOKABLE void signInWithBrowser(); // for views: runs loginWithBrowser and reports into lastError
+    // A sign-in link the app was handed did not sign in: reported where sign-in failures are (the welcome window).
+    void noteSignInLinkFailed(const QString &description) { setLastError(description); }
+    // The browser sign-in the account signs in through, once set.
+    BrowserAuthService *browserSignIn() const { return m_browser; }
     Q_INVOKABLE void signOut();
     // Unlocks the keyring (its prompt waits for the user; nothing else does) and then restores the saved
     // sign-in it held, as a start would.

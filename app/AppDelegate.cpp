@@ -398,10 +398,12 @@ QCoro::Task<> AppDelegate::completeSignIn(QString rawUrl)
     if (!self) co_return;
     if (!outcome) {
         // The poll may have finished the sign-in before the browser's link arrived: that is no failure.
-        if (outcome.error().kind == BrowserAuthError::Kind::invalidCallback && m_auth->isAuthenticated())
+        if (outcome.error().kind == BrowserAuthError::Kind::invalidCallback && m_auth->isAuthenticated()) {
             m_appState->refreshStatus();
-        else
+        } else {
             m_appState->setStatus(outcome.error().description());
+            m_auth->noteSignInLinkFailed(outcome.error().description()); // signed out, the overlay is hidden
+        }
         co_return;
     }
     m_appState->setStatus(QStringLiteral("Signed in successfully."));

@@ -774,6 +774,9 @@ void AppTest::launchLinkKeepsItsLine()
     // with has been answered.
     QTRY_VERIFY_WITH_TIMEOUT(app.state().value("auth").toObject().value("apiReachable").toBool(), scaledWaitMs(60000));
     QCOMPARE(app.status(), QStringLiteral("Invalid sign-in callback from browser."));
+    // Signed out, the overlay and its line are hidden: the welcome window says it too.
+    QTRY_COMPARE_WITH_TIMEOUT(app.shownText("signInError"), QStringLiteral("Invalid sign-in callback from browser."),
+                              scaledWaitMs(10000));
 
     QVERIFY(app.click("signInButton"));
     QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppProcess::readyStatus, scaledWaitMs(60000));
