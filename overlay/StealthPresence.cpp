@@ -33,9 +33,10 @@ QString statusHint(bool stealth, bool trayAvailable)
         return QStringLiteral("Stealth ON \u2014 hidden from the taskbar and the tray. Screen recordings and screen "
                               "sharing can still show the overlay on this desktop. Listen keeps working.");
     if (stealth)
-        return QStringLiteral("Stealth ON \u2014 nothing is hidden on this desktop: with no tray, Quillet keeps its "
-                              "taskbar entry (now with the stealth icon) as the way back to it. Screen recordings and "
-                              "screen sharing can still show the overlay. Listen keeps working.");
+        return QStringLiteral(
+            "Stealth ON \u2014 nothing is hidden here: with no tray, Quillet keeps its taskbar entry "
+            "as the way back. Screen recordings and screen sharing can still show the overlay. Listen "
+            "keeps working.");
     return trayAvailable ? QStringLiteral("Visible in the taskbar and the tray.")
                          : QStringLiteral("Visible in the taskbar.");
 }

@@ -757,10 +757,9 @@ void TestOverlayWindow::stealthLineSaysWhatIsHidden_data()
     // Plain GNOME: the taskbar entry is the one way back, so it stays.
     QTest::newRow("no tray host") << false
                                   << QString::fromUtf8(
-                                         "Stealth ON — nothing is hidden on this desktop: with no tray, Quillet "
-                                         "keeps its taskbar entry (now with the stealth icon) as the way back to "
-                                         "it. Screen recordings and screen sharing can still show the overlay. "
-                                         "Listen keeps working.")
+                                         "Stealth ON — nothing is hidden here: with no tray, Quillet keeps its "
+                                         "taskbar entry as the way back. Screen recordings and screen sharing can "
+                                         "still show the overlay. Listen keeps working.")
                                   << "Visible in the taskbar.";
 }
 
