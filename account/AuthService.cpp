@@ -214,6 +214,15 @@ void AuthService::endRefusedSession(const QByteArray &body)
     m_sessionEndedByServer = true;
     clearSession();
     stopProactiveRefreshLoop();
+    emit statusRefreshRequested(); // the status line says the user is signed out, wherever this came from
+}
+
+void AuthService::noteFailedStep(const AuthError &error)
+{
+    // A session the cloud refused has said why already (its reason, or that it expired): the step that met the
+    // refusal does not word it over.
+    if (error.kind == AuthError::Kind::sessionExpired && m_sessionEndedByServer) return;
+    setLastError(error.description());
 }
 
 QCoro::Task<std::expected<void, AuthError>> AuthService::refresh(QString trigger)
@@ -322,7 +331,9 @@ QCoro::Task<bool> AuthService::logout()
         if (Http::allowsCredentials(http.url())) co_await Http::send(m_network, http, "POST", body);
     }
     if (!self) co_return false;
+    // Signed out by the user: an earlier session's end by the cloud is no longer why.
     m_sessionEndedByServer = false;
+    setSessionEndedMessage(std::nullopt);
     setKeyringState(false, m_unlockingKeyring);
     const bool cleared = clearSession();
     stopProactiveRefreshLoop();
@@ -353,7 +364,10 @@ QCoro::Task<> AuthService::syncOnLaunch()
         outcome = co_await registerDevice();
         if (!self) co_return;
     }
-    setLastError(outcome ? std::nullopt : std::optional<QString>(outcome.error().description()));
+    if (outcome)
+        setLastError(std::nullopt);
+    else
+        noteFailedStep(outcome.error());
     startProactiveRefreshLoop();
     startDeviceHeartbeat();
     co_await checkHealth();
@@ -367,7 +381,7 @@ QCoro::Task<> AuthService::refreshIfNeeded()
     if (currentRefreshToken().isEmpty() || !shouldRefreshAccessToken()) co_return;
     QPointer self(this);
     auto refreshed = co_await refresh(QStringLiteral("proactive"));
-    if (self && !refreshed) setLastError(refreshed.error().description());
+    if (self && !refreshed) noteFailedStep(refreshed.error());
 }
 
 QCoro::Task<> AuthService::checkHealth()

@@ -114,6 +114,10 @@ public:
     bool heartbeatRunning() const { return m_heartbeatLoop != nullptr; }
 
     Q_INVOKABLE void signInWithBrowser(); // for views: runs loginWithBrowser and reports into lastError
+    // A sign-in link the app was handed did not sign in: reported where sign-in failures are (the welcome window).
+    void noteSignInLinkFailed(const QString &description) { setLastError(description); }
+    // The browser sign-in the account signs in through, once set.
+    BrowserAuthService *browserSignIn() const { return m_browser; }
     Q_INVOKABLE void signOut();
     // Unlocks the keyring (its prompt waits for the user; nothing else does) and then restores the saved
     // sign-in it held, as a start would.
@@ -155,6 +159,8 @@ private:
     bool clearSession();
     // The cloud refused the session (a refresh, or a request after a refresh, answered 401).
     void endRefusedSession(const QByteArray &body);
+    // A session step (the launch's check, a refresh) failed: lastError says so.
+    void noteFailedStep(const AuthError &error);
     void stopProactiveRefreshLoop();
     void stopDeviceHeartbeat();
     void setLastError(const std::optional<QString> &error);

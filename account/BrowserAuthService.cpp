@@ -43,6 +43,7 @@ public:
     QString verifier;
     QDateTime createdAt;
     CancelToken poll;
+    QString pageNotOpened; // the page's address to open by hand, when the desktop opened no browser for it
     std::optional<std::expected<TokenResponse, BrowserAuthError>> outcome;
 signals:
     void finished();
@@ -79,6 +80,19 @@ BrowserAuthService *BrowserAuthService::create(QQmlEngine *, QJSEngine *)
     return sharedService;
 }
 
+QString BrowserAuthService::pageNotOpened() const
+{
+    return m_pending ? m_pending->pageNotOpened : QString();
+}
+
+void BrowserAuthService::setPending(std::shared_ptr<Attempt> attempt)
+{
+    const bool pageNotOpenedWas = !pageNotOpened().isEmpty();
+    m_pending = std::move(attempt);
+    emit isWaitingChanged();
+    if (pageNotOpenedWas) emit pageNotOpenedChanged();
+}
+
 std::optional<BrowserAuthError> BrowserAuthService::refusedAddress(const QUrl &url) const
 {
     if (Http::allowsCredentials(url)) return std::nullopt;
@@ -90,10 +104,7 @@ void BrowserAuthService::finish(const std::shared_ptr<Attempt> &attempt,
 {
     if (attempt->outcome) return;
     attempt->poll.cancel();
-    if (m_pending == attempt) {
-        m_pending.reset();
-        emit isWaitingChanged();
-    }
+    if (m_pending == attempt) setPending(nullptr);
     attempt->outcome = std::move(outcome);
     emit attempt->finished();
 }
@@ -121,20 +132,23 @@ QCoro::Task<std::expected<TokenResponse, BrowserAuthError>> BrowserAuthService::
     attempt->state = state;
     attempt->verifier = verifier;
     attempt->createdAt = m_clock.now();
-    m_pending = attempt;
-    emit isWaitingChanged();
+    setPending(attempt);
 
     const std::optional<QUrl> page = BrowserSignIn::pageUrl(m_settings.resolvedCloudWebURL(), challenge, state);
     if (!page) {
         finish(attempt, std::unexpected(BrowserAuthError::of(BrowserAuthError::Kind::invalidCallback)));
     } else {
         // The desktop may say only later that nothing took the page, or that the user dismissed its app
-        // chooser; either ends the attempt and its polling.
+        // chooser. Dismissed, the attempt ends; not opened, the page's address is given to open by hand, and
+        // the attempt waits for it (its link, its poll) as for a browser that opened it.
         m_browser.open(*page, this, [this, attempt](const BrowserOpenResult &opened) {
-            if (!opened)
-                finish(attempt, std::unexpected(BrowserAuthError::pageNotOpened(opened.error().description())));
-            else if (*opened == BrowserOpenOutcome::cancelled && m_pending == attempt)
+            if (m_pending != attempt) return;
+            if (!opened) {
+                attempt->pageNotOpened = opened.error().description();
+                emit pageNotOpenedChanged();
+            } else if (*opened == BrowserOpenOutcome::cancelled) {
                 cancelPendingSignIn();
+            }
         });
         if (!attempt->outcome) recoverBrowserHandoff(attempt);
     }
@@ -158,8 +172,7 @@ QCoro::Task<std::expected<void, BrowserAuthError>> BrowserAuthService::handleCal
 
     m_exchanging = true;
     attempt->poll.cancel();
-    m_pending.reset();
-    emit isWaitingChanged();
+    setPending(nullptr);
     auto tokens = co_await exchangeToken(parameters->state, parameters->code, attempt->verifier);
     if (!self) co_return std::expected<void, BrowserAuthError>();
     std::expected<void, BrowserAuthError> result;
@@ -202,8 +215,7 @@ QCoro::Task<> BrowserAuthService::recoverBrowserHandoff(std::shared_ptr<Attempt>
                 co_return;
             }
             if (approval && *approval && m_pending == attempt) {
-                m_pending.reset();
-                emit isWaitingChanged();
+                setPending(nullptr);
                 auto adopted = co_await m_auth.adoptTokens(**approval);
                 if (!self) co_return;
                 m_exchanging = false;

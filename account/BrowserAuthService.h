@@ -31,6 +31,7 @@ class BrowserAuthService : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool isWaiting READ isWaiting NOTIFY isWaitingChanged)
+    Q_PROPERTY(QString pageNotOpened READ pageNotOpened NOTIFY pageNotOpenedChanged)
 public:
     static constexpr qint64 attemptLimitMs = 300'000;
     static constexpr qint64 pollIntervalMs = 2'000;
@@ -45,6 +46,9 @@ public:
     static BrowserAuthService *create(QQmlEngine *, QJSEngine *);
 
     bool isWaiting() const { return m_pending != nullptr; }
+    // While the attempt waits and its page did not open: says so, ending with the page's address for the user to
+    // open by hand (the attempt waits for it as for any browser); empty otherwise.
+    QString pageNotOpened() const;
 
     QCoro::Task<std::expected<TokenResponse, BrowserAuthError>> signIn();
     QCoro::Task<std::expected<void, BrowserAuthError>> handleCallback(QString rawUrl);
@@ -52,6 +56,7 @@ public:
 
 signals:
     void isWaitingChanged();
+    void pageNotOpenedChanged();
 
 private:
     struct Attempt;
@@ -65,6 +70,7 @@ private:
     void cancelSession(const QString &state);
     // Ends the pending attempt (once): the waiting signIn() resumes with `outcome`.
     void finish(const std::shared_ptr<Attempt> &attempt, std::expected<TokenResponse, BrowserAuthError> outcome);
+    void setPending(std::shared_ptr<Attempt> attempt);
     std::optional<BrowserAuthError> refusedAddress(const QUrl &url) const;
 
     AuthService &m_auth;

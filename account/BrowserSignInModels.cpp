@@ -20,8 +20,7 @@ QString BrowserAuthError::description() const
     case Kind::cancelled:
         return QStringLiteral("Sign in was cancelled.");
     case Kind::noCallback:
-        return text.isEmpty() ? QStringLiteral("No response from browser sign-in.")
-                              : QStringLiteral("No response from browser sign-in. ") + text;
+        return QStringLiteral("No response from browser sign-in.");
     case Kind::invalidCallback:
         return QStringLiteral("Invalid sign-in callback from browser.");
     case Kind::timeout:

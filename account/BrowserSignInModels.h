@@ -13,8 +13,6 @@ struct BrowserAuthError {
 
     static BrowserAuthError server(QString text) { return {Kind::server, std::move(text)}; }
     static BrowserAuthError of(Kind kind) { return {kind, {}}; }
-    // No callback can come: the sign-in page never opened. `how` gives its address to open by hand.
-    static BrowserAuthError pageNotOpened(QString how) { return {Kind::noCallback, std::move(how)}; }
     QString description() const;
     bool operator==(const BrowserAuthError &) const = default;
 };

@@ -138,7 +138,7 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
     m_navigation = new OverlayNavigation(*m_mainWindow, *m_settings, this);
     m_mainWindow->setNavigation(m_navigation);
     wireInterviews();
-    m_welcome = new WelcomeWindowController(*m_auth, *m_mainWindow, *m_navigation, m_platform.browser,
+    m_welcome = new WelcomeWindowController(*m_auth, *m_browserSignIn, *m_mainWindow, *m_navigation, m_platform.browser,
                                             QStringLiteral(QUILLET_DEFAULT_CLOUD_WEB_URL), this);
     m_mainWindow->setWelcome(m_welcome);
     m_shortcutTarget = std::make_unique<AppShortcutTarget>(*m_appState, *m_mainWindow, *m_navigation);
@@ -154,7 +154,9 @@ AppDelegate::AppDelegate(Platform platform, QObject *parent)
             [this] { m_navigation->show(OverlayNavigation::Destination::Meetings); });
     // A mode's line says the app is ready for it: nothing under way, so a failed End's line stands in its place.
     connect(m_modes, &ModeStore::statusLineRequested, m_appState, &AppState::setRestingStatus);
-    connect(m_auth, &AuthService::statusRefreshRequested, m_appState, &AppState::refreshStatus);
+    // The account's own checks (the launch's, a refused session, a sign-in by the cloud's approval) come
+    // unasked: a line about what the user just did stays unless the account changed.
+    connect(m_auth, &AuthService::statusRefreshRequested, m_appState, &AppState::refreshStatusOnItsOwn);
     connect(&m_appState->chat(), &ChatSession::assistClientSessionIDChanged, m_usage,
             &UsageSessionReporter::sessionChanged);
 
@@ -323,7 +325,6 @@ void AppDelegate::applicationDidFinishLaunching()
     m_permissionDiagnostics->refresh();
     m_welcome->start();
     installUpdatePrompt();
-    m_statusAtLaunch = m_appState->status();
     m_signedInAtLaunch = m_auth->isAuthenticated();
     m_platform.clock.schedule(deferredLaunchDelayMs, this, [this] { runDeferredLaunchTask(); });
 }
@@ -348,15 +349,15 @@ QCoro::Task<> AppDelegate::runDeferredLaunchTask()
     m_mainWindow->bringToFront();
     if (m_settings->useCloudAssist()) co_await m_auth->syncOnLaunch();
     if (!self) co_return;
-    // A status written since the launch began (a sign-in link that arrived before or during this step)
-    // stays on screen.
-    if (m_appState->status() == m_statusAtLaunch) m_appState->refreshStatus();
+    // A line written since the launch began (a sign-in link that arrived before or during this step) stays on
+    // screen, over the base line and the launch hints alike.
+    m_appState->refreshStatusOnItsOwn();
     m_appState->startUsageReporting();
     // Launch hints, the more pressing last. Signed out, stealth is off in effect: there is nothing to say; a
     // sign-in that finished during the launch keeps its own status on screen.
     if (m_settings->stealthFromScreenShare() && m_signedInAtLaunch && m_auth->isAuthenticated())
-        m_appState->setStatus(m_mainWindow->stealthStatusHint());
-    if (!m_globalHotKeyInstalled) m_appState->setStatus(globalHotKeyHint);
+        m_appState->offerStatus(m_mainWindow->stealthStatusHint());
+    if (!m_globalHotKeyInstalled) m_appState->offerStatus(globalHotKeyHint);
 }
 
 void AppDelegate::applicationDidBecomeActive()
@@ -376,7 +377,8 @@ QCoro::Task<> AppDelegate::refreshAfterActivation()
     if (!m_settings->useCloudAssist() || !m_auth->isLoggedIn()) co_return;
     co_await m_auth->refreshIfNeeded();
     if (!self) co_return;
-    m_appState->refreshStatus();
+    // Coming back to the front is no news: what the user's action says (a capture under way) stays.
+    m_appState->refreshStatusOnItsOwn();
 }
 
 void AppDelegate::handleIncomingUrl(const QString &rawUrl)
@@ -396,10 +398,12 @@ QCoro::Task<> AppDelegate::completeSignIn(QString rawUrl)
     if (!self) co_return;
     if (!outcome) {
         // The poll may have finished the sign-in before the browser's link arrived: that is no failure.
-        if (outcome.error().kind == BrowserAuthError::Kind::invalidCallback && m_auth->isAuthenticated())
+        if (outcome.error().kind == BrowserAuthError::Kind::invalidCallback && m_auth->isAuthenticated()) {
             m_appState->refreshStatus();
-        else
+        } else {
             m_appState->setStatus(outcome.error().description());
+            m_auth->noteSignInLinkFailed(outcome.error().description()); // signed out, the overlay is hidden
+        }
         co_return;
     }
     m_appState->setStatus(QStringLiteral("Signed in successfully."));

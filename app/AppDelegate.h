@@ -170,9 +170,7 @@ private:
     SettingsWindowController *m_settingsWindow = nullptr;
     bool m_didFinishLaunching = false;
     bool m_globalHotKeyInstalled = false;
-    // The status and the sign-in as the launch scheduled its deferred step: one written after it is the newer
-    // news, and a sign-in finished before the step ran (a loaded machine can delay it by seconds) is not the
-    // launch's.
-    QString m_statusAtLaunch;
+    // The sign-in as the launch scheduled its deferred step: a sign-in finished before the step ran (a loaded
+    // machine can delay it by seconds) is not the launch's.
     bool m_signedInAtLaunch = false;
 };

@@ -52,7 +52,7 @@ AppState::AppState(Services services, QObject *parent)
             setRestingStatus(baseStatus());
     });
     // The start-up task: runs once the launch work in progress has finished.
-    QTimer::singleShot(0, this, &AppState::refreshStatus);
+    QTimer::singleShot(0, this, &AppState::refreshStatusOnItsOwn);
 }
 
 AppState::~AppState()
@@ -67,16 +67,27 @@ AppState *AppState::shared()
 
 void AppState::setStatus(const QString &status)
 {
-    showStatus(status, false);
+    showStatus(status, false, false);
 }
 
 void AppState::setRestingStatus(const QString &status)
 {
-    showStatus(status, true);
+    showStatus(status, true, false);
 }
 
-void AppState::showStatus(const QString &line, bool resting)
+void AppState::offerStatus(const QString &status)
 {
+    showStatus(status, false, true);
+}
+
+void AppState::showStatus(const QString &line, bool resting, bool offered)
+{
+    // What the app says by itself never covers what the user's own action said: that line stays until the
+    // action writes its next state, or the account it was said under is gone.
+    const std::optional<QString> account = m_services.auth.userID();
+    if (offered && m_showsActionLine && m_actionLineAccount == account) return;
+    m_showsActionLine = !offered && !resting;
+    m_actionLineAccount = account;
     m_failedEndShown = m_services.interviews.failedEndWarning();
     // Every writer comes through here, so no line it writes hides that the meeting is still open.
     QString shown = line;
@@ -87,7 +98,7 @@ void AppState::showStatus(const QString &line, bool resting)
     emit statusChanged();
 }
 
-void AppState::refreshStatus()
+void AppState::refreshAccountAndStatus(bool offered)
 {
     const std::optional<QString> owner = m_services.auth.userID();
     if (owner != m_chat.assistContextOwnerID()) {
@@ -108,9 +119,9 @@ void AppState::refreshStatus()
     // A listening meeting's line is its own, warnings included: a refresh (a late sign-in check) words it again
     // rather than replacing it.
     if (const std::optional<QString> listening = m_listening.liveStatus())
-        setStatus(*listening);
+        showStatus(*listening, false, offered);
     else
-        setRestingStatus(baseStatus());
+        showStatus(baseStatus(), true, offered);
 }
 
 QString AppState::baseStatus() const

@@ -66,9 +66,18 @@ public:
     // The line a writer leaves once it has nothing more to say (an answer done, a capture given up): while a
     // meeting stays open after its End failed, that is said in its place.
     void setRestingStatus(const QString &status);
+    // A line the app offers on its own (a launch hint): it leaves a line that reports what the user did (a link's
+    // outcome, a capture under way) standing, as long as the same account is signed in.
+    void offerStatus(const QString &status);
     // The account check (a new account, or signing out, starts a new chat session), then the base
-    // status line: a listening meeting's own line, else the ready line for the current account.
-    void refreshStatus();
+    // status line: a listening meeting's own line, else the ready line for the current account. Called when
+    // the caller's own action has come to rest (a sign-in link taken, listening stopped, the chat cleared):
+    // its line makes way.
+    void refreshStatus() { refreshAccountAndStatus(false); }
+    // The same, when the app refreshes by itself (its start, the account's own checks, coming to the front
+    // again): a line that reports what the user did stays until that action's next state, unless the account
+    // changed under it.
+    void refreshStatusOnItsOwn() { refreshAccountAndStatus(true); }
     // Starts usage reporting for the chat's session, with listening as it stands now.
     void startUsageReporting();
     // What a meeting asks of listening.
@@ -148,7 +157,9 @@ private:
     void forceDisableProtectedState();
     // The status line with nothing to report: ready, or asking to sign in.
     QString baseStatus() const;
-    void showStatus(const QString &line, bool resting);
+    // `offered`: the app's own line, not the user's action's.
+    void showStatus(const QString &line, bool resting, bool offered);
+    void refreshAccountAndStatus(bool offered);
     // The live notes: their hooks, their finishing after listening stops, the export that waits for it.
     void installLiveNotesHooks();
     QCoro::Task<> runLiveNotesFinish(CancelToken token, quint64 serial);
@@ -174,6 +185,9 @@ private:
     std::optional<ScreenContextPackage> m_lastScreenPackage;
     QString m_status;
     QString m_failedEndShown; // what a failed End said on the line as it was last written
+    // Whether the line on screen reports what the user did, and under which account (none: signed out).
+    bool m_showsActionLine = false;
+    std::optional<QString> m_actionLineAccount;
     // Each is given the siblings its flows reach; they are children of this object.
     ChatSession m_chat;
     ListeningState m_listening;

@@ -70,9 +70,9 @@ void AppState::enforceAppFeatureAccess()
     if (m_chat.isLoading()) m_chat.cancelInFlightAssist();
     m_questions.rollbackInFlightQueueAnswer(streaming);
     m_capture.setCapturingScreen(false);
-    // Signed out (at a sign-out or at a signed-out launch) neither protected switch stays on.
+    // Signed out (at a sign-out or at a signed-out launch) neither protected switch stays on. The line is the
+    // refresh's to write, the signed-out base line.
     forceDisableProtectedState();
-    setStatus(FeatureAccessRules::message(FeatureAccess::signedOut));
 }
 
 void AppState::forceDisableProtectedState()

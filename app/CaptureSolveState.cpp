@@ -223,8 +223,10 @@ void CaptureSolveState::captureSolveDismiss()
     setCaptureSolveEditedText(QString());
     setCaptureSolveError(std::nullopt);
     setCaptureSolvePhase(CaptureSolvePhase::Idle);
-    for (const char *prefix : {"Capturing", "Reading", "Found a question", "No question"})
-        if (m_app.status().startsWith(QLatin1String(prefix))) {
+    // The attempt's own lines under way come to rest; another writer's line stays.
+    for (const QString &prefix :
+         {pickingStatus, readingStatus, QStringLiteral("Found a question"), QStringLiteral("No question")})
+        if (m_app.status().startsWith(prefix)) {
             m_app.setRestingStatus(idleStatus());
             break;
         }

@@ -10,6 +10,7 @@
 #include "platform/LibsecretStore.h"
 #include "platform/NetworkReachability.h"
 #include "platform/OpenGLRendererProbe.h"
+#include "platform/PlatformPluginCatalog.h"
 #include "platform/PlatformPluginChoice.h"
 #include "platform/SceneGraphChoice.h"
 #include "platform/SingleInstance.h"
@@ -108,9 +109,16 @@ int main(int argc, char *argv[], const Options &options)
     // Before the application exists: the platform plugin is picked when it is made, and Qt aborts making it
     // when it can open none of the displays its plugins need.
     const auto platform = PlatformPluginChoice::Environment::fromProcess(argc, argv);
+    if (const auto missing = PlatformPluginChoice::missingPluginMessage(
+            platform, [&platform] { return PlatformPluginCatalog::installed(platform.pluginFolder); })) {
+        std::fprintf(stderr, "quillet: %s\n", missing->constData());
+        return 1;
+    }
     if (const auto displays = PlatformPluginChoice::displays(platform);
         displays && std::ranges::none_of(*displays, DisplayProbe::opens)) {
-        std::fprintf(stderr, "quillet: %s\n", PlatformPluginChoice::noDisplayMessage(*displays).constData());
+        std::fprintf(stderr, "quillet: %s\n",
+                     PlatformPluginChoice::noDisplayMessage(*displays, PlatformPluginChoice::unreadDisplay(platform))
+                         .constData());
         return 1;
     }
     if (const auto plugin = PlatformPluginChoice::forced(platform)) qputenv("QT_QPA_PLATFORM", *plugin);

@@ -495,5 +495,5 @@ void MainWindowController::setUpdaterPresentationActive(bool active)
 
 QString MainWindowController::stealthStatusHint() const
 {
-    return StealthPresence::statusHint(m_settings.stealthFromScreenShare());
+    return StealthPresence::statusHint(m_settings.stealthFromScreenShare(), m_trayAvailable);
 }

@@ -27,12 +27,18 @@ bool keepsAbove(const PresenceFlags &flags)
     return !flags.updaterPresentationActive;
 }
 
-QString statusHint(bool stealth)
+QString statusHint(bool stealth, bool trayAvailable)
 {
-    if (stealth)
+    if (stealth && trayAvailable)
         return QStringLiteral("Stealth ON \u2014 hidden from the taskbar and the tray. Screen recordings and screen "
                               "sharing can still show the overlay on this desktop. Listen keeps working.");
-    return QStringLiteral("Visible in the taskbar and the tray.");
+    if (stealth)
+        return QStringLiteral(
+            "Stealth ON \u2014 nothing is hidden here: with no tray, Quillet keeps its taskbar entry "
+            "as the way back. Screen recordings and screen sharing can still show the overlay. Listen "
+            "keeps working.");
+    return trayAvailable ? QStringLiteral("Visible in the taskbar and the tray.")
+                         : QStringLiteral("Visible in the taskbar.");
 }
 
 QString iconName(bool stealth)

@@ -34,8 +34,9 @@ bool keepsTaskbarEntry(bool stealth, bool welcomeVisible, bool permissionSetupOp
 bool keepsAbove(const PresenceFlags &flags);
 
 // The status line after a stealth change. No X11 or Wayland interface keeps a window out of other apps'
-// recordings, so the text says what stealth does here and nothing more.
-QString statusHint(bool stealth);
+// recordings, so the text says what stealth does here and nothing more: without a tray host the taskbar entry
+// stays (keepsTaskbarEntry), and nothing is hidden.
+QString statusHint(bool stealth, bool trayAvailable);
 
 QString iconName(bool stealth);
 

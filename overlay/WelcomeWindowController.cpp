@@ -11,14 +11,14 @@
 #include <QQmlEngine>
 #include <QScreen>
 
-WelcomeWindowController::WelcomeWindowController(AuthService &auth, MainWindowController &windowController,
-                                                 OverlayNavigation &navigation, BrowserLauncher &browser,
-                                                 QString siteUrl, QObject *parent)
+WelcomeWindowController::WelcomeWindowController(AuthService &auth, BrowserAuthService &signIn,
+                                                 MainWindowController &windowController, OverlayNavigation &navigation,
+                                                 BrowserLauncher &browser, QString siteUrl, QObject *parent)
     : QObject(parent)
     , m_auth(auth)
     , m_windowController(windowController)
     , m_navigation(navigation)
-    , m_state(new WelcomeWindowState(auth, browser, std::move(siteUrl), this))
+    , m_state(new WelcomeWindowState(auth, signIn, browser, std::move(siteUrl), this))
 {
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 class AuthService;
+class BrowserAuthService;
 class BrowserLauncher;
 class MainWindowController;
 class WelcomeWindowState;
@@ -22,9 +23,11 @@ class WelcomeWindowController : public QObject {
 public:
     static constexpr QSizeF minimumSize{800, 500};
 
-    // `siteUrl` is the product web site the Privacy and Help links open pages of, in `browser`.
-    WelcomeWindowController(AuthService &auth, MainWindowController &windowController, OverlayNavigation &navigation,
-                            BrowserLauncher &browser, QString siteUrl, QObject *parent = nullptr);
+    // `siteUrl` is the product web site the Privacy and Help links open pages of, in `browser`; `signIn` is the
+    // browser sign-in the window starts.
+    WelcomeWindowController(AuthService &auth, BrowserAuthService &signIn, MainWindowController &windowController,
+                            OverlayNavigation &navigation, BrowserLauncher &browser, QString siteUrl,
+                            QObject *parent = nullptr);
     ~WelcomeWindowController() override;
 
     // Starts following the signed-in state; its current value is handled on the next event-loop turn.

@@ -5,6 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class AuthService;
+class BrowserAuthService;
 class BrowserLauncher;
 
 // What the welcome window says besides its sign-in button: why the user is signed out, and, when a locked
@@ -27,13 +28,15 @@ public:
     static inline const QString unlockText = QStringLiteral("Unlock keyring");
     static inline const QString waitingText = QStringLiteral("Waiting for the keyring\u2026");
 
-    // The Privacy and Help links open pages of `siteUrl` in `browser`.
-    WelcomeWindowState(AuthService &auth, BrowserLauncher &browser, QString siteUrl, QObject *parent = nullptr);
+    // The Privacy and Help links open pages of `siteUrl` in `browser`; `signIn` is the browser sign-in the
+    // window's button starts.
+    WelcomeWindowState(AuthService &auth, BrowserAuthService &signIn, BrowserLauncher &browser, QString siteUrl,
+                       QObject *parent = nullptr);
 
-    // The locked keyring first (the one thing the user can mend here), then a link that opened no page, then
-    // the last failure, then the cloud's reason for ending the session. A link's problem gives way once the
-    // sign-in has news of its own. A page that did not open is told up to its address, which `address` gives
-    // apart, to be selected and copied.
+    // The locked keyring first (the one thing the user can mend here), then a link that opened no page, then a
+    // waiting sign-in whose page did not open, then the last failure, then the cloud's reason for ending the
+    // session. A link's problem gives way once the sign-in has news of its own. A page that did not open is told
+    // up to its address, which `address` gives apart, to be selected and copied.
     QString message() const;
     // The message as a screen reader names it: a page that did not open is no sign-in error.
     QString messageAccessibleName() const;
@@ -49,10 +52,15 @@ signals:
     void changed();
 
 private:
-    // The whole text of what there is to say, the address included.
-    QString wholeMessage() const;
+    struct Said {
+        QString text; // the address included
+        bool pageNotOpened = false;
+    };
+    // What there is to say.
+    Said said() const;
 
     AuthService &m_auth;
+    BrowserAuthService &m_signIn;
     BrowserLauncher &m_browser;
     QString m_siteUrl;
     QString m_linkProblem;

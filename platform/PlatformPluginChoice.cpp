@@ -32,6 +32,24 @@ QByteArray waylandSocket(const Environment &environment)
     return environment.runtimeDir + '/' + environment.waylandDisplay;
 }
 
+// The plugins asked for by the user, as Qt reads them, and where: -platform over QT_QPA_PLATFORM.
+struct Asked {
+    QByteArrayList plugins; // each with its options ("xcb:nograb")
+    QByteArray source;
+};
+Asked asked(const Environment &environment)
+{
+    if (environment.platformArgument) return {environment.platformArgument->split(';'), "-platform"};
+    return {environment.qpaPlatform.isEmpty() ? QByteArrayList() : environment.qpaPlatform.split(';'),
+            "QT_QPA_PLATFORM"};
+}
+
+// A plugin's name without its options, as Qt matches it: in lower case.
+QByteArray pluginName(const QByteArray &plugin)
+{
+    return plugin.split(':').constFirst().trimmed().toLower();
+}
+
 QByteArray named(const Display &display)
 {
     if (display.kind == Display::Kind::x11)
@@ -49,6 +67,8 @@ Environment Environment::fromProcess(int argc, char *argv[])
     environment.runtimeDir = qgetenv("XDG_RUNTIME_DIR");
     environment.platformArgument = optionValue(argc, argv, "-platform");
     environment.displayArgument = optionValue(argc, argv, "-display");
+    environment.pluginFolder =
+        optionValue(argc, argv, "-platformpluginpath").value_or(qgetenv("QT_QPA_PLATFORM_PLUGIN_PATH"));
     return environment;
 }
 
@@ -67,7 +87,7 @@ std::optional<QList<Display>> displays(const Environment &environment)
     const QByteArrayList plugins = chosen.isEmpty() ? QByteArrayList{"wayland", "xcb"} : chosen.split(';');
     QList<Display> found;
     for (const QByteArray &plugin : plugins) {
-        const QByteArray name = plugin.split(':').constFirst().trimmed(); // without its options ("xcb:nograb")
+        const QByteArray name = pluginName(plugin); // without its options ("xcb:nograb")
         if (name == "xcb") {
             if (environment.displayArgument)
                 found.append({Display::Kind::x11, *environment.displayArgument, true});
@@ -83,9 +103,28 @@ std::optional<QList<Display>> displays(const Environment &environment)
     return found;
 }
 
-QByteArray noDisplayMessage(const QList<Display> &unopened)
+std::optional<UnreadDisplay> unreadDisplay(const Environment &environment)
+{
+    const Asked plugins = asked(environment);
+    static const QByteArray option = ":display=";
+    for (const QByteArray &plugin : plugins.plugins) {
+        // Every option follows a ':'; an X display holds one of its own, so the option runs to the end.
+        const qsizetype at = plugin.indexOf(option);
+        if (at < 0 || pluginName(plugin) != "xcb") continue;
+        const QByteArray address = plugin.mid(at + option.size()).trimmed();
+        if (!address.isEmpty()) return UnreadDisplay{address, plugin.trimmed(), plugins.source};
+    }
+    return std::nullopt;
+}
+
+QByteArray noDisplayMessage(const QList<Display> &unopened, const std::optional<UnreadDisplay> &unread)
 {
     const QByteArray start = "Quillet needs a display to show its windows, ";
+    const QByteArray unreadText = unread ? "Qt's X11 plugin does not read the X display \"" + unread->address +
+                                               "\" from " + unread->source + " (\"" + unread->plugin +
+                                               "\"): give it as -display " + unread->address
+                                         : QByteArray();
+    if (unopened.isEmpty() && unread) return start + "and " + unreadText;
     if (unopened.isEmpty())
         return start + "and none is set (DISPLAY, WAYLAND_DISPLAY): start it from a desktop session";
     QByteArrayList names;
@@ -93,7 +132,29 @@ QByteArray noDisplayMessage(const QList<Display> &unopened)
         if (!names.contains(named(display))) names.append(named(display));
     const QByteArray which = names.size() == 1 ? "and " + names.constFirst() + " could not be opened"
                                                : "and neither " + names.join(" nor ") + " could be opened";
+    if (unread) return start + which + "; " + unreadText;
     return start + which + ": start it from a running desktop session";
+}
+
+std::optional<QByteArray> missingPluginMessage(const Environment &environment,
+                                               const std::function<QByteArrayList()> &listInstalled)
+{
+    const Asked plugins = asked(environment);
+    if (plugins.plugins.isEmpty()) return std::nullopt;
+    const QByteArrayList installed = listInstalled();
+    QByteArrayList missing; // as the user wrote them
+    for (const QByteArray &plugin : plugins.plugins) {
+        const QByteArray name = pluginName(plugin);
+        if (installed.contains(name)) return std::nullopt;
+        const QByteArray given = plugin.split(':').constFirst().trimmed();
+        if (!given.isEmpty() && !missing.contains(given)) missing.append(given);
+    }
+    if (missing.isEmpty() || installed.isEmpty()) return std::nullopt;
+    const QByteArray which = missing.size() == 1
+                                 ? "Qt has no platform plugin \"" + missing.constFirst() + '"'
+                                 : "Qt has none of the platform plugins \"" + missing.join("\", \"") + '"';
+    return "Quillet cannot show its windows: " + which + " (" + plugins.source +
+           "); the plugins there are: " + installed.join(", ");
 }
 
 } // namespace PlatformPluginChoice

@@ -19,6 +19,11 @@ SettingsAccountState::SettingsAccountState(SettingsWindowController &controller,
 {
     connect(&m_auth, &AuthService::isAuthenticatedChanged, this, &SettingsAccountState::accountChanged);
     connect(&m_auth, &AuthService::profileChanged, this, &SettingsAccountState::accountChanged);
+    // While this page's sign-in waits, a sign-in page that did not open is given here to open by hand.
+    if (BrowserAuthService *signIn = m_auth.browserSignIn())
+        connect(signIn, &BrowserAuthService::pageNotOpenedChanged, this, [this, signIn] {
+            if (m_signingIn) setStatus(signIn->pageNotOpened(), true);
+        });
 }
 
 QString SettingsAccountState::profileTitle(const std::optional<QString> &displayName,
@@ -114,8 +119,10 @@ QCoro::Task<> SettingsAccountState::runSignIn()
 {
     QPointer self(this);
     setStatus(QString(), true);
+    m_signingIn = true;
     const auto outcome = co_await m_auth.loginWithBrowser();
     if (!self) co_return;
+    m_signingIn = false;
     if (!outcome) {
         setStatus(outcome.error().description(), false);
         co_return;

@@ -76,4 +76,5 @@ private:
     CheckForUpdatesViewModel *m_updates = nullptr;
     QString m_statusMessage;
     bool m_busy = false;
+    bool m_signingIn = false;
 };

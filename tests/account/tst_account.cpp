@@ -54,8 +54,9 @@ private slots:
     void doublePressStartsOneAttempt();
     void abandonedAttemptWritesNothing();
     void callbackOfAnotherAttemptIsRefused();
-    void signInFailsWithoutBrowser_data();
-    void signInFailsWithoutBrowser();
+    void dismissedAppChooserCancelsSignIn();
+    void unopenedPageSignsInByHand_data();
+    void unopenedPageSignsInByHand();
     void signInStartErrors_data();
     void signInStartErrors();
 
@@ -385,35 +386,65 @@ void AccountTest::callbackOfAnotherAttemptIsRefused()
     QVERIFY(!QCoro::waitFor(task));
 }
 
-void AccountTest::signInFailsWithoutBrowser_data()
+// The user's own choice: the attempt ends as their cancel does, and the cloud forgets it.
+void AccountTest::dismissedAppChooserCancelsSignIn()
 {
-    QTest::addColumn<bool>("dismissed");
-    QTest::newRow("nothing takes the page") << false;
-    QTest::newRow("the user dismisses the app chooser") << true;
-}
-
-void AccountTest::signInFailsWithoutBrowser()
-{
-    QFETCH(bool, dismissed);
     AccountFixture f;
-    f.browser.starts = dismissed;
-    f.browser.dismissed = dismissed;
+    f.browser.dismissed = true;
     auto signIn = f.browserSignIn->signIn();
     QTRY_VERIFY(signIn.isReady()); // ended by the page's outcome, not left waiting for a callback
-    const auto outcome = QCoro::waitFor(signIn);
-    const QString said = outcome.error().description();
-    if (dismissed) {
-        // The user's own choice: the attempt ends as their cancel does, and the cloud forgets it.
-        QCOMPARE(said, "Sign in was cancelled.");
-        const QString state =
-            recorded(f, "POST", "/v1/auth/mac/start").first().json().toObject().value("state").toString();
-        QTRY_VERIFY(!recorded(f, "DELETE", "/v1/auth/mac/start/" + state).isEmpty());
+    QCOMPARE(QCoro::waitFor(signIn).error().description(), "Sign in was cancelled.");
+    const QString state = recorded(f, "POST", "/v1/auth/mac/start").first().json().toObject().value("state").toString();
+    QTRY_VERIFY(!recorded(f, "DELETE", "/v1/auth/mac/start/" + state).isEmpty());
+    QVERIFY(!f.browserSignIn->isWaiting());
+}
+
+void AccountTest::unopenedPageSignsInByHand_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("the page's link reaches the app") << "link";
+    QTest::newRow("only the cloud's approval does") << "approval";
+    QTest::newRow("the user cancels") << "cancel";
+}
+
+// Nothing took the sign-in page: its address is given to open by hand, and the attempt waits for it as it would
+// for a browser (the page's link, the cloud's approval), until it is cancelled or times out.
+void AccountTest::unopenedPageSignsInByHand()
+{
+    QFETCH(QString, ending);
+    AccountFixture f;
+    f.browser.starts = false;
+    auto signIn = f.browserSignIn->signIn();
+    QTRY_VERIFY(!f.browserSignIn->pageNotOpened().isEmpty());
+    const auto byHand = BrowserOpenError::addressToOpenByHand(f.browserSignIn->pageNotOpened());
+    QVERIFY2(byHand, qPrintable(f.browserSignIn->pageNotOpened()));
+    QCOMPARE(byHand->address, f.browser.openedPage.toString());
+    QVERIFY(f.browserSignIn->isWaiting());
+    QVERIFY(!signIn.isReady());
+    // Its poll goes on.
+    const qsizetype polls = recorded(f, "POST", "/v1/auth/mac/complete").size();
+    QVERIFY(f.advanceUntil([&] { return recorded(f, "POST", "/v1/auth/mac/complete").size() > polls; },
+                           BrowserAuthService::pollIntervalMs));
+    QSignalSpy pageNews(f.browserSignIn.get(), &BrowserAuthService::pageNotOpenedChanged);
+
+    if (ending == u"cancel") {
+        f.browserSignIn->cancelPendingSignIn();
+        QCOMPARE(QCoro::waitFor(signIn).error().description(), "Sign in was cancelled.");
     } else {
-        // A page that never opened gets no callback: the failure gives its address to open by hand.
-        QVERIFY2(said.startsWith(u"No response from browser sign-in. "), qPrintable(said));
-        QVERIFY2(said.contains(f.browser.openedPage.toString()), qPrintable(said));
+        f.browser.follow(QUrl(byHand->address)); // the user opens it in a browser
+        QTRY_VERIFY(!f.browser.callback.isEmpty());
+        if (ending == u"link")
+            QVERIFY(f.deliverCallback(f.browser.callback));
+        else
+            QVERIFY(f.advanceUntil([&] { return signIn.isReady(); }, BrowserAuthService::pollIntervalMs));
+        const auto outcome = QCoro::waitFor(signIn);
+        QVERIFY2(outcome, qPrintable(outcome ? QString() : outcome.error().description()));
+        QVERIFY(f.auth->isAuthenticated());
+        QCOMPARE(recorded(f, "POST", "/v1/auth/mac/token").isEmpty(), ending != u"link");
     }
     QVERIFY(!f.browserSignIn->isWaiting());
+    QCOMPARE(f.browserSignIn->pageNotOpened(), QString());
+    QCOMPARE(pageNews.size(), 1);
 }
 
 void AccountTest::signInStartErrors_data()

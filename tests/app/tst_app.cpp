@@ -46,6 +46,8 @@ private slots:
     void developmentOptions();
     void unopenedDisplayIsNamed_data();
     void unopenedDisplayIsNamed();
+    void unknownPlatformPluginIsNamed_data();
+    void unknownPlatformPluginIsNamed();
 
     void secondCopyForwardsUrlAndExits();
     void startsPastANamedPipe_data();
@@ -56,6 +58,8 @@ private slots:
     void quitDuringTokenRefreshKeepsTheSignIn();
     void manualUpdateCheckKeepsTheOverlayAbove();
     void launchWithoutSystemWideShortcutSaysSo();
+    void launchLinkKeepsItsLine();
+    void captureLineOutlivesComingToTheFront();
     void terminationInAMeetingEndsTheUsageSession();
 };
 
@@ -81,6 +85,12 @@ public:
     ~OtherClientWindow() { xcb_disconnect(m_connection); }
 
     quint32 id() const { return m_window; }
+    // Takes the keyboard, as a click into another application does.
+    void focus()
+    {
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, m_window, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
     void raise()
     {
         const uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -126,6 +136,27 @@ bool launchSettled(const devcloud::DevCloudServer &cloud)
     return QTest::qWaitFor([&] { return !cloud.requests("POST", "/v1/usage/session-marks/batch").isEmpty(); },
                            scaledWaitMs(60000));
 }
+
+// The app on the X display, with the test browser, against a cloud stand-in in this process.
+struct StandInLaunch {
+    devcloud::DevCloudServer cloud;
+    TestEnvironment environment;
+    AppProcess app{environment};
+
+    bool start(const QStringList &arguments = {})
+    {
+        devcloud::installStandardRoutes(cloud);
+        if (!cloud.listen()) return false;
+        app.useDisplayAndTestBrowser();
+        return app.start(QStringList{"--cloud-url", cloud.baseUrl()} + arguments);
+    }
+    // Leaves the shared secret service as it was found.
+    bool signOut()
+    {
+        return app.invoke("auth.signOut") &&
+               QTest::qWaitFor([this] { return app.status() == AppProcess::signedOutStatus; }, scaledWaitMs(20000));
+    }
+};
 
 } // namespace
 
@@ -387,6 +418,11 @@ void AppTest::unopenedDisplayIsNamed_data()
     QTest::newRow("-display, beside a working X display")
         << QString() << session << false << QStringList{"-display", "{display}"}
         << QStringLiteral("the X display \"{display}\" (-display) could not be opened");
+    // Qt's X11 plugin takes no options: a display given as one is not what it opens.
+    QTest::newRow("-platform xcb:display=, no DISPLAY")
+        << QString() << QString() << false << QStringList{"-platform", "xcb:display={display}"}
+        << QStringLiteral("Qt's X11 plugin does not read the X display \"{display}\" from -platform "
+                          "(\"xcb:display={display}\"): give it as -display {display}");
 }
 
 // Qt's plugin would abort (status 134, "Reinstalling the application may fix this problem"): the app names the
@@ -428,6 +464,48 @@ void AppTest::unopenedDisplayIsNamed()
     QCOMPARE(process.exitCode(), 1);
     named.replace("{display}", display).replace("{runtime}", home.runtimeDir());
     QVERIFY2(said.startsWith("quillet: Quillet needs a display to show its windows, and " + named), qPrintable(said));
+    QCOMPARE(said.count(u'\n'), 1);
+}
+
+void AppTest::unknownPlatformPluginIsNamed_data()
+{
+    QTest::addColumn<QString>("qpaPlatform");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("-platform") << QString() << QStringList{"-platform", "nosuchplugin"}
+                               << "Qt has no platform plugin \"nosuchplugin\" (-platform)";
+    QTest::newRow("QT_QPA_PLATFORM") << "nosuchplugin" << QStringList()
+                                     << "Qt has no platform plugin \"nosuchplugin\" (QT_QPA_PLATFORM)";
+    QTest::newRow("a list, with options") << QString() << QStringList{"-platform", "nosuch;alsonot:opt"}
+                                          << "Qt has none of the platform plugins \"nosuch\", \"alsonot\" (-platform)";
+}
+
+// Qt would abort (status 134) naming the plugins there are: the app says which it was asked for and which there
+// are, in one line, and leaves with status 1.
+void AppTest::unknownPlatformPluginIsNamed()
+{
+    QFETCH(QString, qpaPlatform);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    TestEnvironment home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.root());
+    environment.insert("XDG_RUNTIME_DIR", home.runtimeDir());
+    environment.remove("QT_QPA_PLATFORM");
+    if (!qpaPlatform.isEmpty()) environment.insert("QT_QPA_PLATFORM", qpaPlatform);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUILLET_EXECUTABLE), arguments);
+    const bool finished = process.waitForFinished(scaledWaitMs(20000));
+    if (!finished) process.kill();
+    QVERIFY(finished);
+    const QString said = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString start = "quillet: Quillet cannot show its windows: " + named + "; the plugins there are: ";
+    QVERIFY2(said.startsWith(start), qPrintable(said));
+    const QStringList installed = said.trimmed().mid(start.size()).split(QStringLiteral(", "));
+    QVERIFY2(installed.contains("xcb") && installed.contains("offscreen"), qPrintable(said));
     QCOMPARE(said.count(u'\n'), 1);
 }
 
@@ -604,7 +682,8 @@ void AppTest::quitDuringTokenRefreshKeepsTheSignIn()
     QTRY_VERIFY_WITH_TIMEOUT(cloud.requests("POST", "/v1/auth/device").size() > devicesBefore, 20000);
     // Signed in: the stealth launch hint, or the ready line when the window's activation, which refreshes the
     // status after its own token check, came after the launch (the last write wins).
-    const QStringList signedInLines{StealthPresence::statusHint(true), AppProcess::readyStatus};
+    const QStringList signedInLines{StealthPresence::statusHint(true, false), StealthPresence::statusHint(true, true),
+                                    AppProcess::readyStatus};
     QTRY_VERIFY2_WITH_TIMEOUT(signedInLines.contains(third.status()), qPrintable(third.status()), 20000);
     QCOMPARE(cloud.requests("POST", "/v1/auth/refresh").size(), 2);
     QVERIFY(third.invoke("auth.signOut")); // the shared secret service as it was found
@@ -681,6 +760,55 @@ void AppTest::launchWithoutSystemWideShortcutSaysSo()
     app.setEnvironment("QT_QPA_PLATFORM", "offscreen");
     QVERIFY(app.start());
     QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppDelegate::globalHotKeyHint, 60000);
+}
+
+// A sign-in link handed at launch that no sign-in waits for: its outcome stays on the line through the launch's
+// own refreshes and hints, until signing in brings the next state.
+void AppTest::launchLinkKeepsItsLine()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (scripts/test.sh provides one)");
+    StandInLaunch launch;
+    AppProcess &app = launch.app;
+    QVERIFY(launch.start({"quillet://auth/callback?code=a&state=b"}));
+    // The launch's deferred step has run (its account check, then its hints) once the health probe it starts
+    // with has been answered.
+    QTRY_VERIFY_WITH_TIMEOUT(app.state().value("auth").toObject().value("apiReachable").toBool(), scaledWaitMs(60000));
+    QCOMPARE(app.status(), QStringLiteral("Invalid sign-in callback from browser."));
+    // Signed out, the overlay and its line are hidden: the welcome window says it too.
+    QTRY_COMPARE_WITH_TIMEOUT(app.shownText("signInError"), QStringLiteral("Invalid sign-in callback from browser."),
+                              scaledWaitMs(10000));
+
+    QVERIFY(app.click("signInButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppProcess::readyStatus, scaledWaitMs(60000));
+    QVERIFY(launch.signOut());
+}
+
+// Capture & Solve started while another application has the keyboard: its picker brings the app to the front,
+// which refreshes the line on its own; the capture's line stays until the capture's next state.
+void AppTest::captureLineOutlivesComingToTheFront()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display (scripts/test.sh provides one)");
+    StandInLaunch launch;
+    AppProcess &app = launch.app;
+    QVERIFY(launch.start());
+    QVERIFY(app.signInThroughBrowser());
+    QVERIFY(app.invoke("startMeeting"));
+    const auto appState = [&app] { return app.state().value("appState").toObject(); };
+    QTRY_VERIFY_WITH_TIMEOUT(appState().value("meetingMode").toBool(), scaledWaitMs(20000));
+
+    OtherClientWindow other(QRect(100, 100, 400, 300));
+    other.focus();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.state().value("active").toBool(), scaledWaitMs(10000));
+    QVERIFY(app.invoke("startCaptureSolve"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.state().value("active").toBool(), scaledWaitMs(10000));
+    QCOMPARE(appState().value("captureSolvePhase").toString(), "Capturing");
+    QCOMPARE(app.status(), QString::fromUtf8("Drag over the question · Esc to cancel"));
+
+    // Dismissed, the capture comes to rest, and so does its line.
+    QVERIFY(app.invoke("captureSolveDismiss"));
+    const QStringList resting{QString::fromUtf8("Listening…"), QStringLiteral("Ready")};
+    QTRY_VERIFY2_WITH_TIMEOUT(resting.contains(app.status()), qPrintable(app.status()), scaledWaitMs(10000));
+    QVERIFY(launch.signOut());
 }
 
 void AppTest::terminationInAMeetingEndsTheUsageSession()

@@ -183,6 +183,8 @@ private slots:
     void refreshKeepsAListeningMeetingsLine_data();
     void refreshKeepsAListeningMeetingsLine();
     void signOutRightAfterAnAnswerKeepsIt();
+    void refusedSessionSaysSignedOut_data();
+    void refusedSessionSaysSignedOut();
     void endedMeetingGivesItsChatBackToItsRecord();
     void sessionEndedByTheCloudKeepsTheMeetingForRecovery();
     void detectedQuestionLifetime();
@@ -955,7 +957,7 @@ void AppStateTest::signOutRightAfterAnAnswerKeepsIt()
     StoredMeetingFixture f;
     InterviewCoordinator &interviews = f.interviews;
     // As the app wires it: the account asks the central state to redraw (and clear) for the new account.
-    QObject::connect(f.auth.get(), &AuthService::statusRefreshRequested, &f.state, &AppState::refreshStatus);
+    QObject::connect(f.auth.get(), &AuthService::statusRefreshRequested, &f.state, &AppState::refreshStatusOnItsOwn);
     QVERIFY(f.meetingWithAnAnswer(QStringLiteral("What is your greatest strength?")));
     const QString owner = *f.auth->userID();
     const QUuid id = interviews.current()->id;
@@ -968,6 +970,28 @@ void AppStateTest::signOutRightAfterAnAnswerKeepsIt()
     QVERIFY(stored);
     QCOMPARE(stored->messages.size(), 2);
     QCOMPARE(stored->messages.last().text, answer);
+}
+
+void AppStateTest::refusedSessionSaysSignedOut_data()
+{
+    QTest::addColumn<bool>("afterRefresh"); // refused by a request after its refresh, else by the refresh itself
+    QTest::newRow("refresh refused") << false;
+    QTest::newRow("request refused after a refresh") << true;
+}
+
+// Outside a meeting, a session the cloud ended (the refresh loop's, an answer's request) leaves the line saying
+// the user is signed out, not that Quillet is ready.
+void AppStateTest::refusedSessionSaysSignedOut()
+{
+    QFETCH(bool, afterRefresh);
+    AnswerFixture f;
+    // As the app wires it.
+    QObject::connect(f.auth.get(), &AuthService::statusRefreshRequested, &f.state, &AppState::refreshStatusOnItsOwn);
+    QVERIFY(f.signIn());
+    QTRY_COMPARE(f.state.status(), "Ready — Quillet Cloud (cloud). Type below and press Enter.");
+    f.refuseSession(afterRefresh);
+    QTRY_VERIFY(!f.auth->isAuthenticated());
+    QCOMPARE(f.state.status(), "Sign in to Quillet Cloud (Settings → Account).");
 }
 
 // An ended meeting's chat is in its record: the chat gives it back at the end, as a clear would, and what
@@ -1099,7 +1123,7 @@ void AppStateTest::refreshKeepsAListeningMeetingsLine()
     QFETCH(QString, line);
     ListeningFixture f;
     QVERIFY(f.signInReady());
-    QObject::connect(f.auth.get(), &AuthService::statusRefreshRequested, &f.state, &AppState::refreshStatus);
+    QObject::connect(f.auth.get(), &AuthService::statusRefreshRequested, &f.state, &AppState::refreshStatusOnItsOwn);
     std::optional<HostileSpeechServer> hostile;
     if (situation == u"reconnecting") {
         hostile.emplace(HostileSpeechServer::Behaviour::silentUpgrade);

@@ -22,7 +22,11 @@ void FollowingBrowser::open(const QUrl &url, QObject *, BrowserOpened done)
         return;
     }
     done(BrowserOpenOutcome::opened);
-    if (!visit) return;
+    if (visit) follow(url);
+}
+
+void FollowingBrowser::follow(const QUrl &url)
+{
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = m_network.get(request);
@@ -89,6 +93,18 @@ std::expected<void, BrowserAuthError> AccountFixture::deliverCallback(const QStr
     auto handling = browserSignIn->handleCallback(url);
     advanceUntil([&] { return handling.isReady(); }, BrowserAuthService::exchangeWaitMs);
     return QCoro::waitFor(handling);
+}
+
+void AccountFixture::refuseSession(bool afterRefresh)
+{
+    if (afterRefresh) {
+        for (int i = 0; i < 2; ++i)
+            cloud.script({.method = "GET", .path = "/v1/auth/me", .status = 401});
+        auth->authorizedData(QNetworkRequest(Http::join(auth->baseURL(), "v1/auth/me")), "GET");
+    } else {
+        account->refreshTokens.clear();
+        auth->refresh("proactive");
+    }
 }
 
 bool AccountFixture::advanceUntil(const std::function<bool()> &condition, int stepMs)

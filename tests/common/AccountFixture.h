@@ -36,6 +36,9 @@ public:
     QString callback;
 
     void open(const QUrl &url, QObject *context, BrowserOpened done) override;
+    // Loads the page as a browser would and keeps the link it is sent back to, as when the user opens its
+    // address by hand.
+    void follow(const QUrl &url);
 
 private:
     QNetworkAccessManager &m_network;
@@ -90,6 +93,8 @@ public:
     // Signs in through the callback path and waits until done.
     bool signIn();
     std::expected<void, BrowserAuthError> deliverCallback(const QString &url);
+    // The cloud refuses the session: the refresh itself, or a request after a refresh (answered 401 twice).
+    void refuseSession(bool afterRefresh);
     // Lets virtual time pass in steps while the network does its work, until `condition` holds.
     bool advanceUntil(const std::function<bool()> &condition, int stepMs = 50);
 };

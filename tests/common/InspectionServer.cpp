@@ -136,6 +136,8 @@ QJsonObject snapshot()
     }
     state.insert("windows", windows);
     state.insert("platform", QGuiApplication::platformName());
+    // One of the app's windows has the keyboard: the app is in front.
+    state.insert("active", QGuiApplication::applicationState() == Qt::ApplicationActive);
     return state;
 }
 

@@ -653,15 +653,7 @@ void InterviewLifecycleTest::refusedSessionKeepsTheMeeting()
     QVERIFY(f.startMeeting());
     const QUuid id = f.interviews.current()->id;
     f.interviews.ingest("Said before the session ended.");
-    if (afterRefresh) {
-        for (int i = 0; i < 2; ++i)
-            f.account.cloud.script({.method = "GET", .path = "/v1/auth/me", .status = 401});
-        QNetworkRequest request(Http::join(f.account.auth->baseURL(), "v1/auth/me"));
-        f.account.auth->authorizedData(request, "GET");
-    } else {
-        f.account.account->refreshTokens.clear();
-        f.account.auth->refresh("proactive");
-    }
+    f.account.refuseSession(afterRefresh);
     QVERIFY(f.settle([&] { return !f.interviews.isActive() && !f.interviews.transitioning(); }));
     QVERIFY(f.idle());
     const auto stored = f.files().load(id, "user-1");

@@ -65,8 +65,8 @@ struct PanelFixture {
 
 // A signed-out launch: the welcome window follows the account and stands in for the overlay.
 struct WelcomeFixture : PanelFixture {
-    WelcomeWindowController welcome{*account.auth, controller, navigation, account.browser,
-                                    QStringLiteral("https://quillet.test")};
+    WelcomeWindowController welcome{*account.auth, *account.browserSignIn, controller,
+                                    navigation,    account.browser,        QStringLiteral("https://quillet.test")};
 
     WelcomeFixture()
         : PanelFixture(false, PanelHome::meetings)

@@ -40,6 +40,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include <QCoroTask>
+
 // The overlay on a real X display with a window manager: stacking, layouts and the system-wide hot key.
 class TestOverlayWindow : public QObject {
     Q_OBJECT
@@ -62,6 +64,10 @@ private slots:
     void damagedSettingsAreToldWhereTheUserLooks();
     void welcomeWindowUnlocksALockedKeyring();
     void welcomeLinkThatOpenedNoPageSaysSo();
+    void welcomeWindowSaysWhyTheCloudEndedTheSession_data();
+    void welcomeWindowSaysWhyTheCloudEndedTheSession();
+    void stealthLineSaysWhatIsHidden_data();
+    void stealthLineSaysWhatIsHidden();
     void panelStopsDrawingOnceTheSignInWindowIsGone();
     void dragStripMovesThePanel();
     void cornerDragResizesAndTheSizeIsKept();
@@ -669,8 +675,9 @@ void TestOverlayWindow::welcomeWindowWhileSignedOut()
 }
 
 // A Privacy or Help link the desktop opened no page for gives its address, named as a page that did not open,
-// not as a sign-in error; a sign-in that fails afterwards says so in its own words. Either address is given
-// apart from the words, in a line that selects with the mouse, with a Copy button beside it.
+// not as a sign-in error; so does the sign-in page, whose attempt then waits for that address to be opened by
+// hand. Either address is given apart from the words, in a line that selects with the mouse, with a Copy button
+// beside it.
 void TestOverlayWindow::welcomeLinkThatOpenedNoPageSaysSo()
 {
     WelcomeFixture panel;
@@ -699,15 +706,15 @@ void TestOverlayWindow::welcomeLinkThatOpenedNoPageSaysSo()
     QVERIFY(framePainted(*welcome.window()));
     saveScreenshot(welcome.window()->geometry(), QStringLiteral("welcome-link-not-opened"));
 
+    // The sign-in page does not open either: its address takes the link's place while the attempt waits.
     click(findItem(root, QStringLiteral("signInButton"), true));
-    const QString signInFailed = BrowserAuthError::of(BrowserAuthError::Kind::noCallback).description();
-    QTRY_VERIFY(message->property("text").toString().startsWith(signInFailed + u' '));
-    QCOMPARE(message->property("text").toString(), signInFailed + u' ' + lead);
-    QCOMPARE(accessibleName(), "Sign-in error: " + signInFailed + u' ' + lead);
     QTRY_VERIFY(address->property("text").toString() != privacy);
     const QString page = address->property("text").toString();
     QVERIFY2(page.startsWith(u"http") && page.contains(u"/auth/mac?challenge=") && page.contains(u"&state="),
              qPrintable(page));
+    QCOMPARE(message->property("text").toString(), lead);
+    QCOMPARE(accessibleName(), "Page not opened: " + lead);
+    QVERIFY(isShown(findItem(root, QStringLiteral("cancelSignIn"), false)));
 
     // The address selects with the mouse, from its start, and Copy puts it whole on the clipboard.
     QVERIFY(address->property("readOnly").toBool() && address->property("selectByMouse").toBool());
@@ -723,6 +730,97 @@ void TestOverlayWindow::welcomeLinkThatOpenedNoPageSaysSo()
     QGuiApplication::clipboard()->clear();
     click(findItem(root, QStringLiteral("pageAddressCopy"), true));
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), page);
+
+    // Opened by hand, the page sends its link to the app, as the desktop hands it over: that signs in.
+    panel.account.browser.follow(QUrl(page));
+    QTRY_VERIFY(!panel.account.browser.callback.isEmpty());
+    QVERIFY(panel.account.deliverCallback(panel.account.browser.callback));
+    QTRY_VERIFY(panel.account.auth->isAuthenticated());
+    QTRY_VERIFY(!welcome.isVisible());
+}
+
+void TestOverlayWindow::welcomeWindowSaysWhyTheCloudEndedTheSession_data()
+{
+    QTest::addColumn<bool>("atLaunch"); // the launch's account check met the refusal, else the refresh loop
+    QTest::newRow("the refresh loop") << false;
+    QTest::newRow("the launch's check") << true;
+}
+
+// Signed out because the account was used on another device: the welcome window says so, whichever account
+// step met the refusal, until the user signs out by themselves.
+void TestOverlayWindow::welcomeWindowSaysWhyTheCloudEndedTheSession()
+{
+    QFETCH(bool, atLaunch);
+    WelcomeFixture panel;
+    AccountFixture &account = panel.account;
+    account.account->accessTokenSeconds = int(AuthService::refreshLeadSeconds); // every use refreshes it
+    QVERIFY(account.signIn());
+    QTRY_VERIFY(!panel.welcome.isVisible());
+    account.account->supersedeNextRefresh = true;
+    if (atLaunch)
+        account.auth->syncOnLaunch();
+    else
+        QVERIFY(account.advanceUntil([&] { return !account.auth->isAuthenticated(); }, 60'000));
+    QTRY_VERIFY(panel.welcome.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(panel.welcome.window()));
+    QQuickItem *message = findItem(panel.welcome.window()->contentItem(), QStringLiteral("signInError"), false);
+    QVERIFY(message);
+    QTRY_VERIFY(!account.auth->refreshInFlight() && isShown(message));
+    QCoreApplication::processEvents(); // what the step does after the refusal
+    QCOMPARE(message->property("text").toString(),
+             "You've been signed out because your account was used on another device.");
+    QVERIFY(framePainted(*panel.welcome.window()));
+    saveScreenshot(panel.welcome.window()->geometry(), QStringLiteral("welcome-session-ended"));
+
+    // Signed in again, then out by the user: the other device is no longer why.
+    QVERIFY(account.signIn());
+    QTRY_VERIFY(!panel.welcome.isVisible());
+    QVERIFY(QCoro::waitFor(account.auth->logout()));
+    QTRY_VERIFY(panel.welcome.isVisible());
+    QVERIFY(!isShown(message));
+}
+
+void TestOverlayWindow::stealthLineSaysWhatIsHidden_data()
+{
+    QTest::addColumn<bool>("trayHost");
+    QTest::addColumn<QString>("on");
+    QTest::addColumn<QString>("off");
+    QTest::newRow("a tray host") << true
+                                 << QString::fromUtf8("Stealth ON — hidden from the taskbar and the tray. Screen "
+                                                      "recordings and screen sharing can still show the overlay on "
+                                                      "this desktop. Listen keeps working.")
+                                 << "Visible in the taskbar and the tray.";
+    // Plain GNOME: the taskbar entry is the one way back, so it stays.
+    QTest::newRow("no tray host") << false
+                                  << QString::fromUtf8(
+                                         "Stealth ON — nothing is hidden here: with no tray, Quillet keeps its "
+                                         "taskbar entry as the way back. Screen recordings and screen sharing can "
+                                         "still show the overlay. Listen keeps working.")
+                                  << "Visible in the taskbar.";
+}
+
+void TestOverlayWindow::stealthLineSaysWhatIsHidden()
+{
+    QFETCH(bool, trayHost);
+    QFETCH(QString, on);
+    QFETCH(QString, off);
+    PanelFixture panel;
+    panel.appState.setWindowController(&panel.controller); // as the app wires it
+    panel.controller.setTrayAvailable(trayHost);
+    QVERIFY(panel.show());
+    QQuickItem *root = panel.window().contentItem();
+    const auto line = [root] {
+        QQuickItem *status = findItem(root, QStringLiteral("statusLine"), true);
+        return status ? status->property("text").toString() : QString();
+    };
+    panel.appState.setStealthFromScreenShare(true);
+    QTRY_COMPARE(line(), on);
+    QCOMPARE(panel.controller.keepsTaskbarEntry(), !trayHost);
+    QVERIFY(framePainted(panel.window()));
+    saveScreenshot(panel.window().geometry(),
+                   trayHost ? QStringLiteral("stealth-line-tray") : QStringLiteral("stealth-line-no-tray"));
+    panel.appState.setStealthFromScreenShare(false);
+    QTRY_COMPARE(line(), off);
 }
 
 void TestOverlayWindow::damagedSettingsAreToldWhereTheUserLooks_data()
@@ -794,8 +892,8 @@ struct LockedKeyringLaunch {
 struct LockedKeyringWelcome : LockedKeyringLaunch {
     MainWindowController controller{*account.settings, *account.auth, account.clock};
     OverlayNavigation navigation{controller, *account.settings};
-    WelcomeWindowController welcome{*account.auth, controller, navigation, account.browser,
-                                    QStringLiteral("https://quillet.test")};
+    WelcomeWindowController welcome{*account.auth, *account.browserSignIn, controller,
+                                    navigation,    account.browser,        QStringLiteral("https://quillet.test")};
     LockedKeyringWelcome()
     {
         controller.setNavigation(&navigation);

@@ -43,6 +43,8 @@ private slots:
     void addressToOpenByHand();
     void noDisplayMessage_data();
     void noDisplayMessage();
+    void missingPluginMessage_data();
+    void missingPluginMessage();
     void xwaylandClient_data();
     void xwaylandClient();
     void portalOpenResult_data();
@@ -522,6 +524,45 @@ void PlatformTest::noDisplayMessage()
     QFETCH(QList<Display>, unopened);
     QFETCH(QByteArray, message);
     QCOMPARE(PlatformPluginChoice::noDisplayMessage(unopened), message);
+}
+
+void PlatformTest::missingPluginMessage_data()
+{
+    QTest::addColumn<QByteArray>("qpaPlatform");
+    QTest::addColumn<QByteArray>("platformArgument");
+    QTest::addColumn<QByteArrayList>("installed");
+    QTest::addColumn<QByteArray>("message"); // empty: none, the plugin is Qt's to make
+    const QByteArrayList here{"offscreen", "wayland", "xcb"};
+    const QByteArray none;
+    const QByteArray there = "; the plugins there are: offscreen, wayland, xcb";
+    QTest::newRow("none asked for") << none << none << here << none;
+    QTest::newRow("an installed one") << QByteArray("xcb") << none << here << none;
+    QTest::newRow("named in capitals, as Qt matches it") << none << QByteArray("XCB:nograb") << here << none;
+    QTest::newRow("an unknown one before an installed one") << none << QByteArray("nosuch;xcb") << here << none;
+    QTest::newRow("an unknown one") << none << QByteArray("Nosuch") << here
+                                    << "Quillet cannot show its windows: Qt has no platform plugin \"Nosuch\" "
+                                       "(-platform)" +
+                                           there;
+    QTest::newRow("-platform over the variable")
+        << QByteArray("xcb") << QByteArray("nosuch") << here
+        << "Quillet cannot show its windows: Qt has no platform plugin \"nosuch\" (-platform)" + there;
+    QTest::newRow("no plugin found at all") << QByteArray("nosuch") << none << QByteArrayList() << none;
+}
+
+void PlatformTest::missingPluginMessage()
+{
+    QFETCH(QByteArray, qpaPlatform);
+    QFETCH(QByteArray, platformArgument);
+    QFETCH(QByteArrayList, installed);
+    QFETCH(QByteArray, message);
+    bool listed = false;
+    const auto found = PlatformPluginChoice::missingPluginMessage({qpaPlatform, {}, {}, given(platformArgument)}, [&] {
+        listed = true;
+        return installed;
+    });
+    QCOMPARE(found.value_or(QByteArray()), message);
+    // The plugins are looked for only when the user names one: an ordinary start reads no plugin files.
+    QCOMPARE(listed, !qpaPlatform.isEmpty() || !platformArgument.isNull());
 }
 
 void PlatformTest::xwaylandClient_data()

@@ -233,8 +233,10 @@ void SingleInstanceTest::actionWithNothingRunningStartsTheApp()
     TestEnvironment environment;
     AppProcess app(environment);
     QVERIFY(app.start({QStringLiteral("--action"), QStringLiteral("toggle-stealth")}));
-    QTRY_COMPARE_WITH_TIMEOUT(app.status(), AppProcess::signedOutStatus, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(storedStealth(environment) == false, 10000); // carried out once launched
+    // Carried out once launched: stealth, on by default, goes off, and the line says so (this session has no
+    // tray host).
+    QTRY_COMPARE_WITH_TIMEOUT(app.status(), QStringLiteral("Visible in the taskbar."), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(storedStealth(environment) == false, 10000);
     QCOMPARE(app.process().state(), QProcess::Running);
 }
 

@@ -433,16 +433,23 @@ void SettingsUiTest::signOutThenInAgainFromTheAccountPage()
     QCOMPARE(account.statusMessage(), QStringLiteral("Signed in as %1.").arg(f.auth->signedInLabel()));
 }
 
+// The sign-in page did not open: the page gives its address while the attempt waits for it, then the
+// attempt's end.
 void SettingsUiTest::failedSignInSaysWhy()
 {
     SettingsFixture f;
     f.browser.starts = false;
     SettingsAccountState account(f.controller);
     account.signInWithBrowser();
+    QTRY_VERIFY(!account.statusMessage().isEmpty());
+    QVERIFY(account.isBusy());
+    const auto byHand = BrowserOpenError::addressToOpenByHand(account.statusMessage());
+    QVERIFY2(byHand, qPrintable(account.statusMessage()));
+    QCOMPARE(byHand->address, f.browser.openedPage.toString());
+    f.browserSignIn->cancelPendingSignIn();
     QVERIFY(f.advanceUntil([&] { return !account.isBusy(); }));
     QVERIFY(!account.isLoggedIn());
-    QVERIFY(!account.statusMessage().isEmpty());
-    QVERIFY(!account.statusMessage().startsWith(QStringLiteral("Signed in")));
+    QCOMPARE(account.statusMessage(), QStringLiteral("Sign in was cancelled."));
 }
 
 void SettingsUiTest::manualUpdateCheckFollowsTheUpdater()
