@@ -15,9 +15,9 @@
 namespace KnowledgeLibraryFile {
 
 // The largest library file read: it is read whole at start. A document whose chunks pass about a megabyte of
-// text keeps them in a file of its own, so one document adds at most about 7 MB here (its text and 4 kB of
-// embedding for each of its 1,200 or so chunks) and an ordinary one far less (a résumé some 30 kB): this holds
-// dozens of the largest and thousands of ordinary documents.
+// text keeps them in a file of its own, so one document adds a few megabytes here at most (2.2 MB for 0.8 MB
+// of prose, its 974 chunks with their embeddings) and an ordinary one far less: this holds dozens of the
+// largest and thousands of ordinary documents.
 constexpr qint64 maxBytes = qint64(256) << 20;
 
 // Fails only for a value JSON cannot hold (a non-finite number).
