@@ -49,6 +49,7 @@ private slots:
     void attachingThroughTheChooser();
     void oneChooserAtATime_data();
     void oneChooserAtATime();
+    void puttingTheSetupAwayClosesItsChooser();
     void modePickerShowsTheMeetingsMode_data();
     void modePickerShowsTheMeetingsMode();
     void calendarKeys_data();
@@ -507,6 +508,32 @@ void MeetingSetupViewTest::oneChooserAtATime()
     QTRY_VERIFY(next && next->isVisible());
     QCOMPARE(choosersShown(), QList<QFileDialog *>{next});
     next->reject();
+}
+
+// Put away while its chooser shows the box for a file that is not there, the setup takes both with it: the box
+// stayed on screen over nothing.
+void MeetingSetupViewTest::puttingTheSetupAwayClosesItsChooser()
+{
+    SetupOverlay f;
+    QVERIFY(f.onboarded());
+    f.interviews.requestSetup(std::nullopt, false);
+    QTRY_VERIFY(f.sheetShown());
+    clickInView(f.item(u"attachDocuments"_s));
+    const QPointer<QFileDialog> chooser = f.setup.documentPicker();
+    QTRY_VERIFY(chooser && chooser->isVisible());
+    bool boxShownAfter = true;
+    bool chooserShownAfter = true;
+    QVERIFY(insideFileNotFoundBox(chooser, [&](QMessageBox *box) {
+        f.navigation.back();
+        boxShownAfter = box->isVisible();
+        chooserShownAfter = chooser && chooser->isVisible();
+    }));
+    QVERIFY(!f.interviews.showSetup());
+    QVERIFY(!boxShownAfter);
+    QVERIFY(!chooserShownAfter);
+    QTRY_VERIFY(!chooser);
+    QVERIFY(choosersShown().isEmpty());
+    QVERIFY(!f.interviews.importingDocuments());
 }
 
 void MeetingSetupViewTest::calendarKeys_data()
