@@ -14,6 +14,12 @@
 // same library always gives the same bytes.
 namespace KnowledgeLibraryFile {
 
+// The largest library file read: it is read whole at start. A document whose chunks pass about a megabyte of
+// text keeps them in a file of its own, so one document adds a few megabytes here at most (2.2 MB for 0.8 MB
+// of prose, its 974 chunks with their embeddings) and an ordinary one far less: this holds dozens of the
+// largest and thousands of ordinary documents.
+constexpr qint64 maxBytes = qint64(256) << 20;
+
 // Fails only for a value JSON cannot hold (a non-finite number).
 std::expected<QByteArray, QString> encode(const KnowledgeIndex &index);
 

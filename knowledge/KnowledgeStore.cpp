@@ -324,7 +324,7 @@ void KnowledgeStore::load()
 {
     m_unreadable = false;
     m_keepAsCorrupt = false;
-    m_notAFile.clear();
+    m_unreadFile.clear();
     const bool hadChunkProblems = !std::exchange(m_chunkProblems, {}).isEmpty();
     QString loadError;
     const QString indexPath = QDir::toNativeSeparators(indexFilePath());
@@ -338,22 +338,25 @@ void KnowledgeStore::load()
                              : QStringLiteral("The knowledge library folder %1 could not be created, so no "
                                               "documents can be shown or added.")
                                    .arg(QDir::toNativeSeparators(m_libraryPath));
-    } else if (const auto bytes = RegularFile::read(indexFilePath()); !bytes && bytes.error().missing()) {
+    } else if (const auto bytes = RegularFile::readWhole(indexFilePath(), KnowledgeLibraryFile::maxBytes);
+               !bytes && bytes.error().missing()) {
         migrateSavedAnswers();
         loadError = m_loadError;
-    } else if (!bytes && bytes.error().notAFile()) {
-        const RegularFile::Entry &entry = bytes.error().entry;
-        const QString what = RegularFile::notAFile(indexPath, entry);
+    } else if (!bytes && (bytes.error().notAFile() || bytes.error().tooLarge())) {
+        const RegularFile::ReadError &error = bytes.error();
+        const QString what = error.tooLarge() ? RegularFile::tooLarge(indexPath, error.entry.size, error.limit)
+                                              : RegularFile::notAFile(indexPath, error.entry);
         // A folder may hold anything of the user's and stays; anything else is only ever renamed, as a damaged
         // file is.
-        if (entry.kind == RegularFile::Kind::folder) {
+        if (error.entry.kind == RegularFile::Kind::folder) {
             m_unreadable = true;
             loadError = QStringLiteral("The knowledge library cannot be opened: %1, so no documents are shown. Move "
                                        "it away, then restart Quillet.")
                             .arg(what);
         } else {
             m_keepAsCorrupt = true;
-            m_notAFile = entry.noun();
+            m_unreadFile = error.tooLarge() ? RegularFile::largerThan(error.entry.size, error.limit)
+                                            : error.entry.noun() + QStringLiteral(", not a file");
             loadError = QStringLiteral("The knowledge library cannot be opened: %1, so no documents are shown. "
                                        "Nothing has been changed: it is kept as %2 when the library next changes, "
                                        "and your imported files stay in %3.")
@@ -424,16 +427,16 @@ std::optional<QString> KnowledgeStore::save()
             if (!RegularFile::setAside(indexFilePath(), aside))
                 return QStringLiteral("Could not keep the damaged file as ") + aside;
             const QString keptAs = QFileInfo(aside).fileName();
-            const QString kept = m_notAFile.isEmpty()
-                                     ? QStringLiteral("The damaged knowledge library file is kept as %1").arg(keptAs)
-                                     : QStringLiteral("The knowledge library file was %1, not a file: it is kept as %2")
-                                           .arg(m_notAFile, keptAs);
+            const QString kept =
+                m_unreadFile.isEmpty()
+                    ? QStringLiteral("The damaged knowledge library file is kept as %1").arg(keptAs)
+                    : QStringLiteral("The knowledge library file was %1: it is kept as %2").arg(m_unreadFile, keptAs);
             setLoadError(kept +
                          QStringLiteral(", and the library starts anew. Your earlier imported files are still in %1.")
                              .arg(QDir::toNativeSeparators(filesFolderPath())));
         }
         m_keepAsCorrupt = false;
-        m_notAFile.clear();
+        m_unreadFile.clear();
         if (const auto replaced = PrivateFiles::replace(indexFilePath(), *bytes); !replaced) return replaced.error();
         return std::nullopt;
     }();

@@ -193,7 +193,9 @@ private:
     QString m_cleanupNote;
     bool m_unreadable = false;    // the file exists but could not be read: never write over it
     bool m_keepAsCorrupt = false; // the file could not be parsed: move it aside before the next write
-    QString m_notAFile;           // what stood there instead of a file ("a named pipe"), moved aside the same way
+    // Why a file that was not read is moved aside the same way: what it was ("a named pipe, not a file", "1.0 GB,
+    // larger than…"); empty for a damaged one.
+    QString m_unreadFile;
     QHash<QUuid, QString> m_chunkProblems; // large documents whose chunk file cannot be read, with why
     QThreadPool m_embeddingPool;           // one thread: passes never overlap
     FreeMemoryRelease m_memoryRelease;

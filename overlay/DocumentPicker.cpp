@@ -16,6 +16,25 @@ QString &lastFolder()
     return folder;
 }
 
+// The chooser last opened by any picker; open until it is closed (hidden), gone once it deleted itself.
+QPointer<QFileDialog> &lastChooser()
+{
+    static QPointer<QFileDialog> chooser;
+    return chooser;
+}
+
+// Its windows are what a user answers first: the box it shows (a file not found) over the chooser itself.
+void bringToFront(QFileDialog &chooser)
+{
+    chooser.raise();
+    chooser.activateWindow();
+    for (QDialog *box : chooser.findChildren<QDialog *>()) {
+        if (!box->isVisible()) continue;
+        box->raise();
+        box->activateWindow();
+    }
+}
+
 } // namespace
 
 DocumentPicker::DocumentPicker(QObject *parent)
@@ -36,8 +55,15 @@ QString DocumentPicker::startFolder()
 
 void DocumentPicker::open(QWindow *over, const QString &title, const QStringList &nameFilters, Completion completion)
 {
-    delete m_dialog;
+    if (QFileDialog *open = lastChooser(); open && open->isVisible()) {
+        bringToFront(*open);
+        return;
+    }
+    // A chooser that was closed goes by itself once its own event handling is over; deleting it here could pull
+    // it from under a loop it still runs.
+    if (m_dialog) m_dialog->deleteLater();
     m_dialog = new QFileDialog(nullptr, title, startFolder());
+    lastChooser() = m_dialog;
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->setFileMode(QFileDialog::ExistingFiles);
     m_dialog->setNameFilters(nameFilters);
@@ -58,5 +84,8 @@ void DocumentPicker::open(QWindow *over, const QString &title, const QStringList
 
 void DocumentPicker::close()
 {
-    if (m_dialog) m_dialog->reject();
+    if (!m_dialog) return;
+    for (QDialog *box : m_dialog->findChildren<QDialog *>())
+        if (box->isVisible()) box->reject();
+    m_dialog->reject();
 }

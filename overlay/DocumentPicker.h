@@ -13,7 +13,7 @@ class QWindow;
 
 // The app's chooser of existing files (meeting documents, library documents), over one of its windows: in
 // the overlay's dark look, opening in the folder the user last chose files from this session, the home
-// folder at first, never the folder the app was started in. One chooser at a time per picker.
+// folder at first, never the folder the app was started in. One chooser at a time in the whole app.
 class DocumentPicker : public QObject {
     Q_OBJECT
 public:
@@ -22,10 +22,11 @@ public:
     explicit DocumentPicker(QObject *parent = nullptr);
     ~DocumentPicker() override;
 
-    // Shows a chooser attached to `over`, replacing one still open. `completion` gets the chosen files, in
-    // the order chosen; none when the user cancels or the chooser is closed.
+    // Shows a chooser attached to `over`. `completion` gets the chosen files, in the order chosen; none when
+    // the user cancels or the chooser is closed. While a chooser of any picker is open, that one (or the box
+    // it shows, a file not found) is brought to the front instead, and this request is dropped.
     void open(QWindow *over, const QString &title, const QStringList &nameFilters, Completion completion);
-    // Closes an open chooser as cancelled.
+    // Closes an open chooser as cancelled, with any box it shows.
     void close();
     // The chooser on screen, if any.
     QFileDialog *dialog() const { return m_dialog; }

@@ -302,10 +302,10 @@ void UserDefaults::remove(const QString &key)
 
 void UserDefaults::load()
 {
-    const auto read = RegularFile::read(m_filePath);
+    const auto read = RegularFile::readWhole(m_filePath, maxFileBytes);
     if (!read && read.error().missing()) return;
-    if (!read && read.error().notAFile()) {
-        setAsideNotAFile(read.error().entry);
+    if (!read && (read.error().notAFile() || read.error().tooLarge())) {
+        setAsideUnread(read.error());
         return;
     }
     if (!read) {
@@ -352,23 +352,26 @@ void UserDefaults::load()
     if (aside) save();
 }
 
-void UserDefaults::setAsideNotAFile(const RegularFile::Entry &entry)
+void UserDefaults::setAsideUnread(const RegularFile::ReadError &error)
 {
-    qCWarning(lcSettings).noquote() << "the user defaults path is" << entry.noun() << m_filePath;
+    const QString what = error.description();
+    qCWarning(lcSettings).noquote() << "the user defaults file is not read:" << what;
     // A folder may hold anything of the user's and stays where it is; anything else is only renamed, never
-    // opened, so the settings start from their defaults and the next change writes a file in its place.
-    if (entry.kind != RegularFile::Kind::folder) {
+    // opened or read, so the settings start from their defaults and the next change writes a file in its place.
+    if (error.entry.kind != RegularFile::Kind::folder) {
         const QString aside = asidePath(m_filePath);
         if (RegularFile::setAside(m_filePath, aside)) {
             setProblem(QStringLiteral("Settings could not be read: %1. It is kept as %2, and Quillet starts from "
                                       "its defaults.")
-                           .arg(RegularFile::notAFile(QDir::toNativeSeparators(m_filePath), entry),
-                                QFileInfo(aside).fileName()),
+                           .arg(what, QFileInfo(aside).fileName()),
                        false);
             return;
         }
     }
-    setProblem(inTheWay(m_filePath, entry), false);
+    setProblem(error.tooLarge()
+                   ? QStringLiteral("Settings could not be read: %1, and Quillet starts from its defaults.").arg(what)
+                   : inTheWay(m_filePath, error.entry),
+               false);
 }
 
 void UserDefaults::recoverDamaged(const QByteArray &bytes)

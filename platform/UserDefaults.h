@@ -12,15 +12,18 @@
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
-    // Loads `filePath`. Something other than a file there (a named pipe, a device...) is never opened: it is
-    // renamed aside and the settings start from their defaults; a folder stays where it is. Either is named in
-    // the problem. A file that cannot be parsed is kept aside whole under a ".corrupt-<time>" name, and every
-    // value that can still be read from it loads (and is written back at once); the problem says which
-    // settings were lost. A value that cannot be decoded (a type a newer version writes, say) is kept aside
-    // alone in such a file, and every other value loads.
+    // Loads `filePath`. Something other than a file there (a named pipe, a device...) is never opened, and a
+    // file larger than maxFileBytes is never read: it is renamed aside and the settings start from their
+    // defaults; a folder stays where it is. Each is named in the problem. A file that cannot be parsed is kept aside
+    // whole under a ".corrupt-<time>" name, and every value that can still be read from it loads (and is written back
+    // at once); the problem says which settings were lost. A value that cannot be decoded (a type a newer version
+    // writes, say) is kept aside alone in such a file, and every other value loads.
     explicit UserDefaults(QString filePath, QObject *parent = nullptr);
 
     static QString defaultFilePath();
+    // Far above any real settings file (a few kilobytes), which is read whole at start and written whole at
+    // every change.
+    static constexpr qint64 maxFileBytes = qint64(16) << 20;
 
     QString filePath() const { return m_filePath; }
     bool contains(const QString &key) const { return m_values.contains(key); }
@@ -60,8 +63,9 @@ signals:
 
 private:
     void load();
-    // Something other than a regular file stands where the file belongs: set aside when that is safe, and told.
-    void setAsideNotAFile(const RegularFile::Entry &entry);
+    // Something other than a regular file, or one too large, stands where the file belongs: set aside when that
+    // is safe, and told.
+    void setAsideUnread(const RegularFile::ReadError &error);
     void recoverDamaged(const QByteArray &bytes);
     void save();
     void setProblem(const QString &problem, bool fromWrite);

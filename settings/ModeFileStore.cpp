@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "support/JsonCoding.h"
+#include "support/Logging.h"
 #include "support/RegularFile.h"
 
 #include <QFileInfo>
@@ -26,9 +27,13 @@ ModeFileStore::ModeFileStore(QString libraryFolder, QObject *parent)
     : QObject(parent)
     , m_libraryFolder(std::move(libraryFolder))
 {
-    // Read only as a regular file: anything else there is left alone, and no mode has files.
-    if (const auto index = RegularFile::read(m_libraryFolder + QStringLiteral("/mode-files-index.json")))
+    // Read only as a regular file of a sensible size: anything else there is left alone, and no mode has files.
+    const auto index =
+        RegularFile::readWhole(m_libraryFolder + QStringLiteral("/mode-files-index.json"), maxIndexBytes);
+    if (index)
         m_filesByMode = decodeIndex(*index).value_or(m_filesByMode);
+    else if (!index.error().missing())
+        qCWarning(lcSettings).noquote() << "the mode files index is not read:" << index.error().description();
     if (!sharedStore) sharedStore = this;
 }
 

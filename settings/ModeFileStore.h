@@ -26,6 +26,8 @@ public:
 
     static ModeFileStore *shared();
     static QString defaultLibraryFolder(); // <app data>/ModeFiles
+    // Far above any real index (a few hundred bytes an attached file), which is read whole at start.
+    static constexpr qint64 maxIndexBytes = qint64(16) << 20;
 
     QHash<QString, QList<ModeFileAttachment>> filesByMode() const { return m_filesByMode; }
     QList<ModeFileAttachment> files(const QString &modeId) const { return m_filesByMode.value(modeId); }

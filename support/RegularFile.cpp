@@ -88,9 +88,28 @@ QString notAFile(const QString &shown, const Entry &entry)
     return shown + QStringLiteral(" is ") + entry.noun() + QStringLiteral(", not a file");
 }
 
+QString sizeText(qint64 bytes, int decimals)
+{
+    // A no-break space: a wrapped line never leaves the unit apart from its number.
+    if (bytes >= (qint64(1) << 30))
+        return QString::number(double(bytes) / double(qint64(1) << 30), 'f', decimals) + QStringLiteral("\u00A0GB");
+    return QString::number(double(bytes) / double(qint64(1) << 20), 'f', decimals) + QStringLiteral("\u00A0MB");
+}
+
+QString largerThan(qint64 size, qint64 limit)
+{
+    return QStringLiteral("%1, larger than the %2 it may be").arg(sizeText(size), sizeText(limit, 0));
+}
+
+QString tooLarge(const QString &shown, qint64 size, qint64 limit)
+{
+    return shown + QStringLiteral(" is ") + largerThan(size, limit);
+}
+
 QString ReadError::description() const
 {
     if (entry.inTheWay()) return RegularFile::notAFile(path, entry);
+    if (tooLarge()) return RegularFile::tooLarge(path, entry.size, limit);
     return systemWords(error != 0 ? error : entry.error != 0 ? entry.error : ENOENT);
 }
 
@@ -131,6 +150,14 @@ std::expected<QByteArray, int> OpenFile::readAll(qint64 maxBytes) const
     return bytes;
 }
 
+std::expected<QByteArray, int> OpenFile::readWhole(qint64 limit) const
+{
+    if (m_size > limit) return std::unexpected(EFBIG);
+    auto bytes = readAll(limit + 1);
+    if (bytes && bytes->size() > limit) return std::unexpected(EFBIG);
+    return bytes;
+}
+
 std::expected<OpenFile, ReadError> open(const QString &path, Links links, int access)
 {
     // Looked at before it is opened: a device is never opened, and a named pipe's open never waits.
@@ -162,6 +189,19 @@ std::expected<QByteArray, ReadError> read(const QString &path, qint64 maxBytes, 
     auto bytes = file->readAll(maxBytes);
     if (!bytes) return std::unexpected(ReadError{path, Entry{Kind::regular}, bytes.error()});
     return *std::move(bytes);
+}
+
+std::expected<QByteArray, ReadError> readWhole(const QString &path, qint64 limit, Links links)
+{
+    const auto file = open(path, links);
+    if (!file) return std::unexpected(file.error());
+    auto bytes = file->readWhole(limit);
+    if (bytes) return *std::move(bytes);
+    if (bytes.error() != EFBIG) return std::unexpected(ReadError{path, Entry{Kind::regular}, bytes.error()});
+    // Its size as it stands now: it may have grown past the limit since it was opened.
+    qint64 size = std::max(file->size(), limit + 1);
+    if (struct stat now{}; ::fstat(file->fd(), &now) == 0) size = std::max(size, qint64(now.st_size));
+    return std::unexpected(ReadError{path, Entry{Kind::regular, false, size}, EFBIG, limit});
 }
 
 std::expected<void, QString> setAside(const QString &path, const QString &aside)

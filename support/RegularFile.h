@@ -6,6 +6,7 @@
 #include <expected>
 #include <utility>
 
+#include <cerrno>
 #include <fcntl.h>
 
 // The files Quillet reads or replaces are regular files. Anything else in their place (a folder, a named pipe,
@@ -39,14 +40,24 @@ Entry look(const QString &path, Links links = Links::follow);
 // belongs. `shown` is the path or name as the sentence gives it.
 QString notAFile(const QString &shown, const Entry &entry);
 
-// Why a file was not read: nothing there, something other than a regular file, or the system's error.
+// "2.0 GB", "300.5 MB" (a no-break space before the unit); a limit as "256 MB" with no decimals.
+QString sizeText(qint64 bytes, int decimals = 1);
+
+// "1.0 GB, larger than the 16 MB it may be", and "<shown> is " before it: a file too large to be read whole.
+QString largerThan(qint64 size, qint64 limit);
+QString tooLarge(const QString &shown, qint64 size, qint64 limit);
+
+// Why a file was not read: nothing there, something other than a regular file, a file larger than its reader
+// takes, or the system's error.
 struct ReadError {
     QString path;
-    Entry entry;   // missing, or what stands there when inTheWay()
-    int error = 0; // the system's error otherwise
+    Entry entry;      // missing, what stands there when inTheWay(), or the regular file found too large
+    int error = 0;    // the system's error otherwise (EFBIG for a file too large)
+    qint64 limit = 0; // the most its reader takes, for a file too large
     bool missing() const { return entry.kind == Kind::missing && error == 0; }
     bool notAFile() const { return entry.inTheWay(); }
-    // The system's words, or what stands at the path, naming it.
+    bool tooLarge() const { return error == EFBIG; }
+    // The system's words, what stands at the path, or how large the file is, naming it.
     QString description() const;
 };
 
@@ -70,6 +81,9 @@ public:
     qint64 size() const { return m_size; }
     // Its bytes from the start, at most `maxBytes` of them (-1: all); errno is set on failure.
     std::expected<QByteArray, int> readAll(qint64 maxBytes = -1) const;
+    // All of it, when it holds at most `limit` bytes, else EFBIG: refused from its size when it was opened,
+    // and never read more than a byte past the limit, so a file that grew since is refused too.
+    std::expected<QByteArray, int> readWhole(qint64 limit) const;
 
 private:
     int m_fd = -1;
@@ -81,6 +95,9 @@ private:
 std::expected<OpenFile, ReadError> open(const QString &path, Links links = Links::follow, int access = O_RDONLY);
 // The whole regular file at `path`, or its first `maxBytes` bytes.
 std::expected<QByteArray, ReadError> read(const QString &path, qint64 maxBytes = -1, Links links = Links::follow);
+// The whole regular file at `path`, of at most `limit` bytes: a larger one is refused (tooLarge()) without
+// being read, and its size is told. For files read whole, whose size nothing else bounds.
+std::expected<QByteArray, ReadError> readWhole(const QString &path, qint64 limit, Links links = Links::follow);
 
 // Gives `path` the name `aside` in one rename, without ever copying what stands there (a copy would open it);
 // the system's words when it cannot, and errno tells why. A link is renamed itself, never what it points at.

@@ -1,6 +1,7 @@
 #include "AppProcess.h"
 #include "FakeSecretStore.h"
 #include "NotAFile.h"
+#include "OversizedFiles.h"
 #include "TestEnvironment.h"
 #include "TestWaits.h"
 
@@ -50,8 +51,8 @@ private slots:
     void unknownPlatformPluginIsNamed();
 
     void secondCopyForwardsUrlAndExits();
-    void startsPastANamedPipe_data();
-    void startsPastANamedPipe();
+    void startsPastAFileItCannotRead_data();
+    void startsPastAFileItCannotRead();
     void terminationSignalQuitsCleanly();
     void signsInThroughTheBrowser_data();
     void signsInThroughTheBrowser();
@@ -538,44 +539,67 @@ void AppTest::secondCopyForwardsUrlAndExits()
     QCOMPARE(primary.process().state(), QProcess::Running);
 }
 
-void AppTest::startsPastANamedPipe_data()
+void AppTest::startsPastAFileItCannotRead_data()
 {
     QTest::addColumn<QString>("file"); // under the private home's folders: "config/…" or "data/…"
-    QTest::newRow("the settings file") << "config/Quillet/defaults.json";
-    QTest::newRow("the library file") << "data/Quillet/Knowledge/index.json";
-    QTest::newRow("the meeting types' files index") << "data/Quillet/ModeFiles/mode-files-index.json";
+    QTest::addColumn<bool>("pipe");    // a named pipe, else a sparse file of 1 GB
+    for (const bool pipe : {true, false}) {
+        const QString what = pipe ? QStringLiteral("a named pipe") : QStringLiteral("1 GB");
+        QTest::newRow(qPrintable("the settings file, " + what)) << "config/Quillet/defaults.json" << pipe;
+        QTest::newRow(qPrintable("the library file, " + what)) << "data/Quillet/Knowledge/index.json" << pipe;
+        QTest::newRow(qPrintable("the meeting types' files index, " + what))
+            << "data/Quillet/ModeFiles/mode-files-index.json" << pipe;
+    }
 }
 
-// A named pipe where a file read at start belongs held the start for good (its open waits for a writer): the app
-// starts without opening it, reaches its window, and says what it found where the settings file belongs.
-void AppTest::startsPastANamedPipe()
+// A named pipe where a file read at start belongs held the start for good (its open waits for a writer), and a file
+// of a gigabyte was read whole (seconds before the window, memory for all of it): the app starts without opening
+// the one or reading the other, reaches its window, and says what it found where the settings file belongs.
+void AppTest::startsPastAFileItCannotRead()
 {
     QFETCH(QString, file);
+    QFETCH(bool, pipe);
     TestEnvironment environment;
     const QString path =
         (file.startsWith("config/") ? environment.configHome() : environment.dataHome()) + file.mid(file.indexOf('/'));
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    const auto made = NotAFile::make(QStringLiteral("named pipe"), path);
-    QVERIFY(made);
-    NotAFile::PipeWatch watch(made->pipe);
+    const qint64 gigabyte = qint64(1) << 30;
+    std::optional<NotAFile::Made> made;
+    if (pipe) {
+        made = NotAFile::make(QStringLiteral("named pipe"), path);
+        QVERIFY(made);
+    } else {
+        QVERIFY(OversizedFiles::makeSparse(path, gigabyte));
+    }
+    NotAFile::PipeWatch watch(made ? made->pipe : QString());
     AppProcess app(environment);
     QVERIFY(app.start());
     QTRY_VERIFY_WITH_TIMEOUT(windowOf(app, "quillet-welcome").value("visible").toBool(), scaledWaitMs(60000));
     QCOMPARE(app.status(), AppProcess::signedOutStatus);
     QVERIFY(!watch.opened());
+    // Far less than the file has been read by the whole start.
+    const auto bytesRead = OversizedFiles::bytesRead(app.process().processId());
+    QVERIFY(bytesRead);
+    QVERIFY2(*bytesRead < gigabyte / 4, qPrintable(QString::number(*bytesRead)));
+    const mode_t type = pipe ? mode_t(S_IFIFO) : mode_t(S_IFREG);
     if (file.startsWith("config/")) {
         const QStringList aside =
             QDir(QFileInfo(path).path()).entryList({"defaults.json.corrupt-*"}, QDir::AllEntries | QDir::System);
         QCOMPARE(aside.size(), 1);
-        QCOMPARE(NotAFile::typeAt(QFileInfo(path).path() + '/' + aside.first()), mode_t(S_IFIFO));
+        const QString kept = QFileInfo(path).path() + '/' + aside.first();
+        QCOMPARE(NotAFile::typeAt(kept), type);
+        if (!pipe) QCOMPARE(QFileInfo(kept).size(), gigabyte);
+        const QString what =
+            pipe ? " is a named pipe, not a file" : " is 1.0\u00A0GB, larger than the 16\u00A0MB it may be";
         QTRY_COMPARE_WITH_TIMEOUT(app.shownText("settingsFileNoticeText"),
-                                  "Settings could not be read: " + path +
-                                      " is a named pipe, not a file. It is kept as " + aside.first() +
+                                  "Settings could not be read: " + path + what + ". It is kept as " + aside.first() +
                                       ", and Quillet starts from its defaults.",
                                   scaledWaitMs(10000));
-        QVERIFY(app.grab("quillet-welcome", screenshotPath(QStringLiteral("app-start-settings-file-a-named-pipe"))));
+        QVERIFY(app.grab("quillet-welcome", screenshotPath(pipe ? QStringLiteral("app-start-settings-file-a-named-pipe")
+                                                                : QStringLiteral("app-start-settings-file-of-1-GB"))));
     } else {
-        QCOMPARE(NotAFile::typeAt(path), mode_t(S_IFIFO)); // left as it is until the library changes
+        QCOMPARE(NotAFile::typeAt(path), type); // left as it is until the library changes
+        if (!pipe) QCOMPARE(QFileInfo(path).size(), gigabyte);
     }
 }
 

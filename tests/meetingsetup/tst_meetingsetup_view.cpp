@@ -6,23 +6,32 @@
 
 #include "app/AppState.h"
 #include "chat/OverlayRootController.h"
+#include "knowledge/CloudKnowledgeClient.h"
+#include "knowledge/CloudLibrarySectionState.h"
+#include "knowledge/InterviewPackImporter.h"
 #include "meetingsetup/MeetingMonthCalendarModel.h"
 #include "meetingsetup/MeetingSetupController.h"
 #include "meetingsetup/MeetingSetupFormState.h"
 #include "overlay/MainWindowController.h"
 #include "overlay/OverlayNavigation.h"
 #include "overlay/SymbolIcons.h"
+#include "settingsui/SettingsWindowController.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -38,6 +47,9 @@ private slots:
     void initTestCase();
     void scheduleEditDeleteAndStart();
     void attachingThroughTheChooser();
+    void oneChooserAtATime_data();
+    void oneChooserAtATime();
+    void puttingTheSetupAwayClosesItsChooser();
     void modePickerShowsTheMeetingsMode_data();
     void modePickerShowsTheMeetingsMode();
     void calendarKeys_data();
@@ -123,8 +135,14 @@ struct SetupOverlay {
     // Made before the overlay, which reads them until it goes.
     MeetingSetupFormState form{interviews, defaults, account.clock};
     MeetingSetupController setup{interviews, form, [this]() -> QWindow * { return controller.mainWindow(); }};
+    // The library page's cloud section and pack button read these as the app's singletons.
+    CloudKnowledgeClient cloudKnowledge{*account.auth, account.network};
+    CloudLibrarySectionState cloudSection{cloudKnowledge, appServices.knowledge, *account.auth, *account.settings};
+    InterviewPackImporter packImporter{appServices.knowledge};
     MainWindowController controller{*account.settings, *account.auth, account.clock};
     OverlayNavigation navigation{controller, *account.settings};
+    // The settings workspace over the same window, whose library page has a chooser of its own.
+    SettingsWindowController workspace{{*account.auth, *account.settings, navigation, controller, {}}, {}};
 
     SetupOverlay()
     {
@@ -386,6 +404,136 @@ void MeetingSetupViewTest::attachingThroughTheChooser()
     saveScreenshot(f.window(), u"meetingsetup-document-row"_s);
     clickInView(f.item(u"removeDocument-notes.md"_s));
     QTRY_VERIFY(f.form.documents().isEmpty());
+}
+
+namespace {
+
+// The choosers on screen, of any picker.
+QList<QFileDialog *> choosersShown()
+{
+    QList<QFileDialog *> shown;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *chooser = qobject_cast<QFileDialog *>(window); chooser && chooser->isVisible()) shown << chooser;
+    return shown;
+}
+
+// Presses a button as the inspection socket does: a window-modal chooser over it does not stop that.
+bool press(QQuickItem *button)
+{
+    return button && QMetaObject::invokeMethod(button, "clicked");
+}
+
+// Has the chooser look for a file that is not there, then runs `steps` inside the loop of the box it shows, and
+// closes the box. False when no box came.
+bool insideFileNotFoundBox(QFileDialog *chooser, const std::function<void(QMessageBox *box)> &steps)
+{
+    bool ran = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = chooser ? chooser->findChild<QMessageBox *>() : nullptr;
+        if (!box || !box->isVisible()) return;
+        poll.stop();
+        steps(box);
+        box->reject();
+        ran = true;
+    });
+    poll.start();
+    chooser->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(u"not-there.md"_s);
+    QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
+    return QTest::qWaitFor([&] { return ran; }, 20000);
+}
+
+} // namespace
+
+void MeetingSetupViewTest::oneChooserAtATime_data()
+{
+    QTest::addColumn<bool>("libraryFirst"); // else the meeting setup's "Attach documents"
+    QTest::newRow("the meeting setup's open") << false;
+    QTest::newRow("the library's open") << true;
+}
+
+// One chooser at a time in the whole app. While one is open, with the box it shows for a file that is not there
+// (a loop of its own), asking again through the same button or through the other page's opens nothing: the open
+// chooser's box is brought to the front, and the chooser stays as it was. Deleting it there ended the app.
+void MeetingSetupViewTest::oneChooserAtATime()
+{
+    QFETCH(bool, libraryFirst);
+    SetupOverlay f;
+    QVERIFY(f.onboarded());
+    const auto showLibrary = [&f] {
+        f.workspace.open(SettingsTab::Tab::Knowledge);
+        return QTest::qWaitFor([&f] { return press(f.item(u"settingsSegment_knowledge"_s)); }) &&
+               QTest::qWaitFor([&f] { return isShown(f.item(u"addDocumentsButton"_s)); });
+    };
+    const auto showSetup = [&f] {
+        f.interviews.requestSetup(std::nullopt, false);
+        return QTest::qWaitFor([&f] { return f.sheetShown() && isShown(f.item(u"attachDocuments"_s)); });
+    };
+    const QString firstButton = libraryFirst ? u"addDocumentsButton"_s : u"attachDocuments"_s;
+    const QString otherButton = libraryFirst ? u"attachDocuments"_s : u"addDocumentsButton"_s;
+    QVERIFY(libraryFirst ? showLibrary() : showSetup());
+    clickInView(f.item(firstButton));
+    QFileDialog *first = libraryFirst ? f.workspace.documentPicker() : f.setup.documentPicker();
+    QTRY_VERIFY(first && first->isVisible());
+    const QPointer<QFileDialog> chooser(first);
+
+    const bool boxShown = insideFileNotFoundBox(chooser, [&](QMessageBox *box) {
+        const auto onlyTheFirst = [&] { return choosersShown() == QList<QFileDialog *>{chooser} && box->isVisible(); };
+        QVERIFY(press(f.item(firstButton)));
+        QVERIFY(onlyTheFirst());
+        QSignalSpy drawn(f.window(), &QQuickWindow::frameSwapped);
+        QVERIFY(libraryFirst ? showSetup() : showLibrary());
+        QVERIFY(press(f.item(otherButton)));
+        QVERIFY(onlyTheFirst());
+        QCOMPARE(libraryFirst ? f.setup.documentPicker() : f.workspace.documentPicker(), nullptr);
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(box));
+        // The whole screen: the other page drawn behind the chooser, and its box in front.
+        QVERIFY(!drawn.isEmpty() || drawn.wait(10000));
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
+            screenshotPath(libraryFirst ? u"chooser-refused-library-first"_s : u"chooser-refused-setup-first"_s)));
+    });
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(boxShown);
+    // Its own loop over, the chooser is as it was; nothing else opened meanwhile.
+    QVERIFY(chooser && chooser->isVisible());
+    QCOMPARE(choosersShown(), QList<QFileDialog *>{chooser});
+    QVERIFY(!f.interviews.importingDocuments());
+    chooser->reject();
+    QTRY_VERIFY(!chooser);
+
+    // Once it is closed, the page shown opens one again.
+    QVERIFY(press(f.item(otherButton)));
+    QFileDialog *next = libraryFirst ? f.setup.documentPicker() : f.workspace.documentPicker();
+    QTRY_VERIFY(next && next->isVisible());
+    QCOMPARE(choosersShown(), QList<QFileDialog *>{next});
+    next->reject();
+}
+
+// Put away while its chooser shows the box for a file that is not there, the setup takes both with it: the box
+// stayed on screen over nothing.
+void MeetingSetupViewTest::puttingTheSetupAwayClosesItsChooser()
+{
+    SetupOverlay f;
+    QVERIFY(f.onboarded());
+    f.interviews.requestSetup(std::nullopt, false);
+    QTRY_VERIFY(f.sheetShown());
+    clickInView(f.item(u"attachDocuments"_s));
+    const QPointer<QFileDialog> chooser = f.setup.documentPicker();
+    QTRY_VERIFY(chooser && chooser->isVisible());
+    bool boxShownAfter = true;
+    bool chooserShownAfter = true;
+    QVERIFY(insideFileNotFoundBox(chooser, [&](QMessageBox *box) {
+        f.navigation.back();
+        boxShownAfter = box->isVisible();
+        chooserShownAfter = chooser && chooser->isVisible();
+    }));
+    QVERIFY(!f.interviews.showSetup());
+    QVERIFY(!boxShownAfter);
+    QVERIFY(!chooserShownAfter);
+    QTRY_VERIFY(!chooser);
+    QVERIFY(choosersShown().isEmpty());
+    QVERIFY(!f.interviews.importingDocuments());
 }
 
 void MeetingSetupViewTest::calendarKeys_data()

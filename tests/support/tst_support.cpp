@@ -1,6 +1,7 @@
 #include "FullDisk.h"
 #include "NoHardLinks.h"
 #include "NotAFile.h"
+#include "OversizedFiles.h"
 #include "TestEnvironment.h"
 #include "support/CancelToken.h"
 #include "support/Clock.h"
@@ -21,9 +22,11 @@
 #include "support/VirtualClock.h"
 
 #include "devcloud/DevCloudServer.h"
+#include "knowledge/KnowledgeLibraryFile.h"
 #include "knowledge/KnowledgeStore.h"
 #include "platform/UserDefaults.h"
 #include "records/MeetingNotesExporter.h"
+#include "settings/ModeFileStore.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -102,6 +105,10 @@ private slots:
     void freeNameWithoutHardLinks();
     void whatStandsInAFilesPlace_data();
     void whatStandsInAFilesPlace();
+    void wholeReadStopsAtItsLimit_data();
+    void wholeReadStopsAtItsLimit();
+    void filesReadWholeAtStartAreBounded_data();
+    void filesReadWholeAtStartAreBounded();
     void httpLogShowsPathAndStatusNeverSecrets_data();
     void httpLogShowsPathAndStatusNeverSecrets();
     void requestEndsWhenItsManagerGoesFirst();
@@ -1018,6 +1025,147 @@ void SupportTest::whatStandsInAFilesPlace()
 
     QCOMPARE(NotAFile::typeAt(path), type); // still there, as it was
     QVERIFY(!watch.opened());
+}
+
+void SupportTest::wholeReadStopsAtItsLimit_data()
+{
+    constexpr qint64 limit = 1 << 20;
+    QTest::addColumn<qint64>("size");     // when it is opened
+    QTest::addColumn<qint64>("grownTo");  // before it is read; 0: as it was
+    QTest::addColumn<qint64>("mostRead"); // of it, at most
+    QTest::addColumn<QString>("told");    // its size as the refusal tells it; empty: read
+    QTest::newRow("at the limit") << limit << qint64(0) << limit << QString();
+    QTest::newRow("a byte over") << limit + 1 << qint64(0) << qint64(0) << "1.0\u00A0MB";
+    QTest::newRow("grown past it once opened") << qint64(100) << (qint64(1) << 30) << limit + 1 << "1.0\u00A0GB";
+}
+
+// A file read whole is refused past its reader's limit from its size alone, before anything of it is read; one that
+// grew after it was opened is read no further than a byte past the limit.
+void SupportTest::wholeReadStopsAtItsLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, grownTo);
+    QFETCH(qint64, mostRead);
+    QFETCH(QString, told);
+    constexpr qint64 limit = 1 << 20;
+    QTemporaryDir root;
+    const QString path = root.filePath("data.json");
+    QVERIFY(OversizedFiles::writePadded(path, "{}", size));
+    const auto file = RegularFile::open(path);
+    QVERIFY(file);
+    if (grownTo > 0) QVERIFY(OversizedFiles::makeSparse(path, grownTo));
+
+    const auto before = OversizedFiles::bytesRead();
+    const auto bytes = file->readWhole(limit);
+    const auto after = OversizedFiles::bytesRead();
+    QVERIFY(before && after);
+    QVERIFY2(*after - *before <= mostRead + 4096, qPrintable(QString::number(*after - *before)));
+    const auto again = RegularFile::readWhole(path, limit);
+    if (told.isEmpty()) {
+        QVERIFY(bytes && again);
+        QCOMPARE(bytes->size(), size);
+        QCOMPARE(*again, *bytes);
+        return;
+    }
+    QVERIFY(!bytes && !again);
+    QCOMPARE(bytes.error(), EFBIG);
+    QVERIFY(again.error().tooLarge());
+    QVERIFY(!again.error().missing() && !again.error().notAFile());
+    QCOMPARE(again.error().description(), path + " is " + told + ", larger than the 1\u00A0MB it may be");
+}
+
+void SupportTest::filesReadWholeAtStartAreBounded_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("size"); // "at the bound", "a byte over" or "1 GB, sparse"
+    for (const char *file : {"settings", "library", "mode files index"})
+        for (const char *size : {"at the bound", "a byte over", "1 GB, sparse"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(file, size))) << QString(file) << QString(size);
+}
+
+// The settings file, the library file and the mode files index are read whole when they are made at start. One
+// past its bound is never read: the settings file is set aside at once and named, the library file is named and
+// set aside at the library's next change, as a damaged one is, and the mode files index is left and gives no mode
+// any files. One at its bound is read as it stands.
+void SupportTest::filesReadWholeAtStartAreBounded()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, size);
+    QTemporaryDir root;
+    const QString folder = root.filePath(file == "settings" ? "config" : file == "library" ? "Knowledge" : "ModeFiles");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + (file == "settings"  ? "/defaults.json"
+                                   : file == "library" ? "/index.json"
+                                                       : "/mode-files-index.json");
+    const qint64 bound = file == "settings"  ? UserDefaults::maxFileBytes
+                         : file == "library" ? KnowledgeLibraryFile::maxBytes
+                                             : ModeFileStore::maxIndexBytes;
+    const SavedAnswerOverride answer{QUuid::createUuid(), "Why us?", "Because.", ReferenceDate{12.5}};
+    const QByteArray content =
+        file == "settings"  ? QByteArray(R"({"version":1,"values":{"theme":{"t":"string","v":"dark"}}})")
+        : file == "library" ? *KnowledgeLibraryFile::encode(KnowledgeIndex{{}, {}, {answer}, {}, {}})
+                            : QByteArray(R"({"coding":[{"id":"6F1C2B1E-93AB-4C7D-8E2F-0A1B2C3D4E5F","name":"notes.md",)"
+                                         R"("storedFilename":"notes.md","addedAt":0}]})");
+    if (size == "1 GB, sparse")
+        QVERIFY(OversizedFiles::makeSparse(path, qint64(1) << 30));
+    else
+        QVERIFY(OversizedFiles::writePadded(path, content, size == "at the bound" ? bound : bound + 1));
+    const qint64 length = QFileInfo(path).size();
+    const QString megabytes = QString::number(bound >> 20);
+    const QString told = path + " is " +
+                         (size == "a byte over" ? megabytes + ".0\u00A0MB" : QStringLiteral("1.0\u00A0GB")) +
+                         ", larger than the " + megabytes + "\u00A0MB it may be";
+
+    const auto before = OversizedFiles::bytesRead();
+    std::optional<UserDefaults> defaults;
+    std::optional<KnowledgeStore> library;
+    std::optional<ModeFileStore> modeFiles;
+    if (file == "settings") defaults.emplace(path);
+    if (file == "library") library.emplace(folder);
+    if (file == "mode files index") modeFiles.emplace(folder);
+    const auto after = OversizedFiles::bytesRead();
+    QVERIFY(before && after);
+
+    if (size == "at the bound") {
+        if (defaults) QCOMPARE(defaults->stringValue("theme"), "dark");
+        if (defaults) QVERIFY(defaults->problem().isEmpty());
+        if (library) QCOMPARE(library->overrides(), QList<SavedAnswerOverride>{answer});
+        if (library) QVERIFY2(library->loadError().isEmpty(), qPrintable(library->loadError()));
+        if (modeFiles) QCOMPARE(modeFiles->files("coding").size(), 1);
+        return;
+    }
+    // Refused from its size: nothing of it was read.
+    QVERIFY2(*after - *before < (1 << 20), qPrintable(QString::number(*after - *before)));
+    if (defaults) {
+        const QStringList aside = QDir(folder).entryList({"defaults.json.corrupt-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(QFileInfo(folder + '/' + aside.first()).size(), length); // only renamed
+        QVERIFY(defaults->keys().isEmpty());
+        QCOMPARE(defaults->problem(), "Settings could not be read: " + told + ". It is kept as " + aside.first() +
+                                          ", and Quillet starts from its defaults.");
+        defaults->setValue("theme", QStringLiteral("light"));
+        QCOMPARE(UserDefaults(path).stringValue("theme"), "light");
+    }
+    if (library) {
+        QVERIFY(library->overrides().isEmpty());
+        QCOMPARE(library->loadError(), "The knowledge library cannot be opened: " + told +
+                                           ", so no documents are shown. Nothing has been changed: it is kept as "
+                                           "index.json.corrupt when the library next changes, and your imported "
+                                           "files stay in " +
+                                           folder + "/files.");
+        QCOMPARE(QFileInfo(path).size(), length);
+        library->addOverride("Question", "Answer");
+        QCOMPARE(QFileInfo(folder + "/index.json.corrupt").size(), length);
+        QCOMPARE(library->loadError(), "The knowledge library file was " + told.mid(path.size() + 4) +
+                                           ": it is kept as index.json.corrupt, and the library starts anew. Your "
+                                           "earlier imported files are still in " +
+                                           folder + "/files.");
+        QCOMPARE(KnowledgeStore(folder).overrides().size(), 1);
+    }
+    if (modeFiles) {
+        QVERIFY(modeFiles->filesByMode().isEmpty());
+        QCOMPARE(QFileInfo(path).size(), length); // left as it is
+    }
 }
 
 void SupportTest::httpLogShowsPathAndStatusNeverSecrets_data()
