@@ -22,14 +22,6 @@ namespace {
 
 using Failure = std::unexpected<ExtractError>;
 
-// "2.0 GB", "300.5 MB"; the limit itself as "256 MB".
-QString sizeText(qint64 bytes, int decimals = 1)
-{
-    if (bytes >= (qint64(1) << 30))
-        return QString::number(double(bytes) / double(qint64(1) << 30), 'f', decimals) + QStringLiteral(" GB");
-    return QString::number(double(bytes) / double(qint64(1) << 20), 'f', decimals) + QStringLiteral(" MB");
-}
-
 // Hands the text on trimmed of white space and line breaks at both ends, as it comes: what may turn out to
 // be the end's white space waits until more text follows it.
 class TrimmedPieces {
@@ -239,9 +231,10 @@ std::expected<OpenDocument, ExtractError> openDocument(const QString &path)
     if (!opened) return cannotOpen(opened.error().description());
     // Refused from its size alone, before anything of it is read.
     if (opened->size() > maxFileBytes)
-        return Failure(ExtractError{ExtractError::Kind::readFailed,
-                                    QStringLiteral("The file “%1” is %2, larger than the %3 Quillet can import.")
-                                        .arg(name, sizeText(opened->size()), sizeText(maxFileBytes, 0))});
+        return Failure(ExtractError{
+            ExtractError::Kind::readFailed,
+            QStringLiteral("The file “%1” is %2, larger than the %3 Quillet can import.")
+                .arg(name, RegularFile::sizeText(opened->size()), RegularFile::sizeText(maxFileBytes, 0))});
     struct stat identity {};
     if (::fstat(opened->fd(), &identity) != 0) return cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
     document.m_size = opened->size();

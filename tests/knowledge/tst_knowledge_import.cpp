@@ -531,7 +531,7 @@ void KnowledgeImportTest::tooLargeFileIsRefusedBeforeReading()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(300) << 20));
     file.close();
     const QString refusal =
-        QString::fromUtf8("The file “%1” is 300.0 MB, larger than the 256 MB Quillet can import.").arg(name);
+        QString::fromUtf8("The file “%1” is 300.0\u00A0MB, larger than the 256\u00A0MB Quillet can import.").arg(name);
     QCOMPARE(errorOf(path), refusal);
 
     VirtualClock clock;

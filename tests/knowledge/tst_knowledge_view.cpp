@@ -221,8 +221,8 @@ void TestKnowledgeView::largeFileShowsItsProgressAndTooLargeOneIsRefused()
     };
     QVERIFY(!statusInSight());
     library->importFiles({QUrl::fromLocalFile(huge)});
-    const QString refusal =
-        QString::fromUtf8("huge.txt: The file “huge.txt” is 2.0 GB, larger than the 256 MB Quillet can import.");
+    const QString refusal = QString::fromUtf8(
+        "huge.txt: The file “huge.txt” is 2.0\u00A0GB, larger than the 256\u00A0MB Quillet can import.");
     QTRY_COMPARE(f.text(QStringLiteral("knowledgeStatusLine")), refusal);
     QTRY_VERIFY(statusInSight());
     QCOMPARE(status->property("color").value<QColor>(), QColor("#FF9F0A"));
