@@ -422,6 +422,11 @@ std::optional<QString> KnowledgeStore::save()
             return QStringLiteral("Could not create the folder ") + m_libraryPath;
         const auto bytes = KnowledgeLibraryFile::encode(m_index);
         if (!bytes) return bytes.error();
+        // A file the next start would refuse to read is never written: the one on disk stays the last that loads.
+        if (bytes->size() > KnowledgeLibraryFile::maxBytes)
+            return QStringLiteral("the library file would be ") +
+                   RegularFile::largerThan(bytes->size(), KnowledgeLibraryFile::maxBytes) +
+                   QStringLiteral(". Delete documents you no longer need.");
         if (m_keepAsCorrupt && QFileInfo::exists(indexFilePath())) {
             const QString aside = corruptPath(indexFilePath());
             if (!RegularFile::setAside(indexFilePath(), aside))

@@ -25,6 +25,7 @@ private slots:
     void addOverrideRules();
     void newestFirstAndPersisted();
     void removeOverride();
+    void libraryIsNeverWrittenLargerThanItIsRead();
     void damagedLibraryIsKeptAside_data();
     void damagedLibraryIsKeptAside();
     void unreadableLibraryIsNeverWrittenOver_data();
@@ -182,6 +183,31 @@ void KnowledgeTest::removeOverride()
     store.removeOverride(QUuid::createUuid()); // unknown: no error
     QCOMPARE(store.lastImportMessage(), "Removed custom answer.");
     QCOMPARE(readLibrary(dir.filePath("Knowledge")).overrides, store.overrides());
+}
+
+// The next start reads the library file only up to its bound: a save that would pass it writes nothing, says
+// why, and leaves the file that still loads.
+void KnowledgeTest::libraryIsNeverWrittenLargerThanItIsRead()
+{
+    QTemporaryDir dir;
+    VirtualClock clock;
+    const QString folder = dir.filePath("Knowledge");
+    KnowledgeStore store(folder, clock);
+    store.addOverride("Kept", "A");
+    const qint64 written = QFileInfo(folder + "/index.json").size();
+
+    // Control characters are written as six-byte escapes, so a modest text makes a file over the bound.
+    store.addOverride("Too much", QString(KnowledgeLibraryFile::maxBytes / 6 + 1, QChar(1)));
+    QVERIFY(store.lastImportFailed());
+    QVERIFY2(store.lastImportMessage().startsWith("Could not save custom answer: the library file would be "),
+             qPrintable(store.lastImportMessage().left(200)));
+    QVERIFY(store.lastImportMessage().endsWith(". Delete documents you no longer need."));
+    QCOMPARE(QFileInfo(folder + "/index.json").size(), written);
+
+    KnowledgeStore reopened(folder, clock);
+    QVERIFY(reopened.loadError().isEmpty());
+    QCOMPARE(reopened.overrides().size(), 1);
+    QCOMPARE(reopened.overrides().constFirst().triggerQuestion, "Kept");
 }
 
 void KnowledgeTest::damagedLibraryIsKeptAside_data()
