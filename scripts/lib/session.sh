@@ -64,7 +64,8 @@ start_keyring() {
 stop_keyring() {
     local dir="$1" pid
     for pid in $(pgrep -f gnome-keyring-daemon || true); do
-        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "QUILLET_SESSION_INNER=$dir"; then stop_pid "$pid"; fi
+        # A daemon of another session may end meanwhile: its environ is gone before the redirect is made.
+        if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "QUILLET_SESSION_INNER=$dir"; then stop_pid "$pid"; fi
     done
 }
 
